@@ -1,0 +1,66 @@
+#include "base/fd.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tindral {
+
+std::string os_error_text(int errnum) {
+  char buf[256];
+  // GNU strerror_r returns a pointer that may or may not be buf.
+  const char* text = strerror_r(errnum, buf, sizeof buf);
+  return std::string(text);
+}
+
+void Fd::reset(int fd) noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+Result<Fd> open_read_only(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(os_error_text(errno), ErrorKind::Io);
+  return Fd(fd);
+}
+
+Result<std::size_t> read_up_to(int fd, std::span<std::byte> buf) {
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::read(fd, buf.data() + done, buf.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno), ErrorKind::Io);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<void> read_exact(int fd, std::span<std::byte> buf) {
+  auto got = read_up_to(fd, buf);
+  if (!got) return fail(got.error());
+  if (*got < buf.size()) return fail(kShortReadText, ErrorKind::Io);
+  return {};
+}
+
+Result<void> read_exact_at(int fd, std::uint64_t offset, std::span<std::byte> buf) {
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno), ErrorKind::Io);
+    }
+    if (n == 0) return fail(kShortReadText, ErrorKind::Io);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace tindral

@@ -1,0 +1,62 @@
+// An owned POSIX file descriptor and the exact-read helpers that every reader of the system uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace tindral {
+
+// The text of the I/O error when a file ends before a read could fill its buffer.
+inline constexpr const char* kShortReadText = "failed to fill whole buffer";
+
+// The OS text of an errno value (strerror).
+std::string os_error_text(int errnum);
+
+// Owns one file descriptor and closes it when dropped. Move-only.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  ~Fd() { reset(); }
+
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
+  explicit operator bool() const noexcept { return valid(); }
+  int release() noexcept {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1) noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a file read-only (O_RDONLY | O_CLOEXEC). Fails with kind Io and the OS text; never creates anything.
+Result<Fd> open_read_only(const std::string& path);
+
+// Reads exactly buf.size() bytes from the current position of fd. Retries reads interrupted by a signal and
+// goes on after short reads. Fails with kind Io: the OS text, or kShortReadText when the file ends first
+// (then the bytes read so far are in buf and the position has moved past them).
+Result<void> read_exact(int fd, std::span<std::byte> buf);
+
+// Like read_exact but at an absolute offset (pread); the file position is not used or moved.
+Result<void> read_exact_at(int fd, std::uint64_t offset, std::span<std::byte> buf);
+
+// Reads up to buf.size() bytes, retrying EINTR and short reads until the buffer is full or the file ends.
+// Returns how many bytes were read (less than buf.size() only at end of file). Fails with kind Io.
+Result<std::size_t> read_up_to(int fd, std::span<std::byte> buf);
+
+}  // namespace tindral

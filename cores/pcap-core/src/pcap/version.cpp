@@ -1,0 +1,1 @@
+#include "pcap/version.hpp"

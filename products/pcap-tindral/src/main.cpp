@@ -1,0 +1,57 @@
+// Program entry: chooses the mode from the command line, runs it, and prints an error result as
+// "Error: " and the error's debug form on standard error with exit status 1. Standard output carries
+// only the version, the usage text and the acceptance run's report.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include <variant>
+
+#include "base/result.hpp"
+
+namespace {
+
+using tindral::Result;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+Result<void> run(const std::vector<std::string>& args) {
+  return std::visit(
+      Overloaded{
+          [](const tindral::PrintVersion&) -> Result<void> {
+            std::fputs((tindral::version_line() + "\n").c_str(), stdout);
+            return {};
+          },
+          [](const tindral::PrintHelp&) -> Result<void> {
+            const std::string text = tindral::usage_text();
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return {};
+          },
+          [](const tindral::AcceptanceUsageError&) -> Result<void> { return tindral::fail(tindral::kAcceptanceUsage); },
+          [](const tindral::RunAcceptance&) -> Result<void> {
+            return tindral::fail(tindral::report_smoke_failure("the acceptance run is not part of this build yet"));
+          },
+          [](const tindral::OpenWindow&) -> Result<void> {
+            return tindral::fail("PCAP Tindral could not start: the window is not part of this build yet");
+          },
+      },
+      tindral::choose_start_mode(args));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  auto result = run(args);
+  if (!result) {
+    const std::string line = "Error: " + tindral::debug_text(result.error().text()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
