@@ -1,0 +1,59 @@
+// The capture index: its handle, its schema and migration, and the facts of the `captures` table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pcap/index/store/sqlite.hpp"
+
+namespace pcap {
+
+// The open capture and its index, taken by every store operation. "First" and "last" are by position in the
+// file. The fractions are in units of timestamp_resolution whatever the field names say.
+struct IndexedCapture {
+  std::filesystem::path source_path;  // the capture file, only ever read
+  std::filesystem::path index_path;   // the index database
+  std::string source_text;            // source_path as text, invalid UTF-8 as U+FFFD
+  std::optional<std::uint32_t> first_timestamp_sec;
+  std::optional<std::uint32_t> first_timestamp_usec;
+  std::optional<std::uint32_t> last_timestamp_sec;
+  std::optional<std::uint32_t> last_timestamp_usec;
+  std::uint64_t packet_count = 0;
+  std::uint64_t bytes = 0;  // sum of captured lengths
+  std::uint32_t link_type = 0;
+  std::uint32_t timestamp_resolution = 1000000;
+  friend bool operator==(const IndexedCapture&, const IndexedCapture&) = default;
+};
+
+inline constexpr std::uint32_t kDefaultTimestampResolution = 1000000;
+
+// The schema batch: eight tables and eight indexes, every statement "if not exists".
+extern const std::string_view kIndexSchemaSql;
+
+// Runs the schema batch, then add_missing_packets_column for "checksum_repairs" and "raw_byte_edited".
+// Stops at the first failing statement and returns its SQLite error. Safe to run on any index, new or old.
+Result<void> ensure_index_schema(SqliteConnection& conn);
+
+// Adds the packets column `name` as "integer not null default 0" unless "pragma table_info(packets)" lists
+// it already (exact byte match). Fails with the pragma's, the row read's or the alter statement's error.
+// `name` is one of the schema's own column names, never outside text.
+Result<void> add_missing_packets_column(SqliteConnection& conn, std::string_view name);
+
+// The captures value of `key` read as an unsigned decimal (digits, one optional leading "+", not empty, at most
+// 64 bits); none when the row is missing or the value is not such a number. Fails only with SQLite's error.
+Result<std::optional<std::uint64_t>> read_capture_value_u32(SqliteConnection& conn, std::string_view key);
+
+// The "timestamp_resolution" value, its low 32 bits; 1000000 when absent, not a number, or 0 (so no fraction
+// is ever divided by zero). Fails only with SQLite's error.
+Result<std::uint32_t> read_timestamp_resolution(SqliteConnection& conn);
+
+// Parses an unsigned decimal as read_capture_value_u32 does; none when it is not one.
+std::optional<std::uint64_t> parse_capture_unsigned(std::string_view text) noexcept;
+
+// True when the mark text is exactly four characters equal to "drop" ignoring ASCII case.
+bool mark_is_drop(std::string_view mark) noexcept;
+
+}  // namespace pcap

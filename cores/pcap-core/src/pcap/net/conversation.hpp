@@ -1,0 +1,24 @@
+// The conversation key of a packet: one text for both directions of a flow, which the packet rows, the packet
+// detail and the capture analysis carry and the conversation filter matches.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pcap::net {
+
+// The endpoint text of one side: "{address}:{port}" when the port is present, else the address alone.
+std::string endpoint_text(std::string_view address, std::optional<std::uint16_t> port);
+
+// The conversation key "{protocol}:{A}<->{B}", or none when the source or the destination is missing.
+// A and B are the two endpoint texts, the bytewise smaller first (the source first when they are equal);
+// the protocol is ASCII upper-cased, with "HTTP" and "TLS" folded into "TCP" (so they join their TCP
+// conversation; "DNS" stays "DNS"). Cannot fail.
+std::optional<std::string> conversation_key_text(std::string_view protocol, const std::optional<std::string>& src,
+                                                 const std::optional<std::string>& dst,
+                                                 std::optional<std::uint16_t> src_port,
+                                                 std::optional<std::uint16_t> dst_port);
+
+}  // namespace pcap::net
