@@ -11,4 +11,11 @@ std::string CaptureReadError::debug() const {
   return std::string(name) + "(" + tindral::debug_text(message) + ")";
 }
 
+tindral::Error CaptureReadError::to_error() const {
+  const tindral::ErrorKind kind = variant == Variant::Io                  ? tindral::ErrorKind::Io
+                                  : variant == Variant::UnsupportedFormat ? tindral::ErrorKind::UnsupportedFormat
+                                                                          : tindral::ErrorKind::InvalidData;
+  return tindral::Error(message, kind);
+}
+
 }  // namespace pcap

@@ -2,11 +2,14 @@
 // a pcapng capture), one packet's record header, the running import totals, and the capture reading error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/expected.hpp"
+#include "base/result.hpp"
 
 namespace pcap {
 
@@ -36,6 +39,13 @@ struct PacketRecordHeader {
   friend bool operator==(const PacketRecordHeader&, const PacketRecordHeader&) = default;
 };
 
+// A packet as a reader delivers it: the record and a view of its captured bytes (captured_len of them). The
+// view points into the reader's buffer and lasts until the next read from the same file.
+struct CapturedPacket {
+  PacketRecordHeader header;
+  std::span<const std::byte> bytes;
+};
+
 // Running totals a reader updates while the packet index stores rows. The fractions are in the capture's own
 // units whatever the field names say. The first pair is set once; the last pair follows every record.
 struct ImportCounters {
@@ -61,6 +71,8 @@ struct CaptureReadError {
   const std::string& text() const noexcept { return message; }
   // The debug form: the variant's name and the message in double quotes, e.g. InvalidData("truncated ...").
   std::string debug() const;
+  // The same failure as a foundation Error (kind Io, UnsupportedFormat or InvalidData, the display text).
+  tindral::Error to_error() const;
   friend bool operator==(const CaptureReadError&, const CaptureReadError&) = default;
 };
 

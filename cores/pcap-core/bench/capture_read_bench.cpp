@@ -1,0 +1,83 @@
+// Reading speed of the capture readers: a synthetic capture of ~400-byte records in a temporary file, read to
+// the end with a preview of every packet, as the import reads it. Counters: packets per second (items) and the
+// process's peak resident set, which must not grow with the packet count.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+
+#include "pcap/capture/classic_pcap.hpp"
+#include "support/pcap_writer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+std::int64_t packet_count(std::int64_t full) { return std::getenv("TINDRAL_BENCH_SMOKE") ? 1000 : full; }
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Frame lengths spread over 60..740 bytes (mean 400) by a fixed linear congruential sequence.
+struct SyntheticFrames {
+  std::string pool = std::string(2048, '\0');
+  std::uint32_t state = 12345;
+  SyntheticFrames() {
+    for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = static_cast<char>(i * 131 + 7);
+  }
+  std::string_view next() {
+    state = state * 1664525 + 1013904223;
+    const std::size_t len = 60 + (state >> 8) % 681;
+    return std::string_view(pool).substr((state >> 20) % 1024, len);
+  }
+};
+
+void write_classic(const std::string& path, std::int64_t n) {
+  pcaptest::ClassicPcapFileWriter w(path);
+  SyntheticFrames frames;
+  for (std::int64_t i = 0; i < n; ++i)
+    w.add(1732800000 + static_cast<std::uint32_t>(i / 1000), static_cast<std::uint32_t>(i % 1000) * 1000,
+          frames.next());
+  if (!w.close()) std::abort();
+}
+
+void BM_classic_read(benchmark::State& state) {
+  const std::int64_t n = packet_count(state.range(0));
+  pcaptest::TempDir dir;
+  const std::string path = dir.file("bench.pcap");
+  write_classic(path, n);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto file = pcap::CaptureFile::open(path);
+    auto previews = pcap::CaptureFile::open(path);
+    if (!file || !previews || pcap::detect_capture_format(*file).value() != pcap::CaptureFormat::ClassicPcap)
+      return state.SkipWithError("cannot open the capture");
+    const pcap::PcapGlobalHeader header = pcap::read_pcap_global_header(*file).value();
+    const std::uint64_t size = file->size().value();
+    std::uint64_t previous = 0;
+    for (;;) {
+      auto next = pcap::read_next_pcap_record(*file, header, size, previous);
+      if (!next) return state.SkipWithError(next.error().text().c_str());
+      if (!next->has_value()) break;
+      const pcap::PacketRecordHeader& h = (*next)->header;
+      auto preview = pcap::read_packet_preview(*previews, h.data_offset, h.captured_len);
+      if (!preview) return state.SkipWithError(preview.error().text().c_str());
+      benchmark::DoNotOptimize(preview->data());
+      bytes += h.captured_len;
+      previous = h.packet_number;
+    }
+    if (previous != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["records"] = static_cast<double>(n);
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_classic_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
