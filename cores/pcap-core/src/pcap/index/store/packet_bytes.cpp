@@ -1,0 +1,78 @@
+#include "pcap/index/store/packet_bytes.hpp"
+
+#include "pcap/capture/classic_pcap.hpp"
+
+namespace pcap {
+
+Result<StoredPacketRecord> read_stored_packet_record(const Statement& stmt) {
+  StoredPacketRecord r;
+  auto number = column_i64(stmt, 0);
+  if (!number) return fail(number.error());
+  r.packet_number = *number;
+  auto sec = column_u32(stmt, 1);
+  if (!sec) return fail(sec.error());
+  r.timestamp_sec = *sec;
+  auto frac = column_u32(stmt, 2);
+  if (!frac) return fail(frac.error());
+  r.timestamp_usec = *frac;
+  auto record_offset = column_i64(stmt, 3);
+  if (!record_offset) return fail(record_offset.error());
+  r.record_offset = *record_offset;
+  auto data_offset = column_i64(stmt, 4);
+  if (!data_offset) return fail(data_offset.error());
+  r.data_offset = *data_offset;
+  auto captured = column_u32(stmt, 5);
+  if (!captured) return fail(captured.error());
+  r.captured_len = *captured;
+  auto original = column_u32(stmt, 6);
+  if (!original) return fail(original.error());
+  r.original_len = *original;
+  auto link = column_u32(stmt, 7);
+  if (!link) return fail(link.error());
+  r.link_type = *link;
+  auto payload = column_opt_blob(stmt, 8);
+  if (!payload) return fail(payload.error());
+  r.edited_payload = std::move(*payload);
+  return r;
+}
+
+Result<std::optional<StoredPacketRecord>> load_stored_packet_record(SqliteConnection& conn,
+                                                                    std::uint64_t packet_number) {
+  auto stmt = conn.prepare_cached(
+      "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+      "link_type,edited_payload from packets where packet_number=?1");
+  if (!stmt) return fail(stmt.error());
+  const SqlParam params[] = {SqlParam::of_u64(packet_number)};
+  if (auto b = bind_params(*stmt, params); !b) return fail(b.error());
+  auto row = sqlite_rows_advance(*stmt);
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<StoredPacketRecord>{};
+  auto record = read_stored_packet_record(*stmt);
+  stmt->reset();
+  if (!record) return fail(record.error());
+  return std::optional<StoredPacketRecord>(std::move(*record));
+}
+
+Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesystem::path& capture_path,
+                                                               const StoredPacketRecord& record) {
+  if (record.edited_payload) return *record.edited_payload;
+  if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
+  auto bytes = read_capture_bytes_at(capture_path.string(), static_cast<std::uint64_t>(record.data_offset),
+                                     record.captured_len);
+  if (!bytes) return fail(bytes.error().text(), ErrorKind::Io);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return std::vector<std::uint8_t>(p, p + bytes->size());
+}
+
+Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_number) {
+  const SqlParam params[] = {SqlParam::of_u64(packet_number)};
+  if (auto b = bind_params(stmt, params); !b) return fail(b.error());
+  auto row = sqlite_rows_advance(stmt);
+  if (!row) return fail(row.error());
+  if (!*row) return fail(kQueryReturnedNoRowsText);
+  auto len = column_u32(stmt, 0);
+  stmt.reset();
+  return len;
+}
+
+}  // namespace pcap

@@ -1,0 +1,173 @@
+#include "pcap/index/store/packet_list.hpp"
+
+#include <fmt/format.h>
+
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/net/conversation.hpp"
+
+namespace pcap {
+
+const std::string_view PACKET_LIST_COLUMNS =
+    "packets.packet_number,packets.edit_order,coalesce(packets.edited_timestamp_sec,packets.timestamp_sec),"
+    "coalesce(packets.edited_timestamp_usec,packets.timestamp_usec),packets.timestamp_sec,packets.timestamp_usec,"
+    "packets.edited_timestamp_sec,packets.edited_timestamp_usec,coalesce(length(packets.edited_payload),packets."
+    "captured_len),packets.original_len,packets.protocol,packets.src,packets.dst,packets.src_port,packets.dst_port,"
+    "packets.info,packets.mark,packets.edited_payload is not null,(select note from packet_notes where "
+    "packet_notes.packet_number=packets.packet_number order by created_at_ms desc limit 1)";
+
+std::string packet_sort_sql(PacketSortColumn column, bool descending) {
+  const char* d = descending ? "desc" : "asc";
+  switch (column) {
+    case PacketSortColumn::EditOrder:
+      return fmt::format("packets.edit_order {0}, packets.packet_number {0}", d);
+    case PacketSortColumn::Number:
+      return fmt::format("packets.packet_number {}", d);
+    case PacketSortColumn::Time:
+      return fmt::format(
+          "coalesce(packets.edited_timestamp_sec,packets.timestamp_sec) {0}, "
+          "coalesce(packets.edited_timestamp_usec,packets.timestamp_usec) {0}, packets.packet_number asc",
+          d);
+    case PacketSortColumn::Protocol:
+      return fmt::format("packets.protocol {}, packets.packet_number asc", d);
+    case PacketSortColumn::Source:
+      return fmt::format("coalesce(packets.src,'') {}, packets.packet_number asc", d);
+    case PacketSortColumn::Destination:
+      return fmt::format("coalesce(packets.dst,'') {}, packets.packet_number asc", d);
+    case PacketSortColumn::Length:
+      return fmt::format("packets.captured_len {}, packets.packet_number asc", d);
+  }
+  return fmt::format("packets.edit_order {0}, packets.packet_number {0}", d);
+}
+
+#define PCAP_READ(field, expr)               \
+  do {                                       \
+    auto v_ = (expr);                        \
+    if (!v_) return fail(std::move(v_).error()); \
+    row.field = std::move(*v_);              \
+  } while (0)
+
+Result<PacketListRow> read_packet_list_row(const Statement& stmt) {
+  PacketListRow row;
+  PCAP_READ(packet_number, column_i64(stmt, 0));
+  PCAP_READ(edit_order, column_i64(stmt, 1));
+  PCAP_READ(timestamp_sec, column_u32(stmt, 2));
+  PCAP_READ(timestamp_usec, column_u32(stmt, 3));
+  PCAP_READ(original_timestamp_sec, column_u32(stmt, 4));
+  PCAP_READ(original_timestamp_usec, column_u32(stmt, 5));
+  PCAP_READ(edited_timestamp_sec, column_opt_u32(stmt, 6));
+  PCAP_READ(edited_timestamp_usec, column_opt_u32(stmt, 7));
+  PCAP_READ(length, column_u32(stmt, 8));
+  PCAP_READ(original_len, column_u32(stmt, 9));
+  PCAP_READ(protocol, column_text(stmt, 10));
+  PCAP_READ(src, column_opt_text(stmt, 11));
+  PCAP_READ(dst, column_opt_text(stmt, 12));
+  PCAP_READ(src_port, column_opt_u16(stmt, 13));
+  PCAP_READ(dst_port, column_opt_u16(stmt, 14));
+  PCAP_READ(info, column_opt_text(stmt, 15));
+  auto mark = column_text(stmt, 16);
+  if (!mark) return fail(mark.error());
+  row.dropped = mark_is_drop(*mark);
+  PCAP_READ(payload_edited, column_nonzero(stmt, 17));
+  PCAP_READ(note, column_opt_text(stmt, 18));
+  row.conversation = net::conversation_key_text(row.protocol, row.src, row.dst, row.src_port, row.dst_port);
+  return row;
+}
+
+#undef PCAP_READ
+
+Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
+  std::vector<PacketListRow> rows;
+  for (;;) {
+    auto more = sqlite_rows_advance(stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return rows;
+    auto row = read_packet_list_row(stmt);
+    if (!row) {
+      stmt.reset();
+      return fail(row.error());
+    }
+    rows.push_back(std::move(*row));
+  }
+}
+
+namespace {
+
+// Counts and pages the filter's packets over `from` ("from packets" or the join with the search hits).
+Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
+                                 std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  auto resolution = read_timestamp_resolution(conn);
+  if (!resolution) return fail(resolution.error());
+  FilterSql sql = packet_filter_sql(filter, *resolution);
+
+  auto count_stmt = conn.prepare_cached(fmt::format("select count(*) {} {}", from, sql.where_sql));
+  if (!count_stmt) return fail(count_stmt.error());
+  auto total = query_count_with_text_params(*count_stmt, sql.params);
+  if (!total) return fail(total.error());
+
+  const std::size_t n = sql.params.size();
+  auto page_stmt = conn.prepare_cached(fmt::format("select {} {} {} order by {} limit ?{} offset ?{}",
+                                                   PACKET_LIST_COLUMNS, from, sql.where_sql,
+                                                   packet_sort_sql(sort, descending), n + 1, n + 2));
+  if (!page_stmt) return fail(page_stmt.error());
+  sql.params.push_back(std::to_string(limit));
+  sql.params.push_back(std::to_string(offset));
+  if (auto b = bind_text_params(*page_stmt, sql.params); !b) return fail(b.error());
+  auto rows = collect_packet_list_rows(*page_stmt);
+  if (!rows) return fail(rows.error());
+  return PacketPage{std::move(*rows), *total, offset, limit};
+}
+
+}  // namespace
+
+Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  return filtered_page(*conn, "from packets", filter, offset, limit, sort, descending);
+}
+
+Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const PacketFilter& filter,
+                                        const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
+                                        std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  if (packet_numbers.empty()) return PacketPage{{}, 0, 0, limit};
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  if (auto r = conn->execute_batch("create temp table if not exists _matched_pkts (pkt_no integer primary key);\n"
+                                   "             delete from _matched_pkts;");
+      !r) {
+    return fail(r.error());
+  }
+  {
+    auto tx = IndexTransaction::begin(*conn);
+    if (!tx) return fail(tx.error());
+    auto insert = conn->prepare_cached("insert or ignore into _matched_pkts (pkt_no) values (?1)");
+    if (!insert) return fail(insert.error());
+    for (std::uint64_t number : packet_numbers) {
+      // A number beyond the signed range names no packet; it is bound as its (wrapped) 64-bit pattern, which
+      // no row of a real index holds either way.
+      if (auto b = bind_param_static(*insert, 1, SqlParam::of(static_cast<std::int64_t>(number))); !b) {
+        return fail(b.error());
+      }
+      if (auto e = execute_prepared(*insert); !e) return fail(e.error());
+    }
+    if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
+  }
+  return filtered_page(*conn, "from packets inner join _matched_pkts on _matched_pkts.pkt_no = packets.packet_number",
+                       filter, offset, limit, sort, descending);
+}
+
+Result<std::vector<PacketListRow>> load_packets_after(const IndexedCapture& capture, std::uint64_t after,
+                                                      std::uint64_t limit) {
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  auto stmt = conn->prepare_cached(fmt::format(
+      "select {} from packets where packets.packet_number>?1 order by packets.edit_order asc, "
+      "packets.packet_number asc limit ?2",
+      PACKET_LIST_COLUMNS));
+  if (!stmt) return fail(stmt.error());
+  const SqlParam params[] = {SqlParam::of_u64(after), SqlParam::of_u64(limit)};
+  if (auto b = bind_params(*stmt, params); !b) return fail(b.error());
+  return collect_packet_list_rows(*stmt);
+}
+
+}  // namespace pcap

@@ -1,0 +1,91 @@
+// Packet list queries: the rows of the packet table, their sort orders, filtered pages, pages restricted to a
+// list of packet numbers (search hits), and the rows after a packet for the live refresh.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pcap/model/packet_filter.hpp"
+#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/sqlite.hpp"
+
+namespace pcap {
+
+// One row of the packet table. Timestamps: the effective ones first, then the captured ones, then the edited
+// ones when set; fractions in the capture's resolution units.
+struct PacketListRow {
+  std::int64_t packet_number = 0;
+  std::int64_t edit_order = 0;
+  std::uint32_t timestamp_sec = 0;
+  std::uint32_t timestamp_usec = 0;
+  std::uint32_t original_timestamp_sec = 0;
+  std::uint32_t original_timestamp_usec = 0;
+  std::optional<std::uint32_t> edited_timestamp_sec;
+  std::optional<std::uint32_t> edited_timestamp_usec;
+  std::uint32_t length = 0;  // the edited payload's length, else the captured length
+  std::uint32_t original_len = 0;
+  std::string protocol;
+  std::optional<std::string> src;
+  std::optional<std::string> dst;
+  std::optional<std::uint16_t> src_port;
+  std::optional<std::uint16_t> dst_port;
+  std::optional<std::string> info;
+  bool dropped = false;
+  bool payload_edited = false;
+  std::optional<std::string> note;          // the latest note
+  std::optional<std::string> conversation;  // the conversation key of the row's protocol and endpoints
+  friend bool operator==(const PacketListRow&, const PacketListRow&) = default;
+};
+
+// The columns that read_packet_list_row reads, in its positions.
+extern const std::string_view PACKET_LIST_COLUMNS;
+
+enum class PacketSortColumn : std::uint8_t {
+  EditOrder = 0,
+  Number = 1,
+  Time = 2,
+  Protocol = 3,
+  Source = 4,
+  Destination = 5,
+  Length = 6,
+};
+
+struct PacketPage {
+  std::vector<PacketListRow> rows;
+  std::int64_t total = 0;  // packets that match, the whole result
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+  friend bool operator==(const PacketPage&, const PacketPage&) = default;
+};
+
+// The ORDER BY text of a sort column and direction; ties broken by packet number. Cannot fail.
+std::string packet_sort_sql(PacketSortColumn column, bool descending);
+
+// Reads the current row of a PACKET_LIST_COLUMNS statement; fails with the column error of the first column
+// that cannot be converted (a null where a value is needed, an integer out of range, text not UTF-8).
+Result<PacketListRow> read_packet_list_row(const Statement& stmt);
+
+// Steps a bound statement to its end and reads every row, stopping at the first error.
+Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt);
+
+// One page of the packets the filter selects, sorted, with the total count of matches. Opens and closes its
+// own connection; writes nothing. Fails with the first SQLite or column error.
+Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending);
+
+// Like query_packet_page, restricted to the listed packet numbers (duplicates and unknown numbers count once
+// or not at all; the list's order plays no part). An empty list gives an empty page with offset 0 at once,
+// without opening the index. Writes only the connection's temporary table.
+Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const PacketFilter& filter,
+                                        const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
+                                        std::uint64_t limit, PacketSortColumn sort, bool descending);
+
+// The rows whose packet number is above `after`, in edit order then packet number, at most `limit`; no
+// filter and no count. Opens and closes its own connection.
+Result<std::vector<PacketListRow>> load_packets_after(const IndexedCapture& capture, std::uint64_t after,
+                                                      std::uint64_t limit);
+
+}  // namespace pcap

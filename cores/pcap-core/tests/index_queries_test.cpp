@@ -1,0 +1,314 @@
+// Packet pages, search-hit pages, the live refresh's rows, and the filtered counts and selections.
+#include <gtest/gtest.h>
+
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/filtered_counts.hpp"
+#include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/packet_list.hpp"
+#include "support/index_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pcap {
+namespace {
+
+using pcaptest::FixturePacket;
+
+class IndexQueriesTest : public pcaptest::TempDirTest {
+ protected:
+  std::string index() const { return dir_.file("idx.sqlite"); }
+  IndexedCapture capture() const { return pcaptest::fixture_capture(index()); }
+  SqliteConnection open() { return std::move(*sqlite_open_connection(index())); }
+  static std::vector<std::int64_t> numbers(const std::vector<PacketListRow>& rows) {
+    std::vector<std::int64_t> out;
+    for (const auto& r : rows) out.push_back(r.packet_number);
+    return out;
+  }
+  std::vector<std::int64_t> sorted(PacketSortColumn c, bool desc) {
+    auto page = query_packet_page(capture(), PacketFilter{}, 0, 100, c, desc);
+    EXPECT_TRUE(page.has_value()) << page.error().message;
+    return numbers(page->rows);
+  }
+};
+
+TEST_F(IndexQueriesTest, RowFieldsFromColumns) {
+  FixturePacket edited;
+  edited.number = 1;
+  edited.captured_len = 100;
+  edited.original_len = 1500;
+  edited.edited_payload = std::vector<std::uint8_t>(10, 0xab);
+  edited.edited_sec = 1700000100;  // edited seconds, captured fraction
+  edited.ts_frac = 250;
+  edited.protocol = "TLS";
+  edited.src = "10.0.0.2";
+  edited.dst = "10.0.0.1";
+  edited.src_port = 51000;
+  edited.dst_port = 443;
+  edited.mark = "DROP";
+  FixturePacket bare;
+  bare.number = 2;
+  bare.src = "10.0.0.9";
+  pcaptest::write_fixture_index(index(), {edited, bare});
+  pcaptest::exec_on_index(index(), "insert into packet_notes values (1, 'latest', 5)");
+
+  auto page = query_packet_page(capture(), PacketFilter{}, 0, 10, PacketSortColumn::EditOrder, false);
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  ASSERT_EQ(page->rows.size(), 2u);
+  const PacketListRow& r = page->rows[0];
+  EXPECT_EQ(r.timestamp_sec, 1700000100u);
+  EXPECT_EQ(r.timestamp_usec, 250u);
+  EXPECT_EQ(r.original_timestamp_sec, 1700000000u);
+  EXPECT_EQ(r.edited_timestamp_sec, 1700000100u);
+  EXPECT_FALSE(r.edited_timestamp_usec.has_value());
+  EXPECT_EQ(r.length, 10u);
+  EXPECT_EQ(r.original_len, 1500u);
+  EXPECT_TRUE(r.payload_edited);
+  EXPECT_TRUE(r.dropped);  // "DROP" in upper case
+  EXPECT_EQ(r.note, "latest");
+  EXPECT_EQ(r.conversation, "TCP:10.0.0.1:443<->10.0.0.2:51000");
+  EXPECT_FALSE(page->rows[1].conversation.has_value());  // no destination
+  EXPECT_FALSE(page->rows[1].dropped);
+  EXPECT_FALSE(page->rows[1].payload_edited);
+  // Length sorts by the captured length, not the 10 bytes the row shows.
+  EXPECT_EQ(sorted(PacketSortColumn::Length, true), (std::vector<std::int64_t>{1, 2}));
+}
+
+TEST_F(IndexQueriesTest, SortOrdersAndTies) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 4; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.ts_sec = (n == 4) ? 1 : 2;  // 1, 2, 3 tie on time
+    p.edit_order = (n <= 2) ? 10 : 5;
+    p.src = (n == 2) ? std::optional<std::string>() : std::optional<std::string>("b");
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  EXPECT_EQ(sorted(PacketSortColumn::Time, true), (std::vector<std::int64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(sorted(PacketSortColumn::Time, false), (std::vector<std::int64_t>{4, 1, 2, 3}));
+  EXPECT_EQ(sorted(PacketSortColumn::EditOrder, true), (std::vector<std::int64_t>{2, 1, 4, 3}));
+  EXPECT_EQ(sorted(PacketSortColumn::EditOrder, false), (std::vector<std::int64_t>{3, 4, 1, 2}));
+  EXPECT_EQ(sorted(PacketSortColumn::Source, false), (std::vector<std::int64_t>{2, 1, 3, 4}));  // null as ''
+  EXPECT_EQ(sorted(PacketSortColumn::Number, true), (std::vector<std::int64_t>{4, 3, 2, 1}));
+  EXPECT_EQ(packet_sort_sql(PacketSortColumn::Destination, true), "coalesce(packets.dst,'') desc, packets.packet_number asc");
+}
+
+TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 6500; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.protocol = (n % 2) ? "TCP" : "UDP";
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  PacketFilter two;  // two parameters: the page's limit is ?3 and its offset ?4
+  two.protocol = "tcp";
+  two.packetStart = 1;
+  auto page = query_packet_page(capture(), two, 1000, 2000, PacketSortColumn::Number, false);
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  EXPECT_EQ(page->total, 3250);
+  ASSERT_EQ(page->rows.size(), 2000u);
+  EXPECT_EQ(page->rows.front().packet_number, 2001);
+  EXPECT_EQ(page->rows.back().packet_number, 5999);
+  EXPECT_EQ(page->offset, 1000u);
+  EXPECT_EQ(page->limit, 2000u);
+
+  auto beyond = query_packet_page(capture(), two, 4000, 2000, PacketSortColumn::Number, false);
+  EXPECT_EQ(beyond->total, 3250);
+  EXPECT_TRUE(beyond->rows.empty());
+  PacketFilter none;
+  none.protocol = "icmp";
+  auto empty = query_packet_page(capture(), none, 0, 10, PacketSortColumn::Number, false);
+  EXPECT_EQ(empty->total, 0);
+  EXPECT_TRUE(empty->rows.empty());
+  auto huge = query_packet_page(capture(), PacketFilter{}, 0, 18446744073709551615ull, PacketSortColumn::Number, false);
+  EXPECT_FALSE(huge.has_value());  // SQLite's datatype error, no silent wrap to "no limit"
+}
+
+TEST_F(IndexQueriesTest, MatchedPacketsAndPacketsAfter) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 9; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.protocol = (n == 7) ? "DNS" : "UDP";
+    p.mark = (n == 8) ? "drop" : "keep";
+    p.edit_order = 10 - n;
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  auto page = list_matched_packets(capture(), PacketFilter{}, {7, 3, 7, 99}, 0, 10, PacketSortColumn::Number, false);
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  EXPECT_EQ(numbers(page->rows), (std::vector<std::int64_t>{3, 7}));
+  EXPECT_EQ(page->total, 2);
+  PacketFilter dns;
+  dns.protocol = "dns";
+  auto filtered = list_matched_packets(capture(), dns, {7, 3}, 0, 10, PacketSortColumn::Number, false);
+  EXPECT_EQ(numbers(filtered->rows), (std::vector<std::int64_t>{7}));
+  auto empty = list_matched_packets(pcaptest::fixture_capture(dir_.file("missing/idx.sqlite")), dns, {}, 40, 10,
+                                    PacketSortColumn::Number, false);
+  ASSERT_TRUE(empty.has_value());  // the index is not opened at all
+  EXPECT_EQ(*empty, (PacketPage{{}, 0, 0, 10}));
+
+  auto after = load_packets_after(capture(), 5, 3);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(numbers(*after), (std::vector<std::int64_t>{9, 8, 7}));  // edit order, every protocol and mark
+  EXPECT_TRUE(load_packets_after(capture(), 18446744073709551615ull, 3)->empty());
+}
+
+TEST_F(IndexQueriesTest, DamagedRowsFailWithTheColumnError) {
+  struct Case {
+    const char* damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"update packets set src_port=70000", "Integer 70000 out of range at index: 13"},
+      {"update packets set captured_len=-1", "Integer -1 out of range at index: 8"},
+      {"update packets set info=cast(x'c328' as text)", "Invalid UTF-8 text at index: 15"},
+      {"update packets set timestamp_sec=null", "Invalid column type Null at index: 2"},
+  };
+  for (const auto& c : cases) {
+    pcaptest::TempDir dir;
+    const std::string path = dir.file("idx.sqlite");
+    FixturePacket p;
+    p.number = 1;
+    pcaptest::write_fixture_index(path, {p});
+    // A null in a not-null column needs a table without the constraint: rebuild it loosely.
+    pcaptest::exec_on_index(path,
+                            "create table loose as select * from packets; drop table packets;"
+                            "alter table loose rename to packets;");
+    pcaptest::exec_on_index(path, c.damage);
+    auto page = query_packet_page(pcaptest::fixture_capture(path), PacketFilter{}, 0, 10, PacketSortColumn::Number,
+                                  false);
+    ASSERT_FALSE(page.has_value()) << c.damage;
+    EXPECT_TRUE(page.error().message.starts_with(c.error)) << page.error().message;
+  }
+}
+
+TEST_F(IndexQueriesTest, CountsAndKeepOnlyChanges) {
+  // Source ports 53, 80, null, null, all kept; packet 5 is dropped and matches.
+  std::vector<FixturePacket> ps;
+  const std::optional<std::int64_t> ports[] = {53, 80, {}, {}, 53};
+  for (int n = 1; n <= 5; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.src_port = ports[n - 1];
+    p.mark = (n == 5) ? "drop" : "keep";
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  auto conn = open();
+  PacketFilter src53;
+  src53.srcPort = 53;
+  // Keep-only: packet 5 would be kept again (1), packets 2, 3, 4 dropped (3); the null ports count as dropped.
+  EXPECT_EQ(*count_keep_only_changes(conn, src53), 4u);
+  EXPECT_EQ(*count_keep_only_changes(conn, PacketFilter{}), 1u);  // "1=1": only the dropped packet changes
+  EXPECT_EQ(*count_filtered_packets(conn, src53), 2u);
+  EXPECT_EQ(*count_filtered_packets(conn, PacketFilter{}), 5u);
+  EXPECT_EQ(*count_filtered_packets_with_mark(conn, PacketFilter{}, PacketMark::Drop), 4u);
+  EXPECT_EQ(*count_filtered_packets_with_mark(conn, src53, PacketMark::Drop), 1u);
+  PacketFilter two;
+  two.srcPort = 53;
+  two.packetEnd = 5;
+  EXPECT_EQ(*count_filtered_packets_with_mark(conn, two, PacketMark::Keep), 1u);  // its mark is ?3
+
+  auto targets = select_rewrite_targets(conn, src53);
+  ASSERT_TRUE(targets.has_value()) << targets.error().message;
+  ASSERT_EQ(targets->size(), 2u);
+  EXPECT_EQ((*targets)[1].packet_number, 5);  // dropped, still a target
+  PacketFilter nothing;
+  nothing.srcPort = 9;
+  EXPECT_TRUE(select_rewrite_targets(conn, nothing)->empty());
+  EXPECT_EQ(*count_filtered_packets(conn, nothing), 0u);
+}
+
+TEST_F(IndexQueriesTest, KeepOnlyCountEqualsRowsTheKeepOnlyUpdateChanges) {
+  std::vector<FixturePacket> ps;
+  const std::optional<std::int64_t> ports[] = {53, 80, {}, {}};
+  for (int n = 1; n <= 4; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.src_port = ports[n - 1];
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  auto conn = open();
+  PacketFilter src53;
+  src53.srcPort = 53;
+  EXPECT_EQ(*count_keep_only_changes(conn, src53), 3u);
+  auto cond = filter_condition_sql(conn, src53);
+  std::vector<SqlParam> params;
+  for (const auto& t : cond->params) params.push_back(SqlParam::text(t));
+  auto changed = execute_with_params(
+      conn, "update packets set mark = case when (" + cond->where_sql + ") then 'keep' else 'drop' end where mark != case when (" + cond->where_sql + ") then 'keep' else 'drop' end",
+      params);
+  ASSERT_TRUE(changed.has_value()) << changed.error().message;
+  EXPECT_EQ(*changed, 3);
+}
+
+TEST_F(IndexQueriesTest, TimestampSelections) {
+  std::vector<FixturePacket> ps(3);
+  for (int n = 1; n <= 3; ++n) {
+    ps[n - 1].number = n;
+    ps[n - 1].ts_sec = 100 + n;
+    ps[n - 1].ts_frac = n;
+    ps[n - 1].edit_order = 4 - n;
+  }
+  ps[1].edited_sec = 500;  // edited seconds, no edited fraction
+  ps[2].edited_sec = 600;
+  ps[2].edited_frac = 7;
+  pcaptest::write_fixture_index(index(), ps);
+  auto conn = open();
+  auto original = select_original_timestamps(conn, PacketFilter{});
+  EXPECT_EQ(*original, (std::vector<PacketTimestampRow>{{1, 101, 1}, {2, 102, 2}, {3, 103, 3}}));
+  auto effective = select_effective_timestamps(conn, PacketFilter{});
+  EXPECT_EQ(*effective, (std::vector<PacketTimestampRow>{{1, 101, 1}, {2, 500, 2}, {3, 600, 7}}));
+  PacketFilter late;
+  late.timeStartSeconds = 500.0000015;  // effective time, in this index's microseconds
+  EXPECT_EQ(*count_filtered_packets(conn, late), 2u);
+  PacketFilter edited;
+  edited.editedOnly = true;
+  EXPECT_EQ(*count_filtered_packets(conn, edited), 3u);  // 1 and 3 by their edit order, 2 by its timestamp
+}
+
+}  // namespace
+}  // namespace pcap
+
+namespace pcap {
+namespace {
+
+TEST_F(IndexQueriesTest, StoredRecordsAndEffectiveBytes) {
+  const std::string capture_path = dir_.file("c.pcap");
+  pcaptest::write_file(capture_path, std::string(40, 'h') + "0123456789");
+  FixturePacket a;
+  a.number = 1;
+  a.captured_len = 10;
+  FixturePacket b;
+  b.number = 2;
+  b.edited_payload = std::vector<std::uint8_t>{};
+  pcaptest::write_fixture_index(index(), {a, b});
+  pcaptest::exec_on_index(index(), "update packets set data_offset=40, record_offset=24");
+  auto conn = open();
+  EXPECT_FALSE(load_stored_packet_record(conn, 0)->has_value());
+  EXPECT_FALSE(load_stored_packet_record(conn, 3)->has_value());
+  auto first = load_stored_packet_record(conn, 1);
+  ASSERT_TRUE(first.has_value() && first->has_value());
+  EXPECT_EQ((*first)->data_offset, 40);
+  EXPECT_FALSE((*first)->edited_payload.has_value());
+  auto bytes = read_effective_packet_bytes(capture_path, **first);
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "0123456789");
+  auto second = load_stored_packet_record(conn, 2);
+  EXPECT_TRUE(read_effective_packet_bytes(dir_.file("absent.pcap"), **second)->empty());  // file untouched
+
+  pcaptest::write_file(capture_path, std::string(45, 'h'));  // shrunk after the import
+  auto shrunk = read_effective_packet_bytes(capture_path, **first);
+  ASSERT_FALSE(shrunk.has_value());
+  EXPECT_EQ(shrunk.error().message, "failed to fill whole buffer");
+
+  auto stmt = conn.prepare_cached("select captured_len from packets where packet_number=?1");
+  EXPECT_EQ(*query_captured_len(*stmt, 1), 10u);
+  EXPECT_EQ(query_captured_len(*stmt, 9).error().message, "Query returned no rows");
+}
+
+}  // namespace
+}  // namespace pcap
