@@ -11,6 +11,7 @@
 
 #include "base/expected.hpp"
 #include "base/result.hpp"
+#include "base/temp_file.hpp"
 
 namespace platform {
 
@@ -41,17 +42,17 @@ using IoResult = tindral::expected<T, IoError>;
 // dropping it without committing closes the descriptor and deletes the temporary file.
 class PendingOutputFile {
  public:
-  PendingOutputFile(std::string target, std::string temp_path, int fd, bool overwrite) noexcept
-      : target_(std::move(target)), temp_path_(std::move(temp_path)), fd_(fd), overwrite_(overwrite) {}
+  PendingOutputFile(std::string target, tindral::TempFile temp, bool overwrite) noexcept
+      : target_(std::move(target)), temp_(std::move(temp)), overwrite_(overwrite) {}
   PendingOutputFile(const PendingOutputFile&) = delete;
   PendingOutputFile& operator=(const PendingOutputFile&) = delete;
-  PendingOutputFile(PendingOutputFile&& o) noexcept;
-  PendingOutputFile& operator=(PendingOutputFile&& o) noexcept;
-  ~PendingOutputFile();
+  PendingOutputFile(PendingOutputFile&& o) noexcept = default;
+  PendingOutputFile& operator=(PendingOutputFile&& o) noexcept = default;
+  ~PendingOutputFile() = default;
 
   const std::string& target() const noexcept { return target_; }
-  const std::string& temp_path() const noexcept { return temp_path_; }
-  int fd() const noexcept { return fd_; }
+  const std::string& temp_path() const noexcept { return temp_.path(); }
+  int fd() const noexcept { return temp_.fd(); }
   bool overwrite() const noexcept { return overwrite_; }
 
   // Writes all bytes, retrying interrupted writes; a write that accepts nothing fails with
@@ -60,10 +61,8 @@ class PendingOutputFile {
 
  private:
   friend IoResult<void> commit_output_file(PendingOutputFile pending);
-  void discard() noexcept;
   std::string target_;
-  std::string temp_path_;
-  int fd_ = -1;
+  tindral::TempFile temp_;  // closed and deleted when dropped unless renamed over the target
   bool overwrite_ = false;
 };
 
