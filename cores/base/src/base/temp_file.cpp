@@ -38,13 +38,14 @@ std::string parent_folder_of(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-OsResult<TempFile> TempFile::create(const std::string& folder, const TempFileOptions& options) {
+OsResult<TempFile> TempFile::create(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                                    const TempFileOptions& options) {
   const int access = options.read_write ? O_RDWR : O_WRONLY;
   const std::filesystem::path dir(folder.empty() ? std::string(".") : folder);
   for (unsigned attempt = 0; attempt < options.attempts; ++attempt) {
-    std::string name(options.prefix);
+    std::string name(prefix);
     name += random_alphanumeric(6);
-    name += options.suffix;
+    name += suffix;
     const std::string path = (dir / name).string();
     int fd;
     do {

@@ -40,10 +40,8 @@ std::string parent_folder_of(const std::string& path);
 
 // ---- the temporary file -----------------------------------------------------------------------------------
 
-// How a temporary file is named and opened. The name is prefix + 6 random letters or digits + suffix.
+// How a temporary file is opened.
 struct TempFileOptions {
-  std::string_view prefix;
-  std::string_view suffix;
   mode_t mode = 0600;         // permission bits of the new file (the process umask still applies)
   bool read_write = false;    // O_RDWR instead of O_WRONLY
   unsigned attempts = 65536;  // names drawn before giving up when each one already exists
@@ -57,9 +55,10 @@ inline constexpr const char* kTooManyTempFilesText = "too many temporary files e
 // Move-only; not shared between threads.
 class TempFile {
  public:
-  // Creates the file in folder. Fails with the OS error of the open (missing or unwritable folder) or, when
+  // Creates the file named prefix + 6 random letters or digits + suffix in folder. Fails with the OS error of the open (missing or unwritable folder) or, when
   // options.attempts names in a row already existed, with code EEXIST and kTooManyTempFilesText.
-  static OsResult<TempFile> create(const std::string& folder, const TempFileOptions& options);
+  static OsResult<TempFile> create(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                                   const TempFileOptions& options = TempFileOptions());
 
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

@@ -70,8 +70,7 @@ IoResult<PendingOutputFile> begin_output_file(const std::string& target, bool ov
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(target), ec);
   if (ec) return io_fail(IoError::os(ec.value()));
-  auto temp = tindral::TempFile::create(tindral::parent_folder_of(absolute.string()),
-                                        tindral::TempFileOptions{.prefix = ".output-", .suffix = ".part"});
+  auto temp = tindral::TempFile::create(tindral::parent_folder_of(absolute.string()), ".output-", ".part");
   if (!temp) return io_fail(IoError::os(temp.error().code));
   return PendingOutputFile(absolute.string(), std::move(*temp), overwrite);
 }

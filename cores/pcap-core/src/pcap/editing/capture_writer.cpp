@@ -1,0 +1,306 @@
+#include "pcap/editing/capture_writer.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "base/fd.hpp"
+#include "base/temp_file.hpp"
+#include "pcap/text/utf8.hpp"
+
+namespace pcap {
+namespace {
+
+constexpr std::uint32_t kMicro = 1000000;
+constexpr std::uint32_t kNano = 1000000000;
+constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kMaxCommentBytes = 65535;
+__extension__ typedef unsigned __int128 u128;
+
+Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
+
+void put16(std::uint8_t* at, std::uint16_t v) noexcept { std::memcpy(at, &v, 2); }
+void put32(std::uint8_t* at, std::uint32_t v) noexcept { std::memcpy(at, &v, 4); }
+
+// Writes everything, retrying interrupted and short writes; a write that accepts nothing is the write-zero
+// error. Straight to the descriptor: there is no output buffer to flush.
+Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error(errno));
+    }
+    if (n == 0) return fail("failed to write whole buffer", ErrorKind::Io);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// 10^n for n in 0..9: n; else none.
+std::optional<std::uint8_t> decimal_exponent(std::uint32_t units) noexcept {
+  std::uint32_t p = 1;
+  for (std::uint8_t n = 0; n <= 9; ++n, p *= 10)
+    if (units == p) return n;
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> binary_exponent(std::uint32_t units) noexcept {
+  if (units == 0 || (units & (units - 1)) != 0) return std::nullopt;
+  std::uint8_t n = 0;
+  while ((units >> n) != 1) ++n;
+  return n;
+}
+
+std::uint32_t normalized_units(std::uint32_t units) noexcept { return units == 0 ? 1 : units; }
+
+// Places the record's data into buf at offset `at` (buf already holds at + length bytes). One pread for a
+// captured row; a copy for an edited one.
+Result<void> fill_record_data(int source_fd, const ExportPacketRow& row, std::uint8_t* at) {
+  if (row.edited_payload) {
+    if (!row.edited_payload->empty()) std::memcpy(at, row.edited_payload->data(), row.edited_payload->size());
+    return {};
+  }
+  if (row.data_offset < 0) return fail(os_error(EINVAL));
+  return tindral::read_exact_at(source_fd, static_cast<std::uint64_t>(row.data_offset),
+                                std::span<std::byte>(reinterpret_cast<std::byte*>(at), row.captured_len));
+}
+
+Result<void> check_payload_fits(const ExportPacketRow& row) {
+  if (row.edited_payload && row.edited_payload->size() > kU32Max)
+    return fail(fmt::format("edited payload of packet {} is too large to export", row.packet_number),
+                ErrorKind::InvalidData);
+  return {};
+}
+
+void ensure_size(std::vector<std::uint8_t>& buf, std::size_t size) {
+  if (buf.size() < size) buf.resize(size);
+}
+
+}  // namespace
+
+// ---- timestamp units ----------------------------------------------------------------------------------
+
+TimestampUnits classic_timestamp_units(std::uint32_t index_units) noexcept {
+  const std::uint32_t units = normalized_units(index_units);
+  if (units == kMicro || units == kNano) return {units, units};
+  return {units, units > kMicro ? kNano : kMicro};
+}
+
+TimestampUnits pcapng_timestamp_units(std::uint32_t index_units) noexcept {
+  const std::uint32_t units = normalized_units(index_units);
+  if (decimal_exponent(units) || binary_exponent(units)) return {units, units};
+  return {units, kNano};
+}
+
+std::optional<std::uint8_t> pcapng_tsresol_value(std::uint32_t units) noexcept {
+  units = normalized_units(units);
+  if (units == kMicro) return std::nullopt;
+  if (auto n = decimal_exponent(units)) return *n;
+  if (auto n = binary_exponent(units)) return static_cast<std::uint8_t>(0x80 | *n);
+  return std::nullopt;
+}
+
+FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const TimestampUnits& units) noexcept {
+  if (units.index_units == units.file_units) return {sec, frac};
+  const u128 from = normalized_units(units.index_units);
+  const u128 to = units.file_units;
+  const u128 ticks = static_cast<u128>(sec) * from + frac;
+  const u128 scaled = (ticks * to + from / 2) / from;
+  const u128 seconds = scaled / to;
+  if (seconds > kU32Max) return {kU32Max, static_cast<std::uint32_t>(to - 1)};
+  return {static_cast<std::uint32_t>(seconds), static_cast<std::uint32_t>(scaled % to)};
+}
+
+// ---- record bodies ------------------------------------------------------------------------------------
+
+ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept {
+  ExportRecordBody body;
+  if (!row.edited_payload) {
+    body.captured_len = row.captured_len;
+    body.original_len = row.original_len;
+    return body;
+  }
+  const std::uint64_t n = row.edited_payload->size();
+  body.captured_len = static_cast<std::uint32_t>(n);
+  if (n == row.captured_len) {
+    body.original_len = row.original_len;
+  } else if (row.original_len < row.captured_len) {
+    body.original_len = static_cast<std::uint32_t>(n);
+  } else {
+    const std::uint64_t original = std::uint64_t{row.original_len} - row.captured_len + n;
+    body.original_len = original > kU32Max ? kU32Max : static_cast<std::uint32_t>(original);
+  }
+  return body;
+}
+
+Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow& row) {
+  auto fits = check_payload_fits(row);
+  if (!fits) return fail(fits.error());
+  ExportRecordBody body = export_record_lengths(row);
+  body.data.resize(body.captured_len);
+  auto filled = fill_record_data(source_fd, row, body.data.data());
+  if (!filled) return fail(filled.error());
+  return body;
+}
+
+// ---- classic pcap -------------------------------------------------------------------------------------
+
+Result<void> write_pcap_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t h[24] = {};
+  const bool nano = classic_timestamp_units(resolution).file_units == kNano;
+  put32(h, nano ? 0xA1B23C4Du : 0xA1B2C3D4u);
+  put16(h + 4, 2);
+  put16(h + 6, 4);
+  put32(h + 16, kExportSnapshotLength);
+  put32(h + 20, link_type);
+  return write_all(out_fd, h, sizeof h);
+}
+
+Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
+                                        std::uint32_t resolution, std::vector<std::uint8_t>& scratch) {
+  auto fits = check_payload_fits(row);
+  if (!fits) return fail(fits.error());
+  const ExportRecordBody lengths = export_record_lengths(row);
+  const std::size_t size = 16 + std::size_t{lengths.captured_len};
+  ensure_size(scratch, size);
+  std::uint8_t* rec = scratch.data();
+  auto filled = fill_record_data(source_fd, row, rec + 16);
+  if (!filled) return fail(filled.error());
+  const FileTimestamp ts = convert_timestamp(row.timestamp_sec, row.timestamp_usec, classic_timestamp_units(resolution));
+  put32(rec, ts.sec);
+  put32(rec + 4, ts.frac);
+  put32(rec + 8, lengths.captured_len);
+  put32(rec + 12, lengths.original_len);
+  auto written = write_all(out_fd, rec, size);
+  if (!written) return fail(written.error());
+  return static_cast<std::uint64_t>(size);
+}
+
+Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
+                                        std::uint32_t resolution) {
+  std::vector<std::uint8_t> scratch;
+  return write_pcap_record(source_fd, out_fd, row, resolution, scratch);
+}
+
+// ---- pcapng -------------------------------------------------------------------------------------------
+
+namespace {
+
+// Lays an interface description block out at `at`; returns its length.
+std::uint32_t put_interface_block(std::uint8_t* at, std::uint32_t link_type, std::uint32_t resolution) {
+  const auto tsresol = pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units);
+  const std::uint32_t length = tsresol ? 32 : 20;
+  std::memset(at, 0, length);
+  put32(at, 1);
+  put32(at + 4, length);
+  put16(at + 8, static_cast<std::uint16_t>(link_type));
+  put32(at + 12, kExportSnapshotLength);
+  if (tsresol) {
+    put16(at + 16, 9);  // if_tsresol
+    put16(at + 18, 1);
+    at[20] = *tsresol;
+    // 21..23 padding, 24..27 end of options: already zero
+  }
+  put32(at + length - 4, length);
+  return length;
+}
+
+}  // namespace
+
+std::uint32_t pcapng_interface_block_length(std::uint32_t resolution) noexcept {
+  return pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units) ? 32 : 20;
+}
+
+Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t b[32];
+  const std::uint32_t length = put_interface_block(b, link_type, resolution);
+  return write_all(out_fd, b, length);
+}
+
+Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t b[28 + 32] = {};
+  put32(b, 0x0A0D0D0Au);
+  put32(b + 4, 28);
+  put32(b + 8, 0x1A2B3C4Du);
+  put16(b + 12, 1);
+  put16(b + 14, 0);
+  std::memset(b + 16, 0xFF, 8);  // section length not given
+  put32(b + 24, 28);
+  const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution);
+  return write_all(out_fd, b, 28 + idb);
+}
+
+Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+                                          std::uint32_t resolution, std::optional<std::string_view> comment,
+                                          std::uint32_t interface_id, std::vector<std::uint8_t>& scratch) {
+  auto fits = check_payload_fits(row);
+  if (!fits) return fail(fits.error());
+  std::string_view note;
+  if (comment) note = text::cut_at_utf8_boundary(text::trim_white_space(*comment), kMaxCommentBytes);
+  const ExportRecordBody lengths = export_record_lengths(row);
+  const std::uint64_t d = lengths.captured_len;
+  const std::uint64_t p = (4 - d % 4) % 4;
+  const std::uint64_t l = note.size();
+  const std::uint64_t o = note.empty() ? 0 : 8 + l + (4 - l % 4) % 4;
+  const std::uint64_t total = 32 + d + p + o;
+  if (total > kU32Max)
+    return fail(fmt::format("packet {} is too large for a pcapng block", row.packet_number), ErrorKind::InvalidData);
+  ensure_size(scratch, total);
+  std::uint8_t* b = scratch.data();
+  auto filled = fill_record_data(source_fd, row, b + 28);
+  if (!filled) return fail(filled.error());
+  const TimestampUnits units = pcapng_timestamp_units(resolution);
+  const FileTimestamp ts = convert_timestamp(row.timestamp_sec, row.timestamp_usec, units);
+  const std::uint64_t t = std::uint64_t{units.file_units} * ts.sec + ts.frac;
+  put32(b, 6);
+  put32(b + 4, static_cast<std::uint32_t>(total));
+  put32(b + 8, interface_id);
+  put32(b + 12, static_cast<std::uint32_t>(t >> 32));
+  put32(b + 16, static_cast<std::uint32_t>(t));
+  put32(b + 20, lengths.captured_len);
+  put32(b + 24, lengths.original_len);
+  std::uint8_t* at = b + 28 + d;
+  std::memset(at, 0, p);
+  at += p;
+  if (!note.empty()) {
+    const std::uint64_t pad = (4 - l % 4) % 4;
+    put16(at, 1);  // opt_comment
+    put16(at + 2, static_cast<std::uint16_t>(l));
+    std::memcpy(at + 4, note.data(), l);
+    std::memset(at + 4 + l, 0, pad + 4);  // padding, then end of options (code 0, length 0)
+    at += o;
+  }
+  put32(at, static_cast<std::uint32_t>(total));
+  auto written = write_all(out_fd, b, total);
+  if (!written) return fail(written.error());
+  return total;
+}
+
+Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+                                          std::uint32_t resolution, std::optional<std::string_view> comment) {
+  std::vector<std::uint8_t> scratch;
+  return write_pcapng_packet(source_fd, out_fd, row, resolution, comment, 0, scratch);
+}
+
+Result<void> rewrite_snapshot_length(int out_fd, std::uint64_t field_offset, std::uint32_t snapshot_length) {
+  std::uint8_t b[4];
+  put32(b, snapshot_length);
+  std::size_t done = 0;
+  while (done < 4) {
+    const ssize_t n = ::pwrite(out_fd, b + done, 4 - done, static_cast<off_t>(field_offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error(errno));
+    }
+    if (n == 0) return fail("failed to write whole buffer", ErrorKind::Io);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace pcap
