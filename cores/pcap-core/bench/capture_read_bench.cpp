@@ -3,12 +3,18 @@
 // process's peak resident set, which must not grow with the packet count.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "pcap/capture/classic_pcap.hpp"
+#include "pcap/capture/pcapng.hpp"
 #include "support/pcap_writer.hpp"
+#include "support/pcapng_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -19,6 +25,17 @@ double peak_rss_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Writes the capture in a child process, so that the peak resident set of this process is that of reading.
+void write_in_child(const std::function<void()>& write) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    write();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
 }
 
 // Frame lengths spread over 60..740 bytes (mean 400) by a fixed linear congruential sequence.
@@ -48,7 +65,7 @@ void BM_classic_read(benchmark::State& state) {
   const std::int64_t n = packet_count(state.range(0));
   pcaptest::TempDir dir;
   const std::string path = dir.file("bench.pcap");
-  write_classic(path, n);
+  write_in_child([&] { write_classic(path, n); });
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     auto file = pcap::CaptureFile::open(path);
@@ -79,5 +96,60 @@ void BM_classic_read(benchmark::State& state) {
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_classic_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames and times as write_classic, as enhanced packet blocks of one microsecond interface.
+void write_pcapng(const std::string& path, std::int64_t n) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  pcaptest::PcapngBuilder b;
+  b.section_header().interface(1, 262144);
+  SyntheticFrames frames;
+  auto flush = [&] {
+    const std::string piece = b.take();
+    if (std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) std::abort();
+  };
+  for (std::int64_t i = 0; i < n; ++i) {
+    b.enhanced_packet(0, (1732800000ull + static_cast<std::uint64_t>(i / 1000)) * 1000000 +
+                             static_cast<std::uint64_t>(i % 1000) * 1000,
+                      frames.next());
+    if (b.bytes().size() > (1 << 20)) flush();
+  }
+  flush();
+  if (std::fclose(f) != 0) std::abort();
+}
+
+void BM_pcapng_read(benchmark::State& state) {
+  const std::int64_t n = packet_count(state.range(0));
+  pcaptest::TempDir dir;
+  const std::string path = dir.file("bench.pcapng");
+  write_in_child([&] { write_pcapng(path, n); });
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto file = pcap::CaptureFile::open(path);
+    auto previews = pcap::CaptureFile::open(path);
+    if (!file || !previews || pcap::detect_capture_format(*file).value() != pcap::CaptureFormat::Pcapng)
+      return state.SkipWithError("cannot open the capture");
+    const std::uint64_t size = file->size().value();
+    pcap::PcapngSection section;
+    for (;;) {
+      auto next = pcap::next_pcapng_packet(*file, section, size);
+      if (!next) return state.SkipWithError(next.error().text().c_str());
+      if (!next->has_value()) break;
+      const pcap::PacketRecordHeader& h = (*next)->header;
+      auto preview = pcap::read_packet_preview(*previews, h.data_offset, h.captured_len);
+      if (!preview) return state.SkipWithError(preview.error().text().c_str());
+      benchmark::DoNotOptimize(preview->data());
+      bytes += h.captured_len;
+    }
+    if (section.packet_count != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["records"] = static_cast<double>(n);
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_pcapng_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Seeds of the capture reader targets, made by the test-support writers.
 #include "seeds.hpp"
 #include "support/pcap_writer.hpp"
+#include "support/pcapng_builder.hpp"
 
 namespace {
 
@@ -28,6 +29,33 @@ std::vector<pcapfuzz::Seed> classic_seeds() {
   return seeds;
 }
 
+std::vector<pcapfuzz::Seed> pcapng_seeds() {
+  using pcaptest::if_tsresol;
+  std::vector<pcapfuzz::Seed> seeds;
+  for (const bool big : {false, true}) {
+    pcaptest::PcapngBuilder b;
+    b.section_header(big, {{4, "seed"}})
+        .interface(1, 65535, {if_tsresol(9), {2, "eth0"}})
+        .interface(113, 96, {if_tsresol(0x86)})
+        .enhanced_packet(0, 1732800000ull * 1000000000 + 5, frame(60, 1))
+        .name_resolution(0x0A000001, "host.internal")
+        .enhanced_packet(1, 1732800000ull * 64 + 7, frame(0, 2), 60)
+        .simple_packet(frame(20, 3))
+        .interface_statistics(0, 1)
+        .custom_block(32473, frame(9, 4))
+        .section_header(!big)
+        .interface(228, 0, {if_tsresol(3)})
+        .enhanced_packet(0, 12345, frame(33, 5), 100);
+    const std::string name = big ? "be" : "le";
+    seeds.push_back({name, b.bytes()});
+    seeds.push_back({name + "-cut", b.cut(b.bytes().size() - 5)});
+  }
+  seeds.push_back({"wrong-trailer", pcaptest::PcapngBuilder().section_header().block(6, std::string(20, '\0'), {32, 36}).bytes()});
+  seeds.push_back({"wrong-magic", pcaptest::PcapngBuilder().section_header_with_magic("abcd").bytes()});
+  return seeds;
+}
+
 const pcapfuzz::RegisterSeeds classic("fuzz_classic_pcap", classic_seeds);
+const pcapfuzz::RegisterSeeds pcapng("fuzz_pcapng", pcapng_seeds);
 
 }  // namespace

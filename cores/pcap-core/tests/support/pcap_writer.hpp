@@ -11,6 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <ostream>
+
+#include "pcap/capture/records.hpp"
 
 namespace pcaptest {
 
@@ -84,3 +87,8 @@ void put_u16(std::string& out, std::uint16_t v, bool big_endian);
 void put_u32(std::string& out, std::uint32_t v, bool big_endian);
 
 }  // namespace pcaptest
+
+namespace pcap {
+// Test failures show capture errors in their debug form.
+inline void PrintTo(const CaptureReadError& e, std::ostream* os) { *os << e.debug(); }
+}  // namespace pcap
