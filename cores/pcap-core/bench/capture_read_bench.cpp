@@ -27,6 +27,16 @@ double peak_rss_mib() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Packets per second (items), bytes, and the peak resident set of the process.
+void report(benchmark::State& state, std::int64_t n, std::uint64_t bytes) {
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["records"] = static_cast<double>(n);
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
 // Writes the capture in a child process, so that the peak resident set of this process is that of reading.
 void write_in_child(const std::function<void()>& write) {
   const pid_t pid = fork();
@@ -88,12 +98,7 @@ void BM_classic_read(benchmark::State& state) {
     }
     if (previous != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["records"] = static_cast<double>(n);
-  state.counters["records_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  report(state, n, bytes);
 }
 BENCHMARK(BM_classic_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,12 +148,7 @@ void BM_pcapng_read(benchmark::State& state) {
     }
     if (section.packet_count != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
   }
-  state.SetItemsProcessed(state.iterations() * n);
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["records"] = static_cast<double>(n);
-  state.counters["records_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  report(state, n, bytes);
 }
 BENCHMARK(BM_pcapng_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
