@@ -71,35 +71,57 @@ void write_classic(const std::string& path, std::int64_t n) {
   if (!w.close()) std::abort();
 }
 
-void BM_classic_read(benchmark::State& state) {
+// One benchmark run: writes n packets with `write`, then per iteration runs `pass`, one full read of the file
+// with a preview of every packet through a second handle, which returns the packets read (an error text in
+// `error` stops the run).
+template <class Write, class Pass>
+void read_benchmark(benchmark::State& state, const char* name, Write write, Pass pass) {
   const std::int64_t n = packet_count(state.range(0));
   pcaptest::TempDir dir;
-  const std::string path = dir.file("bench.pcap");
-  write_in_child([&] { write_classic(path, n); });
+  const std::string path = dir.file(name);
+  write_in_child([&] { write(path, n); });
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     auto file = pcap::CaptureFile::open(path);
     auto previews = pcap::CaptureFile::open(path);
-    if (!file || !previews || pcap::detect_capture_format(*file).value() != pcap::CaptureFormat::ClassicPcap)
-      return state.SkipWithError("cannot open the capture");
-    const pcap::PcapGlobalHeader header = pcap::read_pcap_global_header(*file).value();
-    const std::uint64_t size = file->size().value();
-    std::uint64_t previous = 0;
-    for (;;) {
-      auto next = pcap::read_next_pcap_record(*file, header, size, previous);
-      if (!next) return state.SkipWithError(next.error().text().c_str());
-      if (!next->has_value()) break;
-      const pcap::PacketRecordHeader& h = (*next)->header;
-      auto preview = pcap::read_packet_preview(*previews, h.data_offset, h.captured_len);
-      if (!preview) return state.SkipWithError(preview.error().text().c_str());
-      benchmark::DoNotOptimize(preview->data());
-      bytes += h.captured_len;
-      previous = h.packet_number;
-    }
-    if (previous != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
+    if (!file || !previews) return state.SkipWithError("cannot open the capture");
+    std::string error;
+    const std::uint64_t packets = pass(*file, *previews, bytes, error);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    if (packets != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
   }
   report(state, n, bytes);
 }
+
+// Reads the preview of one packet and adds its length; false (with the error) when the preview fails.
+bool take_preview(pcap::CaptureFile& previews, const pcap::PacketRecordHeader& h, std::uint64_t& bytes,
+                  std::string& error) {
+  auto preview = pcap::read_packet_preview(previews, h.data_offset, h.captured_len);
+  if (!preview) {
+    error = preview.error().text();
+    return false;
+  }
+  benchmark::DoNotOptimize(preview->data());
+  bytes += h.captured_len;
+  return true;
+}
+
+std::uint64_t classic_pass(pcap::CaptureFile& file, pcap::CaptureFile& previews, std::uint64_t& bytes,
+                           std::string& error) {
+  if (pcap::detect_capture_format(file).value() != pcap::CaptureFormat::ClassicPcap) return error = "format", 0;
+  const pcap::PcapGlobalHeader header = pcap::read_pcap_global_header(file).value();
+  const std::uint64_t size = file.size().value();
+  std::uint64_t previous = 0;
+  for (;;) {
+    auto next = pcap::read_next_pcap_record(file, header, size, previous);
+    if (!next) return error = next.error().text(), 0;
+    if (!next->has_value()) return previous;
+    if (!take_preview(previews, (*next)->header, bytes, error)) return 0;
+    previous = (*next)->header.packet_number;
+  }
+}
+
+void BM_classic_read(benchmark::State& state) { read_benchmark(state, "bench.pcap", write_classic, classic_pass); }
 BENCHMARK(BM_classic_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames and times as write_classic, as enhanced packet blocks of one microsecond interface.
@@ -123,33 +145,20 @@ void write_pcapng(const std::string& path, std::int64_t n) {
   if (std::fclose(f) != 0) std::abort();
 }
 
-void BM_pcapng_read(benchmark::State& state) {
-  const std::int64_t n = packet_count(state.range(0));
-  pcaptest::TempDir dir;
-  const std::string path = dir.file("bench.pcapng");
-  write_in_child([&] { write_pcapng(path, n); });
-  std::uint64_t bytes = 0;
-  for (auto _ : state) {
-    auto file = pcap::CaptureFile::open(path);
-    auto previews = pcap::CaptureFile::open(path);
-    if (!file || !previews || pcap::detect_capture_format(*file).value() != pcap::CaptureFormat::Pcapng)
-      return state.SkipWithError("cannot open the capture");
-    const std::uint64_t size = file->size().value();
-    pcap::PcapngSection section;
-    for (;;) {
-      auto next = pcap::next_pcapng_packet(*file, section, size);
-      if (!next) return state.SkipWithError(next.error().text().c_str());
-      if (!next->has_value()) break;
-      const pcap::PacketRecordHeader& h = (*next)->header;
-      auto preview = pcap::read_packet_preview(*previews, h.data_offset, h.captured_len);
-      if (!preview) return state.SkipWithError(preview.error().text().c_str());
-      benchmark::DoNotOptimize(preview->data());
-      bytes += h.captured_len;
-    }
-    if (section.packet_count != static_cast<std::uint64_t>(n)) return state.SkipWithError("wrong packet count");
+std::uint64_t pcapng_pass(pcap::CaptureFile& file, pcap::CaptureFile& previews, std::uint64_t& bytes,
+                          std::string& error) {
+  if (pcap::detect_capture_format(file).value() != pcap::CaptureFormat::Pcapng) return error = "format", 0;
+  const std::uint64_t size = file.size().value();
+  pcap::PcapngSection section;
+  for (;;) {
+    auto next = pcap::next_pcapng_packet(file, section, size);
+    if (!next) return error = next.error().text(), 0;
+    if (!next->has_value()) return section.packet_count;
+    if (!take_preview(previews, (*next)->header, bytes, error)) return 0;
   }
-  report(state, n, bytes);
 }
+
+void BM_pcapng_read(benchmark::State& state) { read_benchmark(state, "bench.pcapng", write_pcapng, pcapng_pass); }
 BENCHMARK(BM_pcapng_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
