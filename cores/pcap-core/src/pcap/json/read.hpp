@@ -23,6 +23,8 @@
 
 namespace pcap::json {
 
+class Writer;
+
 // [error texts] -----------------------------------------------------------------------------------------------
 
 // How a value is named in "invalid type" errors: "null", "boolean `true`", "integer `5`", "floating point
@@ -94,11 +96,14 @@ enum class Presence : std::uint8_t {
   Defaulted,  // may be left out in both forms (array form: only at the end), keeping the record's default
 };
 
+// One field of a record: its key, what reading does when it is missing, and how it is read (and, for records
+// written generically, written; see fields.hpp).
 template <class R>
 struct FieldSpec {
   std::string_view key;
   Presence presence;
   Result<void> (*read)(const Value& v, R& out);
+  void (*write)(const R& in, Writer& w) = nullptr;
 };
 
 // Elements an array form must hold at least: up to the last field that is not Defaulted.
