@@ -1,6 +1,8 @@
 #include "pcap/index/store/packet_bytes.hpp"
 
 #include "pcap/capture/classic_pcap.hpp"
+#include "pcap/capture/pcapng.hpp"
+#include "pcap/capture/pcapng_survey.hpp"
 
 namespace pcap {
 
@@ -73,6 +75,44 @@ Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_n
   auto len = column_u32(stmt, 0);
   stmt.reset();
   return len;
+}
+
+CaptureResult<PcapGlobalHeader> for_each_pcapng_packet(CaptureFile& file, std::vector<CapturePacketLocation>& out) {
+  auto size = file.size();
+  if (!size) return capture_fail(size.error());
+  PcapngSection section;
+  PcapngUnitTally tally;
+  for (;;) {
+    auto packet = next_pcapng_packet(file, section, *size);
+    if (!packet) return capture_fail(packet.error());
+    if (!*packet) break;
+    tally_pcapng_packet(tally, **packet);
+    const PacketRecordHeader& h = (*packet)->header;
+    out.push_back(CapturePacketLocation{h.packet_number, h.data_offset, h.captured_len});
+  }
+  return pcapng_capture_summary(tally, section);
+}
+
+CaptureResult<PcapGlobalHeader> for_each_capture_packet(const std::filesystem::path& capture_path,
+                                                        std::vector<CapturePacketLocation>& out) {
+  auto file = CaptureFile::open(capture_path.string());
+  if (!file) return capture_fail(file.error());
+  auto format = detect_capture_format(*file);
+  if (!format) return capture_fail(format.error());
+  if (*format == CaptureFormat::Pcapng) return for_each_pcapng_packet(*file, out);
+  auto header = read_pcap_global_header(*file);
+  if (!header) return capture_fail(header.error());
+  auto size = file->size();
+  if (!size) return capture_fail(size.error());
+  std::uint64_t number = 0;
+  for (;;) {
+    auto record = read_next_pcap_record(*file, *header, *size, number);
+    if (!record) return capture_fail(record.error());
+    if (!*record) return *header;
+    const PacketRecordHeader& h = (*record)->header;
+    number = h.packet_number;
+    out.push_back(CapturePacketLocation{h.packet_number, h.data_offset, h.captured_len});
+  }
 }
 
 }  // namespace pcap

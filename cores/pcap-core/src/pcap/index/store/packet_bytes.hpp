@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "pcap/capture/capture_file.hpp"
 #include "pcap/capture/records.hpp"
 #include "pcap/index/store/sqlite.hpp"
 
@@ -51,5 +52,16 @@ Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesys
 // The packet's captured length through a prepared "select captured_len from packets where packet_number=?1";
 // no row is "Query returned no rows".
 Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_number);
+
+// Lists where every packet of a capture file lies, without an index: pcapng when the first four bytes are
+// 0A 0D 0D 0A, classic pcap otherwise, in file order numbered from 1, each with its data offset and captured
+// length. Gives the capture's facts exactly as the import determines them (link type and units per second).
+// Fails with the import's and the readers' errors; entries appended before a failure stay in `out` for the
+// caller to discard. Writes nothing; keeps only the list.
+CaptureResult<PcapGlobalHeader> for_each_capture_packet(const std::filesystem::path& capture_path,
+                                                        std::vector<CapturePacketLocation>& out);
+
+// The pcapng part of for_each_capture_packet over a file open at offset 0.
+CaptureResult<PcapGlobalHeader> for_each_pcapng_packet(CaptureFile& file, std::vector<CapturePacketLocation>& out);
 
 }  // namespace pcap

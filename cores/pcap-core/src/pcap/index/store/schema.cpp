@@ -6,7 +6,9 @@
 
 namespace pcap {
 
-const std::string_view kIndexSchemaSql = R"sql(
+// The schema batch in three pieces, run in this order: the import builds the packets indexes again after its
+// rows are loaded, from the same statements.
+const std::string_view kSchemaPacketsTablesSql = R"sql(
 create table if not exists captures (key text primary key, value text not null);
 create table if not exists packets (
   packet_number integer primary key,
@@ -32,11 +34,21 @@ create table if not exists packets (
   raw_byte_edited integer not null default 0,
   mark text not null default 'keep'
 );
+)sql";
+
+const std::string_view kSchemaPacketsIndexesSql = R"sql(
 create index if not exists idx_packets_edit_order on packets(edit_order);
 create index if not exists idx_packets_protocol on packets(protocol);
 create index if not exists idx_packets_mark on packets(mark);
 create index if not exists idx_packets_src_dst on packets(src,dst);
 create index if not exists idx_packets_ports on packets(src_port,dst_port);
+)sql";
+
+const std::string_view kSchemaPacketsIndexesDropSql =
+    "drop index idx_packets_edit_order; drop index idx_packets_protocol; drop index idx_packets_mark;"
+    "drop index idx_packets_src_dst; drop index idx_packets_ports;";
+
+const std::string_view kSchemaEditTablesSql = R"sql(
 create table if not exists edit_rules (
   id text primary key,
   label text not null,
@@ -81,7 +93,9 @@ create index if not exists idx_packet_duplicates_after on packet_duplicates(afte
 )sql";
 
 Result<void> ensure_index_schema(SqliteConnection& conn) {
-  if (auto r = conn.execute_batch(kIndexSchemaSql); !r) return r;
+  for (std::string_view part : {kSchemaPacketsTablesSql, kSchemaPacketsIndexesSql, kSchemaEditTablesSql}) {
+    if (auto r = conn.execute_batch(part); !r) return r;
+  }
   if (auto r = add_missing_packets_column(conn, "checksum_repairs"); !r) return r;
   return add_missing_packets_column(conn, "raw_byte_edited");
 }

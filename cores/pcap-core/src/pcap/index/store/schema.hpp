@@ -30,8 +30,13 @@ struct IndexedCapture {
 
 inline constexpr std::uint32_t kDefaultTimestampResolution = 1000000;
 
-// The schema batch: eight tables and eight indexes, every statement "if not exists".
-extern const std::string_view kIndexSchemaSql;
+// The schema batch: eight tables and eight indexes, every statement "if not exists", in three consecutive
+// pieces: the captures and packets tables, the five packets indexes, the edit tables with their indexes.
+extern const std::string_view kSchemaPacketsTablesSql;
+extern const std::string_view kSchemaPacketsIndexesSql;
+extern const std::string_view kSchemaEditTablesSql;
+// Drops the five packets indexes (the import loads its rows first and builds them afterwards).
+extern const std::string_view kSchemaPacketsIndexesDropSql;
 
 // Runs the schema batch, then add_missing_packets_column for "checksum_repairs" and "raw_byte_edited".
 // Stops at the first failing statement and returns its SQLite error. Safe to run on any index, new or old.
