@@ -3,6 +3,7 @@
 // between packets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,6 +46,14 @@ void fill_packet_annotation(PacketAnnotation& annotation, std::span<const std::u
 
 // new_packet_annotation followed by fill_packet_annotation, for bytes that an edit produced.
 PacketAnnotation reannotate_packet(const PacketRecordHeader& record, std::span<const std::uint8_t> bytes);
+
+// The same for the std::byte views that the capture readers deliver.
+inline void fill_packet_annotation(PacketAnnotation& annotation, std::span<const std::byte> bytes) {
+  fill_packet_annotation(annotation, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+inline PacketAnnotation reannotate_packet(const PacketRecordHeader& record, std::span<const std::byte> bytes) {
+  return reannotate_packet(record, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
 
 // The TCP rules on a segment (the bytes that the IP layer allows): protocol "TCP", "HTTP", "TLS" or "DNS",
 // the ports and the info line. Never reads outside `segment`.
