@@ -1,0 +1,275 @@
+#include "report/layout/renderer.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "report/text/utf.hpp"
+
+namespace pdf {
+
+namespace {
+
+const GlyphEntry* find_glyph(const std::vector<FontRun>& fonts, char32_t c) {
+  for (const auto& run : fonts)
+    if (auto it = run.glyphs.find(c); it != run.glyphs.end()) return &it->second;
+  return nullptr;
+}
+
+float char_width(const std::vector<FontRun>& fonts, char32_t c, float size) {
+  const GlyphEntry* g = find_glyph(fonts, c);
+  assert(g && "a measured character belongs to no font run");
+  return g ? static_cast<float>(g->width) * size / 1000.0f : 0.0f;
+}
+
+ContentOp op(std::string name, std::vector<Operand> operands = {}) { return ContentOp{std::move(name), std::move(operands)}; }
+
+void rtrim_spaces(std::u32string& line) {
+  while (!line.empty() && line.back() == U' ') line.pop_back();
+}
+
+// Line counts of a row's wrapped cells (at least 1).
+std::size_t line_count(const WrappedRow& row) {
+  std::size_t n = 1;
+  for (const auto& cell : row) n = std::max(n, cell.size());
+  return n;
+}
+
+float slice_height(std::size_t lines) { return static_cast<float>(lines) * kCellLine + kCellPadding; }
+
+}  // namespace
+
+void ReportRenderer::new_page() {
+  pages.emplace_back();
+  y = kTop;
+}
+
+float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view text, float size) {
+  float width = 0;
+  for (char32_t c : text) width += char_width(fonts, c, size);
+  return width;
+}
+
+std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vector<FontRun>& fonts, float size,
+                                      float max_width) {
+  std::vector<std::u32string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t feed = text.find(U'\n', start);
+    const std::u32string_view paragraph =
+        text.substr(start, feed == std::u32string_view::npos ? std::u32string_view::npos : feed - start);
+    std::u32string current;
+    float width = 0;
+    auto emit = [&] {
+      rtrim_spaces(current);
+      lines.push_back(std::move(current));
+      current.clear();
+      width = 0;
+    };
+    std::size_t piece_start = 0;
+    while (piece_start < paragraph.size()) {
+      const std::size_t space = paragraph.find(U' ', piece_start);
+      const std::size_t piece_end = space == std::u32string_view::npos ? paragraph.size() : space + 1;
+      const std::u32string_view piece = paragraph.substr(piece_start, piece_end - piece_start);
+      if (!current.empty() && width + measure_text_width(fonts, piece, size) > max_width) emit();
+      for (char32_t c : piece) {
+        const float w = char_width(fonts, c, size);
+        if (!current.empty() && width + w > max_width) emit();
+        current.push_back(c);
+        width += w;
+      }
+      piece_start = piece_end;
+    }
+    emit();
+    if (feed == std::u32string_view::npos) break;
+    start = feed + 1;
+  }
+  return lines;
+}
+
+void draw_text_line(ReportRenderer& r, std::u32string_view line, TextStyle style, float x, float baseline, float size) {
+  auto& page = r.pages.back();
+  page.push_back(op("q"));
+  page.push_back(op("rg", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
+  page.push_back(op("RG", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
+  page.push_back(op("w", {0.02f * size}));
+  page.push_back(op("BT"));
+  page.push_back(op("Tr", {std::int64_t{style == TextStyle::F2 ? 2 : 0}}));
+  page.push_back(op("Td", {x, baseline}));
+  auto segments = lookup_report_glyph(r.fonts, line);
+  if (!segments) {
+    if (!r.broken) r.broken = segments.error();
+  } else {
+    for (auto& segment : *segments) {
+      page.push_back(op("Tf", {OperandName{segment.run}, size}));
+      page.push_back(op("Tj", {OperandHex{std::move(segment.bytes)}}));
+    }
+  }
+  page.push_back(op("ET"));
+  page.push_back(op("Q"));
+}
+
+void draw_rule(ReportRenderer& r, float bottom, float height) {
+  auto& page = r.pages.back();
+  page.push_back(op("q"));
+  page.push_back(op("G", {0.74f}));
+  page.push_back(op("w", {0.5f}));
+  page.push_back(op("re", {kLeft, bottom, kContentWidth, height}));
+  page.push_back(op("S"));
+  page.push_back(op("Q"));
+}
+
+float draw_wrapped_text(ReportRenderer& r, std::u32string_view text, TextStyle style, float size, float leading,
+                        float space_after) {
+  for (const auto& line : wrap_text(text, r.fonts, size, kContentWidth)) {
+    if (r.y - leading < kBottom) r.new_page();
+    draw_text_line(r, line, style, kLeft, r.y - size, size);
+    r.y -= leading;
+  }
+  if (r.y - space_after < kBottom) r.new_page();
+  r.y -= space_after;
+  return r.y;
+}
+
+TableColumns table_columns(const std::vector<float>& fractions) {
+  float total = 0;
+  for (float f : fractions) total += f;
+  total = std::max(total, 1.1920929e-7f);
+  TableColumns columns;
+  float x = kLeft;
+  for (float f : fractions) {
+    const float w = f / total * kContentWidth;
+    columns.widths.push_back(w);
+    columns.lefts.push_back(x);
+    x += w;
+  }
+  return columns;
+}
+
+void draw_table_row(ReportRenderer& r, const WrappedRow& cells, const TableColumns& columns, bool header,
+                    std::size_t first, std::size_t end) {
+  const float top = r.y;
+  const float height = slice_height(end - first);
+  const float bottom = top - height;
+  auto& page = r.pages.back();
+  if (header) {
+    page.push_back(op("q"));
+    page.push_back(op("rg", {0.93f, 0.95f, 0.98f}));
+    page.push_back(op("re", {kLeft, bottom, kContentWidth, height}));
+    page.push_back(op("f"));
+    page.push_back(op("Q"));
+  }
+  draw_rule(r, bottom, height);
+  for (std::size_t i = 0; i < columns.lefts.size(); ++i) {
+    const float x = columns.lefts[i];
+    if (i >= 1) {
+      auto& p = r.pages.back();
+      p.push_back(op("q"));
+      p.push_back(op("G", {0.82f}));
+      p.push_back(op("w", {0.5f}));
+      p.push_back(op("m", {x, bottom}));
+      p.push_back(op("l", {x, top}));
+      p.push_back(op("S"));
+      p.push_back(op("Q"));
+    }
+    if (i >= cells.size()) continue;
+    for (std::size_t k = first; k < end && k < cells[i].size(); ++k) {
+      const float baseline = top - kCellLine - static_cast<float>(k - first) * kCellLine;
+      draw_text_line(r, cells[i][k], header ? TextStyle::F2 : TextStyle::F1, x + 4, baseline, kCellSize);
+    }
+  }
+  r.y = bottom;
+}
+
+void layout_table(ReportRenderer& r, const std::vector<std::string>& headers,
+                  const std::vector<std::vector<std::string>>& rows, const std::vector<float>& fractions) {
+  const TableColumns columns = table_columns(fractions);
+  auto wrap_row = [&](const std::vector<std::string>& texts) {
+    WrappedRow row(columns.widths.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const std::u32string text = i < texts.size() ? decode_utf8(texts[i]) : std::u32string();
+      row[i] = wrap_text(text, r.fonts, kCellSize, std::max(columns.widths[i] - 8.0f, 1.0f));
+    }
+    return row;
+  };
+
+  if (r.y - 3 < kBottom) r.new_page();
+  r.y -= 3;
+
+  WrappedRow header;
+  float header_height = 0;
+  bool repeat = false;
+  if (!headers.empty()) {
+    header = wrap_row(headers);
+    header_height = slice_height(line_count(header));
+    repeat = header_height + 20.5f <= kUsableHeight;
+  }
+  auto draw_repeated_header = [&] {
+    if (repeat) draw_table_row(r, header, columns, true, 0, line_count(header));
+  };
+  // Draws a row in slices; a slice that does not fit starts a new page (with the repeated header for body
+  // rows). At least one line goes on each fresh page, so the loop always ends.
+  auto draw_sliced = [&](const WrappedRow& row, bool is_header) {
+    const std::size_t n = line_count(row);
+    std::size_t start = 0;
+    for (;;) {
+      auto fit = static_cast<std::size_t>(std::max(std::floor((r.y - kBottom - kCellPadding) / kCellLine), 0.0f));
+      if (fit == 0) {
+        r.new_page();
+        if (!is_header) draw_repeated_header();
+        fit = static_cast<std::size_t>(std::max(std::floor((r.y - 56.0f) / kCellLine), 1.0f));
+      }
+      const std::size_t end = std::min(n, start + fit);
+      draw_table_row(r, row, columns, is_header, start, end);
+      if (start + fit >= n) break;
+      start = end;
+    }
+  };
+
+  if (!headers.empty()) {
+    if (repeat && r.y - (header_height + 20.5f) < kBottom) r.new_page();
+    draw_sliced(header, true);
+  }
+  for (const auto& texts : rows) {
+    const WrappedRow row = wrap_row(texts);
+    const float height = slice_height(line_count(row));
+    if (r.y - kBottom < height && height <= kUsableHeight - header_height) {
+      r.new_page();
+      draw_repeated_header();
+    }
+    draw_sliced(row, false);
+  }
+
+  if (r.y - 7 < kBottom) r.new_page();
+  r.y -= 7;
+}
+
+void layout_document(ReportRenderer& r, const ReportDocument& document) {
+  draw_wrapped_text(r, decode_utf8(document.title), TextStyle::F2, 20, 24, 8);
+  for (const auto& block : document.blocks) {
+    if (const auto* h = std::get_if<Heading>(&block)) {
+      float size = 11.5f, leading = 15, before = 4;
+      if (h->level == 1) size = 17, leading = 21, before = 7;
+      else if (h->level == 2) size = 13.5f, leading = 17, before = 5;
+      if (r.y - before < kBottom) r.new_page();
+      r.y -= before;
+      draw_wrapped_text(r, decode_utf8(h->text), TextStyle::F2, size, leading, 4);
+    } else if (const auto* p = std::get_if<Paragraph>(&block)) {
+      draw_wrapped_text(r, decode_utf8(p->text), TextStyle::F1, 10.5f, 14, 6);
+    } else if (const auto* t = std::get_if<Table>(&block)) {
+      std::size_t n = std::max<std::size_t>(t->headers.size(), 1);
+      for (const auto& row : t->rows) n = std::max(n, row.size());
+      layout_table(r, t->headers, t->rows, std::vector<float>(n, 1.0f / static_cast<float>(n)));
+    } else if (const auto* kv = std::get_if<KeyValues>(&block)) {
+      if (kv->pairs.empty()) continue;
+      if (r.y - 2 < kBottom) r.new_page();
+      r.y -= 2;
+      std::vector<std::vector<std::string>> rows;
+      rows.reserve(kv->pairs.size());
+      for (const auto& [key, value] : kv->pairs) rows.push_back({key, value});
+      layout_table(r, {}, rows, {0.32f, 0.68f});
+    }
+  }
+}
+
+}  // namespace pdf
