@@ -74,7 +74,9 @@ std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vecto
       if (!current.empty() && width + measure_text_width(fonts, piece, size) > max_width) emit();
       for (char32_t c : piece) {
         const float w = char_width(fonts, c, size);
-        if (!current.empty() && width + w > max_width) emit();
+        // A space that overflows stays at the end of its line, where it is trimmed: moved down, it would
+        // make a blank line (or indent the next one) that the text does not have.
+        if (!current.empty() && width + w > max_width && c != U' ') emit();
         current.push_back(c);
         width += w;
       }
@@ -244,32 +246,34 @@ void layout_table(ReportRenderer& r, const std::vector<std::string>& headers,
   r.y -= 7;
 }
 
+void layout_block(ReportRenderer& r, const ReportBlock& block) {
+  if (const auto* h = std::get_if<Heading>(&block)) {
+    float size = 11.5f, leading = 15, before = 4;
+    if (h->level == 1) size = 17, leading = 21, before = 7;
+    else if (h->level == 2) size = 13.5f, leading = 17, before = 5;
+    if (r.y - before < kBottom) r.new_page();
+    r.y -= before;
+    draw_wrapped_text(r, decode_utf8(h->text), TextStyle::F2, size, leading, 4);
+  } else if (const auto* p = std::get_if<Paragraph>(&block)) {
+    draw_wrapped_text(r, decode_utf8(p->text), TextStyle::F1, 10.5f, 14, 6);
+  } else if (const auto* t = std::get_if<Table>(&block)) {
+    std::size_t n = std::max<std::size_t>(t->headers.size(), 1);
+    for (const auto& row : t->rows) n = std::max(n, row.size());
+    layout_table(r, t->headers, t->rows, std::vector<float>(n, 1.0f / static_cast<float>(n)));
+  } else if (const auto* kv = std::get_if<KeyValues>(&block)) {
+    if (kv->pairs.empty()) return;
+    if (r.y - 2 < kBottom) r.new_page();
+    r.y -= 2;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(kv->pairs.size());
+    for (const auto& [key, value] : kv->pairs) rows.push_back({key, value});
+    layout_table(r, {}, rows, {0.32f, 0.68f});
+  }
+}
+
 void layout_document(ReportRenderer& r, const ReportDocument& document) {
   draw_wrapped_text(r, decode_utf8(document.title), TextStyle::F2, 20, 24, 8);
-  for (const auto& block : document.blocks) {
-    if (const auto* h = std::get_if<Heading>(&block)) {
-      float size = 11.5f, leading = 15, before = 4;
-      if (h->level == 1) size = 17, leading = 21, before = 7;
-      else if (h->level == 2) size = 13.5f, leading = 17, before = 5;
-      if (r.y - before < kBottom) r.new_page();
-      r.y -= before;
-      draw_wrapped_text(r, decode_utf8(h->text), TextStyle::F2, size, leading, 4);
-    } else if (const auto* p = std::get_if<Paragraph>(&block)) {
-      draw_wrapped_text(r, decode_utf8(p->text), TextStyle::F1, 10.5f, 14, 6);
-    } else if (const auto* t = std::get_if<Table>(&block)) {
-      std::size_t n = std::max<std::size_t>(t->headers.size(), 1);
-      for (const auto& row : t->rows) n = std::max(n, row.size());
-      layout_table(r, t->headers, t->rows, std::vector<float>(n, 1.0f / static_cast<float>(n)));
-    } else if (const auto* kv = std::get_if<KeyValues>(&block)) {
-      if (kv->pairs.empty()) continue;
-      if (r.y - 2 < kBottom) r.new_page();
-      r.y -= 2;
-      std::vector<std::vector<std::string>> rows;
-      rows.reserve(kv->pairs.size());
-      for (const auto& [key, value] : kv->pairs) rows.push_back({key, value});
-      layout_table(r, {}, rows, {0.32f, 0.68f});
-    }
-  }
+  for (const auto& block : document.blocks) layout_block(r, block);
 }
 
 }  // namespace pdf

@@ -79,6 +79,8 @@ void draw_table_row(ReportRenderer& r, const WrappedRow& cells, const TableColum
 
 // ---- [Document] ----------------------------------------------------------------------------------------
 
+// One block at the cursor, with its space before and after.
+void layout_block(ReportRenderer& r, const ReportBlock& block);
 // The title, then every block in order.
 void layout_document(ReportRenderer& r, const ReportDocument& document);
 
