@@ -100,15 +100,21 @@ const Value* Dict::get(std::string_view key) const {
   return nullptr;
 }
 
-ReportResult<bool> write_real(std::string& out, float value) {
+namespace {
+template <class F>
+ReportResult<bool> write_real_as(std::string& out, F value) {
   if (!std::isfinite(value)) return report_fail(BackendError{"cannot encode a non-finite number"});
   if (value == 0) value = 0;  // no "-0"
-  char buf[64];
+  char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (r.ec != std::errc{}) return report_fail(BackendError{"cannot encode a number"});
   out.append(buf, r.ptr);
   return ok();
 }
+}  // namespace
+
+ReportResult<bool> write_real(std::string& out, float value) { return write_real_as(out, value); }
+ReportResult<bool> write_real(std::string& out, double value) { return write_real_as(out, value); }
 
 ReportResult<bool> write_value(std::string& out, const Value& value) {
   if (std::holds_alternative<Null>(value.v)) {

@@ -24,7 +24,7 @@ struct Name { std::string value; };            // without the slash
 struct LiteralString { std::string bytes; };   // written as ( … ) with escapes
 struct HexString { std::string bytes; };       // written as < … > in upper-case hex
 struct Ref { std::uint32_t number = 0; };      // generation 0
-struct Real { float value = 0; };              // shortest fixed form that reads back to the same float
+struct Real { double value = 0; };             // shortest fixed form that reads back to the same double
 
 struct Value;
 struct Array {
@@ -61,9 +61,11 @@ inline Name name(std::string_view n) { return Name{std::string(n)}; }
 // Appends the PDF form of a value. Fails (Backend) only for a real that is not finite.
 ReportResult<bool> write_value(std::string& out, const Value& value);
 
-// Appends a number as PDF writes it: integers plainly, reals in the shortest fixed form that reads back to
-// the same float ("-0" as "0"). Fails (Backend) for NaN and infinities.
+// Appends a real in the shortest fixed form that reads back to the same value ("-0" as "0"): a float (the
+// layout's 32-bit arithmetic) as a float, with no more digits than a float needs; a double as a double, so metrics
+// such as -738.76953125 keep every digit. Fails (Backend) for NaN and infinities.
 ReportResult<bool> write_real(std::string& out, float value);
+ReportResult<bool> write_real(std::string& out, double value);
 
 // ---- [Document] ----------------------------------------------------------------------------------------
 

@@ -1,0 +1,79 @@
+// A report document built from the input, through build_pdf. Every run must give bytes that begin with the
+// PDF header and end with "%%EOF", or a ReportError; never a crash, a sanitizer report or a hang.
+//
+// Input: a sequence of blocks; each starts with a kind byte, then texts as (length byte, bytes) decoded by
+// the builders with replacement. Kind % 5: 0 heading (level byte, text), 1 paragraph, 2 table (header
+// count, row count, cells per row, then the texts), 3 key/value list (pair count, texts), 4 title.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/document.hpp"
+
+namespace {
+
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  bool done() const { return at >= size; }
+  std::uint8_t byte() { return at < size ? data[at++] : 0; }
+  std::string text() {
+    const std::size_t n = std::min<std::size_t>(byte(), size - std::min(at, size));
+    std::string t(reinterpret_cast<const char*>(data + at), n);
+    at += n;
+    return t;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in{data, size};
+  auto doc = pdf::new_report(in.text());
+  for (int blocks = 0; !in.done() && blocks < 64; ++blocks) {
+    switch (in.byte() % 5) {
+      case 0: {
+        const std::uint8_t level = in.byte();
+        pdf::push_heading(doc, in.text(), level);
+        break;
+      }
+      case 1:
+        pdf::push_paragraph(doc, in.text());
+        break;
+      case 2: {
+        const int headers = in.byte() % 8, rows = in.byte() % 32, cells = in.byte() % 8;
+        std::vector<std::string> header;
+        for (int h = 0; h < headers; ++h) header.push_back(in.text());
+        std::vector<std::vector<std::string>> body(static_cast<std::size_t>(rows));
+        for (auto& row : body)
+          for (int c = 0; c < cells; ++c) row.push_back(in.text());
+        pdf::push_table(doc, header, body);
+        break;
+      }
+      case 3: {
+        const int pairs = in.byte() % 16;
+        std::vector<std::pair<std::string, std::string>> kv;
+        for (int p = 0; p < pairs; ++p) {
+          std::string key = in.text();
+          kv.emplace_back(std::move(key), in.text());
+        }
+        pdf::push_key_values(doc, kv);
+        break;
+      }
+      default:
+        doc.title = pdf::new_report(in.text()).title;
+        break;
+    }
+  }
+  auto bytes = pdf::build_pdf(std::move(doc));
+  if (!bytes) {
+    if (pdf::display_report_error(bytes.error()).empty()) std::abort();
+    return 0;
+  }
+  const std::string_view pdf(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (pdf.substr(0, 9) != "%PDF-1.5\n" || pdf.size() < 6 || pdf.substr(pdf.size() - 6) != "%%EOF\n") std::abort();
+  return 0;
+}
