@@ -182,6 +182,11 @@ TEST_F(IndexQueriesTest, DamagedRowsFailWithTheColumnError) {
     ASSERT_FALSE(page.has_value()) << c.damage;
     EXPECT_TRUE(page.error().message.starts_with(c.error)) << page.error().message;
   }
+  pcaptest::write_file(index(), std::string(8192, '\x5a'));
+  auto foreign = query_packet_page(capture(), PacketFilter{}, 0, 10, PacketSortColumn::Number, false);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_EQ(foreign.error().message, "file is not a database");
+  EXPECT_EQ(pcaptest::read_file(index()), std::string(8192, '\x5a'));  // nothing written
 }
 
 TEST_F(IndexQueriesTest, CountsAndKeepOnlyChanges) {

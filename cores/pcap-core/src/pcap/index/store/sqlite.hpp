@@ -87,7 +87,8 @@ class Statement {
 
 // An open index connection: the database handle and an LRU cache of up to 16 idle prepared statements
 // keyed by their SQL text (SQLite has no cache of its own). Move-only; closing finalizes every cached
-// statement and then closes the database. Used by one thread only.
+// statement and then closes the database. Used by one thread only. Its statements and transactions point back
+// at it: it must not be moved or dropped while one of them is alive.
 class SqliteConnection {
  public:
   static constexpr std::size_t kStatementCacheCapacity = 16;
