@@ -41,7 +41,8 @@ inline std::uint32_t load_u32(const std::byte* p, bool big) noexcept {
 
 // A capture file read sequentially through a buffer. Views it returns stay valid until the next call on the same
 // object (read, skip, seek or reserve). It only ever reads: the descriptor is the caller's, opened read-only.
-// Move-only; one object belongs to one pass over the file (not thread-safe).
+// Move-only; one object belongs to one pass over the file (not thread-safe). Made for regular files: a refill
+// asks for a whole buffer, which a pipe would only give once that much was written or the writer closed it.
 class CaptureFile {
  public:
   // Bytes read from the OS at a time. A packet larger than this goes through a separate, reused buffer.
