@@ -65,7 +65,7 @@ Result<void> fill_record_data(int source_fd, const ExportPacketRow& row, std::ui
     if (!row.edited_payload->empty()) std::memcpy(at, row.edited_payload->data(), row.edited_payload->size());
     return {};
   }
-  if (row.data_offset < 0) return fail(os_error(EINVAL));
+  if (row.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
   return tindral::read_exact_at(source_fd, static_cast<std::uint64_t>(row.data_offset),
                                 std::span<std::byte>(reinterpret_cast<std::byte*>(at), row.captured_len));
 }

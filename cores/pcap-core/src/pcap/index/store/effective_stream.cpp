@@ -1,0 +1,245 @@
+#include "pcap/index/store/effective_stream.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/schema.hpp"
+
+namespace pcap {
+namespace {
+
+constexpr std::string_view kDuplicateSourcesSql =
+    "select source_packet_number from packet_duplicates where after_packet_number=?1 order by created_at_ms asc,id asc";
+
+// Steps once; no row is the no-rows error. The statement stays on its row for the caller's reads.
+Result<void> step_to_first_row(Statement& stmt, std::span<const SqlParam> params) {
+  if (auto b = bind_params(stmt, params); !b) return fail(b.error());
+  auto row = sqlite_rows_advance(stmt);
+  if (!row) return fail(row.error());
+  if (!*row) return fail(kQueryReturnedNoRowsText);
+  return {};
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------ [ROWS]
+
+Result<ExportPacketRow> read_export_row(const Statement& stmt) {
+  ExportPacketRow row;
+#define TAKE(field, reader, index)            \
+  {                                           \
+    auto value = reader(stmt, index);         \
+    if (!value) return fail(value.error());   \
+    row.field = std::move(*value);            \
+  }
+  TAKE(packet_number, column_i64, 0)
+  TAKE(data_offset, column_i64, 1)
+  TAKE(captured_len, column_u32, 2)
+  TAKE(original_len, column_u32, 3)
+  TAKE(timestamp_sec, column_u32, 4)
+  TAKE(timestamp_usec, column_u32, 5)
+  TAKE(link_type, column_u32, 6)
+  TAKE(edited_payload, column_opt_blob, 7)
+  {
+    auto mark = column_text(stmt, 8);
+    if (!mark) return fail(mark.error());
+    row.dropped = mark_is_drop(*mark);
+  }
+  TAKE(modified, column_nonzero, 9)
+  TAKE(checksum_repairs, column_i64, 10)
+  if (row.checksum_repairs < 0) row.checksum_repairs = 0;
+  TAKE(raw_byte_edited, column_nonzero, 11)
+  TAKE(protocol, column_text, 12)
+  TAKE(src, column_opt_text, 13)
+  TAKE(dst, column_opt_text, 14)
+  TAKE(src_port, column_opt_u16, 15)
+  TAKE(dst_port, column_opt_u16, 16)
+  TAKE(info, column_opt_text, 17)
+#undef TAKE
+  return row;
+}
+
+Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params) {
+  if (auto s = step_to_first_row(stmt, params); !s) return fail(s.error());
+  auto row = read_export_row(stmt);
+  stmt.reset();
+  return row;
+}
+
+Result<std::int64_t> query_single_count(Statement& stmt, std::span<const SqlParam> params) {
+  if (auto s = step_to_first_row(stmt, params); !s) return fail(s.error());
+  auto n = column_i64(stmt, 0);
+  stmt.reset();
+  return n;
+}
+
+Result<std::uint32_t> query_first_link_type(Statement& stmt, std::span<const SqlParam> params) {
+  if (auto s = step_to_first_row(stmt, params); !s) return fail(s.error());
+  auto n = column_u32(stmt, 0);
+  stmt.reset();
+  return n;
+}
+
+Result<std::vector<std::int64_t>> collect_duplicate_sources(Statement& stmt, std::span<const SqlParam> params) {
+  if (auto b = bind_params(stmt, params); !b) return fail(b.error());
+  std::vector<std::int64_t> sources;
+  for (;;) {
+    auto more = sqlite_rows_advance(stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return sources;
+    auto n = column_i64(stmt, 0);
+    if (!n) {
+      stmt.reset();
+      return fail(n.error());
+    }
+    sources.push_back(*n);
+  }
+}
+
+Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number) {
+  auto stmt = conn.prepare_cached(fmt::format("select {} from packets where packet_number=?1", EXPORT_PACKET_COLUMNS));
+  if (!stmt) return fail(stmt.error());
+  const SqlParam params[] = {SqlParam::of(packet_number)};
+  auto row = query_export_row(*stmt, params);
+  if (!row) {
+    if (is_no_rows_error(row.error())) return std::optional<ExportPacketRow>();
+    return fail(row.error());
+  }
+  return std::optional<ExportPacketRow>(std::move(*row));
+}
+
+Result<std::vector<std::int64_t>> load_duplicate_sources(SqliteConnection& conn, std::int64_t packet_number) {
+  auto stmt = conn.prepare_cached(kDuplicateSourcesSql);
+  if (!stmt) return fail(stmt.error());
+  const SqlParam params[] = {SqlParam::of(packet_number)};
+  return collect_duplicate_sources(*stmt, params);
+}
+
+Result<std::uint32_t> read_first_link_type(SqliteConnection& conn) {
+  auto stmt = conn.prepare_cached("select link_type from packets order by packet_number limit 1");
+  if (!stmt) return fail(stmt.error());
+  auto link_type = query_first_link_type(*stmt);
+  if (!link_type && is_no_rows_error(link_type.error())) return std::uint32_t{1};
+  return link_type;
+}
+
+Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn) {
+  auto stmt = conn.prepare_cached("select count(*) from edit_rules where enabled != 0");
+  if (!stmt) return fail(stmt.error());
+  auto n = query_single_count(*stmt);
+  if (!n) return fail(n.error());
+  return *n < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(*n);
+}
+
+// ----------------------------------------------------------------------------------------------- [TALLY]
+
+void PacketNumberSet::insert(std::int64_t number) {
+  if (number < 0 || number >= kBitmapLimit) {
+    if (outliers_.insert(number).second) ++count_;
+    return;
+  }
+  const auto word = static_cast<std::size_t>(number >> 6);
+  if (word >= bits_.size()) bits_.resize(std::max(word + 1, bits_.size() * 2), 0);
+  const std::uint64_t bit = std::uint64_t{1} << (number & 63);
+  if ((bits_[word] & bit) == 0) {
+    bits_[word] |= bit;
+    ++count_;
+  }
+}
+
+bool PacketNumberSet::contains(std::int64_t number) const noexcept {
+  if (number < 0 || number >= kBitmapLimit) return outliers_.count(number) != 0;
+  const auto word = static_cast<std::size_t>(number >> 6);
+  return word < bits_.size() && (bits_[word] >> (number & 63) & 1) != 0;
+}
+
+std::vector<std::int64_t> PacketNumberSet::values() const {
+  std::vector<std::int64_t> out;
+  out.reserve(count_);
+  for (auto it = outliers_.begin(); it != outliers_.end() && *it < 0; ++it) out.push_back(*it);
+  for (std::size_t w = 0; w < bits_.size(); ++w)
+    for (std::uint64_t b = bits_[w]; b != 0; b &= b - 1)
+      out.push_back(static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(b))));
+  for (std::int64_t n : outliers_)
+    if (n >= 0) out.push_back(n);
+  return out;
+}
+
+void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate) {
+  tally.packets += 1;
+  tally.bytes += export_row_data_length(row) + 16;
+  tally.changed += duplicate ? 1 : (row.modified ? 1 : 0);
+  tally.checksum_repairs += static_cast<std::uint64_t>(row.checksum_repairs);
+  if (row.raw_byte_edited) tally.raw_byte_edited += 1;
+  tally.packet_numbers.insert(row.packet_number);
+  tally.link_types.insert(row.link_type);
+}
+
+// ---------------------------------------------------------------------------------------------- [STREAM]
+
+Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                              const EffectivePacketVisitor& visitor) {
+  auto resolution = read_timestamp_resolution(conn);
+  if (!resolution) return fail(resolution.error());
+  FilterSql where;
+  if (filter) where = packet_filter_sql(*filter, *resolution);
+  // Most indexes hold no copies: one count spares a lookup per row.
+  auto copies_stmt = conn.prepare_cached("select count(*) from packet_duplicates");
+  if (!copies_stmt) return fail(copies_stmt.error());
+  auto copies = query_single_count(*copies_stmt);
+  if (!copies) return fail(copies.error());
+  const bool has_copies = *copies > 0;
+
+  auto stmt = conn.prepare_cached(fmt::format("select {} from packets {} order by edit_order,packet_number",
+                                              EXPORT_PACKET_COLUMNS, where.where_sql));
+  if (!stmt) return fail(stmt.error());
+  if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
+  ExportTally tally;
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return tally;
+    auto row = read_export_row(*stmt);
+    if (!row) {
+      stmt->reset();
+      return fail(row.error());
+    }
+    if (row->dropped) {
+      tally.dropped += 1;
+      tally.changed += row->modified ? 1 : 0;
+      continue;
+    }
+    tally_export_row(tally, *row, false);
+    auto step = visitor(*row, false);
+    if (!step || *step == StreamStep::Stop) {
+      stmt->reset();
+      if (!step) return fail(step.error());
+      return tally;
+    }
+    if (!has_copies) continue;
+    auto sources = load_duplicate_sources(conn, row->packet_number);
+    if (!sources) {
+      stmt->reset();
+      return fail(sources.error());
+    }
+    for (std::int64_t source : *sources) {
+      auto copy = load_export_row(conn, source);
+      if (!copy) {
+        stmt->reset();
+        return fail(copy.error());
+      }
+      if (!*copy || (*copy)->dropped) continue;
+      tally_export_row(tally, **copy, true);
+      auto copy_step = visitor(**copy, true);
+      if (!copy_step || *copy_step == StreamStep::Stop) {
+        stmt->reset();
+        if (!copy_step) return fail(copy_step.error());
+        return tally;
+      }
+    }
+  }
+}
+
+}  // namespace pcap

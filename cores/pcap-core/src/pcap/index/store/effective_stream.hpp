@@ -1,0 +1,111 @@
+// The effective packet stream: the captured packets as the edits leave them, read from the index in edit
+// order, without dropped packets, with each duplicate copy right after the packet it was placed after. It is
+// the only walk of the effective capture: the export, its dry run and the packet samples are visitors of it.
+//
+// Sections:
+//   [ROWS]    EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
+//   [TALLY]   ExportTally and tally_export_row
+//   [STREAM]  for_each_effective_packet
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pcap/editing/export_row.hpp"
+#include "pcap/index/store/sqlite.hpp"
+#include "pcap/model/packet_filter.hpp"
+
+namespace pcap {
+
+// ------------------------------------------------------------------------------------------------ [ROWS]
+
+// The select list of the stream and of one export row, read by read_export_row.
+inline constexpr std::string_view EXPORT_PACKET_COLUMNS =
+    "packet_number,data_offset,captured_len,original_len,coalesce(edited_timestamp_sec,timestamp_sec),"
+    "coalesce(edited_timestamp_usec,timestamp_usec),link_type,edited_payload,mark,(mark='drop' or edited_payload "
+    "is not null or edited_timestamp_sec is not null or edit_order != packet_number),checksum_repairs,"
+    "raw_byte_edited,protocol,src,dst,src_port,dst_port,info";
+
+// The current row of a statement over EXPORT_PACKET_COLUMNS. A column of another kind or out of its field's
+// range fails with the column error (a negative length, a link type past 32 bits); a negative
+// checksum_repairs reads as 0.
+Result<ExportPacketRow> read_export_row(const Statement& stmt);
+
+// Binds params in order, steps once and reads the row; no row is the no-rows error. Resets the statement.
+Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params);
+// Steps once and gives column 0 as a signed 64-bit number; no row is the no-rows error.
+Result<std::int64_t> query_single_count(Statement& stmt, std::span<const SqlParam> params = {});
+// Steps once and gives column 0 as unsigned 32-bit (out of range is the range error); no row is the no-rows error.
+Result<std::uint32_t> query_first_link_type(Statement& stmt, std::span<const SqlParam> params = {});
+// Every row's column 0 as signed 64-bit, in row order; the first failing row ends it with its error.
+Result<std::vector<std::int64_t>> collect_duplicate_sources(Statement& stmt, std::span<const SqlParam> params);
+
+// The packet's export row, or none when no packet has that number. Through the connection's statement cache.
+Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number);
+// The source packet numbers of the copies placed after the packet, oldest first, ties by id.
+Result<std::vector<std::int64_t>> load_duplicate_sources(SqliteConnection& conn, std::int64_t packet_number);
+// The link type of the packet with the lowest number, dropped or not; 1 when the index holds no packet.
+Result<std::uint32_t> read_first_link_type(SqliteConnection& conn);
+// The number of enabled edit rules.
+Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn);
+
+// ----------------------------------------------------------------------------------------------- [TALLY]
+
+// An ordered set of packet numbers. Packet numbers are dense from 1, so it is a bitmap; numbers far outside
+// that range (a damaged index) go to an ordinary set. Iterates in ascending order.
+class PacketNumberSet {
+ public:
+  void insert(std::int64_t number);
+  bool contains(std::int64_t number) const noexcept;
+  std::size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
+  // The numbers in ascending order.
+  std::vector<std::int64_t> values() const;
+  friend bool operator==(const PacketNumberSet& a, const PacketNumberSet& b) { return a.values() == b.values(); }
+
+ private:
+  static constexpr std::int64_t kBitmapLimit = std::int64_t{1} << 27;  // 16 MiB of bits at most
+  std::vector<std::uint64_t> bits_;
+  std::set<std::int64_t> outliers_;
+  std::size_t count_ = 0;
+};
+
+// The running totals of one walk. bytes counts record data plus 16 per record, without any file header (the
+// dry run's figure); every counter starts at 0.
+struct ExportTally {
+  std::uint64_t packets = 0;           // rows emitted: kept packets and copies
+  std::uint64_t dropped = 0;           // dropped rows met and skipped (copies never count here)
+  std::uint64_t bytes = 0;             // 16 + data length for every emitted row
+  std::uint64_t changed = 0;           // modified emitted and dropped rows, plus every copy
+  std::uint64_t checksum_repairs = 0;  // over the emitted rows
+  std::uint64_t raw_byte_edited = 0;   // emitted rows with raw byte edits
+  PacketNumberSet packet_numbers;      // of the emitted rows (a copy adds its source's number)
+  std::set<std::uint32_t> link_types;  // of the emitted rows
+  friend bool operator==(const ExportTally&, const ExportTally&) = default;
+};
+
+// Adds one emitted row: packets + 1, bytes + its data length + 16, changed + 1 for a copy else + modified,
+// its repairs, its raw byte flag, its number and link type into the sets.
+void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate);
+
+// ---------------------------------------------------------------------------------------------- [STREAM]
+
+// A visitor's answer: go on with the stream, or stop it here (successfully). An error ends the walk with it.
+enum class StreamStep { GoOn, Stop };
+using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPacketRow& row, bool duplicate)>;
+
+// Walks the effective stream on conn (inside the caller's transaction, if any): "select EXPORT_PACKET_COLUMNS
+// from packets {filter} order by edit_order,packet_number"; a dropped row is counted and skipped with its
+// copies; every other row is tallied and visited, then its copies (absent or dropped sources skipped
+// silently), each tallied and visited with duplicate set. Copies are the source's row as it is now and do not
+// pass through the filter. Gives the final tally, or the tally so far when a visitor stops. Fails with the
+// first query, column or visitor error. Holds one row at a time; writes nothing.
+Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                              const EffectivePacketVisitor& visitor);
+
+}  // namespace pcap

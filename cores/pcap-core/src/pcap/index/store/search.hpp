@@ -1,0 +1,79 @@
+// Byte and text search of the find bar: the hex pattern grammar, the scan of one packet's effective bytes and
+// the search over the packets a filter selects.
+//
+// The find bar's hex grammar (white space, ",", "-" and ":" separators, "0x" before any token) is its own;
+// the payload editor's hex reader is another and stricter one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/expected.hpp"
+#include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/schema.hpp"
+#include "pcap/model/packet_filter.hpp"
+
+namespace pcap {
+
+// One match.
+struct SearchHit {
+  std::int64_t packet_number = 0;
+  std::size_t offset = 0;  // of the match's first byte in the packet's effective bytes
+  std::size_t length = 0;  // the pattern's length
+  std::string context;     // 8 bytes before to 12 after the match, cut at the packet's ends (format_search_context)
+  friend bool operator==(const SearchHit&, const SearchHit&) = default;
+};
+
+// The outcome of one search.
+struct PacketSearchResult {
+  std::vector<SearchHit> hits;               // the first matches in scan order, at most the cap
+  std::uint64_t total_matches = 0;           // every match, also those beyond the cap
+  bool truncated = false;                    // a match was found after hits was full
+  std::vector<std::int64_t> matched_packets; // every packet with a match, once, ascending; not capped
+  friend bool operator==(const PacketSearchResult&, const PacketSearchResult&) = default;
+};
+
+// Why a hex pattern gives no bytes: it holds none (empty, blank, separators only) or a token is malformed.
+enum class HexPatternFailure { Empty, Invalid };
+
+// The bytes of a find-bar hex pattern: tokens split at Unicode white space, ",", "-" and ":"; each token may
+// start with "0x" or "0X" and must then hold an even number, at least two, of hex digits. Pure.
+tindral::expected<std::vector<std::uint8_t>, HexPatternFailure> parse_hex_pattern(std::string_view text);
+
+// False only when parse_hex_pattern fails with Invalid (an empty or blank text is valid). Pure and cheap:
+// the interface thread calls it while drawing.
+bool hex_pattern_is_valid(std::string_view text);
+
+// The context of a match: bytes from offset - 8 (0 at least) to offset + length + 12 (the end at most);
+// with hex, two lower-case hex digits per byte joined by spaces, else bytes 32..126 as themselves and "."
+// for every other byte.
+std::string format_search_context(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
+                                  bool hex);
+
+// The packet's effective bytes from a capture file the caller opened once: a copy of the edited payload
+// (possibly empty; the file is not read), else captured_len bytes at data_offset. Fails with the read's I/O
+// error ("failed to fill whole buffer" when the file ends first).
+Result<std::vector<std::uint8_t>> read_search_bytes(int capture_fd, const StoredPacketRecord& record);
+
+// Scans one packet's bytes for the pattern from position 0, matches never overlapping, and adds them to the
+// result: the packet number once into matched_packets, every match to total_matches, a hit with its context
+// while fewer than cap (0 counts as 1) are held, else truncated. fold_case folds ASCII A-Z to a-z on both
+// sides. Bytes shorter than the pattern, or an empty pattern, add nothing. Pure.
+void scan_packet_bytes(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> pattern, bool fold_case,
+                       bool hex_context, std::int64_t packet_number, std::size_t cap, PacketSearchResult& result);
+
+// Searches the effective bytes of every packet the filter (none: all) selects, dropped ones included, in
+// packet-number order. With hex the pattern is parse_hex_pattern of the text, else the text's bytes as typed;
+// a pattern without bytes gives the empty result and no error. Exact comparison for hex or case_sensitive,
+// else ASCII case folded. Opens its own index connection and the capture file once; reads only the
+// candidates. Fails with the first SQLite or file error and then returns no partial result.
+Result<PacketSearchResult> search_packets(const IndexedCapture& capture, bool hex, std::string_view pattern,
+                                          bool case_sensitive, const std::optional<PacketFilter>& filter,
+                                          std::size_t cap);
+
+}  // namespace pcap
