@@ -1,0 +1,221 @@
+// Sections: the record writer · the walk with its warnings · the export · the dry run.
+#include "pcap/editing/export.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/fd.hpp"
+#include "base/temp_file.hpp"
+#include "pcap/editing/capture_writer.hpp"
+#include "pcap/editing/export_warnings.hpp"
+#include "pcap/editing/output_path.hpp"
+#include "pcap/index/store/schema.hpp"
+
+namespace pcap {
+namespace {
+
+Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
+Error os_error(const tindral::OsError& e) { return Error(e.message, ErrorKind::Io); }
+
+// ---- the record writer --------------------------------------------------------------------------------
+
+// What the record writer needs while the walk runs, borrowed from the export for its duration.
+struct ExportWriteContext {
+  bool pcapng = false;
+  SqliteConnection* conn = nullptr;
+  int source_fd = -1;
+  int out_fd = -1;
+  std::uint32_t resolution = 1000000;
+  std::uint64_t bytes_written = 0;
+  bool has_notes = false;  // packet_notes holds a row: else the note lookup is skipped
+  std::vector<std::uint8_t> scratch;
+  std::map<std::uint32_t, std::uint32_t> interfaces;   // pcapng: link type -> interface id
+  std::vector<std::uint64_t> snapshot_length_fields;  // file offsets of every snapshot length field
+  std::uint32_t longest_record = 0;
+};
+
+Result<std::optional<std::string>> load_latest_note(SqliteConnection& conn, std::int64_t packet_number) {
+  auto stmt = conn.prepare_cached("select note from packet_notes where packet_number=?1 order by created_at_ms desc limit 1");
+  if (!stmt) return fail(stmt.error());
+  const SqlParam params[] = {SqlParam::of(packet_number)};
+  if (auto b = bind_params(*stmt, params); !b) return fail(b.error());
+  auto row = sqlite_rows_advance(*stmt);
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>();
+  auto note = column_text(*stmt, 0);
+  stmt->reset();
+  if (!note) return fail(note.error());
+  return std::optional<std::string>(std::move(*note));
+}
+
+// The interface of the row's link type, declaring a new one first when it is the type's first record.
+Result<std::uint32_t> interface_for(ExportWriteContext& ctx, std::uint32_t link_type) {
+  if (auto it = ctx.interfaces.find(link_type); it != ctx.interfaces.end()) return it->second;
+  if (auto w = write_pcapng_interface(ctx.out_fd, link_type, ctx.resolution); !w) return fail(w.error());
+  const auto id = static_cast<std::uint32_t>(ctx.interfaces.size());
+  ctx.interfaces.emplace(link_type, id);
+  ctx.snapshot_length_fields.push_back(ctx.bytes_written + 12);
+  ctx.bytes_written += pcapng_interface_block_length(ctx.resolution);
+  return id;
+}
+
+Result<void> write_export_record(ExportWriteContext& ctx, const ExportPacketRow& row) {
+  std::uint64_t size = 0;
+  if (ctx.pcapng) {
+    std::optional<std::string> note;
+    if (ctx.has_notes) {
+      auto loaded = load_latest_note(*ctx.conn, row.packet_number);
+      if (!loaded) return fail(loaded.error());
+      note = std::move(*loaded);
+    }
+    auto iface = interface_for(ctx, row.link_type);
+    if (!iface) return fail(iface.error());
+    auto written = write_pcapng_packet(ctx.source_fd, ctx.out_fd, row, ctx.resolution,
+                                       note ? std::optional<std::string_view>(*note) : std::nullopt, *iface, ctx.scratch);
+    if (!written) return fail(written.error());
+    size = *written;
+  } else {
+    auto written = write_pcap_record(ctx.source_fd, ctx.out_fd, row, ctx.resolution, ctx.scratch);
+    if (!written) return fail(written.error());
+    size = *written;
+  }
+  ctx.bytes_written += size;
+  const std::uint32_t captured = export_record_lengths(row).captured_len;
+  if (captured > ctx.longest_record) ctx.longest_record = captured;
+  return {};
+}
+
+// ---- the walk with its warnings -----------------------------------------------------------------------
+
+Result<ExportPreflight> finish_walk(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                    const ExportTally& tally) {
+  auto rules = count_enabled_rules(conn);
+  if (!rules) return fail(rules.error());
+  auto warnings = compute_export_warnings(conn, filter.has_value(), tally);
+  if (!warnings) return fail(warnings.error());
+  return ExportPreflight{tally.packets, tally.dropped,          tally.bytes,       *rules,
+                         tally.changed, tally.checksum_repairs, filter.has_value(), std::move(*warnings)};
+}
+
+Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                                ExportWriteContext& ctx) {
+  auto tally = for_each_effective_packet(conn, filter, [&](const ExportPacketRow& row, bool) -> Result<StreamStep> {
+    if (auto w = write_export_record(ctx, row); !w) return fail(w.error());
+    return StreamStep::GoOn;
+  });
+  if (!tally) return fail(tally.error());
+  return finish_walk(conn, filter, *tally);
+}
+
+Result<bool> table_has_rows(SqliteConnection& conn, std::string_view sql) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  auto n = query_single_count(*stmt);
+  if (!n) return fail(n.error());
+  return *n > 0;
+}
+
+Result<void> check_paths(const std::filesystem::path& source_path, const std::filesystem::path& index_path,
+                         const std::string& output) {
+  if (auto c = check_output_not_source(source_path.string(), output); !c) return c;
+  return check_output_not_index(index_path.string(), output);
+}
+
+// ---- the export ---------------------------------------------------------------------------------------
+
+Result<ExportResult> write_effective_capture(const std::filesystem::path& source_path,
+                                             const std::filesystem::path& index_path, const std::string& output,
+                                             const std::optional<PacketFilter>& filter) {
+  if (auto c = check_paths(source_path, index_path, output); !c) return fail(c.error());
+  auto conn = sqlite_open_connection(index_path);
+  if (!conn) return fail(conn.error());
+  if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());
+  auto tx = IndexTransaction::begin(*conn);
+  if (!tx) return fail(tx.error());
+  auto resolution = read_timestamp_resolution(*conn);
+  if (!resolution) return fail(resolution.error());
+  auto link_type = read_first_link_type(*conn);
+  if (!link_type) return fail(link_type.error());
+  const bool pcapng = extension_is_pcapng(output);
+  bool has_notes = false;
+  if (pcapng) {
+    auto notes = table_has_rows(*conn, "select count(*) from packet_notes");
+    if (!notes) return fail(notes.error());
+    has_notes = *notes;
+  }
+
+  auto temp = tindral::TempFile::create(tindral::parent_folder_of(output), ".tmp", "",
+                                        tindral::TempFileOptions{.mode = 0600, .read_write = true, .attempts = 65536});
+  if (!temp) return fail(os_error(temp.error()));
+  int source_fd;
+  do {
+    source_fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (source_fd < 0 && errno == EINTR);
+  if (source_fd < 0) return fail(os_error(errno));
+  const tindral::Fd source(source_fd);
+
+  ExportWriteContext ctx;
+  ctx.pcapng = pcapng;
+  ctx.conn = &*conn;
+  ctx.source_fd = source.get();
+  ctx.out_fd = temp->fd();
+  ctx.resolution = *resolution;
+  ctx.has_notes = has_notes;
+  if (pcapng) {
+    if (auto h = write_pcapng_header(ctx.out_fd, *link_type, *resolution); !h) return fail(h.error());
+    ctx.interfaces.emplace(*link_type, 0);
+    ctx.snapshot_length_fields.push_back(28 + 12);
+    ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution);
+  } else {
+    if (auto h = write_pcap_header(ctx.out_fd, *link_type, *resolution); !h) return fail(h.error());
+    ctx.snapshot_length_fields.push_back(16);
+    ctx.bytes_written = 24;
+  }
+  auto walked = export_selected_packets(*conn, filter, ctx);
+  if (!walked) return fail(walked.error());
+  // libpcap-based readers cut records to the header's snapshot length: declare the longest one written.
+  if (ctx.longest_record > kExportSnapshotLength)
+    for (std::uint64_t field : ctx.snapshot_length_fields)
+      if (auto r = rewrite_snapshot_length(ctx.out_fd, field, ctx.longest_record); !r) return fail(r.error());
+  if (auto s = temp->sync(); !s) return fail(os_error(s.error()));
+  if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
+  if (auto c = check_paths(source_path, index_path, output); !c) return fail(c.error());
+  if (auto r = temp->rename_to(output, true); !r) return fail(os_error(r.error()));
+  tindral::sync_folder_of(output);
+  return ExportResult{walked->packets, walked->dropped,  ctx.bytes_written,          walked->rules_applied,
+                      walked->changed, walked->checksum_repairs, std::move(walked->warnings)};
+}
+
+}  // namespace
+
+Result<ExportResult> export_capture(const std::filesystem::path& source_path, const std::filesystem::path& index_path,
+                                    const std::string& output) {
+  return write_effective_capture(source_path, index_path, output, std::nullopt);
+}
+
+Result<ExportResult> export_capture_subset(const PacketFilter& filter, const std::filesystem::path& source_path,
+                                           const std::filesystem::path& index_path, const std::string& output) {
+  return write_effective_capture(source_path, index_path, output, filter);
+}
+
+// ---- the dry run --------------------------------------------------------------------------------------
+
+Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
+                                         const std::optional<PacketFilter>& filter) {
+  // Opening would create a missing index; a dry run must fail as the export does and leave nothing behind.
+  struct stat st {};
+  if (::stat(index_path.c_str(), &st) != 0) return fail(os_error(errno));
+  auto conn = sqlite_open_connection(index_path);
+  if (!conn) return fail(conn.error());
+  if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());
+  auto tally = for_each_effective_packet(*conn, filter, [](const ExportPacketRow&, bool) -> Result<StreamStep> {
+    return StreamStep::GoOn;
+  });
+  if (!tally) return fail(tally.error());
+  return finish_walk(*conn, filter, *tally);
+}
+
+}  // namespace pcap

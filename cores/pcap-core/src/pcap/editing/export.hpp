@@ -1,0 +1,64 @@
+// The capture export: the effective capture, as the index describes it, written as a new classic pcap or
+// pcapng file (by the output's extension) through a temporary file beside the target that is synced and
+// renamed over it. The capture and its index are never written; the output path never holds a partial file.
+// The dry run (export_preflight) walks the same stream without any file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pcap/index/store/effective_stream.hpp"
+#include "pcap/model/packet_filter.hpp"
+#include "pcap/model/rule_preview.hpp"
+
+namespace pcap {
+
+// A walk's totals with its rule count and warnings.
+struct ExportPreflight {
+  std::uint64_t packets = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t bytes = 0;  // record data plus 16 per record; no file header
+  std::uint64_t rules_applied = 0;  // enabled edit rules in the index
+  std::uint64_t changed = 0;
+  std::uint64_t checksum_repairs = 0;
+  bool subset = false;  // a filter restricted the walk
+  std::vector<PcapExportWarning> warnings;
+  friend bool operator==(const ExportPreflight&, const ExportPreflight&) = default;
+};
+
+// What an export returns; field order is that of the manifest's "exportResult" keys.
+struct ExportResult {
+  std::uint64_t packets_written = 0;   // "packetsWritten"
+  std::uint64_t packets_dropped = 0;   // "packetsDropped"
+  std::uint64_t bytes_written = 0;     // "bytesWritten": the size of the written file
+  std::uint64_t rules_applied = 0;     // "rulesApplied"
+  std::uint64_t packets_changed = 0;   // "packetsChanged"
+  std::uint64_t checksum_repairs = 0;  // "checksumRepairs"
+  std::vector<PcapExportWarning> warnings;  // "warnings"
+  friend bool operator==(const ExportResult&, const ExportResult&) = default;
+};
+
+// Writes the whole effective capture to output (pcapng when extension_is_pcapng, else classic pcap). Refuses an
+// output that is the source capture, the index or one of its journal files (the output path guard's texts),
+// reads everything inside one read transaction, writes a ".tmp" + 6 random characters file (mode 0600, kept by
+// the output) beside output, syncs it, checks the paths again, renames it over output and syncs the folder.
+// Headers declare snapshot length 65535, raised in place to the longest record when one is longer. pcapng
+// gets one interface per link type, each declared before its first packet. Fails with the guard's, the
+// index's or the I/O error's text; then output is unchanged and no temporary file remains. Never creates an
+// index (a missing one is the OS "not found" error).
+Result<ExportResult> export_capture(const std::filesystem::path& source_path, const std::filesystem::path& index_path,
+                                    const std::string& output);
+
+// export_capture restricted to the packets the filter selects (copies placed after them included).
+Result<ExportResult> export_capture_subset(const PacketFilter& filter, const std::filesystem::path& source_path,
+                                           const std::filesystem::path& index_path, const std::string& output);
+
+// The export's walk without a file or the source capture: totals, rule count and warnings, each query on its
+// own (no transaction). A missing index is the OS "not found" error; nothing is created.
+Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
+                                         const std::optional<PacketFilter>& filter);
+
+}  // namespace pcap
