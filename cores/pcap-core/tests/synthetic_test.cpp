@@ -149,6 +149,20 @@ TEST_F(Builders, SyntheticCaptureIsSeededMixedAndValid) {
 
   write_synthetic_capture(dir_.file("ns.pcap"), {10, 7, true});
   expect_capinfos_format(dir_.file("ns.pcap"), "nanosecond pcap");
+
+  // As pcapng: the same frames, and tshark reads the same packets and times.
+  const std::string ng = dir_.file("synthetic.pcapng");
+  const SyntheticCaptureSummary ng_summary = write_synthetic_capture(ng, {2000, 7, true, SyntheticFormat::Pcapng});
+  EXPECT_EQ(ng_summary.packet_bytes, summary.packet_bytes);
+  EXPECT_EQ(ng_summary.file_bytes, std::filesystem::file_size(ng));
+  expect_capinfos_format(ng, "pcapng");
+  const std::vector<std::string> fields = {"-T", "fields", "-e", "frame.cap_len", "-e", "frame.time_epoch"};
+  std::vector<std::string> classic_argv = {"tshark", "-n", "-r", dir_.file("ns-2000.pcap")};
+  write_synthetic_capture(dir_.file("ns-2000.pcap"), {2000, 7, true});
+  std::vector<std::string> ng_argv = {"tshark", "-n", "-r", ng};
+  classic_argv.insert(classic_argv.end(), fields.begin(), fields.end());
+  ng_argv.insert(ng_argv.end(), fields.begin(), fields.end());
+  EXPECT_EQ(run_checker(classic_argv), run_checker(ng_argv));
 }
 
 }  // namespace

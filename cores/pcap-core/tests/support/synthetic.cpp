@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "support/pcap_writer.hpp"
+#include "support/pcapng_builder.hpp"
 
 namespace pcaptest {
 namespace {
@@ -35,10 +39,6 @@ ByteBuffer filler(std::size_t size, std::uint32_t salt) {
   ByteBuffer out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>('a' + (i * 7 + salt) % 26);
   return out;
-}
-
-void append_le32(ByteBuffer& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 }  // namespace
@@ -116,42 +116,60 @@ std::vector<ByteBuffer> synthetic_frames(std::size_t count, std::uint64_t seed) 
 
 SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const SyntheticCaptureOptions& options) {
   SyntheticCaptureSummary summary;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) {
-    ADD_FAILURE() << "cannot create " << path;
-    return summary;
+  const bool pcapng = options.format == SyntheticFormat::Pcapng;
+  ClassicPcapFormat classic_format;
+  classic_format.nanoseconds = options.nanoseconds;
+  std::optional<ClassicPcapFileWriter> classic;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> pcapng_file(nullptr, &std::fclose);
+  PcapngBuilder blocks;
+  bool ok = true;
+  const auto flush_blocks = [&] {
+    const std::string piece = blocks.take();
+    ok = ok && std::fwrite(piece.data(), 1, piece.size(), pcapng_file.get()) == piece.size();
+    summary.file_bytes += piece.size();
+  };
+  if (pcapng) {
+    pcapng_file.reset(std::fopen(path.c_str(), "wb"));
+    if (!pcapng_file) {
+      ADD_FAILURE() << "cannot create " << path;
+      return summary;
+    }
+    std::setvbuf(pcapng_file.get(), nullptr, _IOFBF, 1 << 20);
+    blocks.section_header().interface(1, 65535, {if_tsresol(options.nanoseconds ? 9 : 6)});
+  } else {
+    classic.emplace(path, classic_format);
+    if (!classic->ok()) {
+      ADD_FAILURE() << "cannot create " << path;
+      return summary;
+    }
+    summary.file_bytes = 24;
   }
-  std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
-  ByteBuffer header;
-  append_le32(header, options.nanoseconds ? 0xA1B23C4D : 0xA1B2C3D4);
-  header.insert(header.end(), {2, 0, 4, 0});
-  append_le32(header, 0);
-  append_le32(header, 0);
-  append_le32(header, 65535);
-  append_le32(header, 1);
-  bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-  summary.file_bytes = header.size();
 
   SyntheticTraffic traffic(options.seed);
   std::uint64_t clock = 1700000000ull * 1000000;  // in microseconds
-  ByteBuffer record;
   for (std::uint64_t i = 0; i < options.packets && ok; ++i) {
     const ByteBuffer& frame = traffic.next();
+    const std::string_view data(reinterpret_cast<const char*>(frame.data()), frame.size());
     clock += i % 7 == 0 ? 2000 : i % 3;  // mostly bursts, now and then a gap
-    const auto seconds = static_cast<std::uint32_t>(clock / 1000000);
-    const auto micros = static_cast<std::uint32_t>(clock % 1000000);
-    record.clear();
-    append_le32(record, seconds);
-    append_le32(record, options.nanoseconds ? micros * 1000 + static_cast<std::uint32_t>(i % 1000) : micros);
-    append_le32(record, static_cast<std::uint32_t>(frame.size()));
-    append_le32(record, static_cast<std::uint32_t>(frame.size()));
-    ok = std::fwrite(record.data(), 1, record.size(), file.get()) == record.size() &&
-         std::fwrite(frame.data(), 1, frame.size(), file.get()) == frame.size();
+    const std::uint64_t extra_ns = i % 1000;
+    if (pcapng) {
+      blocks.enhanced_packet(0, options.nanoseconds ? clock * 1000 + extra_ns : clock, data);
+      if (blocks.bytes().size() >= (1u << 20)) flush_blocks();
+    } else {
+      const auto micros = static_cast<std::uint32_t>(clock % 1000000);
+      classic->add(static_cast<std::uint32_t>(clock / 1000000),
+                   options.nanoseconds ? micros * 1000 + static_cast<std::uint32_t>(extra_ns) : micros, data);
+      summary.file_bytes += 16 + frame.size();
+    }
     summary.packets += 1;
     summary.packet_bytes += frame.size();
-    summary.file_bytes += record.size() + frame.size();
   }
-  if (std::fflush(file.get()) != 0) ok = false;
+  if (pcapng) {
+    flush_blocks();
+    ok = ok && std::fflush(pcapng_file.get()) == 0;
+  } else {
+    ok = classic->close();
+  }
   if (!ok) ADD_FAILURE() << "cannot write " << path;
   return summary;
 }

@@ -29,10 +29,13 @@ class SyntheticTraffic {
 // `count` frames of SyntheticTraffic(seed), kept in memory (for in-memory benchmarks such as annotation).
 std::vector<ByteBuffer> synthetic_frames(std::size_t count, std::uint64_t seed);
 
+enum class SyntheticFormat { ClassicPcap, Pcapng };
+
 struct SyntheticCaptureOptions {
   std::uint64_t packets = 1000000;
   std::uint64_t seed = 1;
-  bool nanoseconds = false;  // the nanosecond classic magic instead of the microsecond one
+  bool nanoseconds = false;  // nanosecond units (classic: the nanosecond magic; pcapng: if_tsresol 9)
+  SyntheticFormat format = SyntheticFormat::ClassicPcap;
 };
 
 struct SyntheticCaptureSummary {
@@ -41,9 +44,10 @@ struct SyntheticCaptureSummary {
   std::uint64_t file_bytes = 0;
 };
 
-// Writes a classic little-endian pcap file of options.packets synthetic frames (link type 1, snaplen 65535)
-// straight to `path` through a buffer, without holding the capture in memory. Timestamps start at 1700000000 s
-// and grow by 0 to 2 ms per packet. Fails the current test (ADD_FAILURE) when the file cannot be written.
+// Writes options.packets synthetic frames straight to `path` through a buffer, without holding the capture in
+// memory: a classic little-endian pcap file (link type 1, snaplen 65535) or a little-endian pcapng file (one
+// section, one Ethernet interface, enhanced packet blocks). Timestamps start at 1700000000 s and grow by 0 to
+// 2 ms per packet. Fails the current test (ADD_FAILURE) when the file cannot be written.
 SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const SyntheticCaptureOptions& options);
 
 // The packet count a benchmark should use: about 1000 when TINDRAL_BENCH_SMOKE is set, else `full`.
