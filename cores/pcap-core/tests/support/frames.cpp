@@ -170,14 +170,7 @@ Ipv4Fields ipv4_fields(std::string_view source, std::string_view destination, st
 
 TcpFields tcp_fields(std::uint16_t source_port, std::uint16_t destination_port, std::uint8_t flags,
                      std::uint16_t window, std::uint32_t sequence, std::uint32_t acknowledgement) {
-  TcpFields f;
-  f.source_port = source_port;
-  f.destination_port = destination_port;
-  f.flags = flags;
-  f.window = window;
-  f.sequence = sequence;
-  f.acknowledgement = acknowledgement;
-  return f;
+  return s::make_tcp_fields(source_port, destination_port, sequence, acknowledgement, flags, window);
 }
 
 ByteBuffer bytes_of(std::string_view text) { return ByteBuffer(text.begin(), text.end()); }

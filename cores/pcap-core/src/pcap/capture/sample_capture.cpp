@@ -71,17 +71,7 @@ ByteBuffer gateway_timeout_reply() {
       kPaymentsHost, kOnCallEmail));
 }
 
-TcpFields tcp(std::uint16_t source_port, std::uint16_t destination_port, std::uint32_t sequence,
-              std::uint32_t acknowledgement, std::uint8_t flags, std::uint16_t window) {
-  TcpFields f;
-  f.source_port = source_port;
-  f.destination_port = destination_port;
-  f.sequence = sequence;
-  f.acknowledgement = acknowledgement;
-  f.flags = flags;
-  f.window = window;
-  return f;
-}
+constexpr auto tcp = make_tcp_fields;
 
 constexpr std::uint8_t kSynAck = kTcpSyn | kTcpAck;
 constexpr std::uint8_t kPshAck = kTcpPsh | kTcpAck;

@@ -85,6 +85,18 @@ ByteBuffer build_ipv6_packet(const Ipv6Address& source, const Ipv6Address& desti
   return packet;
 }
 
+TcpFields make_tcp_fields(std::uint16_t source_port, std::uint16_t destination_port, std::uint32_t sequence,
+                          std::uint32_t acknowledgement, std::uint8_t flags, std::uint16_t window) {
+  TcpFields f;
+  f.source_port = source_port;
+  f.destination_port = destination_port;
+  f.sequence = sequence;
+  f.acknowledgement = acknowledgement;
+  f.flags = flags;
+  f.window = window;
+  return f;
+}
+
 ByteBuffer build_tcp_segment(const TcpFields& fields, Bytes payload) {
   ByteBuffer segment;
   segment.reserve(20 + fields.options.size() + 3 + payload.size());

@@ -77,6 +77,10 @@ struct TcpFields {
   std::optional<std::uint8_t> data_offset;  // the 4-bit field as written; by default from the options
 };
 
+// The fields of a TCP header without options.
+TcpFields make_tcp_fields(std::uint16_t source_port, std::uint16_t destination_port, std::uint32_t sequence,
+                          std::uint32_t acknowledgement, std::uint8_t flags, std::uint16_t window);
+
 // A TCP header and payload with the checksum left 0 for the caller to fill.
 ByteBuffer build_tcp_segment(const TcpFields& fields, Bytes payload);
 
