@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "report/document.hpp"
 #include "report/text/utf.hpp"
@@ -45,7 +46,7 @@ pdf::ReportDocument cjk_report(int distinct) {
 }
 
 void run(benchmark::State& state, const pdf::ReportDocument& doc) {
-  std::size_t bytes = 0;
+  std::size_t bytes = 0, pages = 0;
   for (auto _ : state) {
     auto pdf = pdf::build_pdf(doc);
     if (!pdf) {
@@ -53,10 +54,15 @@ void run(benchmark::State& state, const pdf::ReportDocument& doc) {
       return;
     }
     bytes = pdf->size();
+    const std::string_view text(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    pages = 0;
+    for (auto at = text.find("/Type /Page /"); at != std::string_view::npos; at = text.find("/Type /Page /", at + 1))
+      ++pages;
     benchmark::DoNotOptimize(pdf->data());
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
+  state.counters["pages"] = static_cast<double>(pages);
 }
 
 void BM_report_pdf_latin_20_pages(benchmark::State& state) { run(state, latin_report(smoke() ? 1 : 20)); }

@@ -256,7 +256,7 @@ TEST(ReportPdf, SameDocumentGivesTheSameBytes) {
 TEST(ReportPdf, LargeInputsBuildInAsManyPagesAsNeeded) {
   auto doc = new_report("Large");
   push_paragraph(doc, std::string(20000, 'x'));  // one word, broken between characters
-  push_paragraph(doc, words(60000, "w"));         // about half a megabyte
+  push_paragraph(doc, words(140000, "w"));        // about a megabyte
   std::vector<std::vector<std::string>> rows(10000, {"cell", "10.0.0.1", "value"});
   push_table(doc, {"A", "B", "C"}, rows);
   const auto w = write(doc);
