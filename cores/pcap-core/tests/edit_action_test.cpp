@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pcap/model/edit_action.hpp"
+#include "support/edit_model_samples.hpp"
 
 namespace {
 
@@ -142,32 +143,8 @@ TEST(EditActionJson, Refusals) {
 }
 
 TEST(EditActionJson, EveryKindRoundTripsInBothLayouts) {
-  const std::vector<PcapEditAction> actions = {
-      a::DropMatching{},
-      a::KeepOnlyMatching{},
-      a::ExtractMatching{},
-      a::DuplicatePacket{7, 9},
-      a::InsertDelay{12, 0.25},
-      a::TrimRange{1, 2, 0.5, 1e20},
-      a::TimestampScale{2, 1.23456, -2.5, 1732800000.5, true},
-      a::RewriteIpv4{"10.0.0.1", "192.0.2.1"},
-      a::AnonymizeIpv4{"10.0.0.0/8"},
-      a::RewriteMac{"00:11:22:33:44:55", "aa:bb:cc:dd:ee:ff"},
-      a::RewritePort{" udp ", 53, 5353},
-      a::RewriteVlan{std::nullopt, 5},
-      a::RewriteIpv4Field{64, 46, 3},
-      a::RewriteTcpFlags{0x1ff},
-      a::AnnotatePacket{3, "note \xE2\x9C\x93 \"q\" \\ \x01"},
-      a::AnonymizeMac{},
-      a::AnonymizeIpv6{},
-      a::ScrubHttpSecrets{},
-      a::ScrubDnsNames{},
-      a::ScrubTlsSni{},
-      a::ScrubPayloadPattern{"secret", true, 0x2a},
-      a::ReplacePayload{"de ad", "be ef", true, true},
-      a::ZeroPayloads{},
-      a::RepairChecksums{},
-  };
+  const std::vector<PcapEditAction> actions = pcaptest::sample_edit_actions();
+
   ASSERT_EQ(actions.size(), kEditActionKindCount);
   for (std::size_t i = 0; i < actions.size(); ++i) {
     ASSERT_EQ(static_cast<std::size_t>(edit_action_kind(actions[i])), i);

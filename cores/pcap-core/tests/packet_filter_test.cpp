@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pcap/model/packet_filter.hpp"
+#include "support/edit_model_samples.hpp"
 
 namespace {
 
@@ -100,29 +101,13 @@ TEST(PacketFilterJson, ReadingAcceptsAndRefuses) {
 }
 
 TEST(PacketFilterJson, TextsAreKeptUntrimmedAndEveryFieldRoundTrips) {
-  PacketFilter f;
-  f.protocol = " tcp ";
-  f.src = "10.0.0.1";
-  f.dst = "fd00::1";
-  f.srcPort = 0;
-  f.dstPort = 65535;
-  f.anyPort = 443;
-  f.text = "a_c \"quoted\" \\ caf\xC3\xA9\n";
-  f.mark = PacketMark::Keep;
-  f.packetStart = 10;
-  f.packetEnd = 5;
-  f.timeStartSeconds = -1.5;
-  f.timeEndSeconds = 1732800001.805;
-  f.editedOnly = false;
-  f.droppedOnly = true;
-  f.endpoint = "10.0.0.1:";
-  f.conversation = "TCP:10.0.0.1:443<->10.0.0.2:777";
+  const PacketFilter f = pcaptest::sample_full_filter();
   const std::string compact = pcap::serialize_packet_filter(f);
   EXPECT_EQ(compact,
             R"({"protocol":" tcp ","src":"10.0.0.1","dst":"fd00::1","srcPort":0,"dstPort":65535,"anyPort":443,)"
-            R"("text":"a_c \"quoted\" \\ café\n","mark":"keep","packetStart":10,"packetEnd":5,)"
-            R"("timeStartSeconds":-1.5,"timeEndSeconds":1732800001.805,"editedOnly":false,"droppedOnly":true,)"
-            R"("endpoint":"10.0.0.1:","conversation":"TCP:10.0.0.1:443<->10.0.0.2:777"})");
+            R"("text":"a_c \"quoted\" \\ café\n\t\u001f","mark":"drop","packetStart":10,)"
+            R"("packetEnd":18446744073709551615,"timeStartSeconds":-1.5,"timeEndSeconds":1e+20,"editedOnly":false,)"
+            R"("droppedOnly":true,"endpoint":"10.0.0.1:","conversation":"TCP:10.0.0.1:443<->10.0.0.2:777"})");
   EXPECT_EQ(*pcap::deserialize_packet_filter(compact), f);
   std::string pretty;
   pcap::json::Writer w(pretty, pcap::json::Layout::Pretty);

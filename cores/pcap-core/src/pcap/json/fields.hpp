@@ -88,6 +88,58 @@ constexpr FieldSpec<typename member_traits<decltype(Member)>::record> field(std:
   return {key, presence, &read_member<Member>, &write_member<Member>};
 }
 
+template <class T>
+struct unwrap_optional {
+  using type = T;
+};
+template <class T>
+struct unwrap_optional<std::optional<T>> {
+  using type = T;
+};
+
+// A field whose value is a record of its own, read and written by that record's functions:
+//   json::FieldOf<&Rule::filter>::with<deserialize_packet_filter, serialize_packet_filter_pretty>("filter", ...)
+// For an optional member, null reads as nothing and nothing is written as null.
+template <auto Member>
+struct FieldOf {
+  using R = typename member_traits<decltype(Member)>::record;
+  using M = typename member_traits<decltype(Member)>::type;
+  using T = typename unwrap_optional<M>::type;
+
+  template <Result<T> (*Read)(const Value&), void (*Write)(const T&, Writer&)>
+  static constexpr FieldSpec<R> with(std::string_view key, Presence presence) {
+    return {key, presence, &read_with<Read>, &write_with<Write>};
+  }
+
+ private:
+  template <Result<T> (*Read)(const Value&)>
+  static Result<void> read_with(const Value& v, R& out) {
+    if constexpr (is_optional<M>::value) {
+      if (v.is_null()) {
+        out.*Member = std::nullopt;
+        return {};
+      }
+    }
+    auto r = Read(v);
+    if (!r) return fail(std::move(r.error()));
+    out.*Member = std::move(*r);
+    return {};
+  }
+
+  template <void (*Write)(const T&, Writer&)>
+  static void write_with(const R& in, Writer& w) {
+    if constexpr (is_optional<M>::value) {
+      if (in.*Member) {
+        Write(*(in.*Member), w);
+      } else {
+        w.null();
+      }
+    } else {
+      Write(in.*Member, w);
+    }
+  }
+};
+
 // Writes every field of the table as key and value, in table order (inside an object the caller opened).
 template <class R, std::size_t N>
 void write_fields(const R& record, const std::array<FieldSpec<R>, N>& fields, Writer& w) {

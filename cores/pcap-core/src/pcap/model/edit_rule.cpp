@@ -16,46 +16,18 @@ using json::FieldSpec;
 using json::Presence;
 using json::Value;
 
-Result<void> read_filter(const Value& v, PcapEditRule& rule) {
-  auto r = deserialize_packet_filter(v);
-  if (!r) return fail(std::move(r.error()));
-  rule.filter = std::move(*r);
-  return {};
-}
-
-Result<void> read_action(const Value& v, PcapEditRule& rule) {
-  auto r = deserialize_edit_action(v);
-  if (!r) return fail(std::move(r.error()));
-  rule.action = std::move(*r);
-  return {};
-}
-
-Result<void> read_preview(const Value& v, PcapEditRule& rule) {
-  auto r = json::read_optional(v, [](const Value& x) { return deserialize_rule_preview(x); });
-  if (!r) return fail(std::move(r.error()));
-  rule.preview = std::move(*r);
-  return {};
-}
-
-void write_filter(const PcapEditRule& rule, json::Writer& w) { serialize_packet_filter_pretty(rule.filter, w); }
-void write_action(const PcapEditRule& rule, json::Writer& w) { serialize_edit_action_pretty(rule.action, w); }
-void write_preview(const PcapEditRule& rule, json::Writer& w) {
-  if (rule.preview) {
-    serialize_rule_preview_pretty(*rule.preview, w);
-  } else {
-    w.null();
-  }
-}
-
 // Only "action" is required; in the array form everything up to the action must be there.
 const std::array<FieldSpec<PcapEditRule>, 7> kFields = {{
     json::field<&PcapEditRule::id>("id", Presence::Defaulted),
     json::field<&PcapEditRule::label>("label", Presence::Defaulted),
     json::field<&PcapEditRule::enabled>("enabled", Presence::Defaulted),
-    {"filter", Presence::Defaulted, read_filter, write_filter},
-    {"action", Presence::Required, read_action, write_action},
+    json::FieldOf<&PcapEditRule::filter>::with<deserialize_packet_filter, serialize_packet_filter_pretty>(
+        "filter", Presence::Defaulted),
+    json::FieldOf<&PcapEditRule::action>::with<deserialize_edit_action, serialize_edit_action_pretty>(
+        "action", Presence::Required),
     json::field<&PcapEditRule::createdAtMs>("createdAtMs", Presence::Defaulted),
-    {"preview", Presence::Defaulted, read_preview, write_preview},
+    json::FieldOf<&PcapEditRule::preview>::with<deserialize_rule_preview, serialize_rule_preview_pretty>(
+        "preview", Presence::Defaulted),
 }};
 
 Result<void> require_finite(const std::optional<double>& value, std::string_view key) {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "pcap/json/read.hpp"
+#include "pcap/json/fields.hpp"
 
 namespace pcap {
 
@@ -15,102 +15,33 @@ using json::FieldSpec;
 using json::Presence;
 using json::Value;
 
-template <auto Member>
-Result<void> read_text(const Value& v, PacketFilter& f) {
-  auto r = json::read_optional(v, json::read_string);
-  if (!r) return fail(std::move(r.error()));
-  f.*Member = std::move(*r);
-  return {};
-}
+void write_mark(const PacketMark& mark, json::Writer& w) { w.string(packet_mark_text(mark)); }
 
-template <auto Member, class T>
-Result<void> read_number(const Value& v, PacketFilter& f) {
-  auto r = json::read_optional(v, [](const Value& x) { return json::read_unsigned<T>(x); });
-  if (!r) return fail(std::move(r.error()));
-  f.*Member = *r;
-  return {};
-}
-
-template <auto Member>
-Result<void> read_seconds(const Value& v, PacketFilter& f) {
-  auto r = json::read_optional(v, json::read_f64);
-  if (!r) return fail(std::move(r.error()));
-  f.*Member = *r;
-  return {};
-}
-
-template <auto Member>
-Result<void> read_flag(const Value& v, PacketFilter& f) {
-  auto r = json::read_optional(v, json::read_bool);
-  if (!r) return fail(std::move(r.error()));
-  f.*Member = *r;
-  return {};
-}
-
-Result<void> read_mark(const Value& v, PacketFilter& f) {
-  auto r = json::read_optional(v, deserialize_packet_mark);
-  if (!r) return fail(std::move(r.error()));
-  f.mark = *r;
-  return {};
-}
+using F = PacketFilter;
+using P = Presence;
 
 const std::array<FieldSpec<PacketFilter>, 16> kFields = {{
-    {"protocol", Presence::Optional, read_text<&PacketFilter::protocol>},
-    {"src", Presence::Optional, read_text<&PacketFilter::src>},
-    {"dst", Presence::Optional, read_text<&PacketFilter::dst>},
-    {"srcPort", Presence::Optional, read_number<&PacketFilter::srcPort, std::uint16_t>},
-    {"dstPort", Presence::Optional, read_number<&PacketFilter::dstPort, std::uint16_t>},
-    {"anyPort", Presence::Optional, read_number<&PacketFilter::anyPort, std::uint16_t>},
-    {"text", Presence::Optional, read_text<&PacketFilter::text>},
-    {"mark", Presence::Optional, read_mark},
-    {"packetStart", Presence::Optional, read_number<&PacketFilter::packetStart, std::uint64_t>},
-    {"packetEnd", Presence::Optional, read_number<&PacketFilter::packetEnd, std::uint64_t>},
-    {"timeStartSeconds", Presence::Optional, read_seconds<&PacketFilter::timeStartSeconds>},
-    {"timeEndSeconds", Presence::Optional, read_seconds<&PacketFilter::timeEndSeconds>},
-    {"editedOnly", Presence::Optional, read_flag<&PacketFilter::editedOnly>},
-    {"droppedOnly", Presence::Optional, read_flag<&PacketFilter::droppedOnly>},
-    {"endpoint", Presence::Optional, read_text<&PacketFilter::endpoint>},
-    {"conversation", Presence::Optional, read_text<&PacketFilter::conversation>},
+    json::field<&F::protocol>("protocol", P::Optional),
+    json::field<&F::src>("src", P::Optional),
+    json::field<&F::dst>("dst", P::Optional),
+    json::field<&F::srcPort>("srcPort", P::Optional),
+    json::field<&F::dstPort>("dstPort", P::Optional),
+    json::field<&F::anyPort>("anyPort", P::Optional),
+    json::field<&F::text>("text", P::Optional),
+    json::FieldOf<&F::mark>::with<deserialize_packet_mark, write_mark>("mark", P::Optional),
+    json::field<&F::packetStart>("packetStart", P::Optional),
+    json::field<&F::packetEnd>("packetEnd", P::Optional),
+    json::field<&F::timeStartSeconds>("timeStartSeconds", P::Optional),
+    json::field<&F::timeEndSeconds>("timeEndSeconds", P::Optional),
+    json::field<&F::editedOnly>("editedOnly", P::Optional),
+    json::field<&F::droppedOnly>("droppedOnly", P::Optional),
+    json::field<&F::endpoint>("endpoint", P::Optional),
+    json::field<&F::conversation>("conversation", P::Optional),
 }};
 
 void write_filter(const PacketFilter& f, json::Writer& w) {
   w.begin_object();
-  w.key("protocol");
-  w.optional_string(f.protocol);
-  w.key("src");
-  w.optional_string(f.src);
-  w.key("dst");
-  w.optional_string(f.dst);
-  w.key("srcPort");
-  w.optional_unsigned(f.srcPort);
-  w.key("dstPort");
-  w.optional_unsigned(f.dstPort);
-  w.key("anyPort");
-  w.optional_unsigned(f.anyPort);
-  w.key("text");
-  w.optional_string(f.text);
-  w.key("mark");
-  if (f.mark) {
-    w.string(packet_mark_text(*f.mark));
-  } else {
-    w.null();
-  }
-  w.key("packetStart");
-  w.optional_unsigned(f.packetStart);
-  w.key("packetEnd");
-  w.optional_unsigned(f.packetEnd);
-  w.key("timeStartSeconds");
-  w.optional_float(f.timeStartSeconds);
-  w.key("timeEndSeconds");
-  w.optional_float(f.timeEndSeconds);
-  w.key("editedOnly");
-  w.optional_boolean(f.editedOnly);
-  w.key("droppedOnly");
-  w.optional_boolean(f.droppedOnly);
-  w.key("endpoint");
-  w.optional_string(f.endpoint);
-  w.key("conversation");
-  w.optional_string(f.conversation);
+  json::write_fields(f, kFields, w);
   w.end_object();
 }
 

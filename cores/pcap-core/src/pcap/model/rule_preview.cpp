@@ -5,7 +5,7 @@
 #include <array>
 #include <iterator>
 
-#include "pcap/json/read.hpp"
+#include "pcap/json/fields.hpp"
 
 namespace pcap {
 
@@ -36,19 +36,6 @@ void add_packet_outcome(PcapRulePreview& preview, PacketRewriteOutcome&& outcome
 
 // --- writing -------------------------------------------------------------------------------------------------
 
-void serialize_export_warning_pretty(const PcapExportWarning& warning, json::Writer& w) {
-  w.begin_object();
-  w.key("code");
-  w.string(warning.code);
-  w.key("severity");
-  w.string(warning.severity);
-  w.key("message");
-  w.string(warning.message);
-  w.key("packetNumber");
-  w.optional_unsigned(warning.packetNumber);
-  w.end_object();
-}
-
 void serialize_action_summary_pretty(const ActionSummary& summary, json::Writer& w) {
   w.begin_object();
   w.key("key");
@@ -62,25 +49,6 @@ void serialize_action_summary_pretty(const ActionSummary& summary, json::Writer&
     }
     w.end_object();
   }
-  w.end_object();
-}
-
-void serialize_rule_preview_pretty(const PcapRulePreview& preview, json::Writer& w) {
-  w.begin_object();
-  w.key("matchingPackets");
-  w.unsigned_integer(preview.matchingPackets);
-  w.key("packetsChanged");
-  w.unsigned_integer(preview.packetsChanged);
-  w.key("bytesChanged");
-  w.unsigned_integer(preview.bytesChanged);
-  w.key("checksumRepairs");
-  w.unsigned_integer(preview.checksumRepairs);
-  w.key("warnings");
-  w.begin_array();
-  for (const PcapExportWarning& warning : preview.warnings) serialize_export_warning_pretty(warning, w);
-  w.end_array();
-  w.key("summary");
-  serialize_action_summary_pretty(preview.summary, w);
   w.end_object();
 }
 
@@ -107,29 +75,6 @@ using json::FieldSpec;
 using json::Presence;
 using json::Value;
 
-template <class R, auto Member>
-Result<void> read_text(const Value& v, R& out) {
-  auto r = json::read_string(v);
-  if (!r) return fail(std::move(r.error()));
-  out.*Member = std::move(*r);
-  return {};
-}
-
-template <auto Member>
-Result<void> read_count(const Value& v, PcapRulePreview& out) {
-  auto r = json::read_unsigned<std::uint64_t>(v);
-  if (!r) return fail(std::move(r.error()));
-  out.*Member = *r;
-  return {};
-}
-
-Result<void> read_packet_number(const Value& v, PcapExportWarning& out) {
-  auto r = json::read_optional(v, [](const Value& x) { return json::read_unsigned<std::uint64_t>(x); });
-  if (!r) return fail(std::move(r.error()));
-  out.packetNumber = *r;
-  return {};
-}
-
 Result<void> read_params(const Value& v, ActionSummary& out) {
   if (v.type != json::Type::Object) return fail(json::invalid_type(v, "a map"));
   std::map<std::string, std::string> params;
@@ -142,42 +87,56 @@ Result<void> read_params(const Value& v, ActionSummary& out) {
   return {};
 }
 
-Result<void> read_warnings(const Value& v, PcapRulePreview& out) {
-  auto list = json::read_list(v, [](const Value& x) { return deserialize_export_warning(x); });
-  if (!list) return fail(std::move(list.error()));
-  out.warnings = std::move(*list);
-  return {};
+Result<std::vector<PcapExportWarning>> read_warning_list(const Value& v) {
+  return json::read_list(v, [](const Value& x) { return deserialize_export_warning(x); });
 }
 
-Result<void> read_summary(const Value& v, PcapRulePreview& out) {
-  auto summary = deserialize_action_summary(v);
-  if (!summary) return fail(std::move(summary.error()));
-  out.summary = std::move(*summary);
-  return {};
+void write_warning_list(const std::vector<PcapExportWarning>& warnings, json::Writer& w) {
+  w.begin_array();
+  for (const PcapExportWarning& warning : warnings) serialize_export_warning_pretty(warning, w);
+  w.end_array();
 }
 
-const std::array<FieldSpec<PcapExportWarning>, 4> kWarningFields = {{
-    {"code", Presence::Required, read_text<PcapExportWarning, &PcapExportWarning::code>},
-    {"severity", Presence::Required, read_text<PcapExportWarning, &PcapExportWarning::severity>},
-    {"message", Presence::Required, read_text<PcapExportWarning, &PcapExportWarning::message>},
-    {"packetNumber", Presence::Optional, read_packet_number},
+using W = PcapExportWarning;
+using S = ActionSummary;
+using V = PcapRulePreview;
+
+const std::array<FieldSpec<W>, 4> kWarningFields = {{
+    json::field<&W::code>("code", Presence::Required),
+    json::field<&W::severity>("severity", Presence::Required),
+    json::field<&W::message>("message", Presence::Required),
+    json::field<&W::packetNumber>("packetNumber", Presence::Optional),
 }};
 
-const std::array<FieldSpec<ActionSummary>, 2> kSummaryFields = {{
-    {"key", Presence::Required, read_text<ActionSummary, &ActionSummary::key>},
+// A summary is written by hand: its "params" is left out when empty.
+const std::array<FieldSpec<S>, 2> kSummaryFields = {{
+    json::field<&S::key>("key", Presence::Required),
     {"params", Presence::Defaulted, read_params},
 }};
 
-const std::array<FieldSpec<PcapRulePreview>, 6> kPreviewFields = {{
-    {"matchingPackets", Presence::Required, read_count<&PcapRulePreview::matchingPackets>},
-    {"packetsChanged", Presence::Required, read_count<&PcapRulePreview::packetsChanged>},
-    {"bytesChanged", Presence::Required, read_count<&PcapRulePreview::bytesChanged>},
-    {"checksumRepairs", Presence::Required, read_count<&PcapRulePreview::checksumRepairs>},
-    {"warnings", Presence::Required, read_warnings},
-    {"summary", Presence::Required, read_summary},
+const std::array<FieldSpec<V>, 6> kPreviewFields = {{
+    json::field<&V::matchingPackets>("matchingPackets", Presence::Required),
+    json::field<&V::packetsChanged>("packetsChanged", Presence::Required),
+    json::field<&V::bytesChanged>("bytesChanged", Presence::Required),
+    json::field<&V::checksumRepairs>("checksumRepairs", Presence::Required),
+    json::FieldOf<&V::warnings>::with<read_warning_list, write_warning_list>("warnings", Presence::Required),
+    json::FieldOf<&V::summary>::with<deserialize_action_summary, serialize_action_summary_pretty>(
+        "summary", Presence::Required),
 }};
 
 }  // namespace
+
+void serialize_export_warning_pretty(const PcapExportWarning& warning, json::Writer& w) {
+  w.begin_object();
+  json::write_fields(warning, kWarningFields, w);
+  w.end_object();
+}
+
+void serialize_rule_preview_pretty(const PcapRulePreview& preview, json::Writer& w) {
+  w.begin_object();
+  json::write_fields(preview, kPreviewFields, w);
+  w.end_object();
+}
 
 Result<PcapExportWarning> deserialize_export_warning(const Value& value) {
   return json::read_record(value, PcapExportWarning{}, kWarningFields, "struct PcapExportWarning",
