@@ -111,10 +111,12 @@ TEST_F(Pcapng, FailureTableAndEdgeCases) {
            .interface_statistics(0, 6)
            .custom_block(32473, frame(5000))
            .custom_block(32473, "", false)
+           .custom_block(32473, frame(3 * pcap::CaptureFile::kBufferSize))  // skipped without being read
            .block(0x12345678, "")
            .enhanced_packet(0, 7, frame(31))
+           .enhanced_packet(0, 8, frame(2 * pcap::CaptureFile::kBufferSize + 1))
            .bytes(),
-       2, std::nullopt},
+       3, std::nullopt},
       {"packet of captured length 0", one().enhanced_packet(0, 1, "", 60).bytes(), 1, std::nullopt},
   };
   // Packets that the table checks further below.
@@ -131,9 +133,10 @@ TEST_F(Pcapng, FailureTableAndEdgeCases) {
   }
 
   const Read passed = read_bytes(cases[17].bytes);
-  ASSERT_EQ(passed.packets.size(), 2u);
+  ASSERT_EQ(passed.packets.size(), 3u);
   EXPECT_EQ(passed.packets[1].header.packet_number, 2u);
   EXPECT_EQ(passed.data[1], frame(31));
+  EXPECT_EQ(passed.data[2], frame(2 * pcap::CaptureFile::kBufferSize + 1));
   const Read ns = read_bytes(cases.back().bytes);
   ASSERT_EQ(ns.packets.size(), 1u);
   EXPECT_EQ(ns.packets[0].header.timestamp_sec, 1732800000u);
