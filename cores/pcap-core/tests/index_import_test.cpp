@@ -268,6 +268,34 @@ TEST_F(IndexImportTest, PcapngDataOffsetsAndSkippedBlocks) {
   EXPECT_EQ(e->packet_count, 0u);
 }
 
+TEST_F(IndexImportTest, FinerUnitsOfALaterPacketPutEveryRowOnThem) {
+  pcaptest::PcapngBuilder b;
+  b.section_header()
+      .interface(1)                                    // microseconds
+      .interface(1, 65535, {pcaptest::if_tsresol(9)})  // nanoseconds, first named by the second packet
+      .interface(1, 65535, {pcaptest::if_tsresol(12)}) // picoseconds, named by no packet
+      .enhanced_packet(0, 1700000000ull * 1000000 + 123456, udp_frame(60))
+      .enhanced_packet(1, 1700000001ull * 1000000000 + 5, udp_frame(61))
+      .enhanced_packet(0, 1700000002ull * 1000000 + 999999, udp_frame(62));
+  const std::string path = dir_.file("mixed.pcapng");
+  b.write(path);
+  auto h = index_capture_file(path, index());
+  ASSERT_TRUE(h.has_value()) << h.error().message;
+  EXPECT_EQ(h->timestamp_resolution, 1000000000u);
+  EXPECT_EQ(h->packet_count, 3u);
+  EXPECT_EQ(h->bytes, 183u);
+  EXPECT_EQ(h->first_timestamp_usec, 123456000u);
+  EXPECT_EQ(h->last_timestamp_usec, 999999000u);
+  const auto rows = stored_rows(index());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].frac, 123456000);
+  EXPECT_EQ(rows[1].frac, 5);
+  EXPECT_EQ(rows[2].sec, 1700000002);
+  EXPECT_EQ(rows[2].frac, 999999000);
+  EXPECT_EQ(captures_values(index()).at("packet_count"), "3");
+  import_and_compare(path, 1000000000);
+}
+
 TEST_F(IndexImportTest, ClassicWalkWithoutIndex) {
   ClassicPcapFormat format;
   format.link_type = 101;

@@ -174,23 +174,56 @@ CaptureResult<BoundedWalk> bounded_classic_walk(const std::filesystem::path& cap
 
 }  // namespace
 
-CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink) {
-  auto survey = survey_pcapng_capture(file);
-  if (!survey) return capture_fail(survey.error());
-  const std::uint32_t units = survey->summary.units_per_second;
-  if (auto s = file.seek(0); !s) return capture_fail(s.error());
+namespace {
+
+// One pcapng pass writing rows. With `fixed_units` every fraction goes onto those units. Without, onto the
+// units of the packets seen so far, which is the capture's finest as long as no later packet names finer
+// ones; such a packet ends the pass with nullopt so that the caller surveys the file and walks it again.
+CaptureResult<std::optional<CaptureFacts>> pcapng_pass(CaptureFile& file, ImportSink& sink,
+                                                       std::optional<std::uint32_t> fixed_units) {
   auto size = file.size();
   if (!size) return capture_fail(size.error());
   PcapngSection section;
+  PcapngUnitTally tally;
   for (;;) {
     auto packet = next_pcapng_packet(file, section, *size);
     if (!packet) return capture_fail(packet.error());
     if (!*packet) break;
+    const std::uint32_t packet_units = (*packet)->interface.units_per_second;
+    if (!fixed_units && tally.packet_count > 0 && packet_units > tally.finest_units) {
+      return std::optional<CaptureFacts>{};
+    }
+    tally_pcapng_packet(tally, **packet);
     PacketRecordHeader h = (*packet)->header;
-    convert_to_capture_units(h, (*packet)->interface.units_per_second, units);
+    convert_to_capture_units(h, packet_units, fixed_units.value_or(tally.finest_units));
     if (auto w = insert_packet_row(sink, h, (*packet)->bytes); !w) return capture_fail(w.error());
   }
-  return CaptureFacts{survey->summary.link_type, units};
+  const PcapGlobalHeader summary = pcapng_capture_summary(tally, section);
+  return std::optional<CaptureFacts>(CaptureFacts{summary.link_type, fixed_units.value_or(summary.units_per_second)});
+}
+
+}  // namespace
+
+CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink) {
+  // Most captures use one unit throughout, and a single pass serves them. Only when a later packet names finer
+  // units than the first ones are the rows written so far taken back and the file surveyed and walked again.
+  const ImportCounters start = sink.counters;
+  auto single = pcapng_pass(file, sink, std::nullopt);
+  if (!single) return capture_fail(single.error());
+  if (*single) return **single;
+
+  if (!sink.connection) return capture_fail(CaptureReadError::invalid("pcapng import needs its connection"));
+  if (auto d = sink.connection->execute_batch("delete from packets"); !d) {
+    return capture_fail(insert_failure(sink, d.error().message));
+  }
+  sink.counters = start;
+  if (auto s = file.seek(0); !s) return capture_fail(s.error());
+  auto survey = survey_pcapng_capture(file);
+  if (!survey) return capture_fail(survey.error());
+  if (auto s = file.seek(0); !s) return capture_fail(s.error());
+  auto again = pcapng_pass(file, sink, survey->summary.units_per_second);
+  if (!again) return capture_fail(again.error());
+  return CaptureFacts{survey->summary.link_type, survey->summary.units_per_second};
 }
 
 CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink) {
@@ -242,6 +275,7 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
     auto insert = conn->prepare_cached(kInsertPacketRowSql);
     if (!insert) return fail(insert.error());
     sink.insert = &*insert;
+    sink.connection = &*conn;
     auto walked = walk(sink);
     sink.insert = nullptr;
     if (!walked) return fail(walked.error().to_error());

@@ -33,6 +33,7 @@ inline constexpr std::string_view kAppendPacketIndexFailure = "failed to append 
 // handle on the file would give, without a second read per packet.
 struct ImportSink {
   Statement* insert = nullptr;
+  SqliteConnection* connection = nullptr;  // the import's, for taking rows back (whole-file pcapng import only)
   ImportCounters counters;
   std::string_view insert_failure = kWritePacketIndexFailure;
 };
@@ -56,10 +57,12 @@ struct CaptureFacts {
 // of fewer than 4 bytes, a truncated last record included) or the row writer's.
 CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink);
 
-// The pcapng walk over an open file (at offset 0): a survey first gives the capture-wide units (the finest of
-// the interfaces that packets name) and link type (the first packet's interface's); then every enhanced
-// packet's fraction is converted into those units, carrying into the seconds, before its row is written.
-// A capture without packets takes the first interface of its last section, or link type 1 and 1000000.
+// The pcapng walk over an open file (at offset 0). The capture-wide units are the finest of the interfaces that
+// packets name, the link type that of the first packet's interface; every enhanced packet's fraction is
+// converted into those units, carrying into the seconds, before its row is written. One pass when no packet
+// names finer units than the packets before it; otherwise the rows so far are deleted, the file is surveyed and
+// walked again (the sink's connection is needed then). A capture without packets takes the first interface of
+// its last section, or link type 1 and 1000000.
 CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink);
 
 // The result of a bounded classic walk: the file header and the offset of the first record not indexed.

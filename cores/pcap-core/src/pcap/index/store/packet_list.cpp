@@ -105,9 +105,15 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
   if (!total) return fail(total.error());
 
   const std::size_t n = sql.params.size();
-  auto page_stmt = conn.prepare_cached(fmt::format("select {} {} {} order by {} limit ?{} offset ?{}",
-                                                   PACKET_LIST_COLUMNS, from, sql.where_sql,
-                                                   packet_sort_sql(sort, descending), n + 1, n + 2));
+  // The page's packet numbers first, then their columns: every sort order ends in the packet number, so the
+  // inner select picks exactly the rows of "select {columns} ... order by ... limit ... offset ...", and the
+  // outer one returns them in that order. Skipping a deep offset then walks an index alone instead of
+  // fetching every skipped row (a page near the end of 10^6 rows: about half the time).
+  const std::string order = packet_sort_sql(sort, descending);
+  auto page_stmt = conn.prepare_cached(fmt::format(
+      "select {0} from packets where packets.packet_number in (select packets.packet_number {1} {2} order by {3} "
+      "limit ?{4} offset ?{5}) order by {3}",
+      PACKET_LIST_COLUMNS, from, sql.where_sql, order, n + 1, n + 2));
   if (!page_stmt) return fail(page_stmt.error());
   sql.params.push_back(std::to_string(limit));
   sql.params.push_back(std::to_string(offset));

@@ -1,0 +1,159 @@
+// Speed of the capture index: the import of a synthetic mixed capture (classic pcap and the same packets as
+// pcapng), a bare SQLite insert of comparable rows as the yardstick, and packet pages over a 10^6-row index.
+// Counters: items per second (packets or rows) and the process's peak resident set.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pcap/index/store/import.hpp"
+#include "pcap/index/store/packet_list.hpp"
+#include "support/process.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Writes in a child process, so that this process's peak resident set is that of the import alone.
+void in_child(const std::function<void()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+void write_capture(const std::string& path, std::uint64_t packets, bool pcapng) {
+  in_child([&] {
+    if (!pcapng) {
+      pcaptest::write_synthetic_capture(path, {packets, 1, false});
+      return;
+    }
+    const std::string classic = path + ".classic";
+    pcaptest::write_synthetic_capture(classic, {packets, 1, false});
+    auto out = pcaptest::run_process({"editcap", "-F", "pcapng", classic, path});
+    std::remove(classic.c_str());
+    if (out.status != 0) std::abort();
+  });
+}
+
+void import_benchmark(benchmark::State& state, bool pcapng) {
+  const auto n = pcaptest::bench_packet_count(static_cast<std::uint64_t>(state.range(0)));
+  pcaptest::TempDir dir;
+  const std::string capture = dir.file(pcapng ? "synthetic.pcapng" : "synthetic.pcap");
+  write_capture(capture, n, pcapng);
+  for (auto _ : state) {
+    auto handle = pcap::index_capture_file(capture, dir.file("idx.sqlite"));
+    if (!handle || handle->packet_count != n) {
+      state.SkipWithError(handle ? "wrong packet count" : handle.error().message.c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  state.counters["packets"] = static_cast<double>(n);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void BM_import_classic_1M(benchmark::State& state) { import_benchmark(state, false); }
+void BM_import_pcapng_1M(benchmark::State& state) { import_benchmark(state, true); }
+BENCHMARK(BM_import_classic_1M)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_import_pcapng_1M)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The yardstick: rows of the same shape inserted with one prepared statement in one transaction, into the
+// packets table without its indexes, with no capture reading and no annotation.
+void BM_bare_sqlite_insert_1M(benchmark::State& state) {
+  const auto n = pcaptest::bench_packet_count(1000000);
+  pcaptest::TempDir dir;
+  for (auto _ : state) {
+    const std::string path = dir.file("bare.sqlite");
+    std::remove(path.c_str());
+    auto conn = pcap::sqlite_open_connection(path);
+    if (!conn || !conn->execute_batch(pcap::kSchemaPacketsTablesSql)) {
+      state.SkipWithError("schema");
+      return;
+    }
+    auto tx = pcap::IndexTransaction::begin(*conn);
+    auto insert = conn->prepare_cached(pcap::kInsertPacketRowSql);
+    const std::string preview(64, 'x');
+    const std::string info = "Standard query 0x1a2b A checkout.acme-prod.internal";
+    for (std::uint64_t i = 1; i <= n; ++i) {
+      const auto v = static_cast<std::int64_t>(i);
+      const pcap::SqlParam params[16] = {
+          pcap::SqlParam::of(v), pcap::SqlParam::of(v), pcap::SqlParam::of(std::int64_t{1700000000} + v / 1000),
+          pcap::SqlParam::of(v % 1000000), pcap::SqlParam::of(v * 416), pcap::SqlParam::of(v * 416 + 16),
+          pcap::SqlParam::of(std::int64_t{400}), pcap::SqlParam::of(std::int64_t{400}), pcap::SqlParam::of(std::int64_t{1}),
+          pcap::SqlParam::text("DNS"), pcap::SqlParam::text("10.24.8.14"), pcap::SqlParam::text("10.24.0.53"),
+          pcap::SqlParam::of(std::int64_t{40000} + v % 20000), pcap::SqlParam::of(std::int64_t{53}),
+          pcap::SqlParam::text(info),
+          pcap::SqlParam::blob(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(preview.data()), 64)),
+      };
+      for (int p = 0; p < 16; ++p) (void)pcap::bind_param_static(*insert, p + 1, params[p]);
+      if (!pcap::execute_prepared(*insert)) {
+        state.SkipWithError("insert");
+        return;
+      }
+    }
+    (void)pcap::commit_index_transaction(*tx);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_bare_sqlite_insert_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One imported index of 10^6 packets, shared by the page benchmarks.
+struct PagedIndex {
+  pcaptest::TempDir dir;
+  pcap::IndexedCapture capture;
+  std::uint64_t packets = 0;
+  PagedIndex() {
+    packets = pcaptest::bench_packet_count(1000000);
+    const std::string path = dir.file("synthetic.pcap");
+    write_capture(path, packets, false);
+    auto handle = pcap::index_capture_file(path, dir.file("idx.sqlite"));
+    if (!handle) std::abort();
+    capture = *handle;
+  }
+};
+
+PagedIndex& paged_index() {
+  static PagedIndex index;
+  return index;
+}
+
+// Arg 0: the first page; 1: a page near the end; 2: a full-scan text filter.
+void BM_page_query_1M(benchmark::State& state) {
+  PagedIndex& index = paged_index();
+  const std::uint64_t limit = 2000;
+  std::uint64_t offset = 0;
+  pcap::PacketFilter filter;
+  if (state.range(0) == 1) offset = index.packets > limit ? index.packets - limit : 0;
+  if (state.range(0) == 2) filter.text = "orders";
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    auto page = pcap::query_packet_page(index.capture, filter, offset, limit, pcap::PacketSortColumn::EditOrder, false);
+    if (!page) {
+      state.SkipWithError(page.error().message.c_str());
+      return;
+    }
+    rows += static_cast<std::int64_t>(page->rows.size());
+    benchmark::DoNotOptimize(page->total);
+  }
+  state.SetItemsProcessed(rows);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_page_query_1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
