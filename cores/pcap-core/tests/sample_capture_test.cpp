@@ -238,7 +238,7 @@ TEST_F(SampleCapture, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   std::signal(SIGXFSZ, previous_handler);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, pcap::ErrorKind::Io);
-  EXPECT_EQ(result.error().text(), "File too large");
+  EXPECT_EQ(result.error().text(), "File too large (os error 27)");
   EXPECT_EQ(pcaptest::read_file(path()), old);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path()).parent_path()))

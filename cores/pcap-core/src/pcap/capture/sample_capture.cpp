@@ -1,17 +1,13 @@
 // Sections: [hosts] [payloads] [frames] [writing]
 #include "pcap/capture/sample_capture.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
-#include <random>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "base/fd.hpp"
+#include "base/temp_file.hpp"
 #include "pcap/net/token_prefixes.hpp"
 
 namespace pcap {
@@ -154,40 +150,7 @@ ByteBuffer build_sample_capture() {
 
 namespace {
 
-tindral::Error os_error(int errnum) { return tindral::Error(tindral::os_error_text(errnum), ErrorKind::Io); }
-
-// Creates ".output-XXXXXX.part" beside the target with mode 0666 before the umask (the mode a file created in
-// place would get). Returns the descriptor and sets temp_path.
-Result<tindral::Fd> create_temporary_beside(const std::filesystem::path& target, std::string& temp_path) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<int> pick(0, 35);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".output-";
-    for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
-    name += ".part";
-    temp_path = (folder / name).string();
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return tindral::Fd(fd);
-    if (errno != EEXIST) return fail(os_error(errno));
-  }
-  return fail(os_error(EEXIST));
-}
-
-Result<void> write_all(int fd, const ByteBuffer& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) return fail(os_error(EIO));
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
+tindral::Error os_error(const tindral::OsError& e) { return tindral::Error(e.message, ErrorKind::Io); }
 
 }  // namespace
 
@@ -196,26 +159,18 @@ Result<void> write_sample_capture(const std::string& path) {
   if (target.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fail(os_error(ec.value()));
+    if (ec) return fail(os_error(tindral::OsError::of(ec.value())));
   }
   const ByteBuffer bytes = build_sample_capture();
-  std::string temp_path;
-  Result<tindral::Fd> fd = create_temporary_beside(target, temp_path);
-  if (!fd) return fail(fd.error());
-  Result<void> written = write_all(fd->get(), bytes);
-  if (written && ::fsync(fd->get()) != 0) written = fail(os_error(errno));
-  if (written && ::close(fd->release()) != 0) written = fail(os_error(errno));
-  if (written && ::rename(temp_path.c_str(), path.c_str()) != 0) written = fail(os_error(errno));
-  if (!written) {
-    ::unlink(temp_path.c_str());
-    return written;
-  }
-  // Make the rename itself durable; a folder that cannot be synced does not undo the write.
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // Mode 0666 before the umask: the mode the file would get if it were created in place.
+  tindral::TempFileOptions options;
+  options.mode = 0666;
+  auto temp = tindral::TempFile::create(tindral::parent_folder_of(path), ".output-", ".part", options);
+  if (!temp) return fail(os_error(temp.error()));
+  if (auto written = temp->write_all(std::as_bytes(std::span(bytes))); !written) return fail(os_error(written.error()));
+  if (auto synced = temp->sync(); !synced) return fail(os_error(synced.error()));
+  if (auto renamed = temp->rename_to(path, true); !renamed) return fail(os_error(renamed.error()));
+  tindral::sync_folder_of(path);
   return {};
 }
 
