@@ -1,0 +1,139 @@
+// Export and search speed over an imported synthetic capture of 10^6 mixed packets (about 1000 under
+// TINDRAL_BENCH_SMOKE), generated and imported once before timing. Counters: packets per second (items), the
+// process's peak resident set, and for the exports the time editcap takes to copy the same capture to the same
+// format and our time's ratio to it.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+#include "pcap/editing/export.hpp"
+#include "pcap/editing/output_path.hpp"
+#include "pcap/index/store/import.hpp"
+#include "pcap/index/store/search.hpp"
+#include "support/index_fixture.hpp"
+#include "support/process.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The synthetic capture and its index, built once per process; a second index carries a copy after every
+// 100th packet and a note on every 100th.
+struct BenchCapture {
+  pcaptest::TempDir dir;
+  pcap::IndexedCapture plain;
+  std::string edited_index;
+  std::uint64_t packets = 0;
+  double editcap_pcap_seconds = 0;
+  double editcap_pcapng_seconds = 0;
+
+  BenchCapture() {
+    const std::string source = dir.file("synthetic.pcap");
+    pcaptest::SyntheticCaptureOptions options;
+    options.packets = pcaptest::bench_packet_count(1000000);
+    packets = pcaptest::write_synthetic_capture(source, options).packets;
+    auto indexed = pcap::index_capture_file(source, dir.file("plain.sqlite"));
+    if (!indexed) std::abort();
+    plain = *indexed;
+    edited_index = dir.file("edited.sqlite");
+    fs::copy_file(plain.index_path, edited_index);
+    pcaptest::exec_on_index(edited_index,
+                            "insert into packet_duplicates select 'd'||packet_number, packet_number, packet_number, 1 "
+                            "from packets where packet_number % 100 = 0;"
+                            "insert into packet_notes select packet_number, 'bench note '||packet_number, 1 "
+                            "from packets where packet_number % 100 = 50;");
+    editcap_pcap_seconds = time_editcap("pcap");
+    editcap_pcapng_seconds = time_editcap("pcapng");
+  }
+
+  double time_editcap(const char* format) {
+    const auto start = std::chrono::steady_clock::now();
+    auto r = pcaptest::run_process({"editcap", "-F", format, plain.source_path.string(), dir.file("editcap.out")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(dir.file("editcap.out"));
+    return r.status == 0 ? seconds : 0;
+  }
+};
+
+BenchCapture& bench_capture() {
+  static auto* capture = new BenchCapture();  // kept to the end of the process
+  return *capture;
+}
+
+void export_benchmark(benchmark::State& state, const char* name, bool edited) {
+  BenchCapture& c = bench_capture();
+  const std::string out = c.dir.file(name);
+  const fs::path index = edited ? fs::path(c.edited_index) : c.plain.index_path;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto r = pcap::export_capture(c.plain.source_path, index, out);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!r) {
+      state.SkipWithError(r.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(r->bytes_written);
+  }
+  const bool pcapng = pcap::extension_is_pcapng(name);
+  const double editcap = pcapng ? c.editcap_pcapng_seconds : c.editcap_pcap_seconds;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["editcap_s"] = editcap;
+  if (editcap > 0) state.counters["ratio_vs_editcap"] = seconds / static_cast<double>(state.iterations()) / editcap;
+}
+
+void BM_export_1M(benchmark::State& state) { export_benchmark(state, "out.pcap", false); }
+void BM_export_pcapng_1M(benchmark::State& state) { export_benchmark(state, "out.pcapng", false); }
+void BM_export_1M_copies_notes(benchmark::State& state) { export_benchmark(state, "edited.pcap", true); }
+void BM_export_pcapng_1M_copies_notes(benchmark::State& state) { export_benchmark(state, "edited.pcapng", true); }
+
+void BM_export_preflight_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto r = pcap::export_preflight(c.edited_index, std::nullopt);
+    if (!r) {
+      state.SkipWithError(r.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(r->bytes);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void BM_search_text_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto r = pcap::search_packets(c.plain, false, "host:", false, std::nullopt, 2000);
+    if (!r) {
+      state.SkipWithError(r.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(r->total_matches);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+BENCHMARK(BM_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_pcapng_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_1M_copies_notes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_pcapng_1M_copies_notes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_preflight_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_search_text_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
