@@ -15,6 +15,36 @@ namespace tindral {
 
 std::string os_error_message(int errnum) { return fmt::format("{} (os error {})", os_error_text(errnum), errnum); }
 
+namespace {
+
+// The loop behind both writers: `put` writes from an offset into bytes and returns what write(2) returns.
+template <class Put>
+OsResult<void> write_fully(std::span<const std::byte> bytes, Put put) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = put(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected<OsError>(OsError::of(errno));
+    }
+    if (n == 0) return unexpected<OsError>(OsError{0, "failed to write whole buffer"});
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+OsResult<void> write_all(int fd, std::span<const std::byte> bytes) {
+  return write_fully(bytes, [&](std::size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+}
+
+OsResult<void> write_all_at(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
+  return write_fully(bytes, [&](std::size_t done) {
+    return ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+  });
+}
+
 std::string random_alphanumeric(std::size_t count) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string out;
@@ -82,19 +112,7 @@ void TempFile::discard() noexcept {
   path_.clear();
 }
 
-OsResult<void> TempFile::write_all(std::span<const std::byte> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected<OsError>(OsError::of(errno));
-    }
-    if (n == 0) return unexpected<OsError>(OsError{0, "failed to write whole buffer"});
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
+OsResult<void> TempFile::write_all(std::span<const std::byte> bytes) { return tindral::write_all(fd_, bytes); }
 
 OsResult<void> TempFile::sync() {
   int rc;

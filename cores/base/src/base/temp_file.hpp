@@ -2,10 +2,11 @@
 // manifests, briefs, reports, settings) is written into one of these and renamed over its target, so a
 // reader never sees half a file and a failed write never destroys the previous one.
 //
-// Sections: system errors · names · the temporary file · renames and folder syncs.
+// Sections: system errors and writes · names · the temporary file · renames and folder syncs.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ struct OsError {
 
 template <class T>
 using OsResult = expected<T, OsError>;
+
+// Writes all bytes to fd at its file position (write_all) or at an offset (write_all_at, pwrite: the position
+// is not used or moved), retrying interrupted and short writes. A write that accepts nothing fails with code 0
+// and "failed to write whole buffer". Bytes written before a failure stay written.
+OsResult<void> write_all(int fd, std::span<const std::byte> bytes);
+OsResult<void> write_all_at(int fd, std::uint64_t offset, std::span<const std::byte> bytes);
 
 // ---- names ------------------------------------------------------------------------------------------------
 

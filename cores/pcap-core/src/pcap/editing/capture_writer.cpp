@@ -1,9 +1,7 @@
 #include "pcap/editing/capture_writer.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -20,24 +18,14 @@ constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMaxCommentBytes = 65535;
 __extension__ typedef unsigned __int128 u128;
 
-Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
 
 void put16(std::uint8_t* at, std::uint16_t v) noexcept { std::memcpy(at, &v, 2); }
 void put32(std::uint8_t* at, std::uint32_t v) noexcept { std::memcpy(at, &v, 4); }
 
-// Writes everything, retrying interrupted and short writes; a write that accepts nothing is the write-zero
-// error. Straight to the descriptor: there is no output buffer to flush.
+// Straight to the descriptor: there is no output buffer to flush.
 Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) return fail("failed to write whole buffer", ErrorKind::Io);
-    done += static_cast<std::size_t>(n);
-  }
+  auto written = tindral::write_all(fd, std::as_bytes(std::span<const std::uint8_t>(data, size)));
+  if (!written) return fail(written.error().message, ErrorKind::Io);
   return {};
 }
 
@@ -290,16 +278,8 @@ Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const Expor
 Result<void> rewrite_snapshot_length(int out_fd, std::uint64_t field_offset, std::uint32_t snapshot_length) {
   std::uint8_t b[4];
   put32(b, snapshot_length);
-  std::size_t done = 0;
-  while (done < 4) {
-    const ssize_t n = ::pwrite(out_fd, b + done, 4 - done, static_cast<off_t>(field_offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (n == 0) return fail("failed to write whole buffer", ErrorKind::Io);
-    done += static_cast<std::size_t>(n);
-  }
+  auto written = tindral::write_all_at(out_fd, field_offset, std::as_bytes(std::span<const std::uint8_t>(b)));
+  if (!written) return fail(written.error().message, ErrorKind::Io);
   return {};
 }
 
