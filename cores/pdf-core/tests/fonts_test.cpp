@@ -6,6 +6,9 @@
 #include FT_CID_H
 #include FT_OUTLINE_H
 
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <algorithm>
 
 #include "report/fonts/font_data.hpp"
@@ -184,6 +187,18 @@ TEST(ReportFontSubsets, LatinGlyphsKeepTheirOutlinesAfterReordering) {
   FreeType ft;
   FT_Face subset = ft.open(runs[0].program);
   EXPECT_GT(subset->num_glyphs, static_cast<FT_Long>(runs[0].glyphs.size() + 1));
+  // HarfBuzz reads the rewritten file too, with the same glyph count and no variation tables left.
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(runs[0].program.data()),
+                                   static_cast<unsigned>(runs[0].program.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                   nullptr);
+  hb_face_t* face = hb_face_create(blob, 0);
+  EXPECT_EQ(hb_face_get_glyph_count(face), static_cast<unsigned>(subset->num_glyphs));
+  EXPECT_EQ(hb_ot_var_get_axis_count(face), 0u);
+  hb_blob_t* gvar = hb_face_reference_table(face, HB_TAG('g', 'v', 'a', 'r'));
+  EXPECT_EQ(hb_blob_get_length(gvar), 0u);
+  hb_blob_destroy(gvar);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
 }
 
 TEST(ReportFontSubsets, CjkGlyphsKeepTheirOutlinesUnderIdentityCids) {

@@ -32,6 +32,7 @@ struct ReportError {
 template <class T>
 using ReportResult = tindral::expected<T, ReportError>;
 
+// The failure side of a ReportResult from one of the five variants.
 inline tindral::unexpected<ReportError> report_fail(auto variant) {
   return tindral::unexpected<ReportError>(ReportError{std::move(variant)});
 }

@@ -56,6 +56,7 @@ struct Value {
   Value(Dict d) : v(std::move(d)) {}
 };
 
+// A name value from its text (without the slash).
 inline Name name(std::string_view n) { return Name{std::string(n)}; }
 
 // Appends the PDF form of a value. Fails (Backend) only for a real that is not finite.
