@@ -79,14 +79,22 @@ std::uint16_t stored_form(std::uint8_t protocol, std::uint16_t checksum) {
 // [REPAIR]
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+
+void repair_ipv4_header_checksum(std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
+                                 PacketRewriteOutcome& outcome) {
+  const std::size_t o = ipv4.offset;
+  if (bytes.size() < o + ipv4.header_len || ipv4.header_len < 20) return;
+  write_be16(bytes, o + 10, 0);
+  write_be16(bytes, o + 10, net::internet_checksum(bytes.subspan(o, ipv4.header_len)));
+  outcome.checksum_repairs += 1;
+}
+
+}  // namespace
+
 void repair_ipv4_checksums(std::uint64_t packet_number, std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
                            PacketRewriteOutcome& outcome) {
-  const std::size_t o = ipv4.offset;
-  if (bytes.size() >= o + ipv4.header_len && ipv4.header_len >= 20) {
-    write_be16(bytes, o + 10, 0);
-    write_be16(bytes, o + 10, net::internet_checksum(bytes.subspan(o, ipv4.header_len)));
-    outcome.checksum_repairs += 1;
-  }
+  repair_ipv4_header_checksum(bytes, ipv4, outcome);
   if (auto transport = locate_transport_header(packet_number, bytes, ipv4, outcome.warnings)) {
     repair_ipv4_transport_checksum(bytes, ipv4, *transport, outcome);
   }
@@ -148,7 +156,14 @@ PacketRewriteOutcome repair_checksums_in_packet(std::uint64_t packet_number, std
     } else {
       transport.reset();
     }
-    repair_ipv4_checksums(packet_number, bytes, *ipv4, outcome);
+    // As repair_ipv4_checksums, with the transport located once: the warning-raising locator runs only when
+    // the quiet one found nothing, to add "rewrite.short-transport" where it applies.
+    repair_ipv4_header_checksum(bytes, *ipv4, outcome);
+    if (transport) {
+      repair_ipv4_transport_checksum(bytes, *ipv4, *transport, outcome);
+    } else {
+      (void)locate_transport_header(packet_number, bytes, *ipv4, outcome.warnings);
+    }
     count_if_changed(header_field, header_before);
     if (transport) count_if_changed(transport_field, transport_before);
     return outcome;

@@ -46,7 +46,7 @@ std::string packet_sort_sql(PacketSortColumn column, bool descending) {
     row.field = std::move(*v_);              \
   } while (0)
 
-Result<PacketListRow> read_packet_list_row(const Statement& stmt) {
+Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_column) {
   PacketListRow row;
   PCAP_READ(packet_number, column_i64(stmt, 0));
   PCAP_READ(edit_order, column_i64(stmt, 1));
@@ -68,7 +68,7 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt) {
   if (!mark) return fail(mark.error());
   row.dropped = mark_is_drop(*mark);
   PCAP_READ(payload_edited, column_nonzero(stmt, 17));
-  PCAP_READ(note, column_opt_text(stmt, 18));
+  PCAP_READ(note, column_opt_text(stmt, note_column));
   row.conversation = net::conversation_key_text(row.protocol, row.src, row.dst, row.src_port, row.dst_port);
   return row;
 }

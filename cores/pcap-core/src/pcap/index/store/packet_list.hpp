@@ -66,7 +66,8 @@ std::string packet_sort_sql(PacketSortColumn column, bool descending);
 
 // Reads the current row of a PACKET_LIST_COLUMNS statement; fails with the column error of the first column
 // that cannot be converted (a null where a value is needed, an integer out of range, text not UTF-8).
-Result<PacketListRow> read_packet_list_row(const Statement& stmt);
+// The packet detail's query shares columns 0 to 17 and reads the note from a later column: `note_column`.
+Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_column = 18);
 
 // Steps a bound statement to its end and reads every row, stopping at the first error.
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt);
