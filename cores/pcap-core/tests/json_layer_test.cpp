@@ -169,6 +169,14 @@ TEST(JsonWrite, PrettyAndCompactLayouts) {
     w.end_object();
     return out;
   };
+  // A writer that starts inside an enclosing document indents from that document's level.
+  std::string nested;
+  Writer inner(nested, Layout::Pretty, 2);
+  inner.begin_object();
+  inner.key("k");
+  inner.boolean(true);
+  inner.end_object();
+  EXPECT_EQ(nested, "{\n      \"k\": true\n    }");
   EXPECT_EQ(write(Layout::Compact), R"({"a":1,"empty":[],"list":[{"x":null},false],"obj":{"f":2.0}})");
   EXPECT_EQ(write(Layout::Pretty), R"({
   "a": 1,

@@ -6,6 +6,10 @@
 // ("missing field `{}`"); null only where a value is optional; integers fit their width and carry no fraction
 // or exponent; every record is also read from an array of its field values by position.
 //
+// A whole-text read parses the text (parse_document) and reads the record from the root; a nested read (a rule
+// inside a recipe, a filter inside a rule) reads the record from the value where it stands in the tree. Either
+// way the first refusal ends the read and no partial record is returned.
+//
 // Sections: [error texts] [scalars] [records]
 #pragma once
 
