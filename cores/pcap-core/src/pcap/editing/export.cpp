@@ -30,7 +30,7 @@ struct ExportWriteContext {
   int out_fd = -1;
   std::uint32_t resolution = 1000000;
   std::uint64_t bytes_written = 0;
-  bool has_notes = false;  // packet_notes holds a row: else the note lookup is skipped
+  PacketNumberSet noted;  // packets with a note, read once: only these are looked up
   std::vector<std::uint8_t> scratch;
   std::map<std::uint32_t, std::uint32_t> interfaces;   // pcapng: link type -> interface id
   std::vector<std::uint64_t> snapshot_length_fields;  // file offsets of every snapshot length field
@@ -66,7 +66,7 @@ Result<void> write_export_record(ExportWriteContext& ctx, const ExportPacketRow&
   std::uint64_t size = 0;
   if (ctx.pcapng) {
     std::optional<std::string> note;
-    if (ctx.has_notes) {
+    if (ctx.noted.contains(row.packet_number)) {
       auto loaded = load_latest_note(*ctx.conn, row.packet_number);
       if (!loaded) return fail(loaded.error());
       note = std::move(*loaded);
@@ -102,20 +102,15 @@ Result<ExportPreflight> finish_walk(SqliteConnection& conn, const std::optional<
 
 Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                                 ExportWriteContext& ctx) {
-  auto tally = for_each_effective_packet(conn, filter, [&](const ExportPacketRow& row, bool) -> Result<StreamStep> {
-    if (auto w = write_export_record(ctx, row); !w) return fail(w.error());
-    return StreamStep::GoOn;
-  });
+  auto tally = for_each_effective_packet(
+      conn, filter,
+      [&](const ExportPacketRow& row, bool) -> Result<StreamStep> {
+        if (auto w = write_export_record(ctx, row); !w) return fail(w.error());
+        return StreamStep::GoOn;
+      },
+      ExportRowFields::ExportOnly);
   if (!tally) return fail(tally.error());
   return finish_walk(conn, filter, *tally);
-}
-
-Result<bool> table_has_rows(SqliteConnection& conn, std::string_view sql) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return fail(stmt.error());
-  auto n = query_single_count(*stmt);
-  if (!n) return fail(n.error());
-  return *n > 0;
 }
 
 Result<void> check_paths(const std::filesystem::path& source_path, const std::filesystem::path& index_path,
@@ -140,11 +135,11 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   auto link_type = read_first_link_type(*conn);
   if (!link_type) return fail(link_type.error());
   const bool pcapng = extension_is_pcapng(output);
-  bool has_notes = false;
+  PacketNumberSet noted;
   if (pcapng) {
-    auto notes = table_has_rows(*conn, "select count(*) from packet_notes");
+    auto notes = read_packet_number_set(*conn, "select packet_number from packet_notes");
     if (!notes) return fail(notes.error());
-    has_notes = *notes;
+    noted = std::move(*notes);
   }
 
   auto temp = tindral::TempFile::create(tindral::parent_folder_of(output), ".tmp", "",
@@ -163,7 +158,7 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   ctx.source_fd = source.get();
   ctx.out_fd = temp->fd();
   ctx.resolution = *resolution;
-  ctx.has_notes = has_notes;
+  ctx.noted = std::move(noted);
   if (pcapng) {
     if (auto h = write_pcapng_header(ctx.out_fd, *link_type, *resolution); !h) return fail(h.error());
     ctx.interfaces.emplace(*link_type, 0);
@@ -211,9 +206,9 @@ Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
   if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());
-  auto tally = for_each_effective_packet(*conn, filter, [](const ExportPacketRow&, bool) -> Result<StreamStep> {
-    return StreamStep::GoOn;
-  });
+  auto tally = for_each_effective_packet(
+      *conn, filter, [](const ExportPacketRow&, bool) -> Result<StreamStep> { return StreamStep::GoOn; },
+      ExportRowFields::ExportOnly);
   if (!tally) return fail(tally.error());
   return finish_walk(*conn, filter, *tally);
 }

@@ -26,7 +26,7 @@ Result<void> step_to_first_row(Statement& stmt, std::span<const SqlParam> params
 
 // ------------------------------------------------------------------------------------------------ [ROWS]
 
-Result<ExportPacketRow> read_export_row(const Statement& stmt) {
+Result<ExportPacketRow> read_export_row(const Statement& stmt, ExportRowFields fields) {
   ExportPacketRow row;
 #define TAKE(field, reader, index)            \
   {                                           \
@@ -51,6 +51,7 @@ Result<ExportPacketRow> read_export_row(const Statement& stmt) {
   TAKE(checksum_repairs, column_i64, 10)
   if (row.checksum_repairs < 0) row.checksum_repairs = 0;
   TAKE(raw_byte_edited, column_nonzero, 11)
+  if (fields == ExportRowFields::ExportOnly) return row;
   TAKE(protocol, column_text, 12)
   TAKE(src, column_opt_text, 13)
   TAKE(dst, column_opt_text, 14)
@@ -61,9 +62,9 @@ Result<ExportPacketRow> read_export_row(const Statement& stmt) {
   return row;
 }
 
-Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params) {
+Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params, ExportRowFields fields) {
   if (auto s = step_to_first_row(stmt, params); !s) return fail(s.error());
-  auto row = read_export_row(stmt);
+  auto row = read_export_row(stmt, fields);
   stmt.reset();
   return row;
 }
@@ -98,11 +99,12 @@ Result<std::vector<std::int64_t>> collect_duplicate_sources(Statement& stmt, std
   }
 }
 
-Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number) {
+Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number,
+                                                       ExportRowFields fields) {
   auto stmt = conn.prepare_cached(fmt::format("select {} from packets where packet_number=?1", EXPORT_PACKET_COLUMNS));
   if (!stmt) return fail(stmt.error());
   const SqlParam params[] = {SqlParam::of(packet_number)};
-  auto row = query_export_row(*stmt, params);
+  auto row = query_export_row(*stmt, params, fields);
   if (!row) {
     if (is_no_rows_error(row.error())) return std::optional<ExportPacketRow>();
     return fail(row.error());
@@ -179,18 +181,32 @@ void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool dupli
 
 // ---------------------------------------------------------------------------------------------- [STREAM]
 
+Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  PacketNumberSet set;
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return set;
+    auto n = column_i64(*stmt, 0);
+    if (!n) {
+      stmt->reset();
+      return fail(n.error());
+    }
+    set.insert(*n);
+  }
+}
+
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                              const EffectivePacketVisitor& visitor) {
+                                              const EffectivePacketVisitor& visitor, ExportRowFields fields) {
   auto resolution = read_timestamp_resolution(conn);
   if (!resolution) return fail(resolution.error());
   FilterSql where;
   if (filter) where = packet_filter_sql(*filter, *resolution);
-  // Most indexes hold no copies: one count spares a lookup per row.
-  auto copies_stmt = conn.prepare_cached("select count(*) from packet_duplicates");
-  if (!copies_stmt) return fail(copies_stmt.error());
-  auto copies = query_single_count(*copies_stmt);
-  if (!copies) return fail(copies.error());
-  const bool has_copies = *copies > 0;
+  // The packets that have copies, read once: the others need no lookup (most indexes have no copies at all).
+  auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
+  if (!anchors) return fail(anchors.error());
 
   auto stmt = conn.prepare_cached(fmt::format("select {} from packets {} order by edit_order,packet_number",
                                               EXPORT_PACKET_COLUMNS, where.where_sql));
@@ -201,7 +217,7 @@ Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std:
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
     if (!*more) return tally;
-    auto row = read_export_row(*stmt);
+    auto row = read_export_row(*stmt, fields);
     if (!row) {
       stmt->reset();
       return fail(row.error());
@@ -218,14 +234,14 @@ Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std:
       if (!step) return fail(step.error());
       return tally;
     }
-    if (!has_copies) continue;
+    if (!anchors->contains(row->packet_number)) continue;
     auto sources = load_duplicate_sources(conn, row->packet_number);
     if (!sources) {
       stmt->reset();
       return fail(sources.error());
     }
     for (std::int64_t source : *sources) {
-      auto copy = load_export_row(conn, source);
+      auto copy = load_export_row(conn, source, fields);
       if (!copy) {
         stmt->reset();
         return fail(copy.error());

@@ -31,13 +31,18 @@ inline constexpr std::string_view EXPORT_PACKET_COLUMNS =
     "is not null or edited_timestamp_sec is not null or edit_order != packet_number),checksum_repairs,"
     "raw_byte_edited,protocol,src,dst,src_port,dst_port,info";
 
+// Which columns a reader turns into fields: all, or only packet_number to raw_byte_edited (the export's fields;
+// the texts stay empty), which spares four text copies per row.
+enum class ExportRowFields { All, ExportOnly };
+
 // The current row of a statement over EXPORT_PACKET_COLUMNS. A column of another kind or out of its field's
 // range fails with the column error (a negative length, a link type past 32 bits); a negative
 // checksum_repairs reads as 0.
-Result<ExportPacketRow> read_export_row(const Statement& stmt);
+Result<ExportPacketRow> read_export_row(const Statement& stmt, ExportRowFields fields = ExportRowFields::All);
 
 // Binds params in order, steps once and reads the row; no row is the no-rows error. Resets the statement.
-Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params);
+Result<ExportPacketRow> query_export_row(Statement& stmt, std::span<const SqlParam> params,
+                                         ExportRowFields fields = ExportRowFields::All);
 // Steps once and gives column 0 as a signed 64-bit number; no row is the no-rows error.
 Result<std::int64_t> query_single_count(Statement& stmt, std::span<const SqlParam> params = {});
 // Steps once and gives column 0 as unsigned 32-bit (out of range is the range error); no row is the no-rows error.
@@ -46,7 +51,8 @@ Result<std::uint32_t> query_first_link_type(Statement& stmt, std::span<const Sql
 Result<std::vector<std::int64_t>> collect_duplicate_sources(Statement& stmt, std::span<const SqlParam> params);
 
 // The packet's export row, or none when no packet has that number. Through the connection's statement cache.
-Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number);
+Result<std::optional<ExportPacketRow>> load_export_row(SqliteConnection& conn, std::int64_t packet_number,
+                                                       ExportRowFields fields = ExportRowFields::All);
 // The source packet numbers of the copies placed after the packet, oldest first, ties by id.
 Result<std::vector<std::int64_t>> load_duplicate_sources(SqliteConnection& conn, std::int64_t packet_number);
 // The link type of the packet with the lowest number, dropped or not; 1 when the index holds no packet.
@@ -104,8 +110,14 @@ using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPack
 // copies; every other row is tallied and visited, then its copies (absent or dropped sources skipped
 // silently), each tallied and visited with duplicate set. Copies are the source's row as it is now and do not
 // pass through the filter. Gives the final tally, or the tally so far when a visitor stops. Fails with the
-// first query, column or visitor error. Holds one row at a time; writes nothing.
+// first query, column or visitor error. Holds one row at a time (and the set of packets that have copies, read
+// once, so that only those are looked up); writes nothing. `fields` as for read_export_row.
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                              const EffectivePacketVisitor& visitor);
+                                              const EffectivePacketVisitor& visitor,
+                                              ExportRowFields fields = ExportRowFields::All);
+
+// The packet numbers of one column of a table, as a set: "select {column} from {table}" (fixed texts of ours,
+// never outside input). Fails with the query's or the column's error.
+Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql);
 
 }  // namespace pcap
