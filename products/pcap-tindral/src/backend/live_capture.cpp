@@ -284,8 +284,15 @@ tindral::expected<LiveCaptureHandle, LiveCaptureError> spawn_capture_engine(
   SpawnRequest request;
   const auto engine_args = capture_engine_args(engine, interface, filter);
   if (elevated) {
+    // pkexec would report a missing program like a refused password: say what is wrong instead.
+    const std::string relay = relay_program(sys);
+    if (!is_regular_file(relay)) {
+      return Failure(LiveCaptureError{
+          fmt::format("The capture relay {} is missing, so the capture cannot start with elevated rights.", relay),
+          false});
+    }
     request.program = sys.pkexec;
-    request.args.push_back(relay_program(sys));
+    request.args.push_back(relay);
     request.args.push_back(engine);
     request.args.insert(request.args.end(), engine_args.begin(), engine_args.end());
     request.in = Stdio::Pipe;

@@ -19,11 +19,24 @@
 #include <thread>
 #include <vector>
 
-#include "backend/process_runner.hpp"
+#include "platform/process/process_runner.hpp"
 #include "base/fd.hpp"
 #include "base/result.hpp"
 
 namespace tindral {
+
+using platform::ChildProcess;
+using platform::exit_status_text;
+using platform::ExitStatus;
+using platform::os_error_with_code;
+using platform::ProcessRunner;
+using platform::ProgramOutput;
+using platform::read_pipe_to_end;
+using platform::run_program;
+using platform::set_current_thread_name;
+using platform::SpawnRequest;
+using platform::Stdio;
+using platform::system_process_runner;
 
 // ---- system paths ---------------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // Outside programs: every program the application starts (the capture engine, pkexec, setcap, getcap,
-// which, kill, the capture relay) goes through one ProcessRunner. A program is always started from an
+// which, kill, the capture relay, the zenity file dialog) goes through one ProcessRunner. A program is always started from an
 // argument vector with posix_spawn, never through a shell, so user text (an interface name, a capture
 // filter) reaches it only as separate argv elements.
 //
@@ -15,7 +15,7 @@
 #include "base/fd.hpp"
 #include "base/result.hpp"
 
-namespace tindral {
+namespace platform {
 
 // ---- exit status ----------------------------------------------------------------------------------------
 
@@ -48,18 +48,18 @@ class ChildProcess {
   int pid() const noexcept { return pid_; }
   // Asks without blocking whether the program has ended; the status once it has (and on every later call).
   // Fails with the OS text when waitpid fails.
-  Result<std::optional<ExitStatus>> try_wait();
+  tindral::Result<std::optional<ExitStatus>> try_wait();
   // Waits until the program ends (retrying interrupted waits). Fails with the OS text.
-  Result<ExitStatus> wait();
+  tindral::Result<ExitStatus> wait();
   // Sends SIGKILL. Fails (the OS text, or "process has already exited") after it was reaped or when the
   // signal is refused, for example by a program that now runs as root.
-  Result<void> kill();
+  tindral::Result<void> kill();
   // Sends any signal; the same failures as kill().
-  Result<void> signal(int signo);
+  tindral::Result<void> signal(int signo);
 
-  Fd stdin_pipe;   // write end of its standard input, when piped
-  Fd stdout_pipe;  // read end of its standard output, when piped
-  Fd stderr_pipe;  // read end of its standard error, when piped
+  tindral::Fd stdin_pipe;   // write end of its standard input, when piped
+  tindral::Fd stdout_pipe;  // read end of its standard output, when piped
+  tindral::Fd stderr_pipe;  // read end of its standard error, when piped
 
  private:
   int pid_ = -1;
@@ -85,7 +85,7 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   // Starts the program. Fails with the OS text followed by " (os error N)" when it cannot be started
   // (no such file, not executable, no pipes). Never waits for it.
-  virtual Result<ChildProcess> spawn(const SpawnRequest& request);
+  virtual tindral::Result<ChildProcess> spawn(const SpawnRequest& request);
 };
 
 // The process-wide real runner.
@@ -102,11 +102,11 @@ struct ProgramOutput {
 // Starts the program with standard input null and the given output modes, reads its piped outputs to
 // their ends (both at once, so neither pipe can fill up and stall it) and waits for it. Fails when it
 // cannot be started or waited for.
-Result<ProgramOutput> run_program(ProcessRunner& runner, std::string program, std::vector<std::string> args,
+tindral::Result<ProgramOutput> run_program(ProcessRunner& runner, std::string program, std::vector<std::string> args,
                                   Stdio out = Stdio::Pipe, Stdio err = Stdio::Pipe);
 
 // Reads a pipe to its end (retrying interrupted reads) and closes it. A read error ends the text early.
-std::string read_pipe_to_end(Fd& pipe);
+std::string read_pipe_to_end(tindral::Fd& pipe);
 
 // The system's message for errno followed by " (os error N)", the form in which system errors reach users.
 std::string os_error_with_code(int errnum);
@@ -114,4 +114,4 @@ std::string os_error_with_code(int errnum);
 // Sets the calling thread's name, cut to the 15 bytes Linux keeps.
 void set_current_thread_name(const std::string& name);
 
-}  // namespace tindral
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "backend/process_runner.hpp"
+#include "platform/process/process_runner.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -14,7 +14,9 @@
 
 extern char** environ;
 
-namespace tindral {
+namespace platform {
+
+using namespace tindral;
 
 // ---- exit status ----------------------------------------------------------------------------------------
 
@@ -33,7 +35,7 @@ std::string exit_status_text(const ExitStatus& status) {
   return "None";
 }
 
-std::string os_error_with_code(int errnum) { return platform::IoError::os(errnum).message; }
+std::string os_error_with_code(int errnum) { return IoError::os(errnum).message; }
 
 // ---- child process --------------------------------------------------------------------------------------
 
@@ -250,4 +252,4 @@ void set_current_thread_name(const std::string& name) {
   ::pthread_setname_np(::pthread_self(), cut.c_str());
 }
 
-}  // namespace tindral
+}  // namespace platform
