@@ -250,7 +250,7 @@ std::optional<std::vector<std::string>> run_portal(const FileDialog& dialog, Fil
       append_options(call.m, dialog, mode, token) < 0) {
     return std::nullopt;
   }
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   Message reply;
   const int r = sd_bus_call(bus.bus, call.m, 30'000'000, &error, &reply.m);
   sd_bus_error_free(&error);
@@ -285,7 +285,9 @@ namespace {
 // Runs the dialog on a detached helper thread that completes the result. A thread that cannot be started
 // completes it at once with no file.
 PendingResult<std::vector<std::string>> open_dialog(FileDialog dialog, FileDialogMode mode) {
-  auto [result, completer] = PendingResult<std::vector<std::string>>::make();
+  auto made = PendingResult<std::vector<std::string>>::make();
+  PendingResult<std::vector<std::string>> result = std::move(made.first);
+  const PendingCompleter<std::vector<std::string>> completer = std::move(made.second);
   try {
     std::thread([dialog = std::move(dialog), mode, completer]() {
       std::vector<std::string> paths;
@@ -297,7 +299,7 @@ PendingResult<std::vector<std::string>> open_dialog(FileDialog dialog, FileDialo
   } catch (const std::system_error&) {
     completer.complete({});
   }
-  return std::move(result);
+  return result;
 }
 
 std::optional<std::string> first_of(std::vector<std::string> paths) {
