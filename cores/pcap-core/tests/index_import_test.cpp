@@ -11,6 +11,7 @@
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "support/frames.hpp"
+#include "support/index_fixture.hpp"
 #include "support/pcap_writer.hpp"
 #include "support/pcapng_builder.hpp"
 #include "support/process.hpp"
@@ -77,14 +78,6 @@ std::map<std::string, std::string> captures_values(const std::string& index) {
     out[*column_text(*stmt, 0)] = *column_text(*stmt, 1);
   }
   return out;
-}
-
-std::int64_t scalar(const std::string& index, const std::string& sql) {
-  auto conn = sqlite_open_connection(index);
-  auto stmt = conn->prepare(sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
-  EXPECT_TRUE(*sqlite_rows_advance(*stmt));
-  return *column_i64(*stmt, 0);
 }
 
 std::string str(const pcaptest::ByteBuffer& b) { return std::string(b.begin(), b.end()); }
@@ -193,7 +186,7 @@ TEST_F(IndexImportTest, ClassicFilesOfBothByteOrdersAndUnitsMatchTshark) {
       EXPECT_EQ(rows[1].protocol, "UDP");
       EXPECT_EQ(rows[1].src, "10.0.0.1");
       EXPECT_EQ(rows[1].dst_port, 9999);
-      EXPECT_EQ(scalar(index(), "select count(*) from packets where preview is null"), 0);
+      EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where preview is null"), 0);
     }
   }
 }
@@ -351,9 +344,9 @@ TEST_F(IndexImportTest, FailuresCommitNothingAndLeaveTheSchema) {
     auto h = index_capture_file(path, index());
     ASSERT_FALSE(h.has_value()) << c.error;
     EXPECT_EQ(h.error().message, c.error);
-    EXPECT_EQ(scalar(index(), "select count(*) from packets"), 0) << c.error;
-    EXPECT_EQ(scalar(index(), "select count(*) from captures"), 0) << c.error;
-    EXPECT_EQ(scalar(index(), "select count(*) from sqlite_master where name like 'idx_packets_%'"), 5) << c.error;
+    EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 0) << c.error;
+    EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from captures"), 0) << c.error;
+    EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from sqlite_master where name like 'idx_packets_%'"), 5) << c.error;
   }
   auto missing = index_capture_file(dir_.file("absent.pcap"), index());
   ASSERT_FALSE(missing.has_value());
@@ -367,7 +360,7 @@ TEST_F(IndexImportTest, ReimportReplacesAnOldIndexFile) {
   three_packets(ClassicPcapFormat{}).write(path);
   ASSERT_TRUE(index_capture_file(path, index()).has_value());
   ASSERT_TRUE(index_capture_file(path, index()).has_value());
-  EXPECT_EQ(scalar(index(), "select count(*) from packets"), 3);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 3);
 }
 
 TEST_F(IndexImportTest, ExampleCaptureImportsWithItsAnnotations) {

@@ -28,14 +28,6 @@ std::string frame(std::size_t size, std::uint16_t port) {
 
 std::string record(std::uint32_t n) { return pcaptest::classic_pcap_record(ClassicPcapFormat{}, 1700000000 + n, n, frame(60 + n % 7, static_cast<std::uint16_t>(1000 + n))); }
 
-std::int64_t scalar(const std::string& index, const std::string& sql) {
-  auto conn = sqlite_open_connection(index);
-  auto stmt = conn->prepare(sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
-  EXPECT_TRUE(*sqlite_rows_advance(*stmt));
-  return *column_i64(*stmt, 0);
-}
-
 std::string capture_value(const std::string& index, const std::string& key) {
   auto conn = sqlite_open_connection(index);
   auto stmt = conn->prepare("select value from captures where key=?1");
@@ -64,9 +56,9 @@ TEST_F(IndexLiveTest, FirstImportStopsBeforeAHalfWrittenRecord) {
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(r->indexed_until, done.size());
   EXPECT_EQ(r->capture.packet_count, 3u);
-  EXPECT_EQ(scalar(index(), "select count(*) from packets"), 3);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 3);
   EXPECT_EQ(capture_value(index(), "packet_count"), "3");
-  EXPECT_EQ(scalar(index(), "select count(*) from pragma_journal_mode where journal_mode='wal'"), 1);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from pragma_journal_mode where journal_mode='wal'"), 1);
 
   write_live(header());
   auto empty = index_live_capture_file(live(), index(), 24);
@@ -100,8 +92,8 @@ TEST_F(IndexLiveTest, AppendNumbersOnAndResumesAtTheIncompleteRecord) {
   EXPECT_EQ(capture.last_timestamp_sec, 1700000013u);
   EXPECT_EQ(capture_value(index(), "packet_count"), "13");
   EXPECT_EQ(capture_value(index(), "bytes"), std::to_string(capture.bytes));
-  EXPECT_EQ(scalar(index(), "select count(*) from packets where packet_number between 11 and 13 and edit_order = packet_number"), 3);
-  EXPECT_EQ(scalar(index(), "select sum(captured_len) from packets"), static_cast<std::int64_t>(capture.bytes));
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where packet_number between 11 and 13 and edit_order = packet_number"), 3);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select sum(captured_len) from packets"), static_cast<std::int64_t>(capture.bytes));
 
   // Only the half record: nothing is written, the handle stays.
   const IndexedCapture before = capture;
@@ -117,8 +109,8 @@ TEST_F(IndexLiveTest, AppendNumbersOnAndResumesAtTheIncompleteRecord) {
   ASSERT_TRUE(rest.has_value());
   EXPECT_EQ(rest->packets_appended, 1u);
   EXPECT_EQ(rest->offset_reached, ten.size() + three.size() + fourth.size());
-  EXPECT_EQ(scalar(index(), "select max(packet_number) from packets"), 14);
-  EXPECT_EQ(scalar(index(), "select timestamp_sec from packets where packet_number=14"), 1700000014);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select max(packet_number) from packets"), 14);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select timestamp_sec from packets where packet_number=14"), 1700000014);
 }
 
 TEST_F(IndexLiveTest, EqualOffsetsTouchNothing) {
@@ -174,7 +166,7 @@ TEST_F(IndexLiveTest, FailedInsertAndFailedCommitLeaveHandleAndCapturesAsTheyWer
   }
   EXPECT_EQ(capture, before);
   EXPECT_EQ(capture_value(index(), "packet_count"), "2");
-  EXPECT_EQ(scalar(index(), "select count(*) from packets"), 2);
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 2);
 
   pcaptest::exec_on_index(index(), "insert into packets (packet_number,edit_order,timestamp_sec,timestamp_usec,"
                                    "record_offset,data_offset,captured_len,original_len,link_type,protocol,preview)"
@@ -227,7 +219,7 @@ TEST_F(IndexLiveTest, WriterThreadAppendsWhileTheIndexFollows) {
   writer.join();
   EXPECT_EQ(appended, kRecords);
   EXPECT_EQ(capture.packet_count, kRecords);
-  EXPECT_EQ(scalar(index(), "select count(*) from packets where timestamp_sec = 1700000000 + packet_number"),
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where timestamp_sec = 1700000000 + packet_number"),
             kRecords);
   EXPECT_EQ(capture_value(index(), "packet_count"), std::to_string(kRecords));
 }

@@ -52,6 +52,21 @@ pcap::IndexedCapture fixture_capture(const std::string& index_path) {
   return c;
 }
 
+std::int64_t index_scalar(const std::string& index_path, const std::string& sql) {
+  auto conn = pcap::sqlite_open_connection(index_path);
+  EXPECT_TRUE(conn.has_value());
+  if (!conn) return -1;
+  auto stmt = conn->prepare(sql);
+  EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
+  if (!stmt) return -1;
+  auto row = pcap::sqlite_rows_advance(*stmt);
+  EXPECT_TRUE(row.has_value() && *row) << sql;
+  if (!row || !*row) return -1;
+  auto v = pcap::column_i64(*stmt, 0);
+  EXPECT_TRUE(v.has_value()) << sql;
+  return v.value_or(-1);
+}
+
 void exec_on_index(const std::string& index_path, const std::string& sql) {
   auto conn = pcap::sqlite_open_connection(index_path);
   ASSERT_TRUE(conn.has_value());

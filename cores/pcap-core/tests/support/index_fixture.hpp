@@ -39,6 +39,9 @@ void write_fixture_index(const std::string& index_path, const std::vector<Fixtur
 // An IndexedCapture that names the index (and a capture path that is not read).
 pcap::IndexedCapture fixture_capture(const std::string& index_path);
 
+// The integer in the first column of the first row of `sql` on the index (for checking what it holds).
+std::int64_t index_scalar(const std::string& index_path, const std::string& sql);
+
 // Runs statements on the index (for damaging it on purpose).
 void exec_on_index(const std::string& index_path, const std::string& sql);
 

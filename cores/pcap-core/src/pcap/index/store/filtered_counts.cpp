@@ -23,23 +23,12 @@ Result<std::uint64_t> run_count(SqliteConnection& conn, const std::string& sql, 
 }
 
 template <class Row, class ReadRow>
-Result<std::vector<Row>> collect_rows(SqliteConnection& conn, const std::string& sql,
-                                      const std::vector<std::string>& params, ReadRow read_row) {
+Result<std::vector<Row>> select_rows(SqliteConnection& conn, const std::string& sql,
+                                     const std::vector<std::string>& params, ReadRow read_row) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, params); !b) return fail(b.error());
-  std::vector<Row> rows;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return rows;
-    auto row = read_row(*stmt);
-    if (!row) {
-      stmt->reset();
-      return fail(row.error());
-    }
-    rows.push_back(std::move(*row));
-  }
+  return collect_rows<Row>(*stmt, read_row);
 }
 
 Result<PacketTimestampRow> read_timestamp_row(const Statement& stmt) {
@@ -87,7 +76,7 @@ Result<std::uint64_t> count_keep_only_changes(SqliteConnection& conn, const Pack
 Result<std::vector<StoredPacketRecord>> select_rewrite_targets(SqliteConnection& conn, const PacketFilter& filter) {
   auto sql = filter_where(conn, filter);
   if (!sql) return fail(sql.error());
-  return collect_rows<StoredPacketRecord>(
+  return select_rows<StoredPacketRecord>(
       conn,
       fmt::format("select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,"
                   "original_len,link_type,edited_payload\n         from packets {} order by packet_number",
@@ -99,7 +88,7 @@ Result<std::vector<PacketTimestampRow>> select_original_timestamps(SqliteConnect
                                                                    const PacketFilter& filter) {
   auto sql = filter_where(conn, filter);
   if (!sql) return fail(sql.error());
-  return collect_rows<PacketTimestampRow>(
+  return select_rows<PacketTimestampRow>(
       conn,
       fmt::format("select packet_number,timestamp_sec,timestamp_usec from packets {} order by packet_number",
                   sql->where_sql),
@@ -110,7 +99,7 @@ Result<std::vector<PacketTimestampRow>> select_effective_timestamps(SqliteConnec
                                                                     const PacketFilter& filter) {
   auto sql = filter_where(conn, filter);
   if (!sql) return fail(sql.error());
-  return collect_rows<PacketTimestampRow>(
+  return select_rows<PacketTimestampRow>(
       conn,
       fmt::format("select packet_number,coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,"
                   "timestamp_usec) from packets {} order by packet_number",

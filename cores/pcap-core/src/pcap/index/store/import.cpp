@@ -13,6 +13,7 @@
 #include "pcap/capture/pcapng.hpp"
 #include "pcap/capture/pcapng_survey.hpp"
 #include "pcap/capture/timestamp_units.hpp"
+#include "pcap/index/store/pcapng_walk.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -181,23 +182,19 @@ namespace {
 // ones; such a packet ends the pass with nullopt so that the caller surveys the file and walks it again.
 CaptureResult<std::optional<CaptureFacts>> pcapng_pass(CaptureFile& file, ImportSink& sink,
                                                        std::optional<std::uint32_t> fixed_units) {
-  auto size = file.size();
-  if (!size) return capture_fail(size.error());
   PcapngSection section;
   PcapngUnitTally tally;
-  for (;;) {
-    auto packet = next_pcapng_packet(file, section, *size);
-    if (!packet) return capture_fail(packet.error());
-    if (!*packet) break;
-    const std::uint32_t packet_units = (*packet)->interface.units_per_second;
-    if (!fixed_units && tally.packet_count > 0 && packet_units > tally.finest_units) {
-      return std::optional<CaptureFacts>{};
-    }
-    tally_pcapng_packet(tally, **packet);
-    PacketRecordHeader h = (*packet)->header;
+  auto walked = walk_pcapng_packets(file, section, [&](const PcapngPacket& packet) -> CaptureResult<bool> {
+    const std::uint32_t packet_units = packet.interface.units_per_second;
+    if (!fixed_units && tally.packet_count > 0 && packet_units > tally.finest_units) return false;
+    tally_pcapng_packet(tally, packet);
+    PacketRecordHeader h = packet.header;
     convert_to_capture_units(h, packet_units, fixed_units.value_or(tally.finest_units));
-    if (auto w = insert_packet_row(sink, h, (*packet)->bytes); !w) return capture_fail(w.error());
-  }
+    if (auto w = insert_packet_row(sink, h, packet.bytes); !w) return capture_fail(w.error());
+    return true;
+  });
+  if (!walked) return capture_fail(walked.error());
+  if (!*walked) return std::optional<CaptureFacts>{};
   const PcapGlobalHeader summary = pcapng_capture_summary(tally, section);
   return std::optional<CaptureFacts>(CaptureFacts{summary.link_type, fixed_units.value_or(summary.units_per_second)});
 }

@@ -3,6 +3,7 @@
 #include "pcap/capture/classic_pcap.hpp"
 #include "pcap/capture/pcapng.hpp"
 #include "pcap/capture/pcapng_survey.hpp"
+#include "pcap/index/store/pcapng_walk.hpp"
 
 namespace pcap {
 
@@ -78,18 +79,15 @@ Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_n
 }
 
 CaptureResult<PcapGlobalHeader> for_each_pcapng_packet(CaptureFile& file, std::vector<CapturePacketLocation>& out) {
-  auto size = file.size();
-  if (!size) return capture_fail(size.error());
   PcapngSection section;
   PcapngUnitTally tally;
-  for (;;) {
-    auto packet = next_pcapng_packet(file, section, *size);
-    if (!packet) return capture_fail(packet.error());
-    if (!*packet) break;
-    tally_pcapng_packet(tally, **packet);
-    const PacketRecordHeader& h = (*packet)->header;
-    out.push_back(CapturePacketLocation{h.packet_number, h.data_offset, h.captured_len});
-  }
+  auto walked = walk_pcapng_packets(file, section, [&](const PcapngPacket& packet) -> CaptureResult<bool> {
+    tally_pcapng_packet(tally, packet);
+    out.push_back(CapturePacketLocation{packet.header.packet_number, packet.header.data_offset,
+                                        packet.header.captured_len});
+    return true;
+  });
+  if (!walked) return capture_fail(walked.error());
   return pcapng_capture_summary(tally, section);
 }
 

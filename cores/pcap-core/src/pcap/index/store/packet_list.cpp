@@ -76,18 +76,7 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 #undef PCAP_READ
 
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
-  std::vector<PacketListRow> rows;
-  for (;;) {
-    auto more = sqlite_rows_advance(stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return rows;
-    auto row = read_packet_list_row(stmt);
-    if (!row) {
-      stmt.reset();
-      return fail(row.error());
-    }
-    rows.push_back(std::move(*row));
-  }
+  return collect_rows<PacketListRow>(stmt, read_packet_list_row);
 }
 
 namespace {

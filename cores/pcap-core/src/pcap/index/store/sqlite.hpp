@@ -216,6 +216,24 @@ Result<std::int64_t> execute_with_params(SqliteConnection& conn, std::string_vie
 // resets it and is SQLite's error.
 Result<bool> sqlite_rows_advance(Statement& stmt);
 
+// Steps a bound query to its end and reads every row with `read_row` (a callable taking the statement and
+// giving Result<Row>), in row order. Stops at the first step or read error, resetting the statement.
+template <class Row, class ReadRow>
+Result<std::vector<Row>> collect_rows(Statement& stmt, ReadRow read_row) {
+  std::vector<Row> rows;
+  for (;;) {
+    auto more = sqlite_rows_advance(stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return rows;
+    auto row = read_row(static_cast<const Statement&>(stmt));
+    if (!row) {
+      stmt.reset();
+      return fail(row.error());
+    }
+    rows.push_back(std::move(*row));
+  }
+}
+
 // Binds the values, steps once and gives column 0 of the row as text; no row is kQueryReturnedNoRowsText.
 // The statement is reset afterwards.
 Result<std::string> query_capture_value(Statement& stmt, std::span<const SqlParam> params);
