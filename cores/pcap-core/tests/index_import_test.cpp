@@ -354,6 +354,15 @@ TEST_F(IndexImportTest, FailuresCommitNothingAndLeaveTheSchema) {
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
 }
 
+TEST_F(IndexImportTest, SourceTextOfANonUtf8PathIsLossy) {
+  const std::string path = dir_.file("cap\xff.pcap");
+  three_packets(ClassicPcapFormat{}).write(path);
+  auto h = index_capture_file(path, index());
+  ASSERT_TRUE(h.has_value()) << h.error().message;
+  EXPECT_EQ(h->source_text, dir_.file("cap\xEF\xBF\xBD.pcap"));
+  EXPECT_EQ(captures_values(index()).at("source_path"), h->source_text);
+}
+
 TEST_F(IndexImportTest, ReimportReplacesAnOldIndexFile) {
   pcaptest::write_file(index(), "not a database at all");
   const std::string path = dir_.file("c.pcap");
