@@ -76,7 +76,7 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 #undef PCAP_READ
 
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
-  return collect_rows<PacketListRow>(stmt, read_packet_list_row);
+  return collect_rows<PacketListRow>(stmt, [](const Statement& s) { return read_packet_list_row(s); });
 }
 
 namespace {
