@@ -79,8 +79,6 @@ std::uint16_t stored_form(std::uint8_t protocol, std::uint16_t checksum) {
 // [REPAIR]
 // ---------------------------------------------------------------------------------------------------------------
 
-namespace {
-
 void repair_ipv4_header_checksum(std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
                                  PacketRewriteOutcome& outcome) {
   const std::size_t o = ipv4.offset;
@@ -89,8 +87,6 @@ void repair_ipv4_header_checksum(std::span<std::uint8_t> bytes, const Ipv4Header
   write_be16(bytes, o + 10, net::internet_checksum(bytes.subspan(o, ipv4.header_len)));
   outcome.checksum_repairs += 1;
 }
-
-}  // namespace
 
 void repair_ipv4_checksums(std::uint64_t packet_number, std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
                            PacketRewriteOutcome& outcome) {

@@ -41,6 +41,11 @@ static_assert(sizeof(PacketChecksumStatus) == 4);
 std::uint32_t pack_checksum_status(const PacketChecksumStatus& status) noexcept;
 PacketChecksumStatus unpack_checksum_status(std::uint32_t word) noexcept;
 
+// Computes the IPv4 header checksum anew (zero the field, sum header_len bytes, write the complement) and adds
+// 1 to checksum_repairs; the transport checksum is not touched. Leaves bytes_changed and changed to the caller.
+void repair_ipv4_header_checksum(std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
+                                 PacketRewriteOutcome& outcome);
+
 // Computes the IPv4 header checksum anew (adds 1 to checksum_repairs), then, when locate_transport_header
 // (warnings appended to the outcome) finds TCP or UDP, the transport checksum through
 // repair_ipv4_transport_checksum. Leaves bytes_changed and changed to the calling kernel.

@@ -1,0 +1,128 @@
+// Address rewrites and anonymisation of packet headers: the parsers of the addresses and of the anonymisation
+// prefix that rules carry as text, the three ordered anonymisation maps, and the five kernels
+// (rewrite_ipv4, anonymize_ipv4, rewrite_mac, anonymize_mac, anonymize_ipv6). Only header fields change: the
+// Ethernet destination and source, the IPv4 and IPv6 source and destination. Addresses inside payloads (ARP
+// bodies, DNS answers, ICMP error quotes) stay as they are.
+//
+// Sections
+//   [ADDRESSES]  address types, parsers and the MAC text
+//   [MAPS]       anonymisation maps, their builders and the per-packet address readers
+//   [KERNELS]    the five kernels
+//
+// Maps give replacements by rank of the sorted addresses, never by order of appearance, so the same set of
+// addresses always anonymises the same way. The collectors that read a rule's packets from the index are in
+// anonymization_collect.hpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "pcap/editing/layer_layout.hpp"
+#include "pcap/result.hpp"
+
+namespace pcap {
+
+// ---------------------------------------------------------------------------------------------------------------
+// [ADDRESSES]
+// ---------------------------------------------------------------------------------------------------------------
+
+using Ipv4Address = std::array<std::uint8_t, 4>;   // network order; array order is the numeric order
+using MacAddress = std::array<std::uint8_t, 6>;
+using Ipv6Address = std::array<std::uint8_t, 16>;  // network order
+
+inline constexpr std::string_view kInvalidIpv4RewriteText = "IPv4 rewrite addresses must be valid IPv4";
+inline constexpr std::string_view kMacNotSixBytesText = "MAC address must contain 6 bytes";
+inline constexpr std::string_view kMacNonHexText = "MAC address contains a non-hex byte";
+inline constexpr std::string_view kPrefixEmptyText = "IPv4 anonymization prefix is empty";
+inline constexpr std::string_view kPrefixNotIpv4Text = "IPv4 anonymization prefix must start with an IPv4 address";
+inline constexpr std::string_view kDefaultAnonymizationPrefix = "10.77.0.0/16";
+
+// A dotted-quad IPv4 address (four decimal octets 0 to 255, through inet_pton) after trimming white space at
+// both ends. Fails with "IPv4 rewrite addresses must be valid IPv4".
+Result<Ipv4Address> parse_ipv4_rewrite_address(std::string_view text);
+
+// A MAC address: white space trimmed, every "-", "." and ":" removed, then exactly 12 bytes read as six
+// two-digit hexadecimal numbers of either case. Fails with "MAC address must contain 6 bytes" for another
+// length and "MAC address contains a non-hex byte" for a pair that is not hexadecimal.
+Result<MacAddress> parse_mac_address(std::string_view text);
+
+// The first two octets of the anonymisation prefix; an absent text is "10.77.0.0/16". White space is trimmed;
+// the text up to the first "/" must be a dotted-quad IPv4 address. The other octets and the prefix length are
+// not used. Fails with "IPv4 anonymization prefix is empty" or "IPv4 anonymization prefix must start with an
+// IPv4 address".
+Result<std::array<std::uint8_t, 2>> parse_anonymization_prefix(const std::optional<std::string_view>& text);
+
+// Six two-digit lower-case hexadecimal numbers joined by ":" (00:1a:2b:3c:4d:5e). Never fails.
+std::string format_mac_address(const MacAddress& mac);
+
+// ---------------------------------------------------------------------------------------------------------------
+// [MAPS]
+// ---------------------------------------------------------------------------------------------------------------
+
+// Ordered maps from an address to its replacement, keys in ascending byte (= numeric) order.
+using Ipv4AnonymizationMap = std::map<Ipv4Address, Ipv4Address>;
+using MacAnonymizationMap = std::map<MacAddress, MacAddress>;
+using Ipv6AnonymizationMap = std::map<Ipv6Address, Ipv6Address>;
+
+// The k-th key (from 1) gets p1.p2.H.L, H and L the bytes of k modulo 65,536; the counter wraps. Never fails.
+Ipv4AnonymizationMap build_ipv4_anonymization_map(const std::set<Ipv4Address>& addresses,
+                                                  const std::array<std::uint8_t, 2>& prefix);
+// The k-th key gets 02:54:49 and the three bytes of k modulo 2^24, most significant first.
+MacAnonymizationMap build_mac_anonymization_map(const std::set<MacAddress>& addresses);
+// The k-th key gets 2001:db8:cafe:G::L, G and L the high and low 16 bits of k modulo 2^32.
+Ipv6AnonymizationMap build_ipv6_anonymization_map(const std::set<Ipv6Address>& addresses);
+
+// The source and destination of the packet's IPv4 header (locate_ipv4_header, warnings discarded), whatever
+// their kind; none without an IPv4 header. Allocates nothing.
+std::optional<std::pair<Ipv4Address, Ipv4Address>> ipv4_endpoints_of_packet(std::uint32_t link_type,
+                                                                             std::span<const std::uint8_t> bytes);
+// The unicast destination and source of an Ethernet frame (link type 1, at least 14 bytes): each only when it
+// is not a group address (lowest bit of its first byte set) and not all zero.
+std::pair<std::optional<MacAddress>, std::optional<MacAddress>> unicast_macs_of_frame(
+    std::uint32_t link_type, std::span<const std::uint8_t> bytes);
+// The source and destination of the packet's IPv6 header (locate_ipv6_header); none without one.
+std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std::uint32_t link_type,
+                                                                             std::span<const std::uint8_t> bytes);
+
+// ---------------------------------------------------------------------------------------------------------------
+// [KERNELS]
+// ---------------------------------------------------------------------------------------------------------------
+// Each edits the bytes in place and keeps their length; none fails. A packet it cannot handle comes back
+// unchanged, with the locators' warnings (IPv4 and MAC rewrites) or none (the anonymisers).
+
+// Replaces the IPv4 source and then the destination when equal to `from` (4 bytes each, counted also when
+// `to` equals `from`), then repairs the header checksum and, when the TCP or UDP header fits, the transport
+// checksum (repair_ipv4_checksums).
+PacketRewriteOutcome rewrite_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
+                                            std::span<std::uint8_t> bytes, const Ipv4Address& from,
+                                            const Ipv4Address& to);
+
+// As rewrite_ipv4_in_packet with each address looked up in the map (4 bytes per address found, also when its
+// replacement equals it).
+PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
+                                              std::span<std::uint8_t> bytes, const Ipv4AnonymizationMap& map);
+
+// Replaces the Ethernet destination and then the source when equal to `from` (6 bytes each). Another link type
+// warns "packet #{} is link type {}, not Ethernet"; fewer than 14 bytes warn "rewrite.short-ethernet".
+PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint32_t link_type,
+                                          std::span<std::uint8_t> bytes, const MacAddress& from,
+                                          const MacAddress& to);
+
+// Replaces the Ethernet destination and source by their map values when present and different (6 bytes each).
+// No warnings, no checksums.
+PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                             const MacAnonymizationMap& map);
+
+// Replaces the IPv6 source and destination by their map values when present and different (16 bytes each),
+// then repairs the TCP or UDP checksum over the new pseudo-header. An ICMPv6 message held whole gets its
+// checksum recomputed too (1 repair), so the new addresses leave no stale checksum behind.
+PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                              const Ipv6AnonymizationMap& map);
+
+}  // namespace pcap

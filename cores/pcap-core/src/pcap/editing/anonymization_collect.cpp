@@ -1,0 +1,65 @@
+#include "pcap/editing/anonymization_collect.hpp"
+
+#include "pcap/index/store/filtered_counts.hpp"
+#include "pcap/index/store/packet_bytes.hpp"
+
+namespace pcap {
+
+namespace {
+
+// Calls add(link type, bytes) for every target's effective bytes; the first error ends the walk.
+template <class Add>
+Result<void> for_each_target_bytes(const std::filesystem::path& capture_path, SqliteConnection& conn,
+                                   const PacketFilter& filter, Add&& add) {
+  auto targets = select_rewrite_targets(conn, filter);
+  if (!targets) return fail(targets.error());
+  for (const StoredPacketRecord& record : *targets) {
+    auto bytes = read_effective_packet_bytes(capture_path, record);
+    if (!bytes) return fail(bytes.error());
+    add(record.link_type, std::span<const std::uint8_t>(*bytes));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const std::filesystem::path& capture_path,
+                                                            SqliteConnection& conn, const PacketFilter& filter,
+                                                            const std::array<std::uint8_t, 2>& prefix) {
+  std::set<Ipv4Address> addresses;
+  auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
+    if (const auto endpoints = ipv4_endpoints_of_packet(link, bytes)) {
+      addresses.insert(endpoints->first);
+      addresses.insert(endpoints->second);
+    }
+  });
+  if (!walked) return fail(walked.error());
+  return build_ipv4_anonymization_map(addresses, prefix);
+}
+
+Result<MacAnonymizationMap> collect_mac_anonymization_map(const std::filesystem::path& capture_path,
+                                                          SqliteConnection& conn, const PacketFilter& filter) {
+  std::set<MacAddress> addresses;
+  auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
+    const auto [destination, source] = unicast_macs_of_frame(link, bytes);
+    if (destination) addresses.insert(*destination);
+    if (source) addresses.insert(*source);
+  });
+  if (!walked) return fail(walked.error());
+  return build_mac_anonymization_map(addresses);
+}
+
+Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const std::filesystem::path& capture_path,
+                                                            SqliteConnection& conn, const PacketFilter& filter) {
+  std::set<Ipv6Address> addresses;
+  auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
+    if (const auto endpoints = ipv6_endpoints_of_packet(link, bytes)) {
+      addresses.insert(endpoints->first);
+      addresses.insert(endpoints->second);
+    }
+  });
+  if (!walked) return fail(walked.error());
+  return build_ipv6_anonymization_map(addresses);
+}
+
+}  // namespace pcap

@@ -1,0 +1,30 @@
+// The collectors of the anonymisation maps: they read every packet a rule's filter selects from the capture's
+// index, gather the distinct addresses into an ordered set and build the map by rank.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "pcap/editing/address_rewrite.hpp"
+#include "pcap/index/store/sqlite.hpp"
+#include "pcap/model/packet_filter.hpp"
+
+namespace pcap {
+
+// Each reads the targets with select_rewrite_targets and each target's effective bytes, on the caller's
+// connection, and returns the map, or the first error of the target query or of a packet read (no partial map).
+// Writes nothing.
+
+// Every IPv4 source and destination (ipv4_endpoints_of_packet), whatever its kind.
+Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const std::filesystem::path& capture_path,
+                                                            SqliteConnection& conn, const PacketFilter& filter,
+                                                            const std::array<std::uint8_t, 2>& prefix);
+// Every unicast Ethernet destination and source (unicast_macs_of_frame).
+Result<MacAnonymizationMap> collect_mac_anonymization_map(const std::filesystem::path& capture_path,
+                                                          SqliteConnection& conn, const PacketFilter& filter);
+// Every IPv6 source and destination.
+Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const std::filesystem::path& capture_path,
+                                                            SqliteConnection& conn, const PacketFilter& filter);
+
+}  // namespace pcap

@@ -1,0 +1,71 @@
+// The texts the payload scrubbers write and the small text functions that the scrubbers, find and replace,
+// the search, the privacy inventory and the secrets scan share.
+//
+// Sections: [placeholders] [token prefixes] [comparisons] [text functions]
+//
+// The placeholders use the top-level domain ".invalid" (RFC 2606), reserved for names that can never resolve,
+// and the documentation range 198.51.100.0/24 (RFC 5737), so no scrubbed capture points at a real party.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pcap {
+
+// [placeholders] ------------------------------------------------------------------------------------------------
+
+inline constexpr std::string_view kPlaceholderHost = "redacted.invalid";             // 16 characters
+inline constexpr std::string_view kPlaceholderUrl = "https://redacted.invalid/";     // 25: scheme, host, "/"
+inline constexpr std::string_view kTlsPlaceholderHost = "sni-redacted.invalid";      // 20 characters
+inline constexpr std::string_view kEmailPlaceholder = "redact@x.invalid";            // 16 characters
+inline constexpr std::string_view kPlaceholderAddress = "198.51.100.1";
+inline constexpr std::string_view kRedactedText = "REDACTED";
+inline constexpr std::string_view kRedactedCookie = "redacted=0";
+
+// [token prefixes] ----------------------------------------------------------------------------------------------
+
+// One row of the token prefix table: the prefix (matched under ASCII case folding) and whether the redacted
+// token starts after it ("Bearer ") or at it (the vendor prefixes and the JSON Web Token opening).
+struct TokenPrefix {
+  std::string prefix;
+  bool token_after_prefix = false;
+};
+
+// The eight rows in table order: "Bearer ", the payment provider's live secret, live publishable and test
+// secret key prefixes, the code host's personal and OAuth token prefixes, the cloud access-key-id prefix and
+// the JSON Web Token opening. Built once, on first use; never fails.
+const std::array<TokenPrefix, 8>& token_prefix_table();
+
+// [comparisons] -------------------------------------------------------------------------------------------------
+
+// ASCII A to Z folded to a to z; every other byte is itself.
+constexpr std::uint8_t ascii_fold(std::uint8_t b) noexcept {
+  return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b - 'A' + 'a') : b;
+}
+
+// Two byte strings of equal length equal under ASCII case folding (false for unequal lengths). Never allocates.
+bool payload_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;
+bool payload_eq_ignore_case(std::span<const std::uint8_t> a, std::string_view b) noexcept;
+// The same, for the secrets scan.
+bool secret_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;
+
+// [text functions] ----------------------------------------------------------------------------------------------
+
+// ASCII letters, digits, "-" and "_" kept; every other byte becomes U+FFFD.
+std::string sanitize_dns_label(std::span<const std::uint8_t> bytes);
+// Bytes 32 to 126 kept; every other byte becomes ".".
+std::string printable_or_dot(std::span<const std::uint8_t> bytes);
+// The first n Unicode scalar values of a text (the whole text when it has no more).
+std::string truncate_chars(std::string_view text, std::size_t n);
+// The text without tab, line feed, form feed, carriage return and blank; a vertical tab stays.
+std::string strip_whitespace(std::string_view text);
+
+// Overwrites `span` with `replacement` from its start and `filler` after it (a longer replacement is cut) and
+// returns the number of bytes whose value changed. Keeps the span's length.
+std::uint64_t overwrite_with_placeholder(std::span<std::uint8_t> span, std::string_view replacement, char filler) noexcept;
+
+}  // namespace pcap
