@@ -131,26 +131,22 @@ struct Fixture {
   std::vector<std::string> names;
 };
 
-std::vector<Fixture> fixtures() {
-  std::vector<Fixture> out;
-  for (std::uint32_t link : {0u, 1u, 101u, 113u, 276u}) {
-    Fixture f{link, {}, {}};
-    for (const IpCase& c : ip_cases()) {
-      f.frames.push_back(with_link(link, c.packet));
-      f.names.push_back(c.what);
-      if (link == 0) {
-        f.frames.push_back(with_link(link, c.packet, true));
-        f.names.push_back(std::string(c.what) + " (big-endian family)");
-      }
-      if (link == 1) {
-        const bool v6 = (c.packet[0] >> 4) == 6;
-        f.frames.push_back(pcaptest::ethernet(c.packet, v6 ? 0x86DD : 0x0800, {{0x8100, 100, 1, false}}));
-        f.names.push_back(std::string(c.what) + " (VLAN)");
-      }
+Fixture fixture(std::uint32_t link) {
+  Fixture f{link, {}, {}};
+  for (const IpCase& c : ip_cases()) {
+    f.frames.push_back(with_link(link, c.packet));
+    f.names.push_back(c.what);
+    if (link == 0) {
+      f.frames.push_back(with_link(link, c.packet, true));
+      f.names.push_back(std::string(c.what) + " (big-endian family)");
     }
-    out.push_back(std::move(f));
+    if (link == 1) {
+      const bool v6 = (c.packet[0] >> 4) == 6;
+      f.frames.push_back(pcaptest::ethernet(c.packet, v6 ? 0x86DD : 0x0800, {{0x8100, 100, 1, false}}));
+      f.names.push_back(std::string(c.what) + " (VLAN)");
+    }
   }
-  return out;
+  return f;
 }
 
 // The one place where we part from tshark on purpose: an IPv6 UDP checksum of 0 in a packet cut short. tshark
@@ -176,57 +172,61 @@ void expect_tshark_agrees(const std::string& path, std::uint32_t link, const std
 
 class ChecksumsTshark : public pcaptest::TempDirTest {};
 
-TEST_F(ChecksumsTshark, CheckAgreesAndRepairIsGood) {
-  for (Fixture& f : fixtures()) {
-    const std::string base = "link" + std::to_string(f.link);
-    const std::string original = write_capture(dir_.file(base + ".pcap"), f.link, f.frames);
-    expect_tshark_agrees(original, f.link, f.frames, f.names, false);
+// One capture per link type, each its own test so that they run in parallel.
+class ChecksumsTsharkLink : public pcaptest::TempDirTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
-    // A copy cut by editcap to 60 bytes a packet: the transport checksums become unverifiable.
-    const std::string cut_path = dir_.file(base + "-cut.pcap");
-    pcaptest::run_checker({"editcap", "-s", "60", original, cut_path});
-    std::vector<Bytes> cut;
-    std::vector<std::uint32_t> lengths;
-    for (const Bytes& frame : f.frames) {
-      cut.emplace_back(frame.begin(), frame.begin() + std::min<std::size_t>(60, frame.size()));
-      lengths.push_back(std::uint32_t(frame.size()));
-    }
-    expect_tshark_agrees(cut_path, f.link, cut, f.names, true);
+TEST_P(ChecksumsTsharkLink, CheckAgreesAndRepairIsGood) {
+  Fixture f = fixture(GetParam());
+  const std::string base = "link" + std::to_string(f.link);
+  const std::string original = write_capture(dir_.file(base + ".pcap"), f.link, f.frames);
+  expect_tshark_agrees(original, f.link, f.frames, f.names, false);
 
-    // After the repair every applicable checksum is good; fragments and cut packets keep their transport bytes.
-    for (auto* frames : {&f.frames, &cut}) {
-      std::vector<Bytes> before = *frames;
-      for (Bytes& frame : *frames) repair_checksums_in_packet(1, f.link, frame);
-      const bool is_cut = frames == &cut;
-      const std::string path = write_capture(dir_.file(base + (is_cut ? "-cut" : "") + "-repaired.pcap"), f.link,
-                                             *frames, is_cut ? lengths : std::vector<std::uint32_t>{});
-      auto rows = tshark_rows(path, kChecksumFields, kChecksumOptions);
-      ASSERT_EQ(rows.size(), frames->size());
-      for (std::size_t i = 0; i < frames->size(); ++i) {
-        const PacketChecksumStatus ours = check_packet_checksums(f.link, (*frames)[i]);
-        const std::string& transport_status = rows[i][1].empty() ? rows[i][2] : rows[i][1];
-        const std::string what = base + ": " + f.names[i] + (is_cut ? " (cut)" : "");
-        EXPECT_NE(ours.ipv4_header, CS::Invalid) << what;
-        EXPECT_NE(ours.transport, CS::Invalid) << what;
-        EXPECT_EQ(ours.ipv4_header, tshark_state(rows[i][0])) << what;
-        if (!cut_ipv6_udp_zero(f.names[i], is_cut) || transport_status != "4") {
-          EXPECT_EQ(ours.transport, tshark_state(transport_status)) << what;
-        }
-        if (ours.ipv4_header != CS::NotApplicable) {
-          EXPECT_EQ(rows[i][0], "1") << what;
-        }
-        if (ours.transport == CS::NotApplicable) {
-          // Only the IPv4 header checksum (bytes 10 and 11 of the IP header) may have changed.
-          const Bytes& a = before[i];
-          const Bytes& b = (*frames)[i];
-          std::size_t diffs = 0;
-          for (std::size_t k = 0; k < a.size(); ++k) diffs += a[k] != b[k];
-          EXPECT_LE(diffs, 2u) << what;
-        }
+  // A copy cut by editcap to 60 bytes a packet: the transport checksums become unverifiable.
+  const std::string cut_path = dir_.file(base + "-cut.pcap");
+  pcaptest::run_checker({"editcap", "-s", "60", original, cut_path});
+  std::vector<Bytes> cut;
+  std::vector<std::uint32_t> lengths;
+  for (const Bytes& frame : f.frames) {
+    cut.emplace_back(frame.begin(), frame.begin() + std::min<std::size_t>(60, frame.size()));
+    lengths.push_back(std::uint32_t(frame.size()));
+  }
+  expect_tshark_agrees(cut_path, f.link, cut, f.names, true);
+
+  // After the repair every applicable checksum is good; fragments and cut packets keep their transport bytes.
+  for (auto* frames : {&f.frames, &cut}) {
+    std::vector<Bytes> before = *frames;
+    for (Bytes& frame : *frames) repair_checksums_in_packet(1, f.link, frame);
+    const bool is_cut = frames == &cut;
+    const std::string path = write_capture(dir_.file(base + (is_cut ? "-cut" : "") + "-repaired.pcap"), f.link,
+                                           *frames, is_cut ? lengths : std::vector<std::uint32_t>{});
+    auto rows = tshark_rows(path, kChecksumFields, kChecksumOptions);
+    ASSERT_EQ(rows.size(), frames->size());
+    for (std::size_t i = 0; i < frames->size(); ++i) {
+      const PacketChecksumStatus ours = check_packet_checksums(f.link, (*frames)[i]);
+      const std::string& transport_status = rows[i][1].empty() ? rows[i][2] : rows[i][1];
+      const std::string what = base + ": " + f.names[i] + (is_cut ? " (cut)" : "");
+      EXPECT_NE(ours.ipv4_header, CS::Invalid) << what;
+      EXPECT_NE(ours.transport, CS::Invalid) << what;
+      EXPECT_EQ(ours.ipv4_header, tshark_state(rows[i][0])) << what;
+      if (!cut_ipv6_udp_zero(f.names[i], is_cut) || transport_status != "4") {
+        EXPECT_EQ(ours.transport, tshark_state(transport_status)) << what;
+      }
+      if (ours.ipv4_header != CS::NotApplicable) {
+        EXPECT_EQ(rows[i][0], "1") << what;
+      }
+      if (ours.transport == CS::NotApplicable) {
+        // Only the IPv4 header checksum (bytes 10 and 11 of the IP header) may have changed.
+        const Bytes& a = before[i];
+        const Bytes& b = (*frames)[i];
+        std::size_t diffs = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) diffs += a[k] != b[k];
+        EXPECT_LE(diffs, 2u) << what;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LinkTypes, ChecksumsTsharkLink, ::testing::Values(0u, 1u, 101u, 113u, 276u));
 
 TEST_F(ChecksumsTshark, DecoderFieldsMatchTshark) {
   // A mixed Ethernet capture: IPv4 TCP, a double-tagged DNS response (two 0x8100 tags: tshark shows 0x88A8
