@@ -125,6 +125,19 @@ class Export : public pcaptest::TempDirTest {
   }
 };
 
+// 4294967295 units per second (a saturated resolution) is declarable in neither format: both get nanoseconds.
+TEST_F(Export, ASaturatedResolutionIsWrittenInNanoseconds) {
+  const auto c = capture(1);
+  pcaptest::edit_index(c, "update captures set value='4294967295' where key='timestamp_resolution';"
+                          "update packets set timestamp_sec=1700000000, timestamp_usec=2147483648;");
+  for (const char* name : {"sat.pcap", "sat.pcapng"}) {
+    const std::string out = dir_.file(name);
+    ASSERT_TRUE(export_capture(c.source_path, c.index_path, out)) << name;
+    pcaptest::expect_capinfos_format(out, std::string(name) == "sat.pcap" ? "nanosecond pcap" : "pcapng");
+    EXPECT_EQ(tshark_fields(out, {"frame.time_epoch"}), (std::vector<std::string>{"1700000000.500000000"})) << name;
+  }
+}
+
 TEST_F(Export, NotesBecomeCommentsOnPacketsAndTheirCopiesInPcapngOnly) {
   const auto c = capture(3);
   pcaptest::edit_index(c, "insert into packet_notes values (2,'  checkout failed here  ',5);"
