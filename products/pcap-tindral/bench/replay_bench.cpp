@@ -53,8 +53,8 @@ std::vector<ReplayPacket> packets(std::size_t n, std::uint32_t gap_us) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t t = static_cast<std::uint64_t>(i) * gap_us;
     auto ip = pcaptest::ipv4_udp(pcaptest::ipv4_fields("10.0.0.1", "10.0.0.2"), 40000, 9999, pcaptest::bytes_of(payload));
-    out.push_back(ReplayPacket{pcaptest::ethernet(ip, 0x0800), i + 1, static_cast<std::uint32_t>(1000 + t / 1000000),
-                               static_cast<std::uint32_t>(t % 1000000), 1});
+    out.push_back(ReplayPacket{static_cast<std::int64_t>(i + 1), static_cast<std::uint32_t>(1000 + t / 1000000),
+                               static_cast<std::uint32_t>(t % 1000000), 1, pcaptest::ethernet(ip, 0x0800)});
   }
   return out;
 }

@@ -24,7 +24,7 @@ using pcaptest::bytes_of;
 // ---- packets --------------------------------------------------------------------------------------------
 
 ReplayPacket packet(pcaptest::ByteBuffer ip, std::uint64_t number, std::uint32_t sec = 0, std::uint32_t frac = 0) {
-  return ReplayPacket{pcaptest::ethernet(ip, ip.at(0) >> 4 == 6 ? 0x86DD : 0x0800), number, sec, frac, 1};
+  return ReplayPacket{static_cast<std::int64_t>(number), sec, frac, 1, pcaptest::ethernet(ip, ip.at(0) >> 4 == 6 ? 0x86DD : 0x0800)};
 }
 
 ReplayPacket udp4(std::string_view payload, std::uint64_t number = 1, std::uint16_t dport = 9999,
@@ -169,12 +169,12 @@ TEST(ReplayLabel, ProtocolLabelsAndPayloads) {
                                              bytes_of("v6")),
                           1),
        "DNS", "v6"},
-      {"ARP", ReplayPacket{pcaptest::ethernet(pcaptest::arp(1, pcaptest::kMacA, pcaptest::ip4("10.0.0.1"),
+      {"ARP", ReplayPacket{1, 0, 0, 1,
+                           pcaptest::ethernet(pcaptest::arp(1, pcaptest::kMacA, pcaptest::ip4("10.0.0.1"),
                                                             pcaptest::kMacB, pcaptest::ip4("10.0.0.2")),
-                                              0x0806),
-                           1, 0, 0, 1},
+                                              0x0806)},
        "RAW", ""},
-      {"truncated", ReplayPacket{{0x00, 0x01}, 1, 0, 0, 1}, "RAW", ""},
+      {"truncated", ReplayPacket{1, 0, 0, 1, {0x00, 0x01}}, "RAW", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -105,7 +105,7 @@ std::vector<double> replay_schedule(std::span<const ReplayPacket> packets, bool 
       offsets[i] = running;
       continue;
     }
-    const double t = static_cast<double>(packets[i].timestamp_sec) + static_cast<double>(packets[i].timestamp_frac) / res;
+    const double t = static_cast<double>(packets[i].timestamp_sec) + static_cast<double>(packets[i].timestamp_usec) / res;
     if (previous) {
       double gap = std::max(0.0, t - *previous) / s;
       if (std::isnan(gap) || gap > cap) gap = cap;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "pcap/index/store/replay_reader.hpp"
 
 namespace tindral {
 
@@ -33,14 +34,9 @@ struct ReplayOptions {
   ReplayScope scope = ReplayScope::All;
 };
 
-// One packet to replay: its effective bytes and timestamp (fraction in units of 1 / resolution).
-struct ReplayPacket {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t packet_number = 0;
-  std::uint32_t timestamp_sec = 0;
-  std::uint32_t timestamp_frac = 0;
-  std::uint32_t link_type = 0;
-};
+// One packet to replay, as the index store's replay reader gives it: its effective bytes and timestamp
+// (fraction in units of 1 / resolution).
+using ReplayPacket = pcap::ReplayPacket;
 
 struct ReplayFeedEntry {
   std::string label;
