@@ -483,6 +483,34 @@ TEST(LiveRelay, RefusesAnEngineOutsideTheSystemPaths) {
   }
 }
 
+TEST(LiveRelay, PassesOnOnlyCaptureCommandLines) {
+  using V = std::vector<std::string>;
+  const auto tcpdump = capture_engine_args("/usr/bin/tcpdump", "eth0", "port 53");
+  const auto dumpcap = capture_engine_args("/usr/bin/dumpcap", "a/b", "");
+  EXPECT_TRUE(is_capture_command_line("/usr/bin/tcpdump", tcpdump));
+  EXPECT_TRUE(is_capture_command_line("/usr/bin/tcpdump", capture_engine_args("/usr/bin/tcpdump", "-z", "")));
+  EXPECT_TRUE(is_capture_command_line("/usr/sbin/dumpcap", dumpcap));
+  V extra = tcpdump;
+  extra.insert(extra.end(), {"-z", "/bin/sh"});
+  V written = tcpdump;
+  written[8] = "/etc/shadow";
+  V untrimmed = tcpdump;
+  untrimmed.back() = " port 53";
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", V{"--version"}));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", V{}));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/dumpcap", V{"-i", "lo", "-P", "-q", "-w", "-", "-f", ""}));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", extra));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", written));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", untrimmed));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/tcpdump", dumpcap));
+  EXPECT_FALSE(is_capture_command_line("/usr/bin/dumpcap", tcpdump));
+  if (fs::exists("/usr/bin/tcpdump")) {
+    auto r = pcaptest::run_process({TINDRAL_CAPTURE_RELAY, "/usr/bin/tcpdump", "-w", "/tmp/x", "-z", "/bin/sh"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("refusing to run the engine with these arguments"), std::string::npos) << r.err;
+  }
+}
+
 // ---- real captures on the loopback interface ------------------------------------------------------------
 
 class LiveLoopback : public pcaptest::TempDirTest {

@@ -396,6 +396,21 @@ TEST(Replay, PacedGapsAndStopDuringAWait) {
   EXPECT_EQ(p.position, 2u);  // not moved to the total: the replay was stopped
   ASSERT_EQ(p.feed.size(), 2u);
   EXPECT_GE(p.feed[1].time_tenth_ms - p.feed[0].time_tenth_ms, 1000u);  // at least 100 ms apart
+
+  // Passes of 200 ms; a stop in the second pass counts the first as finished.
+  const std::vector<ReplayPacket> short_pass{udp4("a", 1, 9, 10, 0), udp4("b", 2, 9, 10, 200000)};
+  stop = false;
+  std::thread second_stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop = true;
+  });
+  auto counted = replay(short_pass, options, progress, &stop);
+  second_stopper.join();
+  ASSERT_TRUE(counted) << counted.error().text();
+  EXPECT_TRUE(counted->stopped);
+  EXPECT_EQ(counted->loops_completed, 1u);
+  EXPECT_EQ(counted->packets_sent, 3u);
+  EXPECT_EQ(progress.copy().current_loop, 2u);
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ std::optional<ExitStatus> wait_for(ChildProcess& child, std::chrono::millisecond
 
 }  // namespace
 
+bool is_capture_command_line(const std::string& engine, const std::vector<std::string>& args) {
+  // The interface and the filter are the only free elements; rebuild the line from them and compare.
+  const bool dumpcap = engine.ends_with("dumpcap");
+  const std::size_t interface_at = dumpcap ? 1 : 2;
+  const std::size_t base = dumpcap ? 6 : 9;
+  if (args.size() != base && args.size() != base + 2) return false;
+  const std::string filter = args.size() == base + 2 ? args.back() : std::string();
+  if (args.size() == base + 2 && filter.empty()) return false;
+  return capture_engine_args(engine, args[interface_at], filter) == args;
+}
+
 int run_capture_relay(const std::vector<std::string>& args, const LiveCaptureSystem& sys) {
   if (args.empty()) {
     std::fputs("pcap-tindral-capture-relay: usage: pcap-tindral-capture-relay ENGINE [ARGS...]\n", stderr);
@@ -55,11 +66,18 @@ int run_capture_relay(const std::vector<std::string>& args, const LiveCaptureSys
   std::error_code ec;
   const std::string engine = std::filesystem::canonical(args[0], ec).string();
   if (ec) return 2;
+  // The relay runs as root with arguments from an unprivileged caller: only the capture command line that
+  // the application builds is accepted (tcpdump's -z or a -w to a file would act as root).
+  const std::vector<std::string> engine_args(args.begin() + 1, args.end());
+  if (!is_capture_command_line(engine, engine_args)) {
+    std::fputs("pcap-tindral-capture-relay: refusing to run the engine with these arguments\n", stderr);
+    return 2;
+  }
   // Our standard input is the application's pipe: SIGPIPE or a terminal's SIGINT must not end the relay
   // before it has ended the engine.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, SIG_IGN);
-  SpawnRequest request{engine, std::vector<std::string>(args.begin() + 1, args.end()), Stdio::Null,
+  SpawnRequest request{engine, engine_args, Stdio::Null,
                        Stdio::Inherit, Stdio::Inherit};
   auto child = sys.runner->spawn(request);
   if (!child) {
