@@ -1,0 +1,126 @@
+// Rule operations (see rule_ops.hpp for the contracts).
+#include "pcap/editing/rule_ops.hpp"
+
+#include <fmt/format.h>
+
+#include "pcap/editing/rule_preview.hpp"
+#include "pcap/index/store/rebuild.hpp"
+#include "pcap/index/store/rule_storage.hpp"
+
+namespace pcap {
+namespace {
+
+RuleOperationConnectionHook& connection_hook() {
+  static RuleOperationConnectionHook hook;
+  return hook;
+}
+
+Result<SqliteConnection> open_index(const IndexedCapture& capture) {
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  if (connection_hook()) connection_hook()(*conn);
+  return conn;
+}
+
+// The frame of the changing operations: begin, change, rebuild, list, commit. `after_list` may inspect the
+// list before the commit and fail the operation.
+template <class Change, class AfterList>
+Result<std::vector<PcapEditRule>> change_rules(const IndexedCapture& capture, Change change, AfterList after_list) {
+  auto conn = open_index(capture);
+  if (!conn) return fail(conn.error());
+  auto tx = IndexTransaction::begin(*conn);
+  if (!tx) return fail(tx.error());
+  if (auto changed = change(*conn); !changed) return fail(changed.error());
+  if (auto rebuilt = reload_rules_and_rebuild(capture.source_path, *conn); !rebuilt) return fail(rebuilt.error());
+  auto rules = list_edit_rule_rows(*conn);
+  if (!rules) return fail(rules.error());
+  if (auto checked = after_list(*rules); !checked) return fail(checked.error());
+  if (auto committed = commit_index_transaction(*tx); !committed) return fail(committed.error());
+  return rules;
+}
+
+Result<void> list_is_fine(const std::vector<PcapEditRule>&) { return {}; }
+
+}  // namespace
+
+void set_rule_operation_connection_hook(RuleOperationConnectionHook hook) { connection_hook() = std::move(hook); }
+
+Result<std::vector<PcapEditRule>> list_edit_rules(const IndexedCapture& capture) {
+  auto conn = open_index(capture);
+  if (!conn) return fail(conn.error());
+  return list_edit_rule_rows(*conn);
+}
+
+Result<PcapEditRule> save_edit_rule(const IndexedCapture& capture, PcapEditRule rule) {
+  rule = fill_edit_rule_defaults(std::move(rule));
+  PcapEditRule stored;
+  auto listed = change_rules(
+      capture,
+      [&](SqliteConnection& conn) -> Result<void> {
+        auto preview = build_rule_preview(capture.source_path, conn, rule);
+        if (!preview) return fail(preview.error());
+        return store_edit_rule_row(conn, rule, *preview, kSaveEditRuleInsertSql);
+      },
+      [&](const std::vector<PcapEditRule>& rules) -> Result<void> {
+        for (const PcapEditRule& r : rules) {
+          if (r.id == rule.id) {
+            stored = r;
+            return {};
+          }
+        }
+        return fail(fmt::format("rule {} was not stored", rule.id));
+      });
+  if (!listed) return fail(listed.error());
+  return stored;
+}
+
+Result<std::vector<PcapEditRule>> delete_edit_rule(const IndexedCapture& capture, const std::string& id) {
+  return change_rules(
+      capture,
+      [&](SqliteConnection& conn) -> Result<void> {
+        const SqlParam params[] = {SqlParam::text(id)};
+        auto done = execute_with_params(conn, "delete from edit_rules where id=?1", params);
+        if (!done) return fail(done.error());
+        return {};
+      },
+      list_is_fine);
+}
+
+Result<std::vector<PcapEditRule>> set_edit_rule_enabled(const IndexedCapture& capture, const std::string& id,
+                                                        bool enabled) {
+  return change_rules(
+      capture,
+      [&](SqliteConnection& conn) -> Result<void> {
+        const SqlParam params[] = {SqlParam::of(std::int64_t{enabled ? 1 : 0}), SqlParam::text(id)};
+        auto done = execute_with_params(conn, "update edit_rules set enabled=?1 where id=?2", params);
+        if (!done) return fail(done.error());
+        return {};
+      },
+      list_is_fine);
+}
+
+Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& capture, std::vector<PcapEditRule> rules) {
+  return change_rules(
+      capture,
+      [&](SqliteConnection& conn) -> Result<void> {
+        if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
+        const std::uint64_t base_ms = current_time_ms();
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+          PcapEditRule rule = fill_edit_rule_defaults(std::move(rules[i]));
+          rule.createdAtMs = base_ms + i;
+          auto preview = build_rule_preview(capture.source_path, conn, rule);
+          if (!preview) return fail(preview.error());
+          if (auto r = store_edit_rule_row(conn, rule, *preview, kReplaceEditRulesInsertSql); !r) return r;
+        }
+        return {};
+      },
+      list_is_fine);
+}
+
+Result<PcapRulePreview> preview_edit_rule_at_path(const IndexedCapture& capture, PcapEditRule rule) {
+  auto conn = open_index(capture);
+  if (!conn) return fail(conn.error());
+  return build_rule_preview(capture.source_path, *conn, fill_edit_rule_defaults(std::move(rule)));
+}
+
+}  // namespace pcap

@@ -1,0 +1,70 @@
+// Rewrite rule application and its dry run: one dispatch over the sixteen rewrite kinds prepares each kind's
+// arguments (with their exact failure texts) and builds its map before any packet is read, then runs the kind's
+// byte-level kernel over every packet the filter selects, dropped ones included, in ascending packet number.
+// Applying stores each changed packet through store_edited_packet; the dry run keeps the edited bytes to itself
+// and merges every outcome into a running preview. Because both go through the same dispatch, preparation order,
+// texts and kernels cannot drift apart.
+//
+// Sections: [dispatch] [address passes]
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "pcap/editing/address_rewrite.hpp"
+#include "pcap/index/store/sqlite.hpp"
+#include "pcap/model/edit_action.hpp"
+#include "pcap/model/packet_filter.hpp"
+#include "pcap/model/rule_preview.hpp"
+
+namespace pcap {
+
+// [dispatch] --------------------------------------------------------------------------------------------------
+
+// True for the sixteen kinds whose rules edit packet bytes (rewrite_ipv4 ... repair_checksums).
+bool is_rewrite_kind(EditActionKind kind) noexcept;
+
+enum class RewriteMode { Apply, DryRun };
+
+// The shared dispatch: none at once, without any query, for a kind that is not a rewrite kind; else the
+// running preview of the pass (its summary set in the dry run, empty when applying). Argument failures
+// (invalid-input errors: "IPv4 rewrite addresses must be valid IPv4", the prefix, MAC and hex texts) come before
+// any packet is read; a failure of the target query, a map, a packet read or a store ends the pass at once.
+Result<std::optional<PcapRulePreview>> run_rewrite_rule(const std::filesystem::path& source_path,
+                                                        SqliteConnection& conn, const PcapEditAction& action,
+                                                        const PacketFilter& filter, RewriteMode mode);
+
+// Applies a rewrite rule on the caller's connection and transaction: true when the action is a rewrite kind and
+// the pass ran to its end; false for every other kind, and then nothing was read or written. Packets stored
+// before a failure stay inside the caller's transaction for its rollback.
+Result<bool> apply_rewrite_rule(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                const PcapEditAction& action, const PacketFilter& filter);
+
+// The dry run of a rewrite rule: none for a kind that is not a rewrite kind (no query), else the preview with
+// matchingPackets the number of targets, every outcome merged by add_packet_outcome (at most 20 warnings) and
+// the summary: "edit-plan.summary.anonymizeIpv4Applied" with "endpoints" and "count" for anonymize_ipv4, else
+// summarize_edit_action with matchingPackets. Never writes.
+Result<std::optional<PcapRulePreview>> preview_rewrite_rule(const std::filesystem::path& source_path,
+                                                            SqliteConnection& conn, const PcapEditAction& action,
+                                                            const PacketFilter& filter);
+
+// [address passes] --------------------------------------------------------------------------------------------
+// The passes of the three address kinds with prepared arguments. apply_*: stores every changed packet; fails
+// with the first error. preview_*: the running preview with an empty summary; writes nothing.
+
+Result<void> apply_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                const PacketFilter& filter, const Ipv4Address& from, const Ipv4Address& to);
+Result<void> apply_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
+                               const PacketFilter& filter, const MacAddress& from, const MacAddress& to);
+Result<void> apply_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                      const PacketFilter& filter, const Ipv4AnonymizationMap& map);
+
+Result<PcapRulePreview> preview_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                             const PacketFilter& filter, const Ipv4Address& from,
+                                             const Ipv4Address& to);
+Result<PcapRulePreview> preview_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                            const PacketFilter& filter, const MacAddress& from, const MacAddress& to);
+Result<PcapRulePreview> preview_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                                   const PacketFilter& filter, const Ipv4AnonymizationMap& map);
+
+}  // namespace pcap

@@ -1,0 +1,329 @@
+// The rebuild of the effective capture (see rebuild.hpp for the contract).
+//
+// Sections: [rows] [reset] [rules] [manual edits] [rebuild]
+#include "pcap/index/store/rebuild.hpp"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "base/fd.hpp"
+#include "pcap/capture/annotation.hpp"
+#include "pcap/editing/edited_store.hpp"
+#include "pcap/editing/rule_preview.hpp"
+#include "pcap/editing/rule_rewrite.hpp"
+#include "pcap/index/store/duplicates_notes.hpp"
+#include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/rule_storage.hpp"
+#include "pcap/index/store/rules_marks.hpp"
+#include "pcap/index/store/timestamps.hpp"
+
+namespace pcap {
+namespace {
+
+// [rows] ------------------------------------------------------------------------------------------------------
+
+struct ManualEditRow {
+  std::int64_t packet_number = 0;
+  std::optional<std::string> mark;
+  std::optional<std::int64_t> edit_order;
+  std::optional<std::uint32_t> edited_timestamp_sec;
+  std::optional<std::uint32_t> edited_timestamp_usec;
+};
+
+struct ManualPayloadRow {
+  std::int64_t packet_number = 0;
+  std::vector<std::uint8_t> payload;
+  bool raw_byte_edited = false;
+};
+
+struct ByteOverrideRow {
+  std::int64_t packet_number = 0;
+  std::int64_t byte_offset = 0;
+  std::int64_t value = 0;
+};
+
+// Reads every row of a query without parameters into a list before the caller writes anything.
+template <class Row, class ReadRow>
+Result<std::vector<Row>> read_all(SqliteConnection& conn, std::string_view sql, ReadRow read_row) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  std::vector<Row> rows;
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return rows;
+    auto row = read_row(*stmt);
+    if (!row) {
+      stmt->reset();
+      return fail(row.error());
+    }
+    rows.push_back(std::move(*row));
+  }
+}
+
+Result<PacketRecordHeader> read_header_row(const Statement& s) {
+  PacketRecordHeader h;
+  auto number = column_i64(s, 0);
+  if (!number) return fail(number.error());
+  auto sec = column_u32(s, 1);
+  if (!sec) return fail(sec.error());
+  auto frac = column_u32(s, 2);
+  if (!frac) return fail(frac.error());
+  auto record = column_i64(s, 3);
+  if (!record) return fail(record.error());
+  auto data = column_i64(s, 4);
+  if (!data) return fail(data.error());
+  auto captured = column_u32(s, 5);
+  if (!captured) return fail(captured.error());
+  auto original = column_u32(s, 6);
+  if (!original) return fail(original.error());
+  auto link = column_u32(s, 7);
+  if (!link) return fail(link.error());
+  h.packet_number = static_cast<std::uint64_t>(*number);
+  h.timestamp_sec = *sec;
+  h.timestamp_frac = *frac;
+  h.record_offset = static_cast<std::uint64_t>(*record);
+  h.data_offset = static_cast<std::uint64_t>(*data);
+  h.captured_len = *captured;
+  h.original_len = *original;
+  h.link_type = *link;
+  return h;
+}
+
+Result<std::optional<std::int64_t>> column_opt_i64(const Statement& s, int index) {
+  if (column_type_name(s, index) == "Null") return std::optional<std::int64_t>();
+  auto v = column_i64(s, index);
+  if (!v) return fail(v.error());
+  return std::optional<std::int64_t>(*v);
+}
+
+Result<ManualEditRow> read_manual_edit_row(const Statement& s) {
+  ManualEditRow row;
+  auto number = column_i64(s, 0);
+  if (!number) return fail(number.error());
+  auto mark = column_opt_text(s, 1);
+  if (!mark) return fail(mark.error());
+  auto order = column_opt_i64(s, 2);
+  if (!order) return fail(order.error());
+  auto sec = column_opt_u32(s, 3);
+  if (!sec) return fail(sec.error());
+  auto usec = column_opt_u32(s, 4);
+  if (!usec) return fail(usec.error());
+  row.packet_number = *number;
+  row.mark = std::move(*mark);
+  row.edit_order = *order;
+  row.edited_timestamp_sec = *sec;
+  row.edited_timestamp_usec = *usec;
+  return row;
+}
+
+Result<ManualPayloadRow> read_manual_payload_row(const Statement& s) {
+  auto number = column_i64(s, 0);
+  if (!number) return fail(number.error());
+  auto payload = column_blob(s, 1);
+  if (!payload) return fail(payload.error());
+  auto raw = column_nonzero(s, 2);
+  if (!raw) return fail(raw.error());
+  return ManualPayloadRow{*number, std::move(*payload), *raw};
+}
+
+Result<ByteOverrideRow> read_byte_override_row(const Statement& s) {
+  auto number = column_i64(s, 0);
+  if (!number) return fail(number.error());
+  auto offset = column_i64(s, 1);
+  if (!offset) return fail(offset.error());
+  auto value = column_i64(s, 2);
+  if (!value) return fail(value.error());
+  return ByteOverrideRow{*number, *offset, *value};
+}
+
+Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const SqlParam> params) {
+  auto done = execute_with_params(conn, sql, params);
+  if (!done) return fail(done.error());
+  return {};
+}
+
+// [reset] -----------------------------------------------------------------------------------------------------
+
+constexpr std::string_view kResetUpdateSql =
+    "update packets set edit_order=?2,edited_timestamp_sec=null,edited_timestamp_usec=null,preview=?3,"
+    "edited_payload=null,mark='keep',protocol=?4,src=?5,dst=?6,src_port=?7,dst_port=?8,info=?9,"
+    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1";
+
+Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
+  auto headers = read_all<PacketRecordHeader>(
+      conn,
+      "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+      "link_type from packets order by packet_number",
+      read_header_row);
+  if (!headers) return fail(headers.error());
+  auto update = conn.prepare_cached(kResetUpdateSql);
+  if (!update) return fail(update.error());
+  tindral::Fd file;
+  std::vector<std::byte> bytes;
+  for (const PacketRecordHeader& h : *headers) {
+    // One descriptor for the whole pass; opened only when a packet has bytes to read.
+    bytes.resize(h.captured_len);
+    if (h.captured_len > 0) {
+      if (!file) {
+        auto opened = tindral::open_read_only(source_path.string());
+        if (!opened) return fail(opened.error());
+        file = std::move(*opened);
+      }
+      if (auto r = tindral::read_exact_at(file.get(), h.data_offset, bytes); !r) return fail(r.error());
+    }
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const PacketAnnotation a = reannotate_packet(h, view);
+    const auto number = static_cast<std::int64_t>(h.packet_number);
+    const SqlParam params[] = {
+        SqlParam::of(number),
+        SqlParam::of(number),
+        SqlParam::blob(view.first(std::min<std::size_t>(view.size(), 64))),
+        SqlParam::text(a.protocol),
+        SqlParam::optional_text(a.src),
+        SqlParam::optional_text(a.dst),
+        SqlParam::optional(a.src_port),
+        SqlParam::optional(a.dst_port),
+        SqlParam::optional_text(a.info),
+    };
+    if (auto b = bind_params(*update, params); !b) return b;
+    if (auto done = execute_prepared(*update); !done) return fail(done.error());
+  }
+  return {};
+}
+
+// [rules] -----------------------------------------------------------------------------------------------------
+
+Result<void> store_rebuilt_preview(SqliteConnection& conn, const PcapEditRule& rule, const PcapRulePreview& preview) {
+  std::string json;
+  serialize_rule_preview(preview, json);
+  const SqlParam params[] = {SqlParam::text(json), SqlParam::text(rule.id)};
+  return run(conn, "update edit_rules set preview_json=?1 where id=?2", params);
+}
+
+Result<void> apply_rule(const std::filesystem::path& source_path, SqliteConnection& conn, const PcapEditRule& rule,
+                        std::uint64_t duplicate_time_ms) {
+  const PacketFilter filter = resolve_rule_filter(rule.filter, rule.action);
+  auto preview = build_rule_preview(source_path, conn, rule);
+  if (!preview) return fail(preview.error());
+  if (auto stored = store_rebuilt_preview(conn, rule, *preview); !stored) return stored;
+  auto rewritten = apply_rewrite_rule(source_path, conn, rule.action, filter);
+  if (!rewritten) return fail(rewritten.error());
+  if (*rewritten) return {};
+  if (auto marked = apply_mark_rules(conn, rule.action, filter, duplicate_time_ms); !marked) return marked;
+  if (const auto* delay = std::get_if<action::InsertDelay>(&rule.action)) {
+    return apply_insert_delay(conn, filter, delay->after_packet, delay->delay_seconds);
+  }
+  if (const auto* scale = std::get_if<action::TimestampScale>(&rule.action)) {
+    return scale_selected_timestamps(conn, timestamp_edit_params(*scale, filter), TimestampDestination::Rebuild);
+  }
+  return {};
+}
+
+// [manual edits] ----------------------------------------------------------------------------------------------
+
+Result<void> apply_manual_edits(SqliteConnection& conn) {
+  auto rows = read_all<ManualEditRow>(conn,
+                                      "select packet_number,mark,edit_order,edited_timestamp_sec,edited_timestamp_usec\n"
+                                      "         from manual_packet_edits order by packet_number",
+                                      read_manual_edit_row);
+  if (!rows) return fail(rows.error());
+  for (const ManualEditRow& row : *rows) {
+    const SqlParam number = SqlParam::of(row.packet_number);
+    if (row.mark) {
+      const SqlParam params[] = {SqlParam::text(*row.mark), number};
+      if (auto r = run(conn, "update packets set mark=?1 where packet_number=?2", params); !r) return r;
+    }
+    if (row.edit_order) {
+      const SqlParam params[] = {SqlParam::of(*row.edit_order), number};
+      if (auto r = run(conn, "update packets set edit_order=?1 where packet_number=?2", params); !r) return r;
+    }
+    if (row.edited_timestamp_sec && row.edited_timestamp_usec) {
+      const SqlParam params[] = {SqlParam::of(static_cast<std::int64_t>(*row.edited_timestamp_sec)),
+                                 SqlParam::of(static_cast<std::int64_t>(*row.edited_timestamp_usec)), number};
+      if (auto r = run(conn, "update packets set edited_timestamp_sec=?1,edited_timestamp_usec=?2 where packet_number=?3",
+                       params);
+          !r) {
+        return r;
+      }
+    }
+  }
+  return {};
+}
+
+Result<StoredPacketRecord> require_record(SqliteConnection& conn, std::int64_t packet_number) {
+  auto record = load_stored_packet_record(conn, static_cast<std::uint64_t>(packet_number));
+  if (!record) return fail(record.error());
+  if (!*record) return fail(packet_not_found_error(static_cast<std::uint64_t>(packet_number)));
+  return std::move(**record);
+}
+
+Result<void> apply_manual_payloads(SqliteConnection& conn) {
+  auto rows = read_all<ManualPayloadRow>(conn,
+                                         "select packet_number,payload,raw_byte_edited\n"
+                                         "         from manual_packet_payloads order by packet_number",
+                                         read_manual_payload_row);
+  if (!rows) return fail(rows.error());
+  for (ManualPayloadRow& row : *rows) {
+    auto record = require_record(conn, row.packet_number);
+    if (!record) return fail(record.error());
+    if (auto r = store_edited_packet(conn, *record, std::move(row.payload), 0, row.raw_byte_edited); !r) return r;
+  }
+  return {};
+}
+
+Result<void> apply_byte_overrides(const std::filesystem::path& source_path, SqliteConnection& conn) {
+  auto rows = read_all<ByteOverrideRow>(conn,
+                                        "select packet_number,byte_offset,value\n"
+                                        "         from manual_byte_overrides order by packet_number,byte_offset",
+                                        read_byte_override_row);
+  if (!rows) return fail(rows.error());
+  std::map<std::int64_t, std::vector<std::pair<std::uint64_t, std::uint8_t>>> by_packet;
+  for (const ByteOverrideRow& row : *rows) {
+    by_packet[row.packet_number].emplace_back(static_cast<std::uint64_t>(row.byte_offset),
+                                              static_cast<std::uint8_t>(row.value & 0xFF));
+  }
+  for (const auto& [packet_number, overrides] : by_packet) {
+    auto record = require_record(conn, packet_number);
+    if (!record) return fail(record.error());
+    auto bytes = read_effective_packet_bytes(source_path, *record);
+    if (!bytes) return fail(bytes.error());
+    for (const auto& [offset, value] : overrides) {
+      if (offset >= bytes->size()) return fail(make_invalid_input_error("manual byte override is outside the packet"));
+      (*bytes)[offset] = value;
+    }
+    if (auto r = store_edited_packet(conn, *record, std::move(*bytes), 0, true); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+// [rebuild] ---------------------------------------------------------------------------------------------------
+
+Result<void> rebuild_effective_capture(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                       const std::vector<PcapEditRule>& rules) {
+  if (auto r = conn.execute_batch("delete from packet_duplicates"); !r) return r;
+  if (auto r = conn.execute_batch("delete from packet_notes"); !r) return r;
+  if (auto r = reset_packets(source_path, conn); !r) return r;
+  const std::uint64_t duplicate_base_ms = current_time_ms();
+  std::uint64_t duplicates = 0;
+  for (const PcapEditRule& rule : rules) {
+    if (!rule.enabled) continue;
+    const bool duplicates_packet = std::holds_alternative<action::DuplicatePacket>(rule.action);
+    if (auto r = apply_rule(source_path, conn, rule, duplicate_base_ms + duplicates); !r) return r;
+    if (duplicates_packet) ++duplicates;
+  }
+  if (auto r = apply_manual_edits(conn); !r) return r;
+  if (auto r = apply_manual_payloads(conn); !r) return r;
+  return apply_byte_overrides(source_path, conn);
+}
+
+Result<void> reload_rules_and_rebuild(const std::filesystem::path& source_path, SqliteConnection& conn) {
+  auto rules = list_edit_rule_rows(conn);
+  if (!rules) return fail(rules.error());
+  return rebuild_effective_capture(source_path, conn, *rules);
+}
+
+}  // namespace pcap
