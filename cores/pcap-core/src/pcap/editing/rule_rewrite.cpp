@@ -85,7 +85,7 @@ Result<ReplaceBytes> prepare_replace_bytes(const action::ReplacePayload& replace
   if (!replace.is_hex) return ReplaceBytes{text_bytes(replace.find), text_bytes(replace.replace)};
   auto find = parse_hex_payload(replace.find);
   if (!find) return fail(find.error());
-  if (trim_white_space(replace.replace).empty()) return ReplaceBytes{std::move(*find), {}};
+  if (text::trim_white_space(replace.replace).empty()) return ReplaceBytes{std::move(*find), {}};
   auto replacement = parse_hex_payload(replace.replace);
   if (!replacement) return fail(replacement.error());
   return ReplaceBytes{std::move(*find), std::move(*replacement)};

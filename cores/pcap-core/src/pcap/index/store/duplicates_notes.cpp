@@ -62,7 +62,7 @@ Result<void> insert_packet_duplicate(SqliteConnection& conn, std::uint64_t sourc
 
 Result<void> upsert_packet_note(SqliteConnection& conn, std::uint64_t packet_number, std::string_view comment) {
   if (auto r = require_packet(conn, packet_number); !r) return r;
-  const std::string_view note = trim_white_space(comment);
+  const std::string_view note = text::trim_white_space(comment);
   const SqlParam params[] = {SqlParam::of_u64(packet_number), SqlParam::text(note),
                              SqlParam::of_u64(current_time_ms())};
   auto done = execute_with_params(conn,

@@ -31,9 +31,9 @@ std::string new_uuid_v4() {
 // [defaults] --------------------------------------------------------------------------------------------------
 
 PcapEditRule fill_edit_rule_defaults(PcapEditRule rule) {
-  if (trim_white_space(rule.id).empty()) rule.id = new_uuid_v4();
+  if (text::trim_white_space(rule.id).empty()) rule.id = new_uuid_v4();
   if (rule.createdAtMs == 0) rule.createdAtMs = current_time_ms();
-  if (trim_white_space(rule.label).empty()) rule.label = std::string(edit_action_display_name(edit_action_kind(rule.action)));
+  if (text::trim_white_space(rule.label).empty()) rule.label = std::string(edit_action_display_name(edit_action_kind(rule.action)));
   return rule;
 }
 
