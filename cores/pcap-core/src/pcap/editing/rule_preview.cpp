@@ -35,4 +35,14 @@ Result<PcapRulePreview> build_rule_preview(const std::filesystem::path& source_p
   return preview;
 }
 
+Result<std::optional<PcapRulePreview>> apply_rewrite_rule_with_preview(const std::filesystem::path& source_path,
+                                                                       SqliteConnection& conn,
+                                                                       const PcapEditRule& rule) {
+  if (!is_rewrite_kind(edit_action_kind(rule.action))) return std::optional<PcapRulePreview>();
+  if (auto valid = validate_edit_rule(rule); !valid) return fail(valid.error());
+  const PacketFilter filter = resolve_rule_filter(rule.filter, rule.action);
+  if (auto count = count_filtered_packets(conn, filter); !count) return fail(count.error());
+  return run_rewrite_rule(source_path, conn, rule.action, filter, RewriteMode::ApplyWithPreview);
+}
+
 }  // namespace pcap

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_rule.hpp"
@@ -23,5 +24,12 @@ PacketFilter resolve_rule_filter(const PacketFilter& filter, const PcapEditActio
 // the index; may run inside or outside a transaction.
 Result<PcapRulePreview> build_rule_preview(const std::filesystem::path& source_path, SqliteConnection& conn,
                                            const PcapEditRule& rule);
+
+// For a rewrite rule: the preview build_rule_preview would give, computed in the same pass that applies the rule
+// (run_rewrite_rule in ApplyWithPreview mode), after the same check. None, with nothing read or written, for
+// every other kind. Fails as build_rule_preview or apply_rewrite_rule would; writes the changed packets.
+Result<std::optional<PcapRulePreview>> apply_rewrite_rule_with_preview(const std::filesystem::path& source_path,
+                                                                       SqliteConnection& conn,
+                                                                       const PcapEditRule& rule);
 
 }  // namespace pcap

@@ -64,10 +64,11 @@ Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, S
     if (!bytes) return fail(bytes.error());
     PacketRewriteOutcome outcome =
         kernel(static_cast<std::uint64_t>(record.packet_number), record.link_type, std::span<std::uint8_t>(*bytes));
-    if (mode == RewriteMode::DryRun) {
-      add_packet_outcome(running, std::move(outcome));
-    } else if (outcome.changed) {
-      auto stored = store_edited_packet(conn, record, std::move(*bytes), outcome.checksum_repairs, false);
+    const bool changed = outcome.changed;
+    const std::uint64_t repairs = outcome.checksum_repairs;
+    if (mode != RewriteMode::Apply) add_packet_outcome(running, std::move(outcome));
+    if (mode != RewriteMode::DryRun && changed) {
+      auto stored = store_edited_packet(conn, record, std::move(*bytes), repairs, false);
       if (!stored) return fail(stored.error());
     }
   }
@@ -147,7 +148,7 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       auto map = collect_ipv4_anonymization_map(path, conn, filter, *prefix);
       if (!map) return fail(map.error());
       auto result = wrap(ipv4_anonymization_pass(path, conn, filter, mode, *map));
-      if (result && mode == RewriteMode::DryRun) {
+      if (result && mode != RewriteMode::Apply) {
         PcapRulePreview& preview = **result;
         preview.summary.key = "edit-plan.summary.anonymizeIpv4Applied";
         preview.summary.params["endpoints"] = std::to_string(map->size());
@@ -227,12 +228,17 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       const auto& a = std::get<action::ReplacePayload>(act);
       auto bytes = prepare_replace_bytes(a);
       if (!bytes) return fail(bytes.error());
-      if (mode == RewriteMode::DryRun) {
-        return wrap(preview_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive));
+      Preview preview = PcapRulePreview{};
+      if (mode != RewriteMode::Apply) {
+        auto dry = preview_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
+        if (!dry) return fail(dry.error());
+        preview = std::move(*dry);
       }
-      auto applied = apply_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
-      if (!applied) return fail(applied.error());
-      return Preview(PcapRulePreview{});
+      if (mode != RewriteMode::DryRun) {
+        auto applied = apply_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
+        if (!applied) return fail(applied.error());
+      }
+      return preview;
     }
     case EditActionKind::ZeroPayloads:
       return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
@@ -275,7 +281,7 @@ Result<std::optional<PcapRulePreview>> run_rewrite_rule(const std::filesystem::p
                                                         const PacketFilter& filter, RewriteMode mode) {
   if (!is_rewrite_kind(edit_action_kind(action))) return Preview();
   auto result = dispatch(source_path, conn, action, filter, mode);
-  if (result && *result && mode == RewriteMode::DryRun && (*result)->summary.key.empty()) {
+  if (result && *result && mode != RewriteMode::Apply && (*result)->summary.key.empty()) {
     (*result)->summary = summarize_edit_action(action, (*result)->matchingPackets);
   }
   return result;

@@ -24,10 +24,13 @@ namespace pcap {
 // True for the sixteen kinds whose rules edit packet bytes (rewrite_ipv4 ... repair_checksums).
 bool is_rewrite_kind(EditActionKind kind) noexcept;
 
-enum class RewriteMode { Apply, DryRun };
+// Apply stores changed packets; DryRun only merges outcomes; ApplyWithPreview does both in one pass, giving the
+// rebuild a rule's preview at its place in the pipeline together with its effect (the kernels are deterministic,
+// so the outcomes are those a separate dry run would give).
+enum class RewriteMode { Apply, DryRun, ApplyWithPreview };
 
 // The shared dispatch: none at once, without any query, for a kind that is not a rewrite kind; else the
-// running preview of the pass (its summary set in the dry run, empty when applying). Argument failures
+// running preview of the pass (its summary set unless the mode is Apply). Argument failures
 // (invalid-input errors: "IPv4 rewrite addresses must be valid IPv4", the prefix, MAC and hex texts) come before
 // any packet is read; a failure of the target query, a map, a packet read or a store ends the pass at once.
 Result<std::optional<PcapRulePreview>> run_rewrite_rule(const std::filesystem::path& source_path,

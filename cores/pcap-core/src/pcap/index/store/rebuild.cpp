@@ -3,6 +3,8 @@
 // Sections: [rows] [reset] [rules] [manual edits] [rebuild]
 #include "pcap/index/store/rebuild.hpp"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -11,7 +13,6 @@
 #include "pcap/capture/annotation.hpp"
 #include "pcap/editing/edited_store.hpp"
 #include "pcap/editing/rule_preview.hpp"
-#include "pcap/editing/rule_rewrite.hpp"
 #include "pcap/index/store/duplicates_notes.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/rule_storage.hpp"
@@ -204,13 +205,15 @@ Result<void> store_rebuilt_preview(SqliteConnection& conn, const PcapEditRule& r
 
 Result<void> apply_rule(const std::filesystem::path& source_path, SqliteConnection& conn, const PcapEditRule& rule,
                         std::uint64_t duplicate_time_ms) {
+  // A rewrite rule is previewed and applied in one pass over its packets.
+  auto rewritten = apply_rewrite_rule_with_preview(source_path, conn, rule);
+  if (!rewritten) return fail(rewritten.error());
+  if (*rewritten) return store_rebuilt_preview(conn, rule, **rewritten);
+
   const PacketFilter filter = resolve_rule_filter(rule.filter, rule.action);
   auto preview = build_rule_preview(source_path, conn, rule);
   if (!preview) return fail(preview.error());
   if (auto stored = store_rebuilt_preview(conn, rule, *preview); !stored) return stored;
-  auto rewritten = apply_rewrite_rule(source_path, conn, rule.action, filter);
-  if (!rewritten) return fail(rewritten.error());
-  if (*rewritten) return {};
   if (auto marked = apply_mark_rules(conn, rule.action, filter, duplicate_time_ms); !marked) return marked;
   if (const auto* delay = std::get_if<action::InsertDelay>(&rule.action)) {
     return apply_insert_delay(conn, filter, delay->after_packet, delay->delay_seconds);
@@ -302,8 +305,35 @@ Result<void> apply_byte_overrides(const std::filesystem::path& source_path, Sqli
 
 // [rebuild] ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The rebuild rewrites every page of the packets table, several times with rules. SQLite's default page cache
+// (2 MiB) would spill those pages to the journal and read them back within the transaction; a larger cache for
+// the rebuild's duration keeps them in memory. Pages are allocated only as used, at most 128 MiB.
+class RebuildPageCache {
+ public:
+  explicit RebuildPageCache(SqliteConnection& conn) : conn_(conn) {
+    auto stmt = conn_.prepare("pragma cache_size");
+    if (stmt && sqlite_rows_advance(*stmt).value_or(false)) {
+      previous_ = column_i64(*stmt, 0).value_or(previous_);
+      stmt->reset();
+    }
+    (void)conn_.execute_batch("pragma cache_size=-131072");
+  }
+  ~RebuildPageCache() { (void)conn_.execute_batch(fmt::format("pragma cache_size={}", previous_)); }
+  RebuildPageCache(const RebuildPageCache&) = delete;
+  RebuildPageCache& operator=(const RebuildPageCache&) = delete;
+
+ private:
+  SqliteConnection& conn_;
+  std::int64_t previous_ = -2000;
+};
+
+}  // namespace
+
 Result<void> rebuild_effective_capture(const std::filesystem::path& source_path, SqliteConnection& conn,
                                        const std::vector<PcapEditRule>& rules) {
+  RebuildPageCache cache(conn);
   if (auto r = conn.execute_batch("delete from packet_duplicates"); !r) return r;
   if (auto r = conn.execute_batch("delete from packet_notes"); !r) return r;
   if (auto r = reset_packets(source_path, conn); !r) return r;

@@ -1,0 +1,147 @@
+// Speed of the effective capture rebuild and of rule application on synthetic mixed captures indexed once per
+// benchmark: the rebuild without rules (100k and 1M packets), with ten enabled rules that all select every
+// packet (previews included), one rewrite_ipv4 pass with its stores, and one save of a rewrite rule. Each runs
+// inside a transaction that is rolled back, so every iteration starts from the same index. Counters: items per
+// second (packets), peak resident set, and capture opens per rebuild.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <limits>
+#include <string>
+
+#include "pcap/editing/rule_ops.hpp"
+#include "pcap/editing/rule_rewrite.hpp"
+#include "pcap/index/store/import.hpp"
+#include "pcap/index/store/rebuild.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace pcap;
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+struct IndexedSynthetic {
+  pcaptest::TempDir dir;
+  IndexedCapture capture;
+  std::uint64_t packets = 0;
+};
+
+bool index_synthetic(IndexedSynthetic& fixture, std::uint64_t full, benchmark::State& state) {
+  fixture.packets = pcaptest::bench_packet_count(full);
+  const std::string path = fixture.dir.file("synthetic.pcap");
+  pcaptest::write_synthetic_capture(path, {fixture.packets, 7, false});
+  auto handle = index_capture_file(path, fixture.dir.file("idx.sqlite"));
+  if (!handle) {
+    state.SkipWithError(handle.error().message.c_str());
+    return false;
+  }
+  fixture.capture = *handle;
+  return true;
+}
+
+PcapEditRule rule(PcapEditAction action, PacketFilter filter = {}) {
+  PcapEditRule r;
+  r.action = std::move(action);
+  r.filter = std::move(filter);
+  return r;
+}
+
+// Ten rules whose filters select every packet.
+std::vector<PcapEditRule> ten_rules() {
+  PacketFilter all;
+  all.packetStart = 1;
+  PacketFilter none_beyond;
+  none_beyond.packetEnd = std::numeric_limits<std::uint64_t>::max() >> 1;
+  action::TimestampScale scale;
+  scale.factor = 2.0;
+  action::InsertDelay delay;
+  delay.delay_seconds = 1.0;
+  action::RewriteIpv4 rewrite;
+  rewrite.from = "0.1.0.1";
+  rewrite.to = "192.0.2.1";
+  return {rule(action::DropMatching{}, all),  rule(action::KeepOnlyMatching{}, none_beyond), rule(scale),
+          rule(delay),                        rule(rewrite),                                 rule(action::AnonymizeIpv4{}),
+          rule(action::AnonymizeMac{}),       rule(action::ScrubHttpSecrets{}),              rule(action::ZeroPayloads{}),
+          rule(action::RepairChecksums{})};
+}
+
+template <class Work>
+void run_in_rolled_back_transaction(benchmark::State& state, IndexedSynthetic& fixture, Work work) {
+  for (auto _ : state) {
+    auto conn = sqlite_open_connection(fixture.capture.index_path);
+    if (!conn) return state.SkipWithError(conn.error().message.c_str());
+    auto tx = IndexTransaction::begin(*conn);
+    if (!tx) return state.SkipWithError(tx.error().message.c_str());
+    if (auto r = work(*conn); !r) return state.SkipWithError(r.error().message.c_str());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
+  state.counters["packets"] = static_cast<double>(fixture.packets);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void rebuild_benchmark(benchmark::State& state, std::uint64_t full, bool with_rules) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, full, state)) return;
+  if (with_rules) {
+    if (auto stored = replace_edit_rules(fixture.capture, ten_rules()); !stored) {
+      return state.SkipWithError(stored.error().message.c_str());
+    }
+  }
+  run_in_rolled_back_transaction(state, fixture, [&](SqliteConnection& conn) {
+    return reload_rules_and_rebuild(fixture.capture.source_path, conn);
+  });
+}
+
+void BM_rebuild_100k_no_rules(benchmark::State& state) { rebuild_benchmark(state, 100000, false); }
+void BM_rebuild_1M_no_rules(benchmark::State& state) { rebuild_benchmark(state, 1000000, false); }
+void BM_rebuild_100k_10_rules(benchmark::State& state) { rebuild_benchmark(state, 100000, true); }
+
+void BM_apply_rewrite_ipv4_100k(benchmark::State& state) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, 100000, state)) return;
+  action::RewriteIpv4 rewrite;
+  rewrite.from = "0.1.0.1";
+  rewrite.to = "192.0.2.1";
+  const PcapEditAction act = rewrite;
+  run_in_rolled_back_transaction(state, fixture, [&](SqliteConnection& conn) -> Result<void> {
+    auto applied = apply_rewrite_rule(fixture.capture.source_path, conn, act, {});
+    if (!applied) return fail(applied.error());
+    return {};
+  });
+}
+
+// One save of a rewrite rule (preview, store, rebuild, commit); the rule is deleted again outside the timing.
+void BM_save_edit_rule_100k(benchmark::State& state) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, 100000, state)) return;
+  action::RewriteIpv4 rewrite;
+  rewrite.from = "0.1.0.1";
+  rewrite.to = "192.0.2.1";
+  PcapEditRule r = rule(rewrite);
+  r.id = "bench";
+  for (auto _ : state) {
+    if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
+    state.PauseTiming();
+    if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
+      return state.SkipWithError(deleted.error().message.c_str());
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+BENCHMARK(BM_rebuild_100k_no_rules)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_rebuild_1M_no_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_rebuild_100k_10_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_apply_rewrite_ipv4_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
