@@ -100,15 +100,28 @@ Result<ExportPreflight> finish_walk(SqliteConnection& conn, const std::optional<
                          tally.changed, tally.checksum_repairs, filter.has_value(), std::move(*warnings)};
 }
 
-Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                                ExportWriteContext& ctx) {
-  auto tally = for_each_effective_packet(
+// The export's visitor of the effective stream: every emitted row is written.
+Result<ExportTally> export_packet_loop(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                       ExportWriteContext& ctx) {
+  return for_each_effective_packet(
       conn, filter,
       [&](const ExportPacketRow& row, bool) -> Result<StreamStep> {
         if (auto w = write_export_record(ctx, row); !w) return fail(w.error());
         return StreamStep::GoOn;
       },
       ExportRowFields::ExportOnly);
+}
+
+// The dry run's visitor: the stream is only counted.
+Result<ExportTally> preflight_packet_loop(SqliteConnection& conn, const std::optional<PacketFilter>& filter) {
+  return for_each_effective_packet(
+      conn, filter, [](const ExportPacketRow&, bool) -> Result<StreamStep> { return StreamStep::GoOn; },
+      ExportRowFields::ExportOnly);
+}
+
+Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                                ExportWriteContext& ctx) {
+  auto tally = export_packet_loop(conn, filter, ctx);
   if (!tally) return fail(tally.error());
   return finish_walk(conn, filter, *tally);
 }
@@ -206,9 +219,7 @@ Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
   if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());
-  auto tally = for_each_effective_packet(
-      *conn, filter, [](const ExportPacketRow&, bool) -> Result<StreamStep> { return StreamStep::GoOn; },
-      ExportRowFields::ExportOnly);
+  auto tally = preflight_packet_loop(*conn, filter);
   if (!tally) return fail(tally.error());
   return finish_walk(*conn, filter, *tally);
 }
