@@ -26,7 +26,7 @@ std::string run_checker(const std::vector<std::string>& argv);
 // tests assert this line and not only the exit status.
 std::string capinfos_file_type(const std::string& path);
 
-// Asserts (EXPECT) that capinfos's "File type" line ends with " - <format>" for format "pcap", "nsecpcap"
+// Asserts (EXPECT) that capinfos's "File type" line ends with " - <format>" for format "pcap", "nanosecond pcap"
 // or "pcapng".
 void expect_capinfos_format(const std::string& path, const std::string& format);
 
