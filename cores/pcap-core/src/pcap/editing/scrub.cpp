@@ -119,9 +119,11 @@ std::uint64_t scrub_tokens(Payload p) {
   std::uint64_t count = 0;
   for (const TokenPrefix& row : token_prefix_table()) {
     const std::size_t len = row.prefix.size();
+    const std::uint8_t first = ascii_fold(static_cast<std::uint8_t>(row.prefix[0]));
     std::size_t i = 0;
     while (i + len <= p.size()) {
-      if (!payload_eq_ignore_case(p.subspan(i, len), row.prefix)) {
+      // The first byte rules out almost every position before the whole prefix is compared.
+      if (ascii_fold(p[i]) != first || !payload_eq_ignore_case(p.subspan(i, len), row.prefix)) {
         ++i;
         continue;
       }
