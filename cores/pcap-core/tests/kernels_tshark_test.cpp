@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "kernel_test_frames.hpp"
 #include "pcap/editing/address_rewrite.hpp"
@@ -49,6 +50,22 @@ std::vector<Bytes> fixture_frames() {
   };
 }
 
+// The three anonymisation maps over the fixture's addresses, the IPv4 one under the default prefix.
+std::tuple<Ipv4AnonymizationMap, MacAnonymizationMap, Ipv6AnonymizationMap> maps_of(const std::vector<Bytes>& frames) {
+  std::set<Ipv4Address> v4;
+  std::set<MacAddress> macs;
+  std::set<Ipv6Address> v6;
+  for (const Bytes& f : frames) {
+    if (auto e = ipv4_endpoints_of_packet(1, f)) v4.insert({e->first, e->second});
+    auto [d, s] = unicast_macs_of_frame(1, f);
+    if (d) macs.insert(*d);
+    if (s) macs.insert(*s);
+    if (auto e = ipv6_endpoints_of_packet(1, f)) v6.insert({e->first, e->second});
+  }
+  return {build_ipv4_anonymization_map(v4, *parse_anonymization_prefix(std::nullopt)), build_mac_anonymization_map(macs),
+          build_ipv6_anonymization_map(v6)};
+}
+
 using Kernel = std::function<void(std::uint64_t, Bytes&)>;
 
 std::vector<std::vector<std::string>> tshark_fields(const std::string& path, const std::vector<std::string>& names) {
@@ -73,19 +90,7 @@ std::vector<std::vector<std::string>> tshark_fields(const std::string& path, con
 
 TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
   const std::vector<Bytes> frames = fixture_frames();
-  std::set<Ipv4Address> v4;
-  std::set<MacAddress> macs;
-  std::set<Ipv6Address> v6;
-  for (const Bytes& f : frames) {
-    if (auto e = ipv4_endpoints_of_packet(1, f)) v4.insert({e->first, e->second});
-    auto [d, s] = unicast_macs_of_frame(1, f);
-    if (d) macs.insert(*d);
-    if (s) macs.insert(*s);
-    if (auto e = ipv6_endpoints_of_packet(1, f)) v6.insert({e->first, e->second});
-  }
-  const auto map4 = build_ipv4_anonymization_map(v4, *parse_anonymization_prefix(std::nullopt));
-  const auto map_mac = build_mac_anonymization_map(macs);
-  const auto map6 = build_ipv6_anonymization_map(v6);
+  const auto [map4, map_mac, map6] = maps_of(frames);
   const Ipv4Address from4 = *parse_ipv4_rewrite_address("192.168.1.10"), to4 = *parse_ipv4_rewrite_address("198.51.100.7");
 
   const std::vector<std::pair<const char*, Kernel>> kernels = {
@@ -141,19 +146,7 @@ TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
 
 TEST(KernelsTshark, AnonymisedAndScrubbedFields) {
   const std::vector<Bytes> frames = fixture_frames();
-  std::set<Ipv4Address> v4;
-  std::set<MacAddress> macs;
-  std::set<Ipv6Address> v6;
-  for (const Bytes& f : frames) {
-    if (auto e = ipv4_endpoints_of_packet(1, f)) v4.insert({e->first, e->second});
-    auto [d, s] = unicast_macs_of_frame(1, f);
-    if (d) macs.insert(*d);
-    if (s) macs.insert(*s);
-    if (auto e = ipv6_endpoints_of_packet(1, f)) v6.insert({e->first, e->second});
-  }
-  const auto map4 = build_ipv4_anonymization_map(v4, {10, 77});
-  const auto map_mac = build_mac_anonymization_map(macs);
-  const auto map6 = build_ipv6_anonymization_map(v6);
+  const auto [map4, map_mac, map6] = maps_of(frames);
   pcaptest::TempDir dir;
   pcaptest::ClassicPcapWriter out;
   std::uint64_t number = 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <tuple>
 #include <string>
 
 #include "pcap/editing/checksums.hpp"
@@ -191,6 +193,22 @@ PacketRewriteOutcome rewrite_ipv4_addresses(std::uint64_t packet_number, std::ui
   return outcome;
 }
 
+// The MAC and IPv6 anonymisers: each address at the offsets that the map holds and whose replacement differs
+// from it is replaced, counting its length.
+template <class Map>
+void replace_from_map(std::span<std::uint8_t> bytes, std::initializer_list<std::size_t> offsets, const Map& map,
+                      PacketRewriteOutcome& outcome) {
+  constexpr std::size_t N = std::tuple_size_v<typename Map::key_type>;
+  for (const std::size_t at : offsets) {
+    const auto it = map.find(address_at<N>(bytes, at));
+    if (it != map.end() && !equals_at(bytes, at, it->second)) {
+      write_at(bytes, at, it->second);
+      outcome.bytes_changed += N;
+      outcome.changed = true;
+    }
+  }
+}
+
 // Recomputes the ICMPv6 checksum (message offset 2, a result of 0 written as 0) when the message is whole.
 void repair_icmpv6_checksum(std::span<std::uint8_t> bytes, const Ipv6HeaderLayout& ipv6, PacketRewriteOutcome& outcome) {
   const std::size_t start = ipv6.offset + 40;
@@ -247,14 +265,7 @@ PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<
                                              const MacAnonymizationMap& map) {
   PacketRewriteOutcome outcome;
   if (link_type != 1 || bytes.size() < 14) return outcome;
-  for (const std::size_t at : {std::size_t{0}, std::size_t{6}}) {
-    const auto it = map.find(address_at<6>(bytes, at));
-    if (it != map.end() && !equals_at(bytes, at, it->second)) {
-      write_at(bytes, at, it->second);
-      outcome.bytes_changed += 6;
-      outcome.changed = true;
-    }
-  }
+  replace_from_map(bytes, {std::size_t{0}, std::size_t{6}}, map, outcome);
   return outcome;
 }
 
@@ -263,14 +274,7 @@ PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span
   PacketRewriteOutcome outcome;
   const auto ipv6 = locate_ipv6_header(link_type, bytes);
   if (!ipv6) return outcome;
-  for (const std::size_t at : {ipv6->offset + 8, ipv6->offset + 24}) {
-    const auto it = map.find(address_at<16>(bytes, at));
-    if (it != map.end() && !equals_at(bytes, at, it->second)) {
-      write_at(bytes, at, it->second);
-      outcome.bytes_changed += 16;
-      outcome.changed = true;
-    }
-  }
+  replace_from_map(bytes, {ipv6->offset + 8, ipv6->offset + 24}, map, outcome);
   if (!outcome.changed) return outcome;
   if (const auto transport = ipv6_transport_layout(bytes, *ipv6)) {
     repair_ipv6_transport_checksum(bytes, ipv6->offset, *transport, outcome);
