@@ -4,23 +4,14 @@
 #include <fmt/format.h>
 
 #include "pcap/editing/rule_preview.hpp"
+#include "pcap/index/store/edit_transaction.hpp"
 #include "pcap/index/store/rebuild.hpp"
 #include "pcap/index/store/rule_storage.hpp"
 
 namespace pcap {
 namespace {
 
-RuleOperationConnectionHook& connection_hook() {
-  static RuleOperationConnectionHook hook;
-  return hook;
-}
-
-Result<SqliteConnection> open_index(const IndexedCapture& capture) {
-  auto conn = sqlite_open_connection(capture.index_path);
-  if (!conn) return fail(conn.error());
-  if (connection_hook()) connection_hook()(*conn);
-  return conn;
-}
+Result<SqliteConnection> open_index(const IndexedCapture& capture) { return open_edit_connection(capture); }
 
 // The frame of the changing operations: begin, change, rebuild, list, commit. `after_list` may inspect the
 // list before the commit and fail the operation.
@@ -43,7 +34,7 @@ Result<void> list_is_fine(const std::vector<PcapEditRule>&) { return {}; }
 
 }  // namespace
 
-void set_rule_operation_connection_hook(RuleOperationConnectionHook hook) { connection_hook() = std::move(hook); }
+void set_rule_operation_connection_hook(RuleOperationConnectionHook hook) { set_edit_connection_hook(std::move(hook)); }
 
 Result<std::vector<PcapEditRule>> list_edit_rules(const IndexedCapture& capture) {
   auto conn = open_index(capture);
