@@ -248,8 +248,8 @@ TEST_F(IndexImportTest, PcapngDataOffsetsAndSkippedBlocks) {
   ASSERT_TRUE(facts.has_value()) << facts.error().text();
   EXPECT_EQ(facts->units_per_second, 1000u);
   ASSERT_EQ(walk.size(), 2u);
-  EXPECT_EQ(walk[0], (CapturePacketLocation{1, static_cast<std::uint64_t>(rows[0].data_offset), 60}));
-  EXPECT_EQ(walk[1], (CapturePacketLocation{2, static_cast<std::uint64_t>(rows[1].data_offset), 80}));
+  EXPECT_EQ(walk[0], (CapturePacketLocation{1, static_cast<std::uint64_t>(rows[0].data_offset), 60, 1}));
+  EXPECT_EQ(walk[1], (CapturePacketLocation{2, static_cast<std::uint64_t>(rows[1].data_offset), 80, 1}));
 
   pcaptest::PcapngBuilder empty;
   empty.section_header();
@@ -300,7 +300,7 @@ TEST_F(IndexImportTest, ClassicWalkWithoutIndex) {
   auto header = for_each_capture_packet(path, walk);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->link_type, 101u);
-  EXPECT_EQ(walk, (std::vector<CapturePacketLocation>{{1, 40, 10}, {2, 66, 20}, {3, 102, 30}}));
+  EXPECT_EQ(walk, (std::vector<CapturePacketLocation>{{1, 40, 10, 101}, {2, 66, 20, 101}, {3, 102, 30, 101}}));
   pcaptest::write_file(path, w.cut(w.bytes().size() - 1));
   walk.clear();
   EXPECT_EQ(for_each_capture_packet(path, walk).error().text(), "truncated pcap packet data");

@@ -1,6 +1,7 @@
 #include "pcap/net/conversation.hpp"
 
 #include <charconv>
+#include <utility>
 
 namespace pcap::net {
 
@@ -16,10 +17,10 @@ std::string endpoint_text(std::string_view address, std::optional<std::uint16_t>
   return out;
 }
 
-std::optional<std::string> conversation_key_text(std::string_view protocol, const std::optional<std::string>& src,
-                                                 const std::optional<std::string>& dst,
-                                                 std::optional<std::uint16_t> src_port,
-                                                 std::optional<std::uint16_t> dst_port) {
+std::optional<ConversationKey> conversation_key(std::string_view protocol, const std::optional<std::string>& src,
+                                                const std::optional<std::string>& dst,
+                                                std::optional<std::uint16_t> src_port,
+                                                std::optional<std::uint16_t> dst_port) {
   if (!src || !dst) return std::nullopt;
   std::string a = endpoint_text(*src, src_port);
   std::string b = endpoint_text(*dst, dst_port);
@@ -35,7 +36,16 @@ std::optional<std::string> conversation_key_text(std::string_view protocol, cons
   std::string key;
   key.reserve(proto.size() + a.size() + b.size() + 4);
   key.append(proto).append(":").append(a).append("<->").append(b);
-  return key;
+  return ConversationKey{std::move(key), std::move(a), std::move(b)};
+}
+
+std::optional<std::string> conversation_key_text(std::string_view protocol, const std::optional<std::string>& src,
+                                                 const std::optional<std::string>& dst,
+                                                 std::optional<std::uint16_t> src_port,
+                                                 std::optional<std::uint16_t> dst_port) {
+  auto key = conversation_key(protocol, src, dst, src_port, dst_port);
+  if (!key) return std::nullopt;
+  return std::move(key->key);
 }
 
 }  // namespace pcap::net

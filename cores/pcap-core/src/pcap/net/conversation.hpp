@@ -12,6 +12,21 @@ namespace pcap::net {
 // The endpoint text of one side: "{address}:{port}" when the port is present, else the address alone.
 std::string endpoint_text(std::string_view address, std::optional<std::uint16_t> port);
 
+// A conversation key with the two endpoint texts it was made of.
+struct ConversationKey {
+  std::string key;         // "{protocol}:{A}<->{B}"
+  std::string endpoint_a;  // the bytewise smaller endpoint text (the source's when the two are equal)
+  std::string endpoint_b;  // the other one
+  friend bool operator==(const ConversationKey&, const ConversationKey&) = default;
+};
+
+// The key of conversation_key_text with its ordered endpoint texts; none when the source or the destination
+// is missing. Cannot fail.
+std::optional<ConversationKey> conversation_key(std::string_view protocol, const std::optional<std::string>& src,
+                                                const std::optional<std::string>& dst,
+                                                std::optional<std::uint16_t> src_port,
+                                                std::optional<std::uint16_t> dst_port);
+
 // The conversation key "{protocol}:{A}<->{B}", or none when the source or the destination is missing.
 // A and B are the two endpoint texts, the bytewise smaller first (the source first when they are equal);
 // the protocol is ASCII upper-cased, with "HTTP" and "TLS" folded into "TCP" (so they join their TCP

@@ -84,7 +84,7 @@ CaptureResult<PcapGlobalHeader> for_each_pcapng_packet(CaptureFile& file, std::v
   auto walked = walk_pcapng_packets(file, section, [&](const PcapngPacket& packet) -> CaptureResult<bool> {
     tally_pcapng_packet(tally, packet);
     out.push_back(CapturePacketLocation{packet.header.packet_number, packet.header.data_offset,
-                                        packet.header.captured_len});
+                                        packet.header.captured_len, packet.header.link_type});
     return true;
   });
   if (!walked) return capture_fail(walked.error());
@@ -109,7 +109,7 @@ CaptureResult<PcapGlobalHeader> for_each_capture_packet(const std::filesystem::p
     if (!*record) return *header;
     const PacketRecordHeader& h = (*record)->header;
     number = h.packet_number;
-    out.push_back(CapturePacketLocation{h.packet_number, h.data_offset, h.captured_len});
+    out.push_back(CapturePacketLocation{h.packet_number, h.data_offset, h.captured_len, h.link_type});
   }
 }
 

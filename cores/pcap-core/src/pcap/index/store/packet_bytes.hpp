@@ -32,6 +32,7 @@ struct CapturePacketLocation {
   std::uint64_t packet_number = 0;  // from 1 in file order
   std::uint64_t data_offset = 0;
   std::uint32_t captured_len = 0;
+  std::uint32_t link_type = 0;  // the file header's (classic pcap), the packet's interface's (pcapng)
   friend bool operator==(const CapturePacketLocation&, const CapturePacketLocation&) = default;
 };
 
@@ -54,8 +55,8 @@ Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesys
 Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_number);
 
 // Lists where every packet of a capture file lies, without an index: pcapng when the first four bytes are
-// 0A 0D 0D 0A, classic pcap otherwise, in file order numbered from 1, each with its data offset and captured
-// length. Gives the capture's facts exactly as the import determines them (link type and units per second).
+// 0A 0D 0D 0A, classic pcap otherwise, in file order numbered from 1, each with its data offset, captured
+// length and link type. Gives the capture's facts exactly as the import determines them (link type and units per second).
 // Fails with the import's and the readers' errors; entries appended before a failure stay in `out` for the
 // caller to discard. Writes nothing; keeps only the list.
 CaptureResult<PcapGlobalHeader> for_each_capture_packet(const std::filesystem::path& capture_path,

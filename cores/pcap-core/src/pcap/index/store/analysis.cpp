@@ -1,0 +1,284 @@
+#include "pcap/index/store/analysis.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "pcap/index/store/analysis_rules.hpp"
+#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/summary.hpp"
+
+namespace pcap {
+
+// ----------------------------------------------------------------------------------------------- [TEXTS]
+
+std::string format_endpoint(const std::optional<std::string>& address, std::optional<std::uint16_t> port) {
+  if (!address) return "-";
+  return net::endpoint_text(*address, port);
+}
+
+std::string format_conversation_forward(const AnalysisRow& row) {
+  std::string out = format_endpoint(row.source, row.source_port);
+  out.push_back('>');
+  out.append(format_endpoint(row.destination, row.destination_port));
+  return out;
+}
+
+std::string format_conversation_reverse(const AnalysisRow& row) {
+  std::string out = format_endpoint(row.destination, row.destination_port);
+  out.push_back('>');
+  out.append(format_endpoint(row.source, row.source_port));
+  return out;
+}
+
+void push_finding(std::vector<CaptureFinding>& findings, std::string_view severity, std::string_view category,
+                  std::string_view title, std::string evidence, std::optional<std::uint64_t> packet_number,
+                  const std::optional<std::string>& conversation_id) {
+  if (findings.size() >= kFindingsRecorded) return;
+  CaptureFinding f;
+  f.packet_number = packet_number;
+  f.id.reserve(category.size() + 24);
+  f.id.append(category).push_back('-');
+  f.id.append(std::to_string(packet_number.value_or(0))).push_back('-');
+  f.id.append(std::to_string(findings.size() + 1));
+  f.severity = severity;
+  f.category = category;
+  f.title = title;
+  f.evidence = std::move(evidence);
+  f.conversation_id = conversation_id;
+  findings.push_back(std::move(f));
+}
+
+bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------------------------------------ [PASS]
+
+namespace {
+
+constexpr std::string_view kAnalysisRowsSql =
+    "select packet_number,coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec),"
+    "captured_len,protocol,src,dst,src_port,dst_port,mark,preview,link_type,info from packets order by packet_number asc";
+
+// Reads the current row into `row` (its buffers reused). Fails with the column's error.
+Result<void> read_analysis_row(const Statement& stmt, double resolution, AnalysisRow& row) {
+  auto number = column_i64(stmt, 0);
+  if (!number) return fail(number.error());
+  auto sec = column_u32(stmt, 1);
+  if (!sec) return fail(sec.error());
+  auto frac = column_u32(stmt, 2);
+  if (!frac) return fail(frac.error());
+  auto len = column_u32(stmt, 3);
+  if (!len) return fail(len.error());
+  auto protocol = column_text(stmt, 4);
+  if (!protocol) return fail(protocol.error());
+  auto src = column_opt_text(stmt, 5);
+  if (!src) return fail(src.error());
+  auto dst = column_opt_text(stmt, 6);
+  if (!dst) return fail(dst.error());
+  auto sport = column_opt_u16(stmt, 7);
+  if (!sport) return fail(sport.error());
+  auto dport = column_opt_u16(stmt, 8);
+  if (!dport) return fail(dport.error());
+  auto mark = column_text(stmt, 9);
+  if (!mark) return fail(mark.error());
+  auto preview = column_blob(stmt, 10);
+  if (!preview) return fail(preview.error());
+  auto link = column_u32(stmt, 11);
+  if (!link) return fail(link.error());
+  auto info = column_opt_text(stmt, 12);
+  if (!info) return fail(info.error());
+
+  row.packet_number = static_cast<std::uint64_t>(*number);
+  row.timestamp = static_cast<double>(*sec) + static_cast<double>(*frac) / resolution;
+  row.captured_len = *len;
+  row.protocol = std::move(*protocol);
+  row.source = std::move(*src);
+  row.destination = std::move(*dst);
+  row.source_port = *sport;
+  row.destination_port = *dport;
+  row.dropped = mark_is_drop(*mark);
+  row.preview = std::move(*preview);
+  row.link_type = *link;
+  row.info = std::move(*info);
+  return {};
+}
+
+struct EndpointEntry {
+  std::uint64_t packets = 0, bytes = 0, sent = 0, received = 0;
+  double first_seen = 0, last_seen = 0;
+};
+
+// The working state of one pass.
+class AnalysisPass {
+ public:
+  explicit AnalysisPass(const TimelineSpan& span) : span_(span) {
+    const std::size_t count = static_cast<std::size_t>(span.bucket_count);
+    timeline_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      timeline_[i].start_offset = static_cast<double>(i) * span.bucket_width_seconds;
+      timeline_[i].end_offset = static_cast<double>(i + 1) * span.bucket_width_seconds;
+    }
+  }
+
+  void add(const AnalysisRow& row) {
+    const std::optional<ConversationKey> key = accumulate(row);
+    const std::optional<std::string> key_text = key ? std::optional<std::string>(key->key) : std::nullopt;
+    tcp_stream_findings(row, key_text, tables_, findings_, counters_);
+    dns_error_findings(row, key_text, tables_, findings_);
+    network_findings(row, key_text, tables_, findings_);
+  }
+
+  CaptureAnalysis finish() && {
+    tcp_handshake_findings(tables_, findings_);
+    dns_response_findings(tables_, findings_);
+    for (const CaptureFinding& f : findings_) {
+      if (!f.conversation_id) continue;
+      if (auto it = conversations_.find(*f.conversation_id); it != conversations_.end()) ++it->second.issue_count;
+    }
+
+    CaptureAnalysis out;
+    out.protocols.reserve(protocols_.size());
+    for (auto& [name, stat] : protocols_) {
+      stat.protocol = name;
+      out.protocols.push_back(std::move(stat));
+    }
+    std::sort(out.protocols.begin(), out.protocols.end(), [](const ProtocolStat& a, const ProtocolStat& b) {
+      return a.packets != b.packets ? a.packets > b.packets : a.protocol < b.protocol;
+    });
+    out.endpoints.reserve(endpoints_.size());
+    for (auto& [name, e] : endpoints_)
+      out.endpoints.push_back(EndpointStat{name, e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen});
+    std::sort(out.endpoints.begin(), out.endpoints.end(), [](const EndpointStat& a, const EndpointStat& b) {
+      return a.bytes != b.bytes ? a.bytes > b.bytes : a.endpoint < b.endpoint;
+    });
+    out.conversations.reserve(conversations_.size());
+    for (auto& [id, c] : conversations_) {
+      c.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
+      out.conversations.push_back(std::move(c));
+    }
+    std::sort(out.conversations.begin(), out.conversations.end(),
+              [](const ConversationSummary& a, const ConversationSummary& b) {
+                return a.bytes != b.bytes ? a.bytes > b.bytes : a.id < b.id;
+              });
+    if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
+    out.findings = std::move(findings_);
+    out.timeline = std::move(timeline_);
+    out.duration_seconds = span_.duration_seconds;
+    out.counters = counters_;
+    return out;
+  }
+
+ private:
+  // The breakdowns, the timeline, the address class and the protocol counters of one row; gives its
+  // conversation key.
+  std::optional<ConversationKey> accumulate(const AnalysisRow& row) {
+    ProtocolStat& proto = protocols_[row.protocol];
+    ++proto.packets;
+    proto.bytes += row.captured_len;
+    if (row.dropped) ++proto.dropped_packets;
+
+    TimelineBucket& bucket = timeline_[bucket_index(row.timestamp)];
+    ++bucket.packets;
+    bucket.bytes += row.captured_len;
+
+    const auto& p = row.preview;
+    if (p.size() >= 6 && std::all_of(p.begin(), p.begin() + 6, [](std::uint8_t b) { return b == 0xFF; }))
+      ++counters_.broadcast_frames;
+    else if (!p.empty() && (p[0] & 1))
+      ++counters_.multicast_frames;
+    if (equals_ascii_lower(row.protocol, "dns")) ++counters_.dns_packets;
+    if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
+
+    if (row.source) count_endpoint(net::endpoint_text(*row.source, row.source_port), row, true);
+    if (row.destination) count_endpoint(net::endpoint_text(*row.destination, row.destination_port), row, false);
+
+    std::optional<ConversationKey> key =
+        conversation_key(row.protocol, row.source, row.destination, row.source_port, row.destination_port);
+    if (key) {
+      auto [it, inserted] = conversations_.try_emplace(key->key);
+      ConversationSummary& c = it->second;
+      if (inserted) {
+        c.id = key->key;
+        c.protocol = row.protocol;
+        c.endpoint_a = key->endpoint_a;
+        c.endpoint_b = key->endpoint_b;
+        c.first_seen = c.last_seen = row.timestamp;
+      }
+      ++c.packets;
+      c.bytes += row.captured_len;
+      c.first_seen = std::min(c.first_seen, row.timestamp);
+      c.last_seen = std::max(c.last_seen, row.timestamp);
+    }
+    return key;
+  }
+
+  std::size_t bucket_index(double timestamp) const {
+    const std::size_t last = timeline_.size() - 1;
+    if (span_.duration_seconds <= 0) return 0;
+    const double scaled = std::floor(std::max(timestamp - span_.start_seconds, 0.0) / span_.bucket_width_seconds);
+    if (!(scaled < static_cast<double>(last))) return last;  // also saturates what no integer holds
+    return static_cast<std::size_t>(scaled);
+  }
+
+  void count_endpoint(std::string text, const AnalysisRow& row, bool as_source) {
+    auto [it, inserted] = endpoints_.try_emplace(std::move(text));
+    EndpointEntry& e = it->second;
+    if (inserted) e.first_seen = e.last_seen = row.timestamp;
+    ++e.packets;
+    e.bytes += row.captured_len;
+    ++(as_source ? e.sent : e.received);
+    e.first_seen = std::min(e.first_seen, row.timestamp);
+    e.last_seen = std::max(e.last_seen, row.timestamp);
+  }
+
+  TimelineSpan span_;
+  std::vector<TimelineBucket> timeline_;
+  std::unordered_map<std::string, ProtocolStat> protocols_;
+  std::unordered_map<std::string, EndpointEntry> endpoints_;
+  std::unordered_map<std::string, ConversationSummary> conversations_;
+  std::vector<CaptureFinding> findings_;
+  AnalysisCounters counters_;
+  AnalysisRuleTables tables_;
+};
+
+}  // namespace
+
+Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn) {
+  auto stored = read_capture_value_u32(conn, "timestamp_resolution");
+  if (!stored) return fail(stored.error());
+  // Absent, not a 32-bit number, or 0 (which would divide every fraction by zero): the microsecond default.
+  const std::uint32_t resolution = *stored && **stored > 0 && **stored <= std::numeric_limits<std::uint32_t>::max()
+                                       ? static_cast<std::uint32_t>(**stored)
+                                       : kDefaultTimestampResolution;
+  auto span = timeline_bucket_span(conn, resolution);
+  if (!span) return fail(span.error());
+
+  auto stmt = conn.prepare_cached(kAnalysisRowsSql);
+  if (!stmt) return fail(stmt.error());
+  AnalysisPass pass(*span);
+  AnalysisRow row;
+  const double units = static_cast<double>(resolution);
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    if (auto r = read_analysis_row(*stmt, units, row); !r) {
+      stmt->reset();
+      return fail(r.error());
+    }
+    pass.add(row);
+  }
+  return std::move(pass).finish();
+}
+
+}  // namespace pcap

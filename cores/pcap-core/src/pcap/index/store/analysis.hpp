@@ -1,0 +1,155 @@
+// The capture analysis: one ordered pass over the packet rows of an index that gives the protocol breakdown,
+// the endpoints, the conversations, a 48-bucket activity timeline, the traffic counters and the findings of
+// the finding rules (analysis_rules.hpp). It reads the stored rows only (summary columns, effective
+// timestamps, the preview bytes): the capture file is never opened.
+//
+// Sections:
+//   [RECORDS]  CaptureAnalysis and its parts, AnalysisRow
+//   [TEXTS]    conversation and endpoint texts, push_finding
+//   [PASS]     analyze_capture
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pcap/index/store/sqlite.hpp"
+#include "pcap/net/conversation.hpp"
+
+namespace pcap {
+
+// --------------------------------------------------------------------------------------------- [RECORDS]
+
+// One protocol text as the index stores it ("TCP" and "tcp" are two entries).
+struct ProtocolStat {
+  std::string protocol;
+  std::uint64_t packets = 0;
+  std::uint64_t bytes = 0;            // sum of captured lengths
+  std::uint64_t dropped_packets = 0;  // rows marked "drop"
+  friend bool operator==(const ProtocolStat&, const ProtocolStat&) = default;
+};
+
+// One endpoint text ("{address}:{port}" or the address alone). A packet whose source and destination texts
+// are equal counts twice in the same entry.
+struct EndpointStat {
+  std::string endpoint;
+  std::uint64_t packets = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t packets_sent = 0;
+  std::uint64_t packets_received = 0;
+  double first_seen = 0;  // effective timestamps in seconds
+  double last_seen = 0;
+  friend bool operator==(const EndpointStat&, const EndpointStat&) = default;
+};
+
+// Both directions of one flow under its conversation key.
+struct ConversationSummary {
+  std::string id;        // the conversation key "{PROTOCOL}:{A}<->{B}"
+  std::string protocol;  // the protocol text of the conversation's first packet, as stored
+  std::string endpoint_a;  // the bytewise smaller endpoint text
+  std::string endpoint_b;
+  std::uint64_t packets = 0;
+  std::uint64_t bytes = 0;
+  double first_seen = 0;
+  double last_seen = 0;
+  double duration_seconds = 0;  // last_seen - first_seen, never below 0
+  std::uint64_t issue_count = 0;  // findings recorded for this conversation, the discarded ones excepted
+  friend bool operator==(const ConversationSummary&, const ConversationSummary&) = default;
+};
+
+// One finding of the rules.
+struct CaptureFinding {
+  std::optional<std::uint64_t> packet_number;
+  std::string id;        // "{category}-{packet number or 0}-{1-based position when recorded}"
+  std::string severity;  // "high", "warning" or "info"
+  std::string category;  // "tcp", "dns", "arp", "icmp", "http" or "tls"
+  std::string title;
+  std::string evidence;
+  std::optional<std::string> conversation_id;
+  friend bool operator==(const CaptureFinding&, const CaptureFinding&) = default;
+};
+
+// Bucket i covers [i x width, (i + 1) x width) seconds after the first effective timestamp.
+struct TimelineBucket {
+  double start_offset = 0;
+  double end_offset = 0;
+  std::uint64_t packets = 0;
+  std::uint64_t bytes = 0;
+  friend bool operator==(const TimelineBucket&, const TimelineBucket&) = default;
+};
+
+struct AnalysisCounters {
+  std::uint64_t tcp_segments = 0;      // rows that parse as IPv4 TCP segments
+  std::uint64_t udp_packets = 0;       // protocol text "udp" in any case (DNS rows are "DNS")
+  std::uint64_t dns_packets = 0;       // protocol text "dns" in any case
+  std::uint64_t arp_packets = 0;       // protocol text "arp" in any case
+  std::uint64_t broadcast_frames = 0;  // preview starting with six 0xFF bytes
+  std::uint64_t multicast_frames = 0;  // else a first byte with its lowest bit set
+  std::uint64_t tcp_resets = 0;
+  std::uint64_t tcp_syns = 0;          // with or without ACK
+  friend bool operator==(const AnalysisCounters&, const AnalysisCounters&) = default;
+};
+
+inline constexpr std::size_t kFindingsRecorded = 600;  // push_finding discards beyond this
+inline constexpr std::size_t kFindingsKept = 500;      // the analysis keeps the first ones
+inline constexpr std::size_t kTimelineBuckets = 48;
+
+struct CaptureAnalysis {
+  std::vector<ProtocolStat> protocols;              // packets descending, then protocol text ascending
+  std::vector<EndpointStat> endpoints;              // bytes descending, then endpoint text ascending
+  std::vector<ConversationSummary> conversations;   // bytes descending, then id ascending
+  std::vector<CaptureFinding> findings;             // as recorded, at most 500
+  std::vector<TimelineBucket> timeline;             // 48 buckets
+  double duration_seconds = 0;
+  AnalysisCounters counters;
+  friend bool operator==(const CaptureAnalysis&, const CaptureAnalysis&) = default;
+};
+
+// One packet row as the pass reads it.
+struct AnalysisRow {
+  std::uint64_t packet_number = 0;
+  double timestamp = 0;  // the effective timestamp in seconds
+  std::uint32_t captured_len = 0;
+  std::string protocol;
+  std::optional<std::string> source;
+  std::optional<std::string> destination;
+  std::optional<std::uint16_t> source_port;
+  std::optional<std::uint16_t> destination_port;
+  bool dropped = false;
+  std::vector<std::uint8_t> preview;
+  std::uint32_t link_type = 0;
+  std::optional<std::string> info;
+};
+
+// ----------------------------------------------------------------------------------------------- [TEXTS]
+
+using net::conversation_key;
+using net::conversation_key_text;
+using net::ConversationKey;
+
+// "{address}:{port}", the address alone without a port, "-" without an address (even with a port).
+std::string format_endpoint(const std::optional<std::string>& address, std::optional<std::uint16_t> port);
+
+// "{source endpoint}>{destination endpoint}" and the reverse, the rules' direction texts.
+std::string format_conversation_forward(const AnalysisRow& row);
+std::string format_conversation_reverse(const AnalysisRow& row);
+
+// Appends a finding (its id from the category, the packet number and the position it takes) unless the list
+// already holds kFindingsRecorded findings; then the finding is dropped without notice.
+void push_finding(std::vector<CaptureFinding>& findings, std::string_view severity, std::string_view category,
+                  std::string_view title, std::string evidence, std::optional<std::uint64_t> packet_number,
+                  const std::optional<std::string>& conversation_id);
+
+// True when the text equals `lower` ignoring ASCII case (`lower` is lower case).
+bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept;
+
+// ------------------------------------------------------------------------------------------------ [PASS]
+
+// Reads every packet row on `conn` in packet-number order once and builds the analysis. Fails with the store's
+// error (the resolution, the timeline span, the query, a column of the wrong kind or out of range), returning
+// no partial result; never fails on packet content. Reads only: writes nothing and opens no capture file.
+Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn);
+
+}  // namespace pcap

@@ -1,0 +1,66 @@
+// The finding rules of the capture analysis: heuristics over each row's stored preview (Ethernet, VLAN tags
+// skipped, carrying IPv4 or ARP) that record TCP resets, zero windows, possible retransmissions and
+// out-of-order segments, duplicate ACK trains, unanswered SYNs, TLS ClientHellos, HTTP start lines, DNS
+// failures and unanswered queries, ARP address conflicts, IPv4 fragments and ICMP "fragmentation needed".
+// No rule fails: a row a rule cannot decode yields nothing for that rule. Every finding goes through
+// push_finding, so at most 600 are recorded per pass.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pcap/index/store/analysis.hpp"
+
+namespace pcap {
+
+// A SYN or DNS query still waiting for its answer.
+struct PendingAnswer {
+  std::uint64_t packet_number = 0;
+  std::optional<std::string> conversation_id;
+};
+
+// The first ARP frame seen announcing an address.
+struct ArpBindingEntry {
+  std::string mac;
+  std::uint64_t packet_number = 0;
+};
+
+// The tables of one pass, keyed by text, dropped at its end.
+struct AnalysisRuleTables {
+  std::unordered_set<std::string> retransmission_keys;              // "{forward}:{seq}:{payload length}"
+  std::unordered_map<std::string, std::uint32_t> last_sequence;     // forward direction text
+  std::unordered_map<std::string, std::uint32_t> ack_repeats;       // "{forward}:ack:{ack}"
+  std::unordered_map<std::string, PendingAnswer> pending_syns;      // forward direction text of the SYN
+  std::unordered_map<std::string, PendingAnswer> pending_queries;   // "{src}>{dst}:{id}"
+  std::unordered_map<std::string, ArpBindingEntry> arp_bindings;    // sender IPv4 address text
+};
+
+// At most this many SYNs and as many queries are reported at the end of a pass.
+inline constexpr std::size_t kPendingReported = 50;
+
+// The TCP counters (udp_packets for rows that are no TCP segment) and the reset, zero-window,
+// retransmission, out-of-order, duplicate-ACK, TLS ClientHello and HTTP rules, and the pending SYNs.
+void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
+                         AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
+                         AnalysisCounters& counters);
+
+// DNS query and response matching by endpoints and id; "DNS NXDOMAIN" and "DNS SERVFAIL" for response codes
+// 3 and 2, whether or not the query was seen.
+void dns_error_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
+                        AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+
+// ARP duplicate IP (against the first binding of the address, without a conversation id), IPv4 fragment and
+// ICMP fragmentation-needed findings, whatever the row's protocol text.
+void network_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
+                      AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+
+// End of pass: "TCP SYN without SYN-ACK" for at most 50 pending SYNs, then "DNS query without response" for at
+// most 50 pending queries; each in packet-number order, so the same capture always gives the same findings.
+void tcp_handshake_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+void dns_response_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+
+}  // namespace pcap

@@ -1,0 +1,132 @@
+#include "pcap/index/store/summary.hpp"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace pcap {
+namespace {
+
+// The first row of a statement without parameters, its two columns read by `read`. The parameter-count error
+// when the statement expects parameters, the no-rows error when it gives no row.
+template <class T, class Read>
+Result<std::pair<T, T>> first_row_pair(Statement& stmt, Read read) {
+  if (stmt.parameter_count() != 0) return fail(parameter_count_error(0, static_cast<std::size_t>(stmt.parameter_count())));
+  auto row = sqlite_rows_advance(stmt);
+  if (!row) return fail(row.error());
+  if (!*row) return fail(kQueryReturnedNoRowsText);
+  auto a = read(stmt, 0);
+  auto b = a ? read(stmt, 1) : decltype(a)(a);
+  stmt.reset();
+  if (!a) return fail(a.error());
+  if (!b) return fail(b.error());
+  return std::pair<T, T>{*a, *b};
+}
+
+Result<std::pair<std::int64_t, std::int64_t>> query_i64_pair(SqliteConnection& conn, std::string_view sql) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  return first_row_pair<std::int64_t>(*stmt, column_i64);
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> query_u32_pair(SqliteConnection& conn, const std::string& sql) {
+  auto stmt = conn.prepare_cached(sql);
+  if (!stmt) return fail(stmt.error());
+  return first_row_pair<std::uint32_t>(*stmt, column_u32);
+}
+
+TimestampTicks ticks_of(std::pair<std::uint32_t, std::uint32_t> ts, std::uint32_t resolution) {
+  return TimestampTicks{ts.first} * resolution + ts.second;
+}
+
+constexpr std::string_view kCapturedSeconds = "timestamp_sec";
+constexpr std::string_view kCapturedFraction = "timestamp_usec";
+constexpr std::string_view kEffectiveSeconds = "coalesce(edited_timestamp_sec,timestamp_sec)";
+constexpr std::string_view kEffectiveFraction = "coalesce(edited_timestamp_usec,timestamp_usec)";
+
+}  // namespace
+
+Result<std::optional<FirstLastTicks>> read_first_last_timestamps(SqliteConnection& conn, std::string_view seconds_expr,
+                                                                 std::string_view fraction_expr,
+                                                                 std::uint32_t resolution) {
+  const std::string columns = std::string(seconds_expr) + "," + std::string(fraction_expr);
+  auto first = query_u32_pair(conn, "select " + columns + " from packets order by packet_number asc limit 1");
+  if (!first) {
+    if (is_no_rows_error(first.error())) return std::optional<FirstLastTicks>{};
+    return fail(first.error());
+  }
+  auto last = query_u32_pair(conn, "select " + columns + " from packets order by packet_number desc limit 1");
+  if (!last) return fail(last.error());
+  return std::optional<FirstLastTicks>{FirstLastTicks{ticks_of(*first, resolution), ticks_of(*last, resolution)}};
+}
+
+double ticks_duration_seconds(const std::optional<FirstLastTicks>& ticks, std::uint32_t resolution) noexcept {
+  if (!ticks) return 0;
+  const TimestampTicks gap = ticks->last >= ticks->first ? ticks->last - ticks->first : ticks->first - ticks->last;
+  return static_cast<double>(gap) / static_cast<double>(resolution);
+}
+
+Result<TimelineSpan> timeline_bucket_span(SqliteConnection& conn, std::uint32_t resolution) {
+  auto ticks = read_first_last_timestamps(conn, kEffectiveSeconds, kEffectiveFraction, resolution);
+  if (!ticks) return fail(ticks.error());
+  TimelineSpan span;
+  span.duration_seconds = ticks_duration_seconds(*ticks, resolution);
+  span.start_seconds = *ticks ? static_cast<double>((*ticks)->first) / static_cast<double>(resolution) : 0.0;
+  span.bucket_width_seconds = span.duration_seconds > 0 ? span.duration_seconds / 48.0 : 1.0;
+  span.bucket_count = 48;
+  return span;
+}
+
+Result<CaptureSummary> read_capture_summary(const IndexedCapture& capture) {
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  CaptureSummary s;
+  auto resolution = read_timestamp_resolution(*conn);
+  if (!resolution) return fail(resolution.error());
+  s.timestamp_resolution = *resolution;
+
+  auto counts = query_i64_pair(
+      *conn, "select count(*),coalesce(sum(case when mark='drop' then 1 else 0 end),0) from packets");
+  if (!counts) return fail(counts.error());
+  s.total_packets = counts->first;
+  s.dropped_packets = counts->second;
+
+  auto edits = query_i64_pair(*conn,
+                              "select coalesce(sum(case when edited_payload is not null then 1 else 0 end),0),"
+                              "coalesce(sum(case when edit_order != packet_number then 1 else 0 end),0) from packets");
+  if (!edits) return fail(edits.error());
+  s.payload_edited_packets = edits->first;
+  s.reordered_packets = edits->second;
+
+  auto captured = read_first_last_timestamps(*conn, kCapturedSeconds, kCapturedFraction, s.timestamp_resolution);
+  if (!captured) return fail(captured.error());
+  s.captured_duration_seconds = ticks_duration_seconds(*captured, s.timestamp_resolution);
+  auto effective = read_first_last_timestamps(*conn, kEffectiveSeconds, kEffectiveFraction, s.timestamp_resolution);
+  if (!effective) return fail(effective.error());
+  s.effective_duration_seconds = ticks_duration_seconds(*effective, s.timestamp_resolution);
+  if (s.captured_duration_seconds > 0 &&
+      std::fabs(s.effective_duration_seconds - s.captured_duration_seconds) > std::numeric_limits<double>::epsilon())
+    s.time_scale = s.effective_duration_seconds / s.captured_duration_seconds;
+
+  auto top = conn->prepare_cached(
+      "select protocol,count(*),sum(case when mark='drop' then 1 else 0 end)\n"
+      "from packets group by protocol order by count(*) desc,protocol asc limit 10");
+  if (!top) return fail(top.error());
+  for (;;) {
+    auto more = sqlite_rows_advance(*top);
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto protocol = column_text(*top, 0);
+    auto packets = protocol ? column_i64(*top, 1) : Result<std::int64_t>(fail(protocol.error()));
+    auto dropped = packets ? column_i64(*top, 2) : Result<std::int64_t>(fail(packets.error()));
+    if (!dropped) {
+      top->reset();
+      return fail(dropped.error());
+    }
+    s.top_protocols.push_back(ProtocolCount{std::move(*protocol), *packets, *dropped});
+  }
+  s.kept_packets = s.dropped_packets > s.total_packets ? 0 : s.total_packets - s.dropped_packets;
+  return s;
+}
+
+}  // namespace pcap

@@ -1,0 +1,77 @@
+// The capture summary (packet counts, durations, the timestamp scale, the ten most frequent protocols) and the
+// two timestamp routines it shares with the capture analysis: the first and last packets' ticks and the
+// timeline span. Timestamps are whole ticks (seconds x resolution + fraction) in 128-bit arithmetic, so nothing
+// is lost before the final division.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/sqlite.hpp"
+
+namespace pcap {
+
+struct ProtocolCount {
+  std::string protocol;
+  std::int64_t packets = 0;  // rows with that protocol
+  std::int64_t dropped = 0;  // of these, rows marked exactly "drop"
+  friend bool operator==(const ProtocolCount&, const ProtocolCount&) = default;
+};
+
+struct CaptureSummary {
+  std::optional<double> time_scale;  // effective / captured duration, when the captured one is above 0 and they differ
+  std::vector<ProtocolCount> top_protocols;  // at most ten, most packets first, ties by SQLite's text order
+  std::int64_t total_packets = 0;
+  std::int64_t kept_packets = 0;  // total - dropped, floored at 0
+  std::int64_t dropped_packets = 0;  // mark exactly "drop" (case-sensitive)
+  std::int64_t payload_edited_packets = 0;
+  std::int64_t reordered_packets = 0;  // edit_order != packet_number
+  double captured_duration_seconds = 0;
+  double effective_duration_seconds = 0;
+  std::uint32_t timestamp_resolution = kDefaultTimestampResolution;
+  friend bool operator==(const CaptureSummary&, const CaptureSummary&) = default;
+};
+
+struct TimelineSpan {
+  double duration_seconds = 0;
+  double start_seconds = 0;  // the lowest-numbered packet's effective timestamp
+  double bucket_width_seconds = 1.0;
+  std::uint64_t bucket_count = 48;
+  friend bool operator==(const TimelineSpan&, const TimelineSpan&) = default;
+};
+
+// Seconds x resolution + fraction: at most about 2^64, so 128 bits never overflow.
+__extension__ typedef unsigned __int128 TimestampTicks;
+
+// The ticks of the lowest- and of the highest-numbered packet.
+struct FirstLastTicks {
+  TimestampTicks first = 0;
+  TimestampTicks last = 0;
+};
+
+// Reads the two column expressions (a seconds and a fraction expression of packets, the system's own texts,
+// never outside input) of the first and of the last packet by packet number, each as unsigned 32-bit, and
+// turns them into ticks. None for an empty table (the second query is then not run). Fails with the SQLite
+// or column error (a negative or too large value, a text).
+Result<std::optional<FirstLastTicks>> read_first_last_timestamps(SqliteConnection& conn, std::string_view seconds_expr,
+                                                                 std::string_view fraction_expr,
+                                                                 std::uint32_t resolution);
+
+// The duration rule: |last - first| / resolution seconds, 0 without packets.
+double ticks_duration_seconds(const std::optional<FirstLastTicks>& ticks, std::uint32_t resolution) noexcept;
+
+// The span of the effective timestamps of the lowest- and highest-numbered packets: their absolute difference,
+// the first one as the start, width duration / 48 (1.0 when the duration is 0) and 48 buckets. Without packets
+// duration and start are 0. Fails with the SQLite or column error.
+Result<TimelineSpan> timeline_bucket_span(SqliteConnection& conn, std::uint32_t resolution);
+
+// The summary of the index at capture.index_path, on a connection of its own (closed on every path). Fails with
+// the first SQLite error (open, prepare, step, a column of the wrong kind or out of range); no partial summary.
+// Reads only.
+Result<CaptureSummary> read_capture_summary(const IndexedCapture& capture);
+
+}  // namespace pcap
