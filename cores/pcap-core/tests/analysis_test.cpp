@@ -1,0 +1,256 @@
+// The capture analysis pass: breakdowns, conversations, timeline, counters, the finding caps, the overview's
+// cuts and the store errors, on hand-written index rows and on imported fixture captures.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "pcap/index/store/analysis.hpp"
+#include "pcap/index/store/overview.hpp"
+#include "support/analysis_fixture.hpp"
+#include "support/effective_capture.hpp"
+#include "support/index_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pcap {
+namespace {
+
+using pcaptest::ByteBuffer;
+using pcaptest::FixturePacket;
+namespace tcp_flags = pcaptest::tcp_flags;
+
+class Analysis : public pcaptest::TempDirTest {
+ protected:
+  std::string index() { return dir_.file("idx.sqlite"); }
+  CaptureAnalysis analyze(const std::vector<FixturePacket>& rows, const std::string& sql = "") {
+    pcaptest::write_fixture_index(index(), rows);
+    if (!sql.empty()) pcaptest::exec_on_index(index(), sql);
+    return pcaptest::analyze_index(index());
+  }
+};
+
+FixturePacket row(std::int64_t n, std::string protocol, std::optional<std::string> src, std::optional<std::string> dst,
+                  std::optional<std::int64_t> sp = {}, std::optional<std::int64_t> dp = {}, std::int64_t len = 60,
+                  std::int64_t sec = 1700000000) {
+  FixturePacket p;
+  p.number = n;
+  p.protocol = std::move(protocol);
+  p.src = std::move(src);
+  p.dst = std::move(dst);
+  p.src_port = sp;
+  p.dst_port = dp;
+  p.captured_len = len;
+  p.ts_sec = sec;
+  return p;
+}
+
+TEST_F(Analysis, AnEmptyIndex) {
+  const CaptureAnalysis a = analyze({});
+  EXPECT_TRUE(a.protocols.empty() && a.endpoints.empty() && a.conversations.empty() && a.findings.empty());
+  ASSERT_EQ(a.timeline.size(), 48u);
+  for (std::size_t i = 0; i < 48; ++i) {
+    EXPECT_EQ(a.timeline[i], (TimelineBucket{double(i), double(i + 1), 0, 0}));
+  }
+  EXPECT_EQ(a.duration_seconds, 0.0);
+  EXPECT_EQ(a.counters, AnalysisCounters{});
+}
+
+TEST_F(Analysis, TimelineBuckets) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> seconds;
+    std::vector<std::size_t> bucket_of_each;
+    double duration;
+  };
+  const Case cases[] = {
+      {"one timestamp for all", {50, 50, 50}, {0, 0, 0}, 0.0},
+      {"the latest packet in the last bucket", {0, 10, 48}, {0, 10, 47}, 48.0},
+      {"time going backwards stays in the first bucket", {10, 0, 58}, {0, 0, 47}, 48.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<FixturePacket> rows;
+    for (std::size_t i = 0; i < c.seconds.size(); ++i)
+      rows.push_back(row(std::int64_t(i + 1), "UDP", "a", "b", {}, {}, 100 + std::int64_t(i), 1700000000 + c.seconds[i]));
+    pcaptest::TempDir dir;
+    const std::string path = dir.file("i.sqlite");
+    pcaptest::write_fixture_index(path, rows);
+    const CaptureAnalysis a = pcaptest::analyze_index(path);
+    EXPECT_EQ(a.duration_seconds, c.duration) << c.name;
+    for (std::size_t i = 0; i < c.seconds.size(); ++i) {
+      EXPECT_GE(a.timeline[c.bucket_of_each[i]].packets, 1u) << c.name << " packet " << i + 1;
+    }
+    std::uint64_t total = 0, bytes = 0;
+    for (const auto& b : a.timeline) total += b.packets, bytes += b.bytes;
+    EXPECT_EQ(total, c.seconds.size()) << c.name;
+    EXPECT_EQ(bytes, 100 * c.seconds.size() + c.seconds.size() * (c.seconds.size() - 1) / 2) << c.name;
+  }
+}
+
+TEST_F(Analysis, BreakdownsAndConversations) {
+  auto tls = row(1, "TLS", "10.0.0.2", "10.0.0.10", 443, 50000, 100, 1700000001);
+  auto tcp = row(2, "TCP", "10.0.0.10", "10.0.0.2", 50000, 443, 60, 1700000003);
+  auto http = row(3, "HTTP", "10.0.0.2", "10.0.0.10", 443, 50000, 40, 1700000002);
+  auto no_destination = row(4, "Udp", "10.0.0.2", std::nullopt, 53, 7, 10);
+  auto upper = row(5, "UDP", "10.0.0.2", "10.0.0.10", {}, {}, 10);
+  auto self = row(6, "ARP", "10.0.0.9", "10.0.0.9", {}, {}, 5);
+  self.mark = "DROP";
+  const CaptureAnalysis a = analyze({tls, tcp, http, no_destination, upper, self});
+
+  ASSERT_EQ(a.conversations.size(), 3u);
+  const ConversationSummary& c = a.conversations[0];
+  EXPECT_EQ(c.id, "TCP:10.0.0.10:50000<->10.0.0.2:443");
+  EXPECT_EQ(c.protocol, "TLS");
+  EXPECT_EQ(c.endpoint_a, "10.0.0.10:50000");
+  EXPECT_EQ(c.endpoint_b, "10.0.0.2:443");
+  EXPECT_EQ(c.packets, 3u);
+  EXPECT_EQ(c.bytes, 200u);
+  EXPECT_EQ(c.first_seen, 1700000001.0);
+  EXPECT_EQ(c.last_seen, 1700000003.0);
+  EXPECT_EQ(c.duration_seconds, 2.0);
+  EXPECT_EQ(a.conversations[1].id, "UDP:10.0.0.10<->10.0.0.2");  // "10.0.0.10" is the bytewise smaller text
+  EXPECT_EQ(a.conversations[2].id, "ARP:10.0.0.9<->10.0.0.9");
+
+  std::vector<std::pair<std::string, std::uint64_t>> protocols;
+  for (const auto& p : a.protocols) protocols.emplace_back(p.protocol, p.packets);
+  EXPECT_EQ(protocols, (std::vector<std::pair<std::string, std::uint64_t>>{
+                           {"ARP", 1}, {"HTTP", 1}, {"TCP", 1}, {"TLS", 1}, {"UDP", 1}, {"Udp", 1}}));
+  EXPECT_EQ(a.protocols[0].dropped_packets, 1u);
+  EXPECT_EQ(a.counters.udp_packets, 2u);  // "Udp" and "UDP"; neither parses as TCP
+  EXPECT_EQ(a.counters.arp_packets, 1u);
+
+  ASSERT_EQ(a.endpoints.size(), 6u);
+  EXPECT_EQ(a.endpoints[0].endpoint, "10.0.0.10:50000");
+  EXPECT_EQ(a.endpoints[1].endpoint, "10.0.0.2:443");
+  EXPECT_EQ(a.endpoints[1].packets_sent, 2u);
+  EXPECT_EQ(a.endpoints[1].packets_received, 1u);
+  EXPECT_EQ(a.endpoints[1].first_seen, 1700000001.0);
+  EXPECT_EQ(a.endpoints[1].last_seen, 1700000003.0);
+  const auto find = [&](const std::string& text) {
+    for (const auto& e : a.endpoints)
+      if (e.endpoint == text) return e;
+    return EndpointStat{};
+  };
+  EXPECT_EQ(find("10.0.0.2:53").packets_sent, 1u);  // the packet without a destination counts for its source
+  EXPECT_EQ(find("10.0.0.9").packets, 2u);          // source equal to destination counts twice
+  EXPECT_EQ(find("10.0.0.9").packets_sent, 1u);
+  EXPECT_EQ(find("10.0.0.9").packets_received, 1u);
+}
+
+TEST_F(Analysis, LinkLayerAddressClasses) {
+  std::vector<FixturePacket> rows;
+  for (int i = 1; i <= 6; ++i) rows.push_back(row(i, "X", {}, {}));
+  const CaptureAnalysis a = analyze(rows,
+                                    "update packets set preview=x'ffffffffffff00' where packet_number=1;"  // broadcast
+                                    "update packets set preview=x'01005e000001' where packet_number=2;"    // multicast
+                                    "update packets set preview=x'03' where packet_number=3;"              // short, odd
+                                    "update packets set preview=x'ffffffffff' where packet_number=4;"      // 5 bytes
+                                    "update packets set preview=x'02' where packet_number=5;");            // even
+  EXPECT_EQ(a.counters.broadcast_frames, 1u);
+  EXPECT_EQ(a.counters.multicast_frames, 3u);
+}
+
+TEST_F(Analysis, FindingsWithoutAConversationAndIssueCounts) {
+  const ByteBuffer reset = pcaptest::tcp_frame("10.0.0.1", "10.0.0.2", 1, 2, tcp_flags::kTcpRst, 1, 0, {});
+  std::string hex;
+  for (std::uint8_t b : reset) hex += fmt::format("{:02x}", b);
+  auto with = row(1, "TCP", "10.0.0.1", "10.0.0.2", 1, 2);
+  auto without = row(2, "TCP", "10.0.0.1", std::nullopt, 1, 2);
+  const CaptureAnalysis a = analyze({with, without}, "update packets set preview=x'" + hex + "';");
+  ASSERT_EQ(a.findings.size(), 2u);
+  EXPECT_EQ(a.findings[0].conversation_id, "TCP:10.0.0.1:1<->10.0.0.2:2");
+  EXPECT_EQ(a.findings[0].id, "tcp-1-1");
+  EXPECT_EQ(a.findings[1].conversation_id, std::nullopt);
+  EXPECT_EQ(a.findings[1].id, "tcp-2-2");
+  ASSERT_EQ(a.conversations.size(), 1u);
+  EXPECT_EQ(a.conversations[0].issue_count, 1u);
+  EXPECT_EQ(a.counters.tcp_resets, 2u);
+  EXPECT_EQ(a.counters.tcp_segments, 2u);
+}
+
+// 620 resets over 31 conversations: 600 recorded and counted, 500 kept; the overview keeps 50, 20 and 20.
+TEST_F(Analysis, FindingCapsAndTheOverviewsCuts) {
+  std::vector<ByteBuffer> frames;
+  for (std::uint16_t i = 0; i < 620; ++i)
+    frames.push_back(pcaptest::tcp_frame("10.0.0.1", "10.0.0.2", static_cast<std::uint16_t>(1000 + i % 31), 80,
+                                         tcp_flags::kTcpRst, i, 0, {}));
+  std::vector<pcaptest::FixtureFrame> fixture;
+  for (auto& f : frames) fixture.push_back({f});
+  const auto capture = pcaptest::effective_capture(dir_.path().string(), "caps.pcap", fixture);
+  const CaptureAnalysis a = pcaptest::analyze_index(capture.index_path.string());
+  ASSERT_EQ(a.findings.size(), 500u);
+  for (std::size_t i = 0; i < 500; ++i) ASSERT_EQ(a.findings[i].id, fmt::format("tcp-{}-{}", i + 1, i + 1));
+  std::uint64_t issues = 0;
+  for (const auto& c : a.conversations) issues += c.issue_count;
+  EXPECT_EQ(issues, 600u);
+  EXPECT_EQ(a.counters.tcp_resets, 620u);
+  ASSERT_EQ(a.conversations.size(), 31u);
+  ASSERT_EQ(a.endpoints.size(), 32u);
+
+  auto o = load_capture_overview(capture);
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_EQ(o->source_text, capture.source_text);
+  EXPECT_EQ(o->packet_count, 620u);
+  EXPECT_EQ(o->bytes, capture.bytes);
+  EXPECT_EQ(o->first_timestamp_sec, capture.first_timestamp_sec);
+  EXPECT_EQ(o->last_timestamp_usec, capture.last_timestamp_usec);
+  EXPECT_EQ(o->link_type, 1u);
+  EXPECT_EQ(o->timestamp_resolution, 1000000u);
+  EXPECT_EQ(o->analysis.findings, std::vector<CaptureFinding>(a.findings.begin(), a.findings.begin() + 50));
+  EXPECT_EQ(o->analysis.conversations,
+            std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + 20));
+  EXPECT_EQ(o->analysis.endpoints, std::vector<EndpointStat>(a.endpoints.begin(), a.endpoints.begin() + 20));
+  EXPECT_EQ(o->analysis.timeline, a.timeline);
+  EXPECT_EQ(o->analysis.protocols, a.protocols);
+  EXPECT_EQ(o->analysis.counters, a.counters);
+}
+
+TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
+  struct Case {
+    const char* name;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"text in captured_len", "update packets set captured_len='long' where packet_number=2"},
+      {"a negative timestamp", "update packets set timestamp_sec=-1 where packet_number=2"},
+      {"a port out of range", "update packets set src_port=70000 where packet_number=2"},
+      {"a text preview", "update packets set preview='abc' where packet_number=2"},
+      {"no packets table", "drop table packets"},
+  };
+  for (const Case& c : cases) {
+    pcaptest::TempDir dir;
+    const std::string path = dir.file("i.sqlite");
+    pcaptest::write_fixture_index(path, {row(1, "UDP", "a", "b"), row(2, "UDP", "a", "b")});
+    pcaptest::exec_on_index(path, c.sql);
+    auto conn = sqlite_open_connection(path);
+    ASSERT_TRUE(conn);
+    auto a = analyze_capture(*conn);
+    EXPECT_FALSE(a) << c.name;
+    auto o = load_capture_overview(pcaptest::fixture_capture(path));
+    EXPECT_FALSE(o) << c.name;
+  }
+}
+
+TEST(AnalysisTexts, EndpointsDirectionsAndKeys) {
+  using S = std::optional<std::string>;
+  EXPECT_EQ(format_endpoint(S("10.0.0.1"), 80), "10.0.0.1:80");
+  EXPECT_EQ(format_endpoint(S("10.0.0.1"), std::nullopt), "10.0.0.1");
+  EXPECT_EQ(format_endpoint(std::nullopt, 80), "-");
+  EXPECT_EQ(format_endpoint(S("fe80::1"), 53), "fe80::1:53");
+  AnalysisRow r;
+  r.source = "a";
+  r.source_port = 1;
+  r.destination_port = 2;
+  EXPECT_EQ(format_conversation_forward(r), "a:1>-");
+  EXPECT_EQ(format_conversation_reverse(r), "->a:1");
+  EXPECT_EQ(conversation_key("tls", S("10.0.0.2"), S("10.0.0.10"), 443, 1),
+            (ConversationKey{"TCP:10.0.0.10:1<->10.0.0.2:443", "10.0.0.10:1", "10.0.0.2:443"}));
+  EXPECT_EQ(conversation_key("x", S("b"), S("b"), {}, {}), (ConversationKey{"X:b<->b", "b", "b"}));
+  EXPECT_EQ(conversation_key("dns", std::nullopt, S("b"), {}, {}), std::nullopt);
+
+  std::vector<CaptureFinding> findings;
+  for (int i = 0; i < 700; ++i) push_finding(findings, "info", "dns", "t", "e", std::nullopt, std::nullopt);
+  ASSERT_EQ(findings.size(), 600u);
+  EXPECT_EQ(findings.back().id, "dns-0-600");
+}
+
+}  // namespace
+}  // namespace pcap
