@@ -1,0 +1,186 @@
+// Analysis, summary, overview and verification speed over an imported capture of 10^6 mixed packets (about
+// 1000 under TINDRAL_BENCH_SMOKE): synthetic traffic with every tenth packet an incident (resets, zero
+// windows, resent segments, unanswered SYNs and queries, NXDOMAIN answers, ARP conflicts, duplicate ACKs),
+// generated and imported once before timing. Counters: packets per second (items), the process's peak resident
+// set, the time `tshark -q -z expert` takes over the same file and our time's ratio to it, and for the
+// verification the SHA-256 throughput.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+#include "pcap/editing/export.hpp"
+#include "pcap/editing/verification.hpp"
+#include "pcap/index/store/analysis.hpp"
+#include "pcap/index/store/import.hpp"
+#include "pcap/index/store/overview.hpp"
+#include "pcap/index/store/summary.hpp"
+#include "support/analysis_fixture.hpp"
+#include "support/pcap_writer.hpp"
+#include "support/process.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pcaptest;
+using namespace pcaptest::tcp_flags;
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The i-th incident frame; kinds cycle with period 8, and pairs of resent segments and runs of three equal ACKs
+// come out of the same numbers.
+ByteBuffer incident(std::uint64_t i) {
+  const auto port = static_cast<std::uint16_t>(1024 + i % 60000);
+  const auto id = static_cast<std::uint16_t>(i);
+  switch (i % 8) {
+    case 0: return tcp_frame("172.16.0.1", "172.16.0.2", port, 80, kTcpRst, static_cast<std::uint32_t>(i), 0, {});
+    case 1: return tcp_frame("172.16.0.2", "172.16.0.1", 80, port, kTcpAck, 1, 1, {}, 0);
+    case 2:
+      return tcp_frame("172.16.1.1", "172.16.1.2", 40000, 443, kTcpAck | kTcpPsh, static_cast<std::uint32_t>(i / 16 * 100),
+                       1, "resent segment");
+    case 3: return tcp_frame("172.16.2.1", "172.16.2.2", port, 22, kTcpSyn, 1, 0, {});
+    case 4: return udp_frame("172.16.3.1", "172.16.3.53", port, 53, dns_query(id, "lost.example"));
+    case 5: return udp_frame("172.16.3.53", "172.16.3.1", 53, port, dns_response(id, "gone.example", 3, std::nullopt));
+    case 6: {
+      const MacAddress& mac = (i / 8) % 2 ? kMacA : kMacB;
+      const std::string ip = "10.1." + std::to_string(i / 16 % 256) + ".1";
+      return ethernet(arp(2, mac, ip4(ip), kMacA, ip4("10.1.0.254")), 0x0806);
+    }
+    default:
+      return tcp_frame("172.16.4.1", "172.16.4.2", 50000, 80, kTcpAck, 1, static_cast<std::uint32_t>(i / 24), {});
+  }
+}
+
+struct BenchCapture {
+  TempDir dir;
+  pcap::IndexedCapture capture;
+  std::string exported;
+  std::uint64_t packets = 0;
+  double tshark_expert_seconds = 0;
+
+  BenchCapture() {
+    const std::string source = dir.file("incidents.pcap");
+    packets = bench_packet_count(1000000);
+    {
+      ClassicPcapFileWriter writer(source);
+      SyntheticTraffic traffic(7);
+      std::uint64_t micros = 0, incidents = 0;
+      for (std::uint64_t n = 0; n < packets; ++n) {
+        micros += n % 7 == 0 ? 2000 : n % 3;
+        const ByteBuffer frame = n % 10 == 9 ? incident(incidents++) : traffic.next();
+        writer.add(static_cast<std::uint32_t>(1700000000 + micros / 1000000), static_cast<std::uint32_t>(micros % 1000000),
+                   as_view(frame));
+      }
+      if (!writer.close()) std::abort();
+    }
+    auto indexed = pcap::index_capture_file(source, dir.file("index.sqlite"));
+    if (!indexed) std::abort();
+    capture = *indexed;
+    exported = dir.file("export.pcap");
+    if (!pcap::export_capture(capture.source_path, capture.index_path, exported)) std::abort();
+    const auto start = std::chrono::steady_clock::now();
+    auto r = run_process({"tshark", "-n", "-q", "-z", "expert", "-r", source});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tshark_expert_seconds = r.status == 0 ? seconds : 0;
+  }
+};
+
+BenchCapture& bench_capture() {
+  static auto* capture = new BenchCapture();  // kept to the end of the process
+  return *capture;
+}
+
+void BM_analyze_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto conn = pcap::sqlite_open_connection(c.capture.index_path);
+    if (!conn) {
+      state.SkipWithError(conn.error().message.c_str());
+      return;
+    }
+    auto a = pcap::analyze_capture(*conn);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!a) {
+      state.SkipWithError(a.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(a->findings.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["tshark_expert_s"] = c.tshark_expert_seconds;
+  if (seconds > 0 && c.tshark_expert_seconds > 0)
+    state.counters["tshark_over_ours"] = c.tshark_expert_seconds / (seconds / static_cast<double>(state.iterations()));
+}
+
+void BM_capture_summary_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto s = pcap::read_capture_summary(c.capture);
+    if (!s) {
+      state.SkipWithError(s.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(s->total_packets);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+}
+
+void BM_capture_overview_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto o = pcap::load_capture_overview(c.capture);
+    if (!o) {
+      state.SkipWithError(o.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(o->analysis.findings.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+
+void BM_verify_export_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto r = pcap::verify_export_file(c.capture, c.exported);
+    if (!r || !r->parse_ok) {
+      state.SkipWithError(r ? "export did not read back" : r.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(r->packets_verified);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+}
+
+void BM_sha256_export_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  for (auto _ : state) {
+    auto d = pcap::sha256_file_hex(c.exported);
+    if (!d) {
+      state.SkipWithError(d.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(d->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(c.exported)));
+}
+
+BENCHMARK(BM_analyze_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_capture_summary_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_capture_overview_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_verify_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sha256_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
