@@ -13,7 +13,7 @@ using namespace pcaptest::tcp_flags;
 // One row of fuzz_analysis_rules: Ethernet, the protocol selector, every field present, addresses by `pair`.
 std::string row(std::uint8_t protocol, std::uint8_t pair, const ByteBuffer& frame) {
   const std::size_t len = std::min<std::size_t>(frame.size(), 64);
-  std::string out = {0, static_cast<char>(protocol), 0x1f, 0x9c, 0x40, 0x00, static_cast<char>(pair),
+  std::string out = {0, static_cast<char>(protocol), 0x1f, static_cast<char>(0x9c), 0x40, 0x00, static_cast<char>(pair),
                      static_cast<char>(len), 0};
   out.append(reinterpret_cast<const char*>(frame.data()), len);
   return out;
