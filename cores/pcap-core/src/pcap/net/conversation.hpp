@@ -27,6 +27,10 @@ std::optional<ConversationKey> conversation_key(std::string_view protocol, const
                                                 std::optional<std::uint16_t> src_port,
                                                 std::optional<std::uint16_t> dst_port);
 
+// The key of two endpoint texts already made by endpoint_text (the source's first), taking them over.
+ConversationKey conversation_key_of_endpoints(std::string_view protocol, std::string source_text,
+                                             std::string destination_text);
+
 // The conversation key "{protocol}:{A}<->{B}", or none when the source or the destination is missing.
 // A and B are the two endpoint texts, the bytewise smaller first (the source first when they are equal);
 // the protocol is ASCII upper-cased, with "HTTP" and "TLS" folded into "TCP" (so they join their TCP

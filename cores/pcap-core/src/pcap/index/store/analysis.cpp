@@ -131,8 +131,7 @@ class AnalysisPass {
   }
 
   void add(const AnalysisRow& row) {
-    const std::optional<ConversationKey> key = accumulate(row);
-    const std::optional<std::string> key_text = key ? std::optional<std::string>(key->key) : std::nullopt;
+    const std::optional<std::string> key_text = accumulate(row);
     tcp_stream_findings(row, key_text, tables_, findings_, counters_);
     dns_error_findings(row, key_text, tables_, findings_);
     network_findings(row, key_text, tables_, findings_);
@@ -163,6 +162,7 @@ class AnalysisPass {
     });
     out.conversations.reserve(conversations_.size());
     for (auto& [id, c] : conversations_) {
+      c.id = id;
       c.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
       out.conversations.push_back(std::move(c));
     }
@@ -180,9 +180,11 @@ class AnalysisPass {
 
  private:
   // The breakdowns, the timeline, the address class and the protocol counters of one row; gives its
-  // conversation key.
-  std::optional<ConversationKey> accumulate(const AnalysisRow& row) {
-    ProtocolStat& proto = protocols_[row.protocol];
+  // conversation key text.
+  std::optional<std::string> accumulate(const AnalysisRow& row) {
+    auto pit = protocols_.find(row.protocol);
+    if (pit == protocols_.end()) pit = protocols_.emplace(row.protocol, ProtocolStat{}).first;
+    ProtocolStat& proto = pit->second;
     ++proto.packets;
     proto.bytes += row.captured_len;
     if (row.dropped) ++proto.dropped_packets;
@@ -199,27 +201,34 @@ class AnalysisPass {
     if (equals_ascii_lower(row.protocol, "dns")) ++counters_.dns_packets;
     if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
 
-    if (row.source) count_endpoint(net::endpoint_text(*row.source, row.source_port), row, true);
-    if (row.destination) count_endpoint(net::endpoint_text(*row.destination, row.destination_port), row, false);
-
-    std::optional<ConversationKey> key =
-        conversation_key(row.protocol, row.source, row.destination, row.source_port, row.destination_port);
-    if (key) {
-      auto [it, inserted] = conversations_.try_emplace(key->key);
-      ConversationSummary& c = it->second;
-      if (inserted) {
-        c.id = key->key;
-        c.protocol = row.protocol;
-        c.endpoint_a = key->endpoint_a;
-        c.endpoint_b = key->endpoint_b;
-        c.first_seen = c.last_seen = row.timestamp;
-      }
-      ++c.packets;
-      c.bytes += row.captured_len;
-      c.first_seen = std::min(c.first_seen, row.timestamp);
-      c.last_seen = std::max(c.last_seen, row.timestamp);
+    std::string source, destination;
+    if (row.source) {
+      source = net::endpoint_text(*row.source, row.source_port);
+      count_endpoint(source, row, true);
     }
-    return key;
+    if (row.destination) {
+      destination = net::endpoint_text(*row.destination, row.destination_port);
+      count_endpoint(destination, row, false);
+    }
+    if (!row.source || !row.destination) return std::nullopt;
+
+    // The same key as conversation_key gives, from the endpoint texts already made.
+    ConversationKey key = net::conversation_key_of_endpoints(row.protocol, std::move(source), std::move(destination));
+    auto it = conversations_.find(key.key);
+    if (it == conversations_.end()) {
+      ConversationSummary c;
+      c.protocol = row.protocol;
+      c.endpoint_a = std::move(key.endpoint_a);
+      c.endpoint_b = std::move(key.endpoint_b);
+      c.first_seen = c.last_seen = row.timestamp;
+      it = conversations_.emplace(key.key, std::move(c)).first;
+    }
+    ConversationSummary& c = it->second;
+    ++c.packets;
+    c.bytes += row.captured_len;
+    c.first_seen = std::min(c.first_seen, row.timestamp);
+    c.last_seen = std::max(c.last_seen, row.timestamp);
+    return std::move(key.key);
   }
 
   std::size_t bucket_index(double timestamp) const {
@@ -230,10 +239,10 @@ class AnalysisPass {
     return static_cast<std::size_t>(scaled);
   }
 
-  void count_endpoint(std::string text, const AnalysisRow& row, bool as_source) {
-    auto [it, inserted] = endpoints_.try_emplace(std::move(text));
+  void count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
+    auto it = endpoints_.find(text);
+    if (it == endpoints_.end()) it = endpoints_.emplace(text, EndpointEntry{0, 0, 0, 0, row.timestamp, row.timestamp}).first;
     EndpointEntry& e = it->second;
-    if (inserted) e.first_seen = e.last_seen = row.timestamp;
     ++e.packets;
     e.bytes += row.captured_len;
     ++(as_source ? e.sent : e.received);

@@ -36,6 +36,13 @@ void report_pending(const std::unordered_map<std::string, PendingAnswer>& pendin
                  order[i]->conversation_id);
 }
 
+// The number of a forward direction text, given on first sight.
+std::uint32_t direction_number(AnalysisRuleTables& tables, const std::string& forward) {
+  auto [it, inserted] = tables.directions.try_emplace(forward, static_cast<std::uint32_t>(tables.directions.size()));
+  if (inserted) tables.last_sequence.push_back(kNoSequence);
+  return it->second;
+}
+
 }  // namespace
 
 void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
@@ -69,30 +76,21 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
                  format_endpoint(row.source, row.source_port) + " advertised a zero receive window", number,
                  conversation);
 
+  const std::uint32_t direction = direction_number(tables, forward);
   if (tcp->payload_len > 0) {
-    std::string key = forward;
-    key.push_back(':');
-    append_number(key, tcp->seq);
-    key.push_back(':');
-    append_number(key, tcp->payload_len);
-    if (!tables.retransmission_keys.insert(std::move(key)).second)
+    if (!tables.retransmission_keys.insert(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
       push_finding(findings, "warning", "tcp", "Possible TCP retransmission",
                    fmt::format("same sequence {} and payload length {} appeared again", tcp->seq, tcp->payload_len),
                    number, conversation);
-    auto [it, inserted] = tables.last_sequence.try_emplace(forward, tcp->seq);
-    if (!inserted) {
-      const std::uint32_t previous = it->second;
-      it->second = tcp->seq;
-      if (tcp->seq < previous)
-        push_finding(findings, "warning", "tcp", "Possible TCP out-of-order segment",
-                     fmt::format("sequence {} arrived after higher sequence {}", tcp->seq, previous), number,
-                     conversation);
-    }
+    std::uint64_t& last = tables.last_sequence[direction];
+    const std::uint64_t previous = last;
+    last = tcp->seq;
+    if (previous != kNoSequence && tcp->seq < previous)
+      push_finding(findings, "warning", "tcp", "Possible TCP out-of-order segment",
+                   fmt::format("sequence {} arrived after higher sequence {}", tcp->seq, previous), number,
+                   conversation);
   } else if (ack) {
-    std::string key = forward;
-    key.append(":ack:");
-    append_number(key, tcp->ack);
-    if (++tables.ack_repeats[std::move(key)] == 3)
+    if (++tables.ack_repeats[std::uint64_t{direction} << 32 | tcp->ack] == 3)
       push_finding(findings, "warning", "tcp", "Duplicate TCP ACK train",
                    fmt::format("ACK {} repeated three times", tcp->ack), number, conversation);
   }

@@ -29,15 +29,34 @@ struct ArpBindingEntry {
   std::uint64_t packet_number = 0;
 };
 
-// The tables of one pass, keyed by text, dropped at its end.
+// A resent-segment key: the direction's number, the sequence number and the declared payload length.
+struct RetransmissionKey {
+  std::uint32_t direction = 0;
+  std::uint32_t sequence = 0;
+  std::uint64_t payload_len = 0;
+  friend bool operator==(const RetransmissionKey&, const RetransmissionKey&) = default;
+};
+struct RetransmissionKeyHash {
+  std::size_t operator()(const RetransmissionKey& k) const noexcept {
+    std::uint64_t h = (std::uint64_t{k.direction} << 32 | k.sequence) * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) ^ (k.payload_len * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
+// The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction text's
+// number in `directions` (equal numbers for equal texts), so the hot TCP tables hold no strings.
 struct AnalysisRuleTables {
-  std::unordered_set<std::string> retransmission_keys;              // "{forward}:{seq}:{payload length}"
-  std::unordered_map<std::string, std::uint32_t> last_sequence;     // forward direction text
-  std::unordered_map<std::string, std::uint32_t> ack_repeats;       // "{forward}:ack:{ack}"
+  std::unordered_map<std::string, std::uint32_t> directions;        // forward direction text -> its number
+  std::unordered_set<RetransmissionKey, RetransmissionKeyHash> retransmission_keys;
+  std::vector<std::uint64_t> last_sequence;                         // by direction; kNoSequence before any
+  std::unordered_map<std::uint64_t, std::uint32_t> ack_repeats;     // direction << 32 | acknowledgement
   std::unordered_map<std::string, PendingAnswer> pending_syns;      // forward direction text of the SYN
   std::unordered_map<std::string, PendingAnswer> pending_queries;   // "{src}>{dst}:{id}"
   std::unordered_map<std::string, ArpBindingEntry> arp_bindings;    // sender IPv4 address text
 };
+
+inline constexpr std::uint64_t kNoSequence = ~std::uint64_t{0};
 
 // At most this many SYNs and as many queries are reported at the end of a pass.
 inline constexpr std::size_t kPendingReported = 50;
