@@ -27,6 +27,15 @@ std::optional<ConversationKey> conversation_key(std::string_view protocol, const
                                                 std::optional<std::uint16_t> src_port,
                                                 std::optional<std::uint16_t> dst_port);
 
+// endpoint_text appended to `out`.
+void append_endpoint_text(std::string& out, std::string_view address, std::optional<std::uint16_t> port);
+
+// Writes the key of two endpoint texts made by endpoint_text (the source's first) into `out`, replacing its
+// content; gives the length of endpoint A, which starts after the protocol and its ":". Allocates only when
+// `out` must grow.
+std::size_t write_conversation_key(std::string& out, std::string_view protocol, std::string_view source_text,
+                                   std::string_view destination_text);
+
 // The key of two endpoint texts already made by endpoint_text (the source's first), taking them over.
 ConversationKey conversation_key_of_endpoints(std::string_view protocol, std::string source_text,
                                              std::string destination_text);

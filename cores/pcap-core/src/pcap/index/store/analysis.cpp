@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 #include "pcap/index/store/analysis_rules.hpp"
+#include "pcap/index/store/analysis_text_table.hpp"
 #include "pcap/index/store/schema.hpp"
 #include "pcap/index/store/summary.hpp"
 
@@ -19,17 +19,26 @@ std::string format_endpoint(const std::optional<std::string>& address, std::opti
   return net::endpoint_text(*address, port);
 }
 
-std::string format_conversation_forward(const AnalysisRow& row) {
-  std::string out = format_endpoint(row.source, row.source_port);
+void write_conversation_direction(std::string& out, const AnalysisRow& row, bool reverse) {
+  const auto& first = reverse ? row.destination : row.source;
+  const auto first_port = reverse ? row.destination_port : row.source_port;
+  const auto& second = reverse ? row.source : row.destination;
+  const auto second_port = reverse ? row.source_port : row.destination_port;
+  out.clear();
+  if (first) net::append_endpoint_text(out, *first, first_port); else out.push_back('-');
   out.push_back('>');
-  out.append(format_endpoint(row.destination, row.destination_port));
+  if (second) net::append_endpoint_text(out, *second, second_port); else out.push_back('-');
+}
+
+std::string format_conversation_forward(const AnalysisRow& row) {
+  std::string out;
+  write_conversation_direction(out, row, false);
   return out;
 }
 
 std::string format_conversation_reverse(const AnalysisRow& row) {
-  std::string out = format_endpoint(row.destination, row.destination_port);
-  out.push_back('>');
-  out.append(format_endpoint(row.source, row.source_port));
+  std::string out;
+  write_conversation_direction(out, row, true);
   return out;
 }
 
@@ -118,6 +127,28 @@ struct EndpointEntry {
   double first_seen = 0, last_seen = 0;
 };
 
+// A conversation while the pass runs; its key text lives in the table, endpoint A at a_offset for a_length
+// bytes and B after it and "<->".
+struct ConversationEntry {
+  std::string protocol;
+  std::uint32_t a_offset = 0;
+  std::uint32_t a_length = 0;
+  std::uint64_t packets = 0, bytes = 0, issues = 0;
+  double first_seen = 0, last_seen = 0;
+};
+
+// The entry numbers of a table ordered by bytes descending, then text ascending (bytewise).
+template <class V>
+std::vector<std::uint32_t> by_bytes_then_text(const TextTable<V>& table) {
+  std::vector<std::uint32_t> order(table.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t bx = table.value(x).bytes, by = table.value(y).bytes;
+    return bx != by ? bx > by : table.text(x) < table.text(y);
+  });
+  return order;
+}
+
 // The working state of one pass.
 class AnalysisPass {
  public:
@@ -131,10 +162,10 @@ class AnalysisPass {
   }
 
   void add(const AnalysisRow& row) {
-    const std::optional<std::string> key_text = accumulate(row);
-    tcp_stream_findings(row, key_text, tables_, findings_, counters_);
-    dns_error_findings(row, key_text, tables_, findings_);
-    network_findings(row, key_text, tables_, findings_);
+    accumulate(row);
+    tcp_stream_findings(row, key_, tables_, findings_, counters_);
+    dns_error_findings(row, key_, tables_, findings_);
+    network_findings(row, key_, tables_, findings_);
   }
 
   CaptureAnalysis finish() && {
@@ -142,34 +173,42 @@ class AnalysisPass {
     dns_response_findings(tables_, findings_);
     for (const CaptureFinding& f : findings_) {
       if (!f.conversation_id) continue;
-      if (auto it = conversations_.find(*f.conversation_id); it != conversations_.end()) ++it->second.issue_count;
+      if (auto i = conversations_.find(*f.conversation_id)) ++conversations_.value(*i).issues;
     }
 
     CaptureAnalysis out;
     out.protocols.reserve(protocols_.size());
-    for (auto& [name, stat] : protocols_) {
-      stat.protocol = name;
+    for (std::size_t i = 0; i < protocols_.size(); ++i) {
+      ProtocolStat stat = protocols_.value(i);
+      stat.protocol = protocols_.text(i);
       out.protocols.push_back(std::move(stat));
     }
     std::sort(out.protocols.begin(), out.protocols.end(), [](const ProtocolStat& a, const ProtocolStat& b) {
       return a.packets != b.packets ? a.packets > b.packets : a.protocol < b.protocol;
     });
     out.endpoints.reserve(endpoints_.size());
-    for (auto& [name, e] : endpoints_)
-      out.endpoints.push_back(EndpointStat{name, e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen});
-    std::sort(out.endpoints.begin(), out.endpoints.end(), [](const EndpointStat& a, const EndpointStat& b) {
-      return a.bytes != b.bytes ? a.bytes > b.bytes : a.endpoint < b.endpoint;
-    });
-    out.conversations.reserve(conversations_.size());
-    for (auto& [id, c] : conversations_) {
-      c.id = id;
-      c.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
-      out.conversations.push_back(std::move(c));
+    for (std::uint32_t i : by_bytes_then_text(endpoints_)) {
+      const EndpointEntry& e = endpoints_.value(i);
+      out.endpoints.push_back(
+          EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen});
     }
-    std::sort(out.conversations.begin(), out.conversations.end(),
-              [](const ConversationSummary& a, const ConversationSummary& b) {
-                return a.bytes != b.bytes ? a.bytes > b.bytes : a.id < b.id;
-              });
+    out.conversations.reserve(conversations_.size());
+    for (std::uint32_t i : by_bytes_then_text(conversations_)) {
+      ConversationEntry& c = conversations_.value(i);
+      const std::string_view key = conversations_.text(i);
+      ConversationSummary s;
+      s.id = std::string(key);
+      s.protocol = std::move(c.protocol);
+      s.endpoint_a = std::string(key.substr(c.a_offset, c.a_length));
+      s.endpoint_b = std::string(key.substr(c.a_offset + c.a_length + 3));
+      s.packets = c.packets;
+      s.bytes = c.bytes;
+      s.first_seen = c.first_seen;
+      s.last_seen = c.last_seen;
+      s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
+      s.issue_count = c.issues;
+      out.conversations.push_back(std::move(s));
+    }
     if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
     out.findings = std::move(findings_);
     out.timeline = std::move(timeline_);
@@ -179,12 +218,10 @@ class AnalysisPass {
   }
 
  private:
-  // The breakdowns, the timeline, the address class and the protocol counters of one row; gives its
-  // conversation key text.
-  std::optional<std::string> accumulate(const AnalysisRow& row) {
-    auto pit = protocols_.find(row.protocol);
-    if (pit == protocols_.end()) pit = protocols_.emplace(row.protocol, ProtocolStat{}).first;
-    ProtocolStat& proto = pit->second;
+  // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
+  // conversation key text (or none) in key_.
+  void accumulate(const AnalysisRow& row) {
+    ProtocolStat& proto = protocols_.value(protocols_.find_or_add(row.protocol).first);
     ++proto.packets;
     proto.bytes += row.captured_len;
     if (row.dropped) ++proto.dropped_packets;
@@ -201,34 +238,36 @@ class AnalysisPass {
     if (equals_ascii_lower(row.protocol, "dns")) ++counters_.dns_packets;
     if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
 
-    std::string source, destination;
     if (row.source) {
-      source = net::endpoint_text(*row.source, row.source_port);
-      count_endpoint(source, row, true);
+      source_.clear();
+      net::append_endpoint_text(source_, *row.source, row.source_port);
+      count_endpoint(source_, row, true);
     }
     if (row.destination) {
-      destination = net::endpoint_text(*row.destination, row.destination_port);
-      count_endpoint(destination, row, false);
+      destination_.clear();
+      net::append_endpoint_text(destination_, *row.destination, row.destination_port);
+      count_endpoint(destination_, row, false);
     }
-    if (!row.source || !row.destination) return std::nullopt;
+    if (!row.source || !row.destination) {
+      key_.reset();
+      return;
+    }
 
-    // The same key as conversation_key gives, from the endpoint texts already made.
-    ConversationKey key = net::conversation_key_of_endpoints(row.protocol, std::move(source), std::move(destination));
-    auto it = conversations_.find(key.key);
-    if (it == conversations_.end()) {
-      ConversationSummary c;
+    // The key conversation_key gives, from the endpoint texts already made, into the reused buffer.
+    if (!key_) key_.emplace();
+    const std::size_t a_length = net::write_conversation_key(*key_, row.protocol, source_, destination_);
+    auto [index, added] = conversations_.find_or_add(*key_);
+    ConversationEntry& c = conversations_.value(index);
+    if (added) {
       c.protocol = row.protocol;
-      c.endpoint_a = std::move(key.endpoint_a);
-      c.endpoint_b = std::move(key.endpoint_b);
+      c.a_offset = static_cast<std::uint32_t>(key_->size() - source_.size() - destination_.size() - 3);
+      c.a_length = static_cast<std::uint32_t>(a_length);
       c.first_seen = c.last_seen = row.timestamp;
-      it = conversations_.emplace(key.key, std::move(c)).first;
     }
-    ConversationSummary& c = it->second;
     ++c.packets;
     c.bytes += row.captured_len;
     c.first_seen = std::min(c.first_seen, row.timestamp);
     c.last_seen = std::max(c.last_seen, row.timestamp);
-    return std::move(key.key);
   }
 
   std::size_t bucket_index(double timestamp) const {
@@ -240,9 +279,9 @@ class AnalysisPass {
   }
 
   void count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
-    auto it = endpoints_.find(text);
-    if (it == endpoints_.end()) it = endpoints_.emplace(text, EndpointEntry{0, 0, 0, 0, row.timestamp, row.timestamp}).first;
-    EndpointEntry& e = it->second;
+    auto [index, added] = endpoints_.find_or_add(text);
+    EndpointEntry& e = endpoints_.value(index);
+    if (added) e.first_seen = e.last_seen = row.timestamp;
     ++e.packets;
     e.bytes += row.captured_len;
     ++(as_source ? e.sent : e.received);
@@ -252,9 +291,11 @@ class AnalysisPass {
 
   TimelineSpan span_;
   std::vector<TimelineBucket> timeline_;
-  std::unordered_map<std::string, ProtocolStat> protocols_;
-  std::unordered_map<std::string, EndpointEntry> endpoints_;
-  std::unordered_map<std::string, ConversationSummary> conversations_;
+  TextTable<ProtocolStat> protocols_;
+  TextTable<EndpointEntry> endpoints_;
+  TextTable<ConversationEntry> conversations_;
+  std::string source_, destination_;  // the row's endpoint texts
+  std::optional<std::string> key_;    // the row's conversation key
   std::vector<CaptureFinding> findings_;
   AnalysisCounters counters_;
   AnalysisRuleTables tables_;

@@ -133,6 +133,8 @@ using net::ConversationKey;
 std::string format_endpoint(const std::optional<std::string>& address, std::optional<std::uint16_t> port);
 
 // "{source endpoint}>{destination endpoint}" and the reverse, the rules' direction texts.
+// write_conversation_direction puts the one or the other into `out` (replacing it), reusing its room.
+void write_conversation_direction(std::string& out, const AnalysisRow& row, bool reverse);
 std::string format_conversation_forward(const AnalysisRow& row);
 std::string format_conversation_reverse(const AnalysisRow& row);
 

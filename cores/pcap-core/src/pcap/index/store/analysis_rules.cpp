@@ -36,13 +36,6 @@ void report_pending(const std::unordered_map<std::string, PendingAnswer>& pendin
                  order[i]->conversation_id);
 }
 
-// The number of a forward direction text, given on first sight.
-std::uint32_t direction_number(AnalysisRuleTables& tables, const std::string& forward) {
-  auto [it, inserted] = tables.directions.try_emplace(forward, static_cast<std::uint32_t>(tables.directions.size()));
-  if (inserted) tables.last_sequence.push_back(kNoSequence);
-  return it->second;
-}
-
 }  // namespace
 
 void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
@@ -56,7 +49,8 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
   }
   ++counters.tcp_segments;
   const std::uint64_t number = row.packet_number;
-  const std::string forward = format_conversation_forward(row);
+  std::string& forward = tables.scratch;
+  write_conversation_direction(forward, row, false);
   const bool ack = (tcp->flags & kAck) != 0;
 
   if (tcp->flags & kSyn) {
@@ -76,13 +70,13 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
                  format_endpoint(row.source, row.source_port) + " advertised a zero receive window", number,
                  conversation);
 
-  const std::uint32_t direction = direction_number(tables, forward);
+  const auto direction = static_cast<std::uint32_t>(tables.directions.find_or_add(forward, kNoSequence).first);
   if (tcp->payload_len > 0) {
     if (!tables.retransmission_keys.insert(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
       push_finding(findings, "warning", "tcp", "Possible TCP retransmission",
                    fmt::format("same sequence {} and payload length {} appeared again", tcp->seq, tcp->payload_len),
                    number, conversation);
-    std::uint64_t& last = tables.last_sequence[direction];
+    std::uint64_t& last = tables.directions.value(direction);
     const std::uint64_t previous = last;
     last = tcp->seq;
     if (previous != kNoSequence && tcp->seq < previous)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pcap/index/store/analysis.hpp"
+#include "pcap/index/store/analysis_text_table.hpp"
 
 namespace pcap {
 
@@ -46,17 +47,17 @@ struct RetransmissionKeyHash {
 
 // The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction text's
 // number in `directions` (equal numbers for equal texts), so the hot TCP tables hold no strings.
+inline constexpr std::uint64_t kNoSequence = ~std::uint64_t{0};
+
 struct AnalysisRuleTables {
-  std::unordered_map<std::string, std::uint32_t> directions;        // forward direction text -> its number
+  TextTable<std::uint64_t> directions;  // forward direction text -> the last sequence (kNoSequence before any)
   std::unordered_set<RetransmissionKey, RetransmissionKeyHash> retransmission_keys;
-  std::vector<std::uint64_t> last_sequence;                         // by direction; kNoSequence before any
   std::unordered_map<std::uint64_t, std::uint32_t> ack_repeats;     // direction << 32 | acknowledgement
   std::unordered_map<std::string, PendingAnswer> pending_syns;      // forward direction text of the SYN
   std::unordered_map<std::string, PendingAnswer> pending_queries;   // "{src}>{dst}:{id}"
   std::unordered_map<std::string, ArpBindingEntry> arp_bindings;    // sender IPv4 address text
+  std::string scratch;                                              // the row's direction text
 };
-
-inline constexpr std::uint64_t kNoSequence = ~std::uint64_t{0};
 
 // At most this many SYNs and as many queries are reported at the end of a pass.
 inline constexpr std::size_t kPendingReported = 50;
