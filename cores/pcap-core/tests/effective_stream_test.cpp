@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "pcap/index/store/effective_stream.hpp"
+#include "pcap/index/store/rebuild.hpp"
 #include "pcap/index/store/replay_reader.hpp"
 #include "pcap/index/store/sample.hpp"
 #include "support/effective_capture.hpp"
@@ -87,6 +88,29 @@ TEST_F(EffectiveStream, CopiesFollowTheirAnchorInPlacementOrder) {
     EXPECT_EQ(walk(c, &tally), cs.expected) << cs.name;
     EXPECT_EQ(tally.changed, cs.changed) << cs.name;
     EXPECT_EQ(tally.packets, cs.expected.size()) << cs.name;
+  }
+}
+
+// The rebuild gives the copies it inserts increasing creation times in rule order, so the stream's "oldest
+// first" keeps rule order on every rebuild, also within one millisecond.
+TEST_F(EffectiveStream, CopiesKeepRuleOrderOverRebuilds) {
+  const auto c = capture(3);
+  std::vector<PcapEditRule> rules;
+  for (std::uint64_t source : {3, 2}) {
+    PcapEditRule rule;
+    rule.id = source == 3 ? "z-first" : "a-second";  // ids in the opposite order: ties would reverse them
+    rule.label = "copy";
+    rule.action = action::DuplicatePacket{source, 1};
+    rule.createdAtMs = rules.size() + 1;
+    rules.push_back(rule);
+  }
+  const std::vector<Emitted> expected = {{1, false}, {3, true}, {2, true}, {2, false}, {3, false}};
+  for (int rebuild = 0; rebuild < 2; ++rebuild) {
+    auto conn = sqlite_open_connection(c.index_path);
+    ASSERT_TRUE(conn);
+    auto r = rebuild_effective_capture(c.source_path, *conn, rules);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(walk(c), expected) << "rebuild " << rebuild;
   }
 }
 
