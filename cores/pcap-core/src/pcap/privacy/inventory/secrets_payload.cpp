@@ -1,0 +1,336 @@
+// The per-packet matcher of the secrets scan: the link and network layers, then the payload rules in their
+// fixed order. Every read is bounded by the packet's bytes.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fmt/format.h>
+#include <set>
+
+#include "pcap/editing/address_rewrite.hpp"
+#include "pcap/editing/scrub.hpp"
+#include "pcap/editing/scrub_text.hpp"
+#include "pcap/net/bytes.hpp"
+#include "pcap/net/token_prefixes.hpp"
+#include "pcap/net/vlan.hpp"
+#include "pcap/privacy/inventory/http.hpp"
+#include "pcap/privacy/inventory/packet.hpp"
+#include "pcap/privacy/inventory/packet_payload.hpp"
+#include "pcap/privacy/inventory/secrets.hpp"
+#include "pcap/text/address_text.hpp"
+#include "pcap/text/utf8.hpp"
+
+namespace pcap {
+
+namespace {
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+std::string_view as_text(ByteSpan bytes) noexcept {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+ByteSpan as_bytes(std::string_view text) noexcept {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The first three bytes of every address the MAC anonymiser writes, taken from the anonymiser itself so the
+// scan and the anonymiser cannot disagree.
+const std::array<std::uint8_t, 3>& anonymized_mac_prefix() {
+  static const std::array<std::uint8_t, 3> prefix = [] {
+    const MacAnonymizationMap map = build_mac_anonymization_map({MacAddress{0, 0, 0, 0, 0, 1}});
+    const MacAddress& written = map.begin()->second;
+    return std::array<std::uint8_t, 3>{written[0], written[1], written[2]};
+  }();
+  return prefix;
+}
+
+// The texts of the scrubbers that the exclusions compare with, all derived from their one definition.
+struct ScrubberTexts {
+  std::string invalid_suffix;     // ".invalid": the dot and the reserved top-level domain of the placeholders
+  std::string host_first_label;   // "redacted": the Host placeholder's first label
+  std::string tls_first_label;    // the server-name placeholder's first label
+  std::string email_local_and_at; // the e-mail placeholder's local part and "@"
+  std::string redacted_upper;     // the header-value replacement's word, upper and lower case
+  std::string redacted_lower;
+  std::array<std::string, 5> token_prefixes;
+};
+
+const ScrubberTexts& scrubber_texts() {
+  static const ScrubberTexts texts = [] {
+    ScrubberTexts t;
+    t.invalid_suffix = std::string(kPlaceholderHost.substr(kPlaceholderHost.rfind('.')));
+    t.host_first_label = std::string(kPlaceholderHost.substr(0, kPlaceholderHost.find('.')));
+    t.tls_first_label = std::string(kTlsPlaceholderHost.substr(0, kTlsPlaceholderHost.find('.')));
+    t.email_local_and_at = std::string(kEmailPlaceholder.substr(0, kEmailPlaceholder.find('@') + 1));
+    t.redacted_upper = std::string(kRedactedText);
+    t.redacted_lower = t.redacted_upper;
+    for (char& c : t.redacted_lower) c = static_cast<char>(ascii_fold(static_cast<std::uint8_t>(c)));
+    t.token_prefixes = {net::payment_live_secret_key_prefix(), net::payment_live_publishable_key_prefix(),
+                        net::code_host_personal_token_prefix(), net::cloud_access_key_id_prefix(),
+                        net::json_web_token_prefix()};
+    return t;
+  }();
+  return texts;
+}
+
+// At least `min` characters and beginning (or ending) with `piece`, compared exactly.
+bool begins_with_at_least(std::string_view text, std::string_view piece) noexcept {
+  return text.size() >= piece.size() && text.starts_with(piece);
+}
+bool ends_with_at_least(std::string_view text, std::string_view piece) noexcept {
+  return text.size() >= piece.size() && text.ends_with(piece);
+}
+
+void record(SecretsScanState& state, LeakKind kind, std::string text, std::uint64_t packet_number, std::size_t offset,
+            std::size_t length) {
+  record_leak(state, LeakRecord{std::move(text), packet_number, offset, length, kind});
+}
+
+bool is_excluded_ipv4(const SecretsScanState& state, const std::array<std::uint8_t, 4>& a) noexcept {
+  if (a == std::array<std::uint8_t, 4>{0, 0, 0, 0} || a == std::array<std::uint8_t, 4>{255, 255, 255, 255}) return true;
+  if (a[0] == 127 || (a[0] & 0xF0) == 224) return true;
+  if ((a[0] == 192 && a[1] == 0 && a[2] == 2) || (a[0] == 198 && a[1] == 51 && a[2] == 100) ||
+      (a[0] == 203 && a[1] == 0 && a[2] == 113)) {
+    return true;
+  }
+  for (const auto& prefix : state.anonymized_ipv4_prefixes) {
+    if (a[0] == prefix[0] && a[1] == prefix[1]) return true;
+  }
+  return false;
+}
+
+bool is_excluded_ipv6(const std::array<std::uint8_t, 16>& a) noexcept {
+  if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0d && a[3] == 0xb8) return true;
+  bool zero_head = true;
+  for (std::size_t i = 0; i < 15; ++i) zero_head = zero_head && a[i] == 0;
+  return zero_head && (a[15] == 0 || a[15] == 1);
+}
+
+bool is_scrubbed_dns_label(std::string_view label) noexcept {
+  if (label.size() < 2 || label[0] != 'h') return false;
+  return std::all_of(label.begin() + 1, label.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'x'; });
+}
+
+bool is_scrubbed_dns_name(std::string_view name) noexcept {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = name.find('.', start);
+    if (!is_scrubbed_dns_label(name.substr(start, dot == std::string_view::npos ? dot : dot - start))) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+bool is_token_char(std::uint8_t b) noexcept {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+         b == '_';
+}
+bool is_local_part_char(std::uint8_t b) noexcept {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '+' || b == '-' ||
+         b == '.' || b == '_';
+}
+bool is_domain_char(std::uint8_t b) noexcept {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.';
+}
+
+void scan_credential_headers(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
+                             std::size_t payload_start) {
+  const ScrubberTexts& texts = scrubber_texts();
+  const std::size_t block = http_header_block_length(payload, false);
+  for_each_http_line(payload.first(block), SIZE_MAX, [&](std::size_t line_start, ByteSpan line) {
+    if (line.empty()) return;
+    const auto colon = std::find(line.begin(), line.end(), std::uint8_t{':'});
+    if (colon == line.end()) return;
+    const ByteSpan name = line.first(static_cast<std::size_t>(colon - line.begin()));
+    const std::string value_text = text::decode_utf8_lossy(line.subspan(name.size() + 1));
+    const std::string_view value = text::trim_white_space(value_text);
+    if (value.empty()) return;
+    if (begins_with_at_least(value, texts.redacted_upper) || begins_with_at_least(value, texts.redacted_lower)) return;
+    auto name_is = [&](std::string_view expected) { return secret_eq_ignore_case(name, as_bytes(expected)); };
+    LeakKind kind;
+    if (name_is("cookie") || name_is("set-cookie")) {
+      kind = LeakKind::HttpCookie;
+    } else if (name_is("authorization") || name_is("proxy-authorization") || name_is("x-api-key") ||
+               name_is("x-auth-token")) {
+      kind = LeakKind::HttpAuth;
+    } else {
+      return;
+    }
+    record(state, kind, fmt::format("{}: {}", text::decode_utf8_lossy(name), truncated_token_text(value)),
+           packet_number, payload_start + line_start, line.size());
+  });
+}
+
+void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
+                         std::size_t payload_start) {
+  constexpr std::size_t kMinTokenTail = 4;
+  for (const std::string& prefix : scrubber_texts().token_prefixes) {
+    const ByteSpan wanted = as_bytes(prefix);
+    std::size_t i = 0;
+    while (i + wanted.size() <= payload.size()) {
+      if (!secret_eq_ignore_case(payload.subspan(i, wanted.size()), wanted)) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < payload.size() && is_token_char(payload[end])) ++end;
+      if (end - i >= wanted.size() + kMinTokenTail) {
+        record(state, LeakKind::BearerKey, truncated_token_text(as_text(payload.subspan(i, end - i))), packet_number,
+               payload_start + i, end - i);
+        i = end;
+      } else {
+        ++i;
+      }
+    }
+  }
+}
+
+void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
+                          std::size_t payload_start) {
+  constexpr std::size_t kMinDomain = 3;
+  if (payload.size() < 5) return;
+  const std::string& placeholder = scrubber_texts().email_local_and_at;
+  std::size_t at = 1;
+  while (at < payload.size()) {
+    if (payload[at] != '@' || payload.size() - at - 1 < 3) {
+      ++at;
+      continue;
+    }
+    std::size_t local = at;
+    while (local > 0 && is_local_part_char(payload[local - 1])) --local;
+    std::size_t domain_end = at + 1;
+    bool dotted = false;
+    while (domain_end < payload.size() && is_domain_char(payload[domain_end])) {
+      dotted = dotted || payload[domain_end] == '.';
+      ++domain_end;
+    }
+    if (local == at || !dotted || domain_end - at - 1 < kMinDomain) {
+      ++at;
+      continue;
+    }
+    const std::string_view match = as_text(payload.subspan(local, domain_end - local));
+    if (!begins_with_at_least(match, placeholder)) {
+      record(state, LeakKind::Email, std::string(match), packet_number, payload_start + local, match.size());
+    }
+    at = domain_end;
+  }
+}
+
+}  // namespace
+
+void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes,
+                            std::uint8_t protocol, std::size_t s, std::size_t e) {
+  e = std::min(e, bytes.size());
+  if (s >= e) return;
+  const ByteSpan ip = bytes.subspan(s, e - s);
+  std::size_t header = 0;
+  if (protocol == 17) {
+    header = 8;
+  } else if (protocol == 6) {
+    if (ip.size() < 20) return;
+    header = static_cast<std::size_t>(ip[12] >> 4) * 4;
+    // A data offset below five words would make header bytes payload; such a segment carries none.
+    if (header < 20) return;
+  } else {
+    return;
+  }
+  if (ip.size() <= header) return;
+  const ByteSpan payload = ip.subspan(header);
+  const std::size_t start = s + header;
+  const std::uint16_t source_port = net::read_be16(ip, 0);
+  const std::uint16_t destination_port = net::read_be16(ip, 2);
+  const ScrubberTexts& texts = scrubber_texts();
+
+  auto dns_port = [](std::uint16_t port) { return port == 53 || port == 5353; };
+  if (dns_port(source_port) || dns_port(destination_port)) {
+    // DNS over TCP carries a two-byte length before the message (RFC 1035, 4.2.2).
+    const std::size_t skip = protocol == 6 ? 2 : 0;
+    if (payload.size() >= skip) {
+      const DnsQuestionNames names = read_dns_question_names(payload.subspan(skip));
+      for (const std::string& name : names.names) {
+        if (is_scrubbed_dns_name(name)) continue;
+        const std::size_t length = name.size();
+        record(state, LeakKind::DnsHost, name, packet_number, start + skip + 12, length);
+      }
+    }
+  }
+  if (protocol == 6 && looks_like_tls_record(payload)) {
+    if (auto name = read_tls_client_hello_sni(payload)) {
+      if (!begins_with_at_least(*name, texts.tls_first_label) && !ends_with_at_least(*name, texts.invalid_suffix)) {
+        const std::size_t length = name->size();
+        record(state, LeakKind::TlsSni, std::move(*name), packet_number, start, length);
+      }
+    }
+  }
+  if (starts_with_http_method(payload)) {
+    if (auto host = scan_http_headers(payload)) {
+      if (!begins_with_at_least(*host, texts.host_first_label) && !ends_with_at_least(*host, texts.invalid_suffix)) {
+        const std::size_t length = host->size();
+        record(state, LeakKind::HttpHost, std::move(*host), packet_number, start, length);
+      }
+    }
+    scan_credential_headers(state, packet_number, payload, start);
+  }
+  scan_token_prefixes(state, packet_number, payload, start);
+  scan_email_addresses(state, packet_number, payload, start);
+}
+
+void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type,
+                           ByteSpan bytes) {
+  if (link_type != 1 || bytes.size() <= 13) {
+    saturating_increment(state.undecodable_packets);
+    return;
+  }
+  const std::optional<EthernetHeader> ethernet = read_scan_ethernet_header(bytes);
+  if (!ethernet) {
+    saturating_increment(state.undecodable_packets);
+    return;
+  }
+  const auto& mac_prefix = anonymized_mac_prefix();
+  for (std::size_t at : {std::size_t{0}, std::size_t{6}}) {
+    const ByteSpan mac = bytes.subspan(at, 6);
+    const bool group = (mac[0] & 1) != 0;
+    const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
+    const bool anonymized = std::equal(mac_prefix.begin(), mac_prefix.end(), mac.begin());
+    if (!group && !zero && !anonymized) record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6);
+  }
+  const std::size_t o = ethernet->header_length;
+  switch (ethernet->ethertype) {
+    case 0x0806: return;
+    case 0x86DD: {
+      if (bytes.size() < o + 40 || (bytes[o] >> 4) != 6) break;
+      for (std::size_t at : {o + 8, o + 24}) {
+        std::array<std::uint8_t, 16> address{};
+        std::memcpy(address.data(), bytes.data() + at, 16);
+        if (!is_excluded_ipv6(address)) {
+          record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16);
+        }
+      }
+      const std::size_t payload_length = net::read_be16(bytes, o + 4);
+      const std::size_t end =
+          payload_length != 0 && o + 40 + payload_length <= bytes.size() ? o + 40 + payload_length : bytes.size();
+      scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 6], o + 40, end);
+      return;
+    }
+    case 0x0800: {
+      if (bytes.size() < o + 20 || (bytes[o] >> 4) != 4) break;
+      const std::size_t header = std::size_t{bytes[o] & 0x0Fu} * 4;
+      if (header < 20 || o + header > bytes.size()) break;
+      for (std::size_t at : {o + 12, o + 16}) {
+        std::array<std::uint8_t, 4> address{};
+        std::memcpy(address.data(), bytes.data() + at, 4);
+        if (!is_excluded_ipv4(state, address)) {
+          record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4);
+        }
+      }
+      const std::size_t total = net::read_be16(bytes, o + 2);
+      const std::size_t end = total >= header && o + total <= bytes.size() ? o + total : bytes.size();
+      scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 9], o + header, end);
+      return;
+    }
+    default: break;
+  }
+  saturating_increment(state.undecodable_packets);
+}
+
+}  // namespace pcap
