@@ -81,9 +81,12 @@ bool ends_with_at_least(std::string_view text, std::string_view piece) noexcept 
   return text.size() >= piece.size() && text.ends_with(piece);
 }
 
+// A text's length can exceed the bytes it came from (invalid bytes decode to three-byte U+FFFD), so the range a
+// leak covers is cut at the packet's end: callers that mark the leak's bytes never point past them.
 void record(SecretsScanState& state, LeakKind kind, std::string text, std::uint64_t packet_number, std::size_t offset,
-            std::size_t length) {
-  record_leak(state, LeakRecord{std::move(text), packet_number, offset, length, kind});
+            std::size_t length, std::size_t packet_size) {
+  const std::size_t covered = offset > packet_size ? 0 : std::min(length, packet_size - offset);
+  record_leak(state, LeakRecord{std::move(text), packet_number, offset, covered, kind});
 }
 
 bool is_excluded_ipv4(const SecretsScanState& state, const std::array<std::uint8_t, 4>& a) noexcept {
@@ -135,6 +138,7 @@ bool is_domain_char(std::uint8_t b) noexcept {
 
 void scan_credential_headers(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
                              std::size_t payload_start) {
+  const std::size_t packet_size = payload_start + payload.size();
   const ScrubberTexts& texts = scrubber_texts();
   const std::size_t block = http_header_block_length(payload, false);
   for_each_http_line(payload.first(block), SIZE_MAX, [&](std::size_t line_start, ByteSpan line) {
@@ -157,12 +161,13 @@ void scan_credential_headers(SecretsScanState& state, std::uint64_t packet_numbe
       return;
     }
     record(state, kind, fmt::format("{}: {}", text::decode_utf8_lossy(name), truncated_token_text(value)),
-           packet_number, payload_start + line_start, line.size());
+           packet_number, payload_start + line_start, line.size(), packet_size);
   });
 }
 
 void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
                          std::size_t payload_start) {
+  const std::size_t packet_size = payload_start + payload.size();
   constexpr std::size_t kMinTokenTail = 4;
   for (const std::string& prefix : scrubber_texts().token_prefixes) {
     const ByteSpan wanted = as_bytes(prefix);
@@ -176,7 +181,7 @@ void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, B
       while (end < payload.size() && is_token_char(payload[end])) ++end;
       if (end - i >= wanted.size() + kMinTokenTail) {
         record(state, LeakKind::BearerKey, truncated_token_text(as_text(payload.subspan(i, end - i))), packet_number,
-               payload_start + i, end - i);
+               payload_start + i, end - i, packet_size);
         i = end;
       } else {
         ++i;
@@ -187,6 +192,7 @@ void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, B
 
 void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
                           std::size_t payload_start) {
+  const std::size_t packet_size = payload_start + payload.size();
   constexpr std::size_t kMinDomain = 3;
   if (payload.size() < 5) return;
   const std::string& placeholder = scrubber_texts().email_local_and_at;
@@ -210,7 +216,7 @@ void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, 
     }
     const std::string_view match = as_text(payload.subspan(local, domain_end - local));
     if (!begins_with_at_least(match, placeholder)) {
-      record(state, LeakKind::Email, std::string(match), packet_number, payload_start + local, match.size());
+      record(state, LeakKind::Email, std::string(match), packet_number, payload_start + local, match.size(), packet_size);
     }
     at = domain_end;
   }
@@ -237,6 +243,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
   if (ip.size() <= header) return;
   const ByteSpan payload = ip.subspan(header);
   const std::size_t start = s + header;
+  const std::size_t packet_size = e;
   const std::uint16_t source_port = net::read_be16(ip, 0);
   const std::uint16_t destination_port = net::read_be16(ip, 2);
   const ScrubberTexts& texts = scrubber_texts();
@@ -250,7 +257,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
       for (const std::string& name : names.names) {
         if (is_scrubbed_dns_name(name)) continue;
         const std::size_t length = name.size();
-        record(state, LeakKind::DnsHost, name, packet_number, start + skip + 12, length);
+        record(state, LeakKind::DnsHost, name, packet_number, start + skip + 12, length, packet_size);
       }
     }
   }
@@ -258,7 +265,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
     if (auto name = read_tls_client_hello_sni(payload)) {
       if (!begins_with_at_least(*name, texts.tls_first_label) && !ends_with_at_least(*name, texts.invalid_suffix)) {
         const std::size_t length = name->size();
-        record(state, LeakKind::TlsSni, std::move(*name), packet_number, start, length);
+        record(state, LeakKind::TlsSni, std::move(*name), packet_number, start, length, packet_size);
       }
     }
   }
@@ -266,7 +273,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
     if (auto host = scan_http_headers(payload)) {
       if (!begins_with_at_least(*host, texts.host_first_label) && !ends_with_at_least(*host, texts.invalid_suffix)) {
         const std::size_t length = host->size();
-        record(state, LeakKind::HttpHost, std::move(*host), packet_number, start, length);
+        record(state, LeakKind::HttpHost, std::move(*host), packet_number, start, length, packet_size);
       }
     }
     scan_credential_headers(state, packet_number, payload, start);
@@ -287,12 +294,13 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
     return;
   }
   const auto& mac_prefix = anonymized_mac_prefix();
+  const std::size_t packet_size = bytes.size();
   for (std::size_t at : {std::size_t{0}, std::size_t{6}}) {
     const ByteSpan mac = bytes.subspan(at, 6);
     const bool group = (mac[0] & 1) != 0;
     const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
     const bool anonymized = std::equal(mac_prefix.begin(), mac_prefix.end(), mac.begin());
-    if (!group && !zero && !anonymized) record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6);
+    if (!group && !zero && !anonymized) record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6, packet_size);
   }
   const std::size_t o = ethernet->header_length;
   switch (ethernet->ethertype) {
@@ -303,7 +311,7 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
         std::array<std::uint8_t, 16> address{};
         std::memcpy(address.data(), bytes.data() + at, 16);
         if (!is_excluded_ipv6(address)) {
-          record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16);
+          record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16, packet_size);
         }
       }
       const std::size_t payload_length = net::read_be16(bytes, o + 4);
@@ -320,7 +328,7 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
         std::array<std::uint8_t, 4> address{};
         std::memcpy(address.data(), bytes.data() + at, 4);
         if (!is_excluded_ipv4(state, address)) {
-          record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4);
+          record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4, packet_size);
         }
       }
       const std::size_t total = net::read_be16(bytes, o + 2);

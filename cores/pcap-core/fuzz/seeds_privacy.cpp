@@ -1,0 +1,62 @@
+// Seeds of the privacy inventory and secrets scan targets, made by the test-support frame builders.
+#include "seeds.hpp"
+#include "support/frames.hpp"
+
+namespace {
+
+using namespace pcaptest;
+
+std::string text_of(const ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::vector<ByteBuffer> frames() {
+  const Ipv4Fields v4 = ipv4_fields("10.0.0.1", "10.0.0.2");
+  const TcpFields tcp = tcp_fields(40000, 80, tcp_flags::kTcpAck);
+  return {
+      ethernet(ipv4_udp(v4, 40000, 53, dns_query(1, "www.example.com")), 0x0800),
+      ethernet(ipv4_tcp(v4, tcp, http_request("GET", "/", "www.example.com", {"Cookie: id=1", "Authorization: x"})),
+               0x0800, {{0x8100, 5}}),
+      ethernet(ipv4_tcp(v4, tcp_fields(40000, 443, tcp_flags::kTcpAck), tls_client_hello("secure.example.org")),
+               0x0800),
+      ethernet(ipv6_udp(ip6("2001:db8::1"), ip6("fe80::2"), 5353, 5353, bytes_of("mail a@b.example now")), 0x86DD),
+      ethernet(arp(1, kMacA, ip4("10.0.0.1"), MacAddress{}, ip4("10.0.0.2")), 0x0806),
+  };
+}
+
+std::vector<pcapfuzz::Seed> link_layer_seeds() {
+  std::vector<pcapfuzz::Seed> out;
+  int i = 0;
+  for (const ByteBuffer& f : frames()) {
+    out.push_back({"frame-" + std::to_string(++i), std::string("\x01\x16\x08\x00", 4) + "10.0.0.9" + text_of(f)});
+  }
+  out.push_back({"sll", std::string("\x02\x00\x00\x00", 4) + "abc"});
+  return out;
+}
+
+std::vector<pcapfuzz::Seed> leak_seeds() {
+  std::vector<pcapfuzz::Seed> out;
+  int i = 0;
+  for (const ByteBuffer& f : frames()) out.push_back({"frame-" + std::to_string(++i), std::string(1, '\0') + text_of(f)});
+  return out;
+}
+
+std::vector<pcapfuzz::Seed> dns_seeds() {
+  ByteBuffer loop = dns_query(1, "a.example");
+  loop.insert(loop.end(), {0xC0, 12, 0, 1, 0, 1});
+  loop[5] = 2;
+  return {{"query", text_of(dns_query(1, "www.example.com"))},
+          {"response", text_of(dns_response(2, "mail.example.org", 0, ip4("192.0.2.1")))},
+          {"pointer-loop", text_of(loop)}};
+}
+
+std::vector<pcapfuzz::Seed> http_seeds() {
+  return {{"request", text_of(http_request("GET", "/", "www.example.com", {"Accept: */*"}))},
+          {"lf-only", "POST / HTTP/1.1\nHOST: a.example\n\n"},
+          {"response", text_of(http_response("HTTP/1.1 200 OK", {"Host: x"}))}};
+}
+
+const pcapfuzz::RegisterSeeds link_layer("fuzz_scan_link_layer", link_layer_seeds);
+const pcapfuzz::RegisterSeeds leaks("fuzz_scan_packet_for_leaks", leak_seeds);
+const pcapfuzz::RegisterSeeds dns("fuzz_read_dns_question_names", dns_seeds);
+const pcapfuzz::RegisterSeeds http("fuzz_scan_http_headers", http_seeds);
+
+}  // namespace
