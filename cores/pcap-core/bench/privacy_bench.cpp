@@ -5,6 +5,7 @@
 // (items) and the process's peak resident set.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -27,6 +28,12 @@ double peak_rss_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::string hex_group(std::uint32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%x", value & 0xFFFFu);
+  return text;
 }
 
 std::string ip_text(std::uint32_t host) {
@@ -55,10 +62,10 @@ ByteBuffer bench_frame(std::uint32_t i) {
       ByteBuffer chain = {17, 0, 1, 4, 0, 0, 0, 0};  // one Destination Options header, then UDP
       const ByteBuffer udp = ipv6_udp(ip6("fe80::1"), ip6("fe80::2"), 5353, 5353, dns_query(1, "printer" + n + ".local"));
       chain.insert(chain.end(), udp.begin() + 40, udp.end());
-      return ethernet(ipv6(ip6("fe80::1"), ip6("fe80::" + std::to_string(i % 65000 + 1)), 60, chain), 0x86DD);
+      return ethernet(ipv6(ip6("fe80::1"), ip6("fe80::" + hex_group(i % 65000 + 1)), 60, chain), 0x86DD);
     }
     case 4:
-      return ethernet(ipv6_tcp(ip6("2a00::" + std::to_string(i % 60000 + 1)), ip6("2a00::ffff"),
+      return ethernet(ipv6_tcp(ip6("2a00::" + hex_group(i % 60000 + 1)), ip6("2a00::ffff"),
                                tcp_fields(40003, 8080, tcp_flags::kTcpAck), bytes_of("payload text " + n + " x@y.example.org")),
                       0x86DD, {{0x88A8, 20}, {0x8100, 30}});
     case 5: return ethernet(ipv4_udp(v4, 5000, 5001, ByteBuffer(400, static_cast<std::uint8_t>(i))), 0x0800);
