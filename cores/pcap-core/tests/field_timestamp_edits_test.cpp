@@ -2,6 +2,7 @@
 // payload that freezes a packet against later rules, and the timestamps that override every rule's.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,55 @@ TEST_F(FieldEdits, FieldTextsFailAsInvalidInputAndStoreNothing) {
   auto r = apply_field_edits(capture_, 2, edits);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "invalid IPv4 destination: 300.1.1.1");
+  EXPECT_EQ(dump_index(capture_.index_path.string()), dump);
+}
+
+TEST_F(FieldEdits, BadFieldTextsGrowthAndTimestampParamsStoreNothing) {
+  const std::string dump = dump_index(capture_.index_path.string());
+  struct FieldCase {
+    PacketFieldEdits edits;
+    const char* message;
+  };
+  std::vector<FieldCase> field_cases(5);
+  field_cases[0].edits.src_mac = " 00:11:22 ";
+  field_cases[0].message = "MAC address must contain 6 bytes";
+  field_cases[1].edits.dst_mac = "zz:11:22:33:44:55";
+  field_cases[1].message = "MAC address contains a non-hex byte";
+  field_cases[2].edits.src_ip = " 10.0.0 ";
+  field_cases[2].message = "invalid IPv4 source: 10.0.0";
+  field_cases[3].edits.dst_ip = "fd00::1";
+  field_cases[3].message = "invalid IPv4 destination: fd00::1";
+  field_cases[4].edits.payload = Bytes(65536, 0x41);
+  field_cases[4].message = "edited payload exceeds maximum IPv4 packet size (65535 bytes)";
+  for (const FieldCase& c : field_cases) {
+    auto r = apply_field_edits(capture_, 2, c.edits);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().kind, ErrorKind::InvalidData) << c.message;
+  }
+  auto grown = replace_in_packet(capture_, 2, false, "packet", std::string(65536, 'x'), true, false);
+  ASSERT_FALSE(grown);
+  EXPECT_EQ(grown.error().message, "edited payload exceeds maximum IPv4 packet size (65535 bytes)");
+
+  const auto params = [](void (*set)(TimestampEditParams&)) {
+    TimestampEditParams p;
+    set(p);
+    return p;
+  };
+  const std::vector<std::pair<TimestampEditParams, const char*>> timestamp_cases = {
+      {params([](TimestampEditParams& p) { p.factor = -2.0; }), "timestamp scale factor must be zero or greater"},
+      {params([](TimestampEditParams& p) { p.target_duration_seconds = -1.0; }),
+       "target duration must be zero or greater"},
+      {params([](TimestampEditParams& p) { p.offset_seconds = std::numeric_limits<double>::infinity(); }),
+       "timestamp seconds must be finite"},
+      {params([](TimestampEditParams& p) { p.set_first_timestamp_seconds = 1e300; }),
+       "timestamp exceeds classic pcap field width"},
+  };
+  for (const auto& [edit, message] : timestamp_cases) {
+    auto r = apply_timestamp_edits(capture_, edit);
+    ASSERT_FALSE(r) << message;
+    EXPECT_EQ(r.error().message, message);
+  }
   EXPECT_EQ(dump_index(capture_.index_path.string()), dump);
 }
 

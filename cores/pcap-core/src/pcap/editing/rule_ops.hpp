@@ -43,7 +43,8 @@ Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& captu
 Result<PcapRulePreview> preview_edit_rule_at_path(const IndexedCapture& capture, PcapEditRule rule);
 
 // Test seam: called with every connection a rule operation opens, before its transaction begins (for example
-// to make the commit fail through a commit hook). Empty in production.
+// to make the commit fail through a commit hook). The same seam as set_edit_connection_hook, which the manual
+// edits share. Empty in production.
 using RuleOperationConnectionHook = std::function<void(SqliteConnection&)>;
 void set_rule_operation_connection_hook(RuleOperationConnectionHook hook);
 
