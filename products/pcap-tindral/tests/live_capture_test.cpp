@@ -527,9 +527,25 @@ class LiveLoopback : public pcaptest::TempDirTest {
     const std::string filter = "  udp port " + std::to_string(sink.port) + " ";
     sys.engine_candidates = {"/usr/bin/" + engine_name, "/usr/sbin/" + engine_name};
     const std::string path = live_capture_file_path(dir_.file("indexes"), "lo");
+    RecordingRunner recorder;
+    if (sys.runner == &system_process_runner()) sys.runner = &recorder;
+    auto* recording = static_cast<RecordingRunner*>(sys.runner);
     std::atomic<int> notified{0};
     auto handle = start_live_capture("lo", path, filter, [&] { ++notified; }, false, sys);
     ASSERT_TRUE(handle) << handle.error().text();
+    // The engine's command line, exactly (after pkexec and the relay for an elevated start).
+    const std::string port_filter = "udp port " + std::to_string(sink.port);
+    const std::vector<std::string> expected =
+        engine_name == "dumpcap"
+            ? std::vector<std::string>{"-i", "lo", "-P", "-q", "-w", "-", "-f", port_filter}
+            : std::vector<std::string>{"--immediate-mode", "-i", "lo", "-U", "-n", "-s", "65535", "-w", "-", "--",
+                                       port_filter};
+    const auto calls = recording->calls_of(handle->elevated ? sys.pkexec : handle->engine);
+    ASSERT_FALSE(calls.empty());
+    const auto& call = calls.back();
+    ASSERT_GE(call.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(call.end() - static_cast<std::ptrdiff_t>(expected.size()), call.end()), expected);
+    EXPECT_EQ(call[call.size() - expected.size() - 1], handle->engine);
     EXPECT_EQ(live_capture_status(*handle).running, true);
     EXPECT_EQ(file_mode(path), 0600u);
     EXPECT_EQ(file_mode(dir_.file("indexes")), 0700u);
