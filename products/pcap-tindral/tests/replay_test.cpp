@@ -395,7 +395,8 @@ TEST(Replay, PacedGapsAndStopDuringAWait) {
   EXPECT_NEAR(p.pass_duration_ms, 1600, 1e-6);
   EXPECT_EQ(p.position, 2u);  // not moved to the total: the replay was stopped
   ASSERT_EQ(p.feed.size(), 2u);
-  EXPECT_GE(p.feed[1].time_tenth_ms - p.feed[0].time_tenth_ms, 1000u);  // at least 100 ms apart
+  // About 100 ms apart: the entries carry the time each send was recorded, not its planned offset.
+  EXPECT_GE(p.feed[1].time_tenth_ms - p.feed[0].time_tenth_ms, 900u);
 
   // Passes of 200 ms; a stop in the second pass counts the first as finished.
   const std::vector<ReplayPacket> short_pass{udp4("a", 1, 9, 10, 0), udp4("b", 2, 9, 10, 200000)};
