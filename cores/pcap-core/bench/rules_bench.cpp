@@ -1,5 +1,5 @@
 // Speed of the effective capture rebuild and of rule application on synthetic mixed captures indexed once per
-// benchmark: the rebuild without rules (100k and 1M packets), with ten enabled rules that all select every
+// benchmark: the rebuild without rules (100k and 1M packets; and over 1M rows that all need writing), with ten enabled rules that all select every
 // packet (previews included), one rewrite_ipv4 pass with its stores, and one save of a rewrite rule. Each runs
 // inside a transaction that is rolled back, so every iteration starts from the same index. Counters: items per
 // second (packets), peak resident set, and capture opens per rebuild.
@@ -100,6 +100,18 @@ void rebuild_benchmark(benchmark::State& state, std::uint64_t full, bool with_ru
 }
 
 void BM_rebuild_100k_no_rules(benchmark::State& state) { rebuild_benchmark(state, 100000, false); }
+
+// The rebuild without rules over an index whose every row a drop-all rule had changed: every row is written.
+void BM_rebuild_1M_reset_every_row(benchmark::State& state) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, 1000000, state)) return;
+  if (auto stored = replace_edit_rules(fixture.capture, {rule(action::DropMatching{})}); !stored) {
+    return state.SkipWithError(stored.error().message.c_str());
+  }
+  run_in_rolled_back_transaction(state, fixture, [&](SqliteConnection& conn) {
+    return rebuild_effective_capture(fixture.capture.source_path, conn, {});
+  });
+}
 void BM_rebuild_1M_no_rules(benchmark::State& state) { rebuild_benchmark(state, 1000000, false); }
 void BM_rebuild_100k_10_rules(benchmark::State& state) { rebuild_benchmark(state, 100000, true); }
 
@@ -140,6 +152,7 @@ void BM_save_edit_rule_100k(benchmark::State& state) {
 
 BENCHMARK(BM_rebuild_100k_no_rules)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_rebuild_1M_no_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_rebuild_1M_reset_every_row)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_rebuild_100k_10_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_apply_rewrite_ipv4_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -16,6 +16,7 @@
 #include "pcap/index/store/duplicates_notes.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/rule_storage.hpp"
+#include "pcap/index/store/rules_query.hpp"
 #include "pcap/index/store/rules_marks.hpp"
 #include "pcap/index/store/timestamps.hpp"
 
@@ -43,25 +44,6 @@ struct ByteOverrideRow {
   std::int64_t byte_offset = 0;
   std::int64_t value = 0;
 };
-
-// Reads every row of a query without parameters into a list before the caller writes anything.
-template <class Row, class ReadRow>
-Result<std::vector<Row>> read_all(SqliteConnection& conn, std::string_view sql, ReadRow read_row) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return fail(stmt.error());
-  std::vector<Row> rows;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return rows;
-    auto row = read_row(*stmt);
-    if (!row) {
-      stmt->reset();
-      return fail(row.error());
-    }
-    rows.push_back(std::move(*row));
-  }
-}
 
 Result<PacketRecordHeader> read_header_row(const Statement& s) {
   PacketRecordHeader h;
@@ -147,13 +129,18 @@ Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const S
 
 // [reset] -----------------------------------------------------------------------------------------------------
 
+// A row already in its captured state is left as it is (the extra condition), so a rebuild writes only the rows
+// that earlier rules or edits changed; the result is the same as writing every row.
 constexpr std::string_view kResetUpdateSql =
     "update packets set edit_order=?2,edited_timestamp_sec=null,edited_timestamp_usec=null,preview=?3,"
     "edited_payload=null,mark='keep',protocol=?4,src=?5,dst=?6,src_port=?7,dst_port=?8,info=?9,"
-    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1";
+    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1 and not (edit_order is ?2 and "
+    "edited_timestamp_sec is null and edited_timestamp_usec is null and preview is ?3 and edited_payload is null "
+    "and mark is 'keep' and protocol is ?4 and src is ?5 and dst is ?6 and src_port is ?7 and dst_port is ?8 and "
+    "info is ?9 and checksum_repairs is 0 and raw_byte_edited is 0)";
 
 Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
-  auto headers = read_all<PacketRecordHeader>(
+  auto headers = read_query_rows<PacketRecordHeader>(
       conn,
       "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
       "link_type from packets order by packet_number",
@@ -227,7 +214,7 @@ Result<void> apply_rule(const std::filesystem::path& source_path, SqliteConnecti
 // [manual edits] ----------------------------------------------------------------------------------------------
 
 Result<void> apply_manual_edits(SqliteConnection& conn) {
-  auto rows = read_all<ManualEditRow>(conn,
+  auto rows = read_query_rows<ManualEditRow>(conn,
                                       "select packet_number,mark,edit_order,edited_timestamp_sec,edited_timestamp_usec\n"
                                       "         from manual_packet_edits order by packet_number",
                                       read_manual_edit_row);
@@ -263,7 +250,7 @@ Result<StoredPacketRecord> require_record(SqliteConnection& conn, std::int64_t p
 }
 
 Result<void> apply_manual_payloads(SqliteConnection& conn) {
-  auto rows = read_all<ManualPayloadRow>(conn,
+  auto rows = read_query_rows<ManualPayloadRow>(conn,
                                          "select packet_number,payload,raw_byte_edited\n"
                                          "         from manual_packet_payloads order by packet_number",
                                          read_manual_payload_row);
@@ -277,7 +264,7 @@ Result<void> apply_manual_payloads(SqliteConnection& conn) {
 }
 
 Result<void> apply_byte_overrides(const std::filesystem::path& source_path, SqliteConnection& conn) {
-  auto rows = read_all<ByteOverrideRow>(conn,
+  auto rows = read_query_rows<ByteOverrideRow>(conn,
                                         "select packet_number,byte_offset,value\n"
                                         "         from manual_byte_overrides order by packet_number,byte_offset",
                                         read_byte_override_row);

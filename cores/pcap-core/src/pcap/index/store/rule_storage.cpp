@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "pcap/index/store/rules_query.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/text/utf8.hpp"
 
@@ -112,20 +113,7 @@ Result<PcapEditRule> map_edit_rule_row(const Statement& stmt) {
 }
 
 Result<std::vector<PcapEditRule>> list_edit_rule_rows(SqliteConnection& conn) {
-  auto stmt = conn.prepare_cached(kListEditRulesSql);
-  if (!stmt) return fail(stmt.error());
-  std::vector<PcapEditRule> rules;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return rules;
-    auto rule = map_edit_rule_row(*stmt);
-    if (!rule) {
-      stmt->reset();
-      return fail(rule.error());
-    }
-    rules.push_back(std::move(*rule));
-  }
+  return read_query_rows<PcapEditRule>(conn, kListEditRulesSql, map_edit_rule_row);
 }
 
 // [hex payload] -----------------------------------------------------------------------------------------------
