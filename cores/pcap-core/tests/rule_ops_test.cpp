@@ -179,7 +179,7 @@ struct Injection {
 };
 
 const Injection kTriggers[] = {
-    {"reset pass", "create trigger f before update of edit_order on packets when new.packet_number=5 "
+    {"reset pass", "create trigger f before update of edit_order on packets when new.packet_number=3 "
                    "begin select raise(abort,'injected'); end", "injected"},
     {"rule pass", "create trigger f before update of mark on packets when new.mark='drop' and new.packet_number=6 "
                   "begin select raise(abort,'injected'); end", "injected"},
