@@ -38,10 +38,10 @@ Frames ipv4_frames(std::size_t count, bool tagged = false) {
     const bool tcp = i % 2 == 0;
     const std::size_t link = tagged ? 18 : 14;
     ByteBuffer payload(kFrameSize - link - 20 - (tcp ? 20 : 8), std::uint8_t('a' + i % 26));
-    const ByteBuffer packet = tcp ? ipv4_tcp(ip, tcp_fields(40000, 80, tcp_flags::kTcpAck), payload)
-                                  : ipv4_udp(ip, 40000, 53, payload);
-    frames.push_back(ethernet(packet, 0x0800, tagged ? std::vector<VlanSpec>{VlanSpec{0x8100, 10, 0, false}}
-                                                     : std::vector<VlanSpec>{}));
+    const ByteBuffer packet =
+        tcp ? ipv4_tcp(ip, tcp_fields(40000, 80, tcp_flags::kTcpAck), payload) : ipv4_udp(ip, 40000, 53, payload);
+    frames.push_back(ethernet(
+        packet, 0x0800, tagged ? std::vector<VlanSpec>{VlanSpec{0x8100, 10, 0, false}} : std::vector<VlanSpec>{}));
   }
   return frames;
 }
@@ -93,9 +93,8 @@ void BM_rewrite_ipv4_kernel(benchmark::State& state) {
 
 void BM_checksum_repair_kernel(benchmark::State& state) {
   Frames frames = ipv4_frames(packet_count());
-  run_kernel(state, frames, [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) {
-    return pcap::repair_checksums_in_packet(n, 1, f);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) { return pcap::repair_checksums_in_packet(n, 1, f); });
 }
 
 void BM_anonymize_ipv4_kernel(benchmark::State& state) {
@@ -121,9 +120,8 @@ void BM_rewrite_mac_kernel(benchmark::State& state) {
 void BM_anonymize_mac_kernel(benchmark::State& state) {
   Frames frames = ipv4_frames(packet_count());
   const auto map = swapping(pcap::build_mac_anonymization_map({kMacA, kMacB}));
-  run_kernel(state, frames, [&](std::uint64_t, ByteBuffer& f, std::uint64_t) {
-    return pcap::anonymize_macs_in_frame(1, f, map);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t, ByteBuffer& f, std::uint64_t) { return pcap::anonymize_macs_in_frame(1, f, map); });
 }
 
 void BM_anonymize_ipv6_kernel(benchmark::State& state) {
@@ -134,9 +132,8 @@ void BM_anonymize_ipv6_kernel(benchmark::State& state) {
     keys.insert({e->first, e->second});
   }
   const auto map = swapping(pcap::build_ipv6_anonymization_map(keys));
-  run_kernel(state, frames, [&](std::uint64_t, ByteBuffer& f, std::uint64_t) {
-    return pcap::anonymize_ipv6_in_packet(1, f, map);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t, ByteBuffer& f, std::uint64_t) { return pcap::anonymize_ipv6_in_packet(1, f, map); });
 }
 
 void BM_rewrite_port_kernel(benchmark::State& state) {
@@ -170,15 +167,16 @@ void BM_rewrite_tcp_flags_kernel(benchmark::State& state) {
 // 1 KiB HTTP requests with credential headers, a token and an e-mail address; every pass rescrubs fresh copies.
 void BM_scrub_http_kernel(benchmark::State& state) {
   const std::size_t count = std::max<std::size_t>(packet_count() / 10, 100);
-  std::string body = "token=" + pcap::net::code_host_personal_token_prefix() + "abcdefghijklmnopqrstuvwxyz0123456789 "
+  std::string body = "token=" + pcap::net::code_host_personal_token_prefix() +
+                     "abcdefghijklmnopqrstuvwxyz0123456789 "
                      "contact alice.smith@example.com ";
   body.resize(1024 - 200, '.');
-  const ByteBuffer request = http_request("POST", "/api/v1/orders", "shop.example",
-                                          {"Authorization: Bearer abcdef0123456789", "Cookie: session=0123456789abcdef",
-                                           "X-Forwarded-For: 192.0.2.44"},
-                                          body);
-  const ByteBuffer frame =
-      ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), tcp_fields(40000, 80, tcp_flags::kTcpAck), request), 0x0800);
+  const ByteBuffer request = http_request(
+      "POST", "/api/v1/orders", "shop.example",
+      {"Authorization: Bearer abcdef0123456789", "Cookie: session=0123456789abcdef", "X-Forwarded-For: 192.0.2.44"},
+      body);
+  const ByteBuffer frame = ethernet(
+      ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), tcp_fields(40000, 80, tcp_flags::kTcpAck), request), 0x0800);
   Frames frames(count, frame);
   for (auto _ : state) {
     state.PauseTiming();
@@ -192,22 +190,22 @@ void BM_scrub_http_kernel(benchmark::State& state) {
 }
 
 void BM_scrub_dns_kernel(benchmark::State& state) {
-  const ByteBuffer frame =
-      ethernet(ipv4_udp(ipv4_fields("10.0.0.1", "10.0.0.53"), 40000, 53, dns_response(7, "www.shop.example.org", 0, ip4("192.0.2.1"))), 0x0800);
+  const ByteBuffer frame = ethernet(ipv4_udp(ipv4_fields("10.0.0.1", "10.0.0.53"), 40000, 53,
+                                             dns_response(7, "www.shop.example.org", 0, ip4("192.0.2.1"))),
+                                    0x0800);
   Frames frames(packet_count(), frame);
-  run_kernel(state, frames, [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) {
-    return pcap::scrub_dns_names_in_packet(n, 1, f);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) { return pcap::scrub_dns_names_in_packet(n, 1, f); });
 }
 
 void BM_scrub_tls_kernel(benchmark::State& state) {
-  const ByteBuffer frame = ethernet(
-      ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), tcp_fields(40000, 443, tcp_flags::kTcpAck), tls_client_hello("secret-service.example.com")),
-      0x0800);
+  const ByteBuffer frame =
+      ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), tcp_fields(40000, 443, tcp_flags::kTcpAck),
+                        tls_client_hello("secret-service.example.com")),
+               0x0800);
   Frames frames(packet_count(), frame);
-  run_kernel(state, frames, [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) {
-    return pcap::scrub_tls_sni_in_packet(n, 1, f);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) { return pcap::scrub_tls_sni_in_packet(n, 1, f); });
 }
 
 void BM_scrub_pattern_kernel(benchmark::State& state) {
@@ -220,9 +218,8 @@ void BM_scrub_pattern_kernel(benchmark::State& state) {
 
 void BM_zero_payload_kernel(benchmark::State& state) {
   Frames frames = ipv4_frames(packet_count());
-  run_kernel(state, frames, [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) {
-    return pcap::zero_payload_in_packet(n, 1, f);
-  });
+  run_kernel(state, frames,
+             [&](std::uint64_t n, ByteBuffer& f, std::uint64_t) { return pcap::zero_payload_in_packet(n, 1, f); });
 }
 
 void BM_replace_all_bytes(benchmark::State& state) {

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pcaptest;
   const std::span<const std::uint8_t> message(data, std::min(size, pcapfuzz::kMaxFuzzPayload));
   const ByteBuffer over_tcp = dns_over_tcp(message);
-  const ByteBuffer udp =
-      ethernet(ipv4_udp(ipv4_fields("10.0.0.1", "10.0.0.53"), 40000, 53, message), 0x0800);
+  const ByteBuffer udp = ethernet(ipv4_udp(ipv4_fields("10.0.0.1", "10.0.0.53"), 40000, 53, message), 0x0800);
   const ByteBuffer tcp = ethernet(
       ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.53"), tcp_fields(40000, 53, tcp_flags::kTcpPsh), over_tcp), 0x0800);
   for (const auto& [frame, shape] : {std::pair{udp, pcapfuzz::FrameShape{42, message.size(), 40}},

@@ -17,9 +17,8 @@ std::vector<pcapfuzz::Seed> http_seeds() {
                                        {"Authorization: Bearer abcdef123456", "Cookie: session=42",
                                         "X-Forwarded-For: 192.0.2.1", "Referer: https://shop.example/cart"},
                                        "user=alice@example.com&key=" + key))},
-      {"response", text_of(http_response("HTTP/1.1 200 OK", {"Set-Cookie: id=123456789012"}, "{\"t\":\"" +
-                                                                                                pcap::net::json_web_token_prefix() +
-                                                                                                "abc.def.ghi\"}"))},
+      {"response", text_of(http_response("HTTP/1.1 200 OK", {"Set-Cookie: id=123456789012"},
+                                         "{\"t\":\"" + pcap::net::json_web_token_prefix() + "abc.def.ghi\"}"))},
       {"bare-lf", "GET / HTTP/1.0\nHost: a.example\n\nbody"},
   };
 }

@@ -27,7 +27,8 @@ TEST(AddressParsers, Ipv4RewriteAddress) {
 
 TEST(AddressParsers, MacAddressTable) {
   const MacAddress expected{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
-  for (const char* good : {"00:1a:2b:3c:4d:5e", "00-1A-2B-3C-4D-5E", "001a.2b3c.4d5e", "001A2B3C4D5E", " 00:1a:2b:3c:4d:5e "}) {
+  for (const char* good :
+       {"00:1a:2b:3c:4d:5e", "00-1A-2B-3C-4D-5E", "001a.2b3c.4d5e", "001A2B3C4D5E", " 00:1a:2b:3c:4d:5e "}) {
     const auto r = parse_mac_address(good);
     ASSERT_TRUE(r) << good;
     EXPECT_EQ(*r, expected);
@@ -107,8 +108,8 @@ TEST(AnonymizationMaps, CountersWrap) {
 }
 
 TEST(AnonymizationMaps, UnicastMacsOnly) {
-  const MacAddress broadcast{0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, multicast{0x01, 0x00, 0x5e, 0x00, 0x00, 0xfb},
-      zero{}, unicast{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
+  const MacAddress broadcast{0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, multicast{0x01, 0x00, 0x5e, 0x00, 0x00, 0xfb}, zero{},
+      unicast{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
   const Bytes payload(46, 0);
   auto [d1, s1] = unicast_macs_of_frame(1, ethernet(payload, 0x0800, {}, broadcast, unicast));
   EXPECT_FALSE(d1);

@@ -118,7 +118,8 @@ TEST_F(EditedStoreTest, CollectorsAndReplacePasses) {
   ASSERT_TRUE(map6);
   EXPECT_EQ(map6->size(), 2u);
 
-  const auto preview = preview_payload_replace(capture.source_path, *conn, udp, bytes_of("SECRET"), bytes_of("public"), true);
+  const auto preview =
+      preview_payload_replace(capture.source_path, *conn, udp, bytes_of("SECRET"), bytes_of("public"), true);
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->matchingPackets, 5u);
   EXPECT_EQ(preview->packetsChanged, 2u);

@@ -29,8 +29,8 @@ TEST(PacketFields, ViewOfLayers) {
   EXPECT_EQ(udp.payload_text, "hello world");
   EXPECT_FALSE(read_packet_fields(1, eth4_udp("10.0.0.1", "10.0.0.2", 1, 2, Bytes{'a', 0})).payload_printable);
 
-  const PacketFields v6 = read_packet_fields(101, ipv6_tcp(ip6("2001:db8::1"), ip6("::ffff:10.0.0.1"),
-                                                           tcp_fields(1, 2, 0x12), bytes_of("x")));
+  const PacketFields v6 = read_packet_fields(
+      101, ipv6_tcp(ip6("2001:db8::1"), ip6("::ffff:10.0.0.1"), tcp_fields(1, 2, 0x12), bytes_of("x")));
   EXPECT_FALSE(v6.has_ethernet);
   EXPECT_TRUE(v6.is_ipv6);
   EXPECT_EQ(v6.dst_ip, "::ffff:10.0.0.1");
@@ -39,12 +39,14 @@ TEST(PacketFields, ViewOfLayers) {
 
   TcpFields options = tcp_fields(1, 2, 0x10);
   options.options = Bytes(12, 1);
-  const PacketFields wide = read_packet_fields(1, ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), options, bytes_of("p")), 0x0800));
+  const PacketFields wide =
+      read_packet_fields(1, ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), options, bytes_of("p")), 0x0800));
   EXPECT_EQ(wide.payload_offset, 14u + 20 + 32);
 
   TcpFields bad = tcp_fields(1, 2, 0x18);
   bad.data_offset = 3;
-  const PacketFields low = read_packet_fields(1, ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), bad, bytes_of("data")), 0x0800));
+  const PacketFields low =
+      read_packet_fields(1, ethernet(ipv4_tcp(ipv4_fields("10.0.0.1", "10.0.0.2"), bad, bytes_of("data")), 0x0800));
   EXPECT_EQ(low.tcp_flags, 0x18);
   EXPECT_EQ(low.src_port, 1);
   EXPECT_FALSE(low.payload_offset);
@@ -56,7 +58,8 @@ TEST(PacketFields, ViewOfLayers) {
   EXPECT_EQ(fragment.src_ip, "10.0.0.1");
   EXPECT_FALSE(fragment.src_port || fragment.protocol || fragment.payload_offset);
 
-  const PacketFields arp = read_packet_fields(1, ethernet(pcaptest::arp(1, kMacA, ip4("10.0.0.1"), kMacB, ip4("10.0.0.2")), 0x0806));
+  const PacketFields arp =
+      read_packet_fields(1, ethernet(pcaptest::arp(1, kMacA, ip4("10.0.0.1"), kMacB, ip4("10.0.0.2")), 0x0806));
   EXPECT_TRUE(arp.src_mac && arp.dst_mac);
   EXPECT_FALSE(arp.src_ip || arp.src_port);
 }
@@ -79,7 +82,8 @@ TEST(PacketFields, WriteEditsAndErrors) {
   bad[1].edits.dst_ip = "10.0.0.300", bad[1].message = "invalid IPv4 destination: 10.0.0.300";
   bad[2].edits.src_mac = "00:11", bad[2].message = "MAC address must contain 6 bytes";
   bad[3].edits.dst_mac = "zz:11:22:33:44:55", bad[3].message = "MAC address contains a non-hex byte";
-  bad[4].edits.payload = Bytes(65535 - 28 + 1, 'b'), bad[4].message = "edited payload exceeds maximum IPv4 packet size (65535 bytes)";
+  bad[4].edits.payload = Bytes(65535 - 28 + 1, 'b'),
+  bad[4].message = "edited payload exceeds maximum IPv4 packet size (65535 bytes)";
   bad[5].edits.src_port = 1, bad[5].edits.src_ip = "nope", bad[5].message = "invalid IPv4 source: nope";
   for (const Bad& b : bad) {
     const auto r = write_packet_fields(1, 1, frame, b.edits);
@@ -145,8 +149,8 @@ TEST(PacketFields, PayloadSizeLimitsAndTrailer) {
   EXPECT_EQ(text_of(grown->first, kUdpPayload, 10), "abcdef\xEE\xEE\xEE\xEE");
 }
 
-Bytes replaced(const Bytes& frame, std::string_view find, std::string_view repl, PacketRewriteOutcome* outcome = nullptr,
-               bool case_sensitive = true, std::uint32_t link = 1) {
+Bytes replaced(const Bytes& frame, std::string_view find, std::string_view repl,
+               PacketRewriteOutcome* outcome = nullptr, bool case_sensitive = true, std::uint32_t link = 1) {
   auto r = replace_payload_in_packet(7, link, frame, bytes_of(find), bytes_of(repl), case_sensitive, true);
   EXPECT_TRUE(r);
   if (outcome) *outcome = r->outcome;

@@ -79,9 +79,10 @@ TEST(Ipv4FieldRewrite, CapsAndRepairs) {
     std::uint64_t bytes, repairs;
   };
   // The builder's packets have TOS 0 and TTL 64.
-  for (const Case& c : {Case{std::nullopt, 70, std::nullopt, 63 << 2, 64, 1, 1},
-                        Case{std::nullopt, std::nullopt, 7, 3, 64, 1, 1}, Case{64, std::nullopt, std::nullopt, 0, 64, 0, 0},
-                        Case{1, std::nullopt, std::nullopt, 0, 1, 1, 1}, Case{1, 10, 1, (10 << 2) | 1, 1, 2, 1}}) {
+  for (const Case& c :
+       {Case{std::nullopt, 70, std::nullopt, 63 << 2, 64, 1, 1}, Case{std::nullopt, std::nullopt, 7, 3, 64, 1, 1},
+        Case{64, std::nullopt, std::nullopt, 0, 64, 0, 0}, Case{1, std::nullopt, std::nullopt, 0, 1, 1, 1},
+        Case{1, 10, 1, (10 << 2) | 1, 1, 2, 1}}) {
     Bytes frame = eth4_tcp("10.0.0.1", "10.0.0.2", 1, 2, bytes_of("abc"));
     const Bytes before = frame;
     const auto o = rewrite_ipv4_fields_in_packet(1, 1, frame, c.ttl, c.dscp, c.ecn);

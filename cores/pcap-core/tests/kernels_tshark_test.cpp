@@ -62,23 +62,28 @@ std::tuple<Ipv4AnonymizationMap, MacAnonymizationMap, Ipv6AnonymizationMap> maps
     if (s) macs.insert(*s);
     if (auto e = ipv6_endpoints_of_packet(1, f)) v6.insert({e->first, e->second});
   }
-  return {build_ipv4_anonymization_map(v4, *parse_anonymization_prefix(std::nullopt)), build_mac_anonymization_map(macs),
-          build_ipv6_anonymization_map(v6)};
+  return {build_ipv4_anonymization_map(v4, *parse_anonymization_prefix(std::nullopt)),
+          build_mac_anonymization_map(macs), build_ipv6_anonymization_map(v6)};
 }
 
 using Kernel = std::function<void(std::uint64_t, Bytes&)>;
 
 std::vector<std::vector<std::string>> tshark_fields(const std::string& path, const std::vector<std::string>& names) {
-  std::vector<std::string> argv = {"tshark", "-n", "-r", path, "-o", "ip.check_checksum:TRUE", "-o",
-                                   "tcp.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE", "-T", "fields",
-                                   "-E", "separator=|", "-E", "occurrence=f"};
+  std::vector<std::string> argv = {"tshark", "-n",
+                                   "-r",     path,
+                                   "-o",     "ip.check_checksum:TRUE",
+                                   "-o",     "tcp.check_checksum:TRUE",
+                                   "-o",     "udp.check_checksum:TRUE",
+                                   "-T",     "fields",
+                                   "-E",     "separator=|",
+                                   "-E",     "occurrence=f"};
   for (const auto& n : names) argv.insert(argv.end(), {"-e", n});
   std::istringstream lines(pcaptest::run_checker(argv));
   std::vector<std::vector<std::string>> rows;
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> row;
     std::size_t start = 0;
-    for (std::size_t bar = line.find('|'); ; bar = line.find('|', start)) {
+    for (std::size_t bar = line.find('|');; bar = line.find('|', start)) {
       row.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
       if (bar == std::string::npos) break;
       start = bar + 1;
@@ -91,12 +96,16 @@ std::vector<std::vector<std::string>> tshark_fields(const std::string& path, con
 TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
   const std::vector<Bytes> frames = fixture_frames();
   const auto [map4, map_mac, map6] = maps_of(frames);
-  const Ipv4Address from4 = *parse_ipv4_rewrite_address("192.168.1.10"), to4 = *parse_ipv4_rewrite_address("198.51.100.7");
+  const Ipv4Address from4 = *parse_ipv4_rewrite_address("192.168.1.10"),
+                    to4 = *parse_ipv4_rewrite_address("198.51.100.7");
 
   const std::vector<std::pair<const char*, Kernel>> kernels = {
       {"rewrite_ipv4", [&](std::uint64_t n, Bytes& b) { rewrite_ipv4_in_packet(n, 1, b, from4, to4); }},
       {"anonymize_ipv4", [&](std::uint64_t n, Bytes& b) { anonymize_ipv4_in_packet(n, 1, b, map4); }},
-      {"rewrite_mac", [&](std::uint64_t n, Bytes& b) { rewrite_mac_in_frame(n, 1, b, kMacA, MacAddress{2, 9, 9, 9, 9, 9}); }},
+      {"rewrite_mac",
+       [&](std::uint64_t n, Bytes& b) {
+         rewrite_mac_in_frame(n, 1, b, kMacA, MacAddress{2, 9, 9, 9, 9, 9});
+       }},
       {"anonymize_mac", [&](std::uint64_t, Bytes& b) { anonymize_macs_in_frame(1, b, map_mac); }},
       {"anonymize_ipv6", [&](std::uint64_t, Bytes& b) { anonymize_ipv6_in_packet(1, b, map6); }},
       {"rewrite_port", [&](std::uint64_t n, Bytes& b) { rewrite_ports_in_packet(n, 1, b, std::nullopt, 53, 5300); }},
@@ -106,9 +115,11 @@ TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
       {"scrub_http", [&](std::uint64_t n, Bytes& b) { scrub_http_secrets_in_packet(n, 1, b); }},
       {"scrub_dns", [&](std::uint64_t n, Bytes& b) { scrub_dns_names_in_packet(n, 1, b); }},
       {"scrub_tls", [&](std::uint64_t n, Bytes& b) { scrub_tls_sni_in_packet(n, 1, b); }},
-      {"scrub_pattern", [&](std::uint64_t n, Bytes& b) { scrub_pattern_in_packet(n, 1, b, bytes_of("example"), false, '*'); }},
+      {"scrub_pattern",
+       [&](std::uint64_t n, Bytes& b) { scrub_pattern_in_packet(n, 1, b, bytes_of("example"), false, '*'); }},
       {"zero_payload", [&](std::uint64_t n, Bytes& b) { zero_payload_in_packet(n, 1, b); }},
-      {"replace_payload", [&](std::uint64_t n, Bytes& b) {
+      {"replace_payload",
+       [&](std::uint64_t n, Bytes& b) {
          b = replace_payload_in_packet(n, 1, b, bytes_of("example"), bytes_of("ex"), true, true)->bytes;
        }},
   };
@@ -125,21 +136,22 @@ TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
         EXPECT_EQ(edited.size(), frame.size()) << name;
       }
       lengths.push_back(edited.size());
-      all.add(1700000000, std::uint32_t(number), std::string_view(reinterpret_cast<const char*>(edited.data()), edited.size()));
+      all.add(1700000000, std::uint32_t(number),
+              std::string_view(reinterpret_cast<const char*>(edited.data()), edited.size()));
     }
   }
   const std::string path = dir.file("kernels.pcap");
   all.write(path);
-  const auto rows = tshark_fields(path, {"frame.len", "ip.checksum.status", "tcp.checksum.status", "udp.checksum.status",
-                                         "icmpv6.checksum.status", "_ws.expert.message"});
+  const auto rows = tshark_fields(path, {"frame.len", "ip.checksum.status", "tcp.checksum.status",
+                                         "udp.checksum.status", "icmpv6.checksum.status", "_ws.expert.message"});
   ASSERT_EQ(rows.size(), lengths.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const char* kernel = kernels[i / frames.size()].first;
     ASSERT_EQ(rows[i].size(), 6u);
     EXPECT_EQ(rows[i][0], std::to_string(lengths[i])) << kernel << " packet " << i % frames.size();
     for (std::size_t f = 1; f <= 4; ++f) {
-      EXPECT_TRUE(rows[i][f].empty() || rows[i][f] == "1") << kernel << " packet " << i % frames.size() << " field " << f
-                                                           << " = " << rows[i][f];
+      EXPECT_TRUE(rows[i][f].empty() || rows[i][f] == "1")
+          << kernel << " packet " << i % frames.size() << " field " << f << " = " << rows[i][f];
     }
   }
 }
@@ -158,13 +170,14 @@ TEST(KernelsTshark, AnonymisedAndScrubbedFields) {
     scrub_http_secrets_in_packet(number, 1, frame);
     scrub_dns_names_in_packet(number, 1, frame);
     scrub_tls_sni_in_packet(number, 1, frame);
-    out.add(1700000000, std::uint32_t(number), std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+    out.add(1700000000, std::uint32_t(number),
+            std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
   }
   const std::string path = dir.file("anonymised.pcap");
   out.write(path);
-  const auto rows = tshark_fields(path, {"ip.src", "ip.dst", "ipv6.src", "eth.src", "dns.qry.name",
-                                         "tls.handshake.extensions_server_name", "http.authorization",
-                                         "icmpv6.checksum.status", "frame.protocols"});
+  const auto rows = tshark_fields(
+      path, {"ip.src", "ip.dst", "ipv6.src", "eth.src", "dns.qry.name", "tls.handshake.extensions_server_name",
+             "http.authorization", "icmpv6.checksum.status", "frame.protocols"});
   ASSERT_EQ(rows.size(), frames.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& r = rows[i];

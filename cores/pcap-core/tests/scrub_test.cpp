@@ -41,7 +41,8 @@ TEST(ScrubTexts, PlaceholderLengthsAndForms) {
   for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].prefix.size(), lengths[i]) << i;
   EXPECT_EQ(table[1].prefix, net::payment_live_secret_key_prefix());
   for (std::size_t i = 1; i <= 3; ++i) {
-    EXPECT_TRUE(std::all_of(table[i].prefix.begin(), table[i].prefix.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }));
+    EXPECT_TRUE(std::all_of(table[i].prefix.begin(), table[i].prefix.end(),
+                            [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }));
     EXPECT_EQ(table[i].prefix.back(), '_');
   }
   EXPECT_TRUE(std::all_of(table[6].prefix.begin(), table[6].prefix.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
@@ -59,8 +60,9 @@ TEST(ScrubTexts, SharedFunctions) {
 }
 
 TEST(HttpScrub, HeaderTable) {
-  const std::string request = "GET / HTTP/1.1\r\nAuthorization: Bearer abcdef\r\nHost:example.com\r\n"
-                              "HOST:  example.org\r\nX-Api-Key : secretvalue\r\nCookie: abc\r\n\r\nbody";
+  const std::string request =
+      "GET / HTTP/1.1\r\nAuthorization: Bearer abcdef\r\nHost:example.com\r\n"
+      "HOST:  example.org\r\nX-Api-Key : secretvalue\r\nCookie: abc\r\n\r\nbody";
   PacketRewriteOutcome outcome;
   const std::string out = scrubbed_http(request, &outcome);
   EXPECT_NE(out.find("Authorization: REDACTEDxxxxx\r\n"), std::string::npos) << out;
@@ -70,7 +72,8 @@ TEST(HttpScrub, HeaderTable) {
   EXPECT_NE(out.find("Cookie: red\r\n"), std::string::npos) << out;
   EXPECT_EQ(out.size(), request.size());
 
-  const std::string response = "HTTP/1.1 200 OK\r\nSet-Cookie: 123456789012\r\nReferer: https://a.example/very/long/path\r\n\r\n";
+  const std::string response =
+      "HTTP/1.1 200 OK\r\nSet-Cookie: 123456789012\r\nReferer: https://a.example/very/long/path\r\n\r\n";
   const std::string r = scrubbed_http(response);
   EXPECT_NE(r.find("Set-Cookie: redacted=0xx\r\n"), std::string::npos) << r;
   EXPECT_NE(r.find("Referer: https://redacted.invalid/xxxxxxx\r\n"), std::string::npos) << r;
@@ -91,12 +94,13 @@ TEST(HttpScrub, TokensAndEmails) {
 }
 
 TEST(HttpScrub, HostilePayloadsKeepLengthAndBounds) {
-  const std::string big_line = "GET / HTTP/1.1\r\nCookie: " + std::string(65000, 'c');  // a 64 KiB line within one IPv4 packet
+  const std::string big_line =
+      "GET / HTTP/1.1\r\nCookie: " + std::string(65000, 'c');  // a 64 KiB line within one IPv4 packet
   const std::string cases[] = {
       "GET ",
       "GET / HTTP/1.1 Authorization: x",  // no line end at all
-      "\n\nHost: example.com\r\n",          // "\n\n" at position 0, no request line either
-      "GET /\n\nHost: example.com\n",      // header block ends before the Host line
+      "\n\nHost: example.com\r\n",        // "\n\n" at position 0, no request line either
+      "GET /\n\nHost: example.com\n",     // header block ends before the Host line
       "POST / HTTP/1.1\r\n\r\nBearer ",   // "Bearer " at the very end
       "@abc.de",
       "ab@",
@@ -148,10 +152,11 @@ TEST(TlsScrub, LengthsPastRecordOrPayload) {
   };
   // Offsets inside the record: 3 record length, 7 handshake length (low 16 bits), 43 session id length,
   // 44 cipher-suite length, 49 extensions length, 51 first extension type, 53 its length.
-  for (const Mutation& m : {Mutation{"record length short", 3, 20}, Mutation{"handshake length short", 7, 30},
-                            Mutation{"session id past payload", 43, 0xFF00}, Mutation{"cipher suites past", 44, 0xFFFF},
-                            Mutation{"extensions length huge", 49, 0xFFFF}, Mutation{"extension length huge", 53, 0xFFFF},
-                            Mutation{"name length past extension", 58, 0x00FF}}) {
+  for (const Mutation& m :
+       {Mutation{"record length short", 3, 20}, Mutation{"handshake length short", 7, 30},
+        Mutation{"session id past payload", 43, 0xFF00}, Mutation{"cipher suites past", 44, 0xFFFF},
+        Mutation{"extensions length huge", 49, 0xFFFF}, Mutation{"extension length huge", 53, 0xFFFF},
+        Mutation{"name length past extension", 58, 0x00FF}}) {
     Bytes hello = good;
     if (m.at == 43) {
       hello[43] = std::uint8_t(m.value >> 8);
@@ -239,8 +244,8 @@ TEST(DnsScrub, LabelsQuestionsAndAnswers) {
 TEST(DnsScrub, MalformedNamesTable) {
   struct Case {
     const char* what;
-    Bytes name;            // bytes from offset 12
-    std::uint64_t bytes;   // changed bytes
+    Bytes name;           // bytes from offset 12
+    std::uint64_t bytes;  // changed bytes
     bool terminated;
   };
   const Bytes header = {0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0};

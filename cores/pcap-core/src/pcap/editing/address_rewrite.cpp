@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "pcap/editing/checksums.hpp"
 #include "pcap/net/bytes.hpp"
@@ -83,9 +83,9 @@ Ipv4AnonymizationMap build_ipv4_anonymization_map(const std::set<Ipv4Address>& a
   for (const Ipv4Address& address : addresses) {
     ++k;
     const auto low16 = static_cast<std::uint16_t>(k);
-    map.emplace_hint(map.end(), address,
-                     Ipv4Address{prefix[0], prefix[1], static_cast<std::uint8_t>(low16 >> 8),
-                                 static_cast<std::uint8_t>(low16)});
+    map.emplace_hint(
+        map.end(), address,
+        Ipv4Address{prefix[0], prefix[1], static_cast<std::uint8_t>(low16 >> 8), static_cast<std::uint8_t>(low16)});
   }
   return map;
 }
@@ -135,7 +135,7 @@ bool is_unicast_mac(const MacAddress& mac) {
 }  // namespace
 
 std::optional<std::pair<Ipv4Address, Ipv4Address>> ipv4_endpoints_of_packet(std::uint32_t link_type,
-                                                                             std::span<const std::uint8_t> bytes) {
+                                                                            std::span<const std::uint8_t> bytes) {
   const auto ipv4 = locate_ipv4_header_quiet(link_type, bytes);
   if (!ipv4) return std::nullopt;
   return std::pair{address_at<4>(bytes, ipv4->offset + 12), address_at<4>(bytes, ipv4->offset + 16)};
@@ -152,7 +152,7 @@ std::pair<std::optional<MacAddress>, std::optional<MacAddress>> unicast_macs_of_
 }
 
 std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std::uint32_t link_type,
-                                                                             std::span<const std::uint8_t> bytes) {
+                                                                            std::span<const std::uint8_t> bytes) {
   const auto ipv6 = locate_ipv6_header(link_type, bytes);
   if (!ipv6) return std::nullopt;
   return std::pair{address_at<16>(bytes, ipv6->offset + 8), address_at<16>(bytes, ipv6->offset + 24)};
@@ -210,14 +210,15 @@ void replace_from_map(std::span<std::uint8_t> bytes, std::initializer_list<std::
 }
 
 // Recomputes the ICMPv6 checksum (message offset 2, a result of 0 written as 0) when the message is whole.
-void repair_icmpv6_checksum(std::span<std::uint8_t> bytes, const Ipv6HeaderLayout& ipv6, PacketRewriteOutcome& outcome) {
+void repair_icmpv6_checksum(std::span<std::uint8_t> bytes, const Ipv6HeaderLayout& ipv6,
+                            PacketRewriteOutcome& outcome) {
   const std::size_t start = ipv6.offset + 40;
   if (ipv6.length_cut || ipv6.payload_len < 4 || start + ipv6.payload_len > bytes.size()) return;
   bytes[start + 2] = bytes[start + 3] = 0;
-  const std::uint16_t sum = net::ipv6_pseudo_header_sum(
-      std::span<const std::uint8_t, 16>(bytes.data() + ipv6.offset + 8, 16),
-      std::span<const std::uint8_t, 16>(bytes.data() + ipv6.offset + 24, 16), 58,
-      std::span<const std::uint8_t>(bytes.data() + start, ipv6.payload_len));
+  const std::uint16_t sum =
+      net::ipv6_pseudo_header_sum(std::span<const std::uint8_t, 16>(bytes.data() + ipv6.offset + 8, 16),
+                                  std::span<const std::uint8_t, 16>(bytes.data() + ipv6.offset + 24, 16), 58,
+                                  std::span<const std::uint8_t>(bytes.data() + start, ipv6.payload_len));
   net::write_be16(bytes, start + 2, sum);
   outcome.checksum_repairs += 1;
 }
@@ -240,8 +241,7 @@ PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::
 }
 
 PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint32_t link_type,
-                                          std::span<std::uint8_t> bytes, const MacAddress& from,
-                                          const MacAddress& to) {
+                                          std::span<std::uint8_t> bytes, const MacAddress& from, const MacAddress& to) {
   PacketRewriteOutcome outcome;
   if (link_type != 1) {
     outcome.warnings.push_back(not_ethernet_warning(packet_number, link_type));

@@ -32,7 +32,7 @@ namespace pcap {
 // [ADDRESSES]
 // ---------------------------------------------------------------------------------------------------------------
 
-using Ipv4Address = std::array<std::uint8_t, 4>;   // network order; array order is the numeric order
+using Ipv4Address = std::array<std::uint8_t, 4>;  // network order; array order is the numeric order
 using MacAddress = std::array<std::uint8_t, 6>;
 using Ipv6Address = std::array<std::uint8_t, 16>;  // network order
 
@@ -81,14 +81,14 @@ Ipv6AnonymizationMap build_ipv6_anonymization_map(const std::set<Ipv6Address>& a
 // The source and destination of the packet's IPv4 header (locate_ipv4_header, warnings discarded), whatever
 // their kind; none without an IPv4 header. Allocates nothing.
 std::optional<std::pair<Ipv4Address, Ipv4Address>> ipv4_endpoints_of_packet(std::uint32_t link_type,
-                                                                             std::span<const std::uint8_t> bytes);
+                                                                            std::span<const std::uint8_t> bytes);
 // The unicast destination and source of an Ethernet frame (link type 1, at least 14 bytes): each only when it
 // is not a group address (lowest bit of its first byte set) and not all zero.
 std::pair<std::optional<MacAddress>, std::optional<MacAddress>> unicast_macs_of_frame(
     std::uint32_t link_type, std::span<const std::uint8_t> bytes);
 // The source and destination of the packet's IPv6 header (locate_ipv6_header); none without one.
 std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std::uint32_t link_type,
-                                                                             std::span<const std::uint8_t> bytes);
+                                                                            std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------------------------------------------------------
 // [KERNELS]
@@ -111,8 +111,7 @@ PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::
 // Replaces the Ethernet destination and then the source when equal to `from` (6 bytes each). Another link type
 // warns "packet #{} is link type {}, not Ethernet"; fewer than 14 bytes warn "rewrite.short-ethernet".
 PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint32_t link_type,
-                                          std::span<std::uint8_t> bytes, const MacAddress& from,
-                                          const MacAddress& to);
+                                          std::span<std::uint8_t> bytes, const MacAddress& from, const MacAddress& to);
 
 // Replaces the Ethernet destination and source by their map values when present and different (6 bytes each).
 // No warnings, no checksums.

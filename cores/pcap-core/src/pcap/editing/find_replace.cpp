@@ -59,8 +59,8 @@ ByteReplacement replace_all_bytes(std::span<const std::uint8_t> haystack, std::s
 Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                                        std::vector<std::uint8_t> bytes,
                                                        std::span<const std::uint8_t> find,
-                                                       std::span<const std::uint8_t> replacement,
-                                                       bool case_sensitive, bool repair_checksums) {
+                                                       std::span<const std::uint8_t> replacement, bool case_sensitive,
+                                                       bool repair_checksums) {
   PayloadReplaceResult result;
   if (find.empty()) {
     result.bytes = std::move(bytes);
@@ -105,7 +105,8 @@ Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_numb
   result.outcome.changed = true;
   result.outcome.bytes_changed = whole.count * find.size();
   if (repair_checksums) {
-    result.outcome.checksum_repairs = repair_checksums_in_packet(packet_number, link_type, result.bytes).checksum_repairs;
+    result.outcome.checksum_repairs =
+        repair_checksums_in_packet(packet_number, link_type, result.bytes).checksum_repairs;
   }
   return result;
 }
@@ -154,12 +155,11 @@ Result<PcapRulePreview> preview_payload_replace(const std::filesystem::path& cap
                                                 const PacketFilter& filter, std::span<const std::uint8_t> find,
                                                 std::span<const std::uint8_t> replacement, bool case_sensitive) {
   PcapRulePreview preview;
-  auto walked = for_each_replaced_target(
-      capture_path, conn, filter, find, replacement, case_sensitive,
-      [&](const StoredPacketRecord&, PayloadReplaceResult&& result) -> Result<void> {
-        add_packet_outcome(preview, std::move(result.outcome));
-        return {};
-      });
+  auto walked = for_each_replaced_target(capture_path, conn, filter, find, replacement, case_sensitive,
+                                         [&](const StoredPacketRecord&, PayloadReplaceResult&& result) -> Result<void> {
+                                           add_packet_outcome(preview, std::move(result.outcome));
+                                           return {};
+                                         });
   if (!walked) return fail(walked.error());
   preview.matchingPackets = *walked;
   return preview;

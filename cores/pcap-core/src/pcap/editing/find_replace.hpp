@@ -50,8 +50,8 @@ struct PayloadReplaceResult {
 Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                                        std::vector<std::uint8_t> bytes,
                                                        std::span<const std::uint8_t> find,
-                                                       std::span<const std::uint8_t> replacement,
-                                                       bool case_sensitive, bool repair_checksums);
+                                                       std::span<const std::uint8_t> replacement, bool case_sensitive,
+                                                       bool repair_checksums);
 
 // [passes] ------------------------------------------------------------------------------------------------------
 

@@ -82,7 +82,8 @@ PacketRewriteOutcome rewrite_vlan_tag(std::uint64_t packet_number, std::uint32_t
 }
 
 PacketRewriteOutcome rewrite_ipv4_fields_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
-                                                   std::span<std::uint8_t> bytes, const std::optional<std::uint8_t>& ttl,
+                                                   std::span<std::uint8_t> bytes,
+                                                   const std::optional<std::uint8_t>& ttl,
                                                    const std::optional<std::uint8_t>& dscp,
                                                    const std::optional<std::uint8_t>& ecn) {
   PacketRewriteOutcome outcome;

@@ -35,7 +35,8 @@ PacketRewriteOutcome rewrite_vlan_tag(std::uint64_t packet_number, std::uint32_t
 // Sets the IPv4 TTL and the DSCP (capped at 63) and ECN (capped at 3) of header byte 1, 1 byte per header byte
 // changed, and computes the header checksum anew when any changed. The transport checksum is not touched.
 PacketRewriteOutcome rewrite_ipv4_fields_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
-                                                   std::span<std::uint8_t> bytes, const std::optional<std::uint8_t>& ttl,
+                                                   std::span<std::uint8_t> bytes,
+                                                   const std::optional<std::uint8_t>& ttl,
                                                    const std::optional<std::uint8_t>& dscp,
                                                    const std::optional<std::uint8_t>& ecn);
 

@@ -47,7 +47,8 @@ std::span<const std::uint8_t, N> fixed_at(std::span<const std::uint8_t> bytes, s
 // [reading]
 // ---------------------------------------------------------------------------------------------------------------
 
-void read_transport_fields(std::span<const std::uint8_t> bytes, const TransportLayout& transport, PacketFields& fields) {
+void read_transport_fields(std::span<const std::uint8_t> bytes, const TransportLayout& transport,
+                           PacketFields& fields) {
   const std::size_t t = transport.offset;
   fields.protocol = transport.protocol;
   fields.src_port = net::read_be16(bytes, t);
@@ -77,7 +78,8 @@ PacketFields read_packet_fields(std::uint32_t link_type, std::span<const std::ui
     fields.src_ip = text::format_ipv4_text(fixed_at<4>(bytes, o + 12));
     fields.dst_ip = text::format_ipv4_text(fixed_at<4>(bytes, o + 16));
     fields.ttl = bytes[o + 8];
-    if (const auto transport = locate_transport_header_quiet(bytes, *ipv4)) read_transport_fields(bytes, *transport, fields);
+    if (const auto transport = locate_transport_header_quiet(bytes, *ipv4))
+      read_transport_fields(bytes, *transport, fields);
     return fields;
   }
   if (const auto ipv6 = locate_ipv6_header(link_type, bytes)) {
@@ -163,7 +165,8 @@ Result<void> write_payload(std::vector<std::uint8_t>& bytes, const TransportLayo
   const std::size_t end = std::min(bytes.size(), t + transport.segment_len);
   if (start > end) return {};
   const std::size_t old_len = end - start;
-  if (payload->size() == old_len && std::equal(payload->begin(), payload->end(), bytes.begin() + static_cast<std::ptrdiff_t>(start))) {
+  if (payload->size() == old_len &&
+      std::equal(payload->begin(), payload->end(), bytes.begin() + static_cast<std::ptrdiff_t>(start))) {
     return {};
   }
   const std::size_t new_length = rule.fixed_bytes + *h + payload->size();
@@ -199,9 +202,10 @@ void write_ports_and_tcp_flags(std::span<std::uint8_t> bytes, std::size_t transp
   }
 }
 
-Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_fields(
-    std::uint64_t packet_number, std::uint32_t link_type, std::vector<std::uint8_t> bytes,
-    const PacketFieldEdits& edits) {
+Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_fields(std::uint64_t packet_number,
+                                                                                       std::uint32_t link_type,
+                                                                                       std::vector<std::uint8_t> bytes,
+                                                                                       const PacketFieldEdits& edits) {
   PacketRewriteOutcome outcome;
   if (link_type == 1 && bytes.size() >= 14) {
     if (auto r = write_mac(bytes, 0, edits.dst_mac, outcome); !r) return fail(r.error());
@@ -210,7 +214,8 @@ Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_
   std::vector<PcapExportWarning> discarded;
   if (const auto ipv4 = locate_ipv4_header(packet_number, link_type, bytes, discarded)) {
     const std::size_t o = ipv4->offset;
-    if (auto r = write_ip(bytes, o + 12, AF_INET, edits.src_ip, "invalid IPv4 source: {}", outcome); !r) return fail(r.error());
+    if (auto r = write_ip(bytes, o + 12, AF_INET, edits.src_ip, "invalid IPv4 source: {}", outcome); !r)
+      return fail(r.error());
     if (auto r = write_ip(bytes, o + 16, AF_INET, edits.dst_ip, "invalid IPv4 destination: {}", outcome); !r) {
       return fail(r.error());
     }
@@ -222,7 +227,8 @@ Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_
     }
   } else if (const auto ipv6 = locate_ipv6_header(link_type, bytes)) {
     const std::size_t o = ipv6->offset;
-    if (auto r = write_ip(bytes, o + 8, AF_INET6, edits.src_ip, "invalid IPv6 source: {}", outcome); !r) return fail(r.error());
+    if (auto r = write_ip(bytes, o + 8, AF_INET6, edits.src_ip, "invalid IPv6 source: {}", outcome); !r)
+      return fail(r.error());
     if (auto r = write_ip(bytes, o + 24, AF_INET6, edits.dst_ip, "invalid IPv6 destination: {}", outcome); !r) {
       return fail(r.error());
     }

@@ -72,9 +72,10 @@ void read_transport_fields(std::span<const std::uint8_t> bytes, const TransportL
 // outcome never holds warnings. Fails with the MAC parser's texts, "invalid IPv4 source: {}" and its three
 // siblings (the trimmed text in the braces) or the two size texts; nothing of a failed edit survives. A payload
 // edit of a TCP segment whose data offset is below 5 is ignored.
-Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_fields(
-    std::uint64_t packet_number, std::uint32_t link_type, std::vector<std::uint8_t> bytes,
-    const PacketFieldEdits& edits);
+Result<std::pair<std::vector<std::uint8_t>, PacketRewriteOutcome>> write_packet_fields(std::uint64_t packet_number,
+                                                                                       std::uint32_t link_type,
+                                                                                       std::vector<std::uint8_t> bytes,
+                                                                                       const PacketFieldEdits& edits);
 
 // The port and flag part of write_packet_fields at transport offset t: each written when present and different
 // (+2 per port, +1 for the flag byte, which only TCP takes and only when byte t + 13 is present).

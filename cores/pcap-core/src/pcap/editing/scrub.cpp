@@ -65,8 +65,9 @@ constexpr std::array<std::string_view, 9> kMessageStarts = {"GET ",     "POST ",
                                                             "OPTIONS ", "PATCH ", "CONNECT ", "HTTP/"};
 
 bool starts_with_exactly(ConstPayload p, std::string_view text) {
-  return p.size() >= text.size() && std::equal(text.begin(), text.end(), p.begin(),
-                                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  return p.size() >= text.size() && std::equal(text.begin(), text.end(), p.begin(), [](char a, std::uint8_t b) {
+           return static_cast<std::uint8_t>(a) == b;
+         });
 }
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
@@ -78,7 +79,8 @@ std::size_t find_text(ConstPayload p, std::string_view text) {
 }
 
 std::uint64_t scrub_http_headers(Payload p) {
-  if (std::none_of(kMessageStarts.begin(), kMessageStarts.end(), [&](std::string_view s) { return starts_with_exactly(p, s); })) {
+  if (std::none_of(kMessageStarts.begin(), kMessageStarts.end(),
+                   [&](std::string_view s) { return starts_with_exactly(p, s); })) {
     return 0;
   }
   std::size_t end = p.size();
@@ -181,8 +183,8 @@ struct ExtensionWalk {
 // The bounds of the extension walk of a ClientHello payload whose first bytes were already checked.
 std::optional<ExtensionWalk> client_hello_extensions(ConstPayload p) {
   const std::size_t n = p.size();
-  std::size_t bound = std::min({n, 5 + std::size_t{net::read_be16(p, 3)},
-                                9 + ((std::size_t{p[6]} << 16) | (std::size_t{p[7]} << 8) | p[8])});
+  std::size_t bound = std::min(
+      {n, 5 + std::size_t{net::read_be16(p, 3)}, 9 + ((std::size_t{p[6]} << 16) | (std::size_t{p[7]} << 8) | p[8])});
   const std::size_t s = p[43];
   if (46 + s > n) return std::nullopt;
   const std::size_t c = 46 + s + net::read_be16(p, 44 + s);

@@ -35,7 +35,8 @@ bool payload_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std
 }
 
 bool payload_eq_ignore_case(std::span<const std::uint8_t> a, std::string_view b) noexcept {
-  return payload_eq_ignore_case(a, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+  return payload_eq_ignore_case(
+      a, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
 }
 
 bool secret_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
@@ -46,7 +47,8 @@ std::string sanitize_dns_label(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);
   for (const std::uint8_t b : bytes) {
-    const bool kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_';
+    const bool kept =
+        (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_';
     if (kept) {
       out += static_cast<char>(b);
     } else {

@@ -18,10 +18,10 @@ namespace pcap {
 
 // [placeholders] ------------------------------------------------------------------------------------------------
 
-inline constexpr std::string_view kPlaceholderHost = "redacted.invalid";             // 16 characters
-inline constexpr std::string_view kPlaceholderUrl = "https://redacted.invalid/";     // 25: scheme, host, "/"
-inline constexpr std::string_view kTlsPlaceholderHost = "sni-redacted.invalid";      // 20 characters
-inline constexpr std::string_view kEmailPlaceholder = "redact@x.invalid";            // 16 characters
+inline constexpr std::string_view kPlaceholderHost = "redacted.invalid";          // 16 characters
+inline constexpr std::string_view kPlaceholderUrl = "https://redacted.invalid/";  // 25: scheme, host, "/"
+inline constexpr std::string_view kTlsPlaceholderHost = "sni-redacted.invalid";   // 20 characters
+inline constexpr std::string_view kEmailPlaceholder = "redact@x.invalid";         // 16 characters
 inline constexpr std::string_view kPlaceholderAddress = "198.51.100.1";
 inline constexpr std::string_view kRedactedText = "REDACTED";
 inline constexpr std::string_view kRedactedCookie = "redacted=0";
@@ -66,6 +66,7 @@ std::string strip_whitespace(std::string_view text);
 
 // Overwrites `span` with `replacement` from its start and `filler` after it (a longer replacement is cut) and
 // returns the number of bytes whose value changed. Keeps the span's length.
-std::uint64_t overwrite_with_placeholder(std::span<std::uint8_t> span, std::string_view replacement, char filler) noexcept;
+std::uint64_t overwrite_with_placeholder(std::span<std::uint8_t> span, std::string_view replacement,
+                                         char filler) noexcept;
 
 }  // namespace pcap
