@@ -8,6 +8,7 @@
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/net/bytes.hpp"
 #include "pcap/net/token_prefixes.hpp"
+#include "pcap/text/utf8.hpp"
 
 namespace pcap {
 namespace {
@@ -52,7 +53,7 @@ TEST(ScrubTexts, SharedFunctions) {
   const Bytes label = {'a', 'Z', '9', '-', '_', '.', 0xff};
   EXPECT_EQ(sanitize_dns_label(label), "aZ9-_\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(printable_or_dot(Bytes{'a', ' ', '~', 0x7f, 0x0a}), "a ~..");
-  EXPECT_EQ(truncate_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
+  EXPECT_EQ(text::truncate_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
   EXPECT_EQ(strip_whitespace("de ad\tbe\r\nef\f\v"), "deadbeef\v");
   EXPECT_TRUE(payload_eq_ignore_case(bytes_of("AbC"), bytes_of("aBc")));
   EXPECT_FALSE(payload_eq_ignore_case(bytes_of("ab"), bytes_of("abc")));

@@ -65,10 +65,6 @@ std::string printable_or_dot(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string truncate_chars(std::string_view text, std::size_t n) {
-  return std::string(text::cut_after_scalar_values(text, n));
-}
-
 std::string strip_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -59,8 +59,7 @@ bool secret_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std:
 std::string sanitize_dns_label(std::span<const std::uint8_t> bytes);
 // Bytes 32 to 126 kept; every other byte becomes ".".
 std::string printable_or_dot(std::span<const std::uint8_t> bytes);
-// The first n Unicode scalar values of a text (the whole text when it has no more).
-std::string truncate_chars(std::string_view text, std::size_t n);
+// truncate_chars, the cut to the first n Unicode scalar values, is pcap/text/utf8.hpp's.
 // The text without tab, line feed, form feed, carriage return and blank; a vertical tab stays.
 std::string strip_whitespace(std::string_view text);
 

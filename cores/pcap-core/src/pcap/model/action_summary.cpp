@@ -51,10 +51,6 @@ std::string decimal_or_dash(const std::optional<U>& value) {
   return value ? fmt::format("{}", static_cast<std::uint64_t>(*value)) : std::string("-");
 }
 
-std::string first_chars(const std::string& text, std::size_t count) {
-  return std::string(text::cut_after_scalar_values(text, count));
-}
-
 using Params = std::map<std::string, std::string>;
 
 struct ParamsOf {
@@ -100,12 +96,12 @@ struct ParamsOf {
   void operator()(const action::RewriteTcpFlags& a) const { p["flags"] = fmt::format("{:03x}", a.flags); }
   void operator()(const action::AnnotatePacket& a) const {
     p["packetNumber"] = fmt::format("{}", a.packet_number);
-    p["comment"] = first_chars(a.comment, 80);
+    p["comment"] = text::truncate_chars(a.comment, 80);
   }
-  void operator()(const action::ScrubPayloadPattern& a) const { p["pattern"] = first_chars(a.pattern, 32); }
+  void operator()(const action::ScrubPayloadPattern& a) const { p["pattern"] = text::truncate_chars(a.pattern, 32); }
   void operator()(const action::ReplacePayload& a) const {
-    p["find"] = first_chars(a.find, 24);
-    p["replace"] = first_chars(a.replace, 24);
+    p["find"] = text::truncate_chars(a.find, 24);
+    p["replace"] = text::truncate_chars(a.replace, 24);
   }
   // Every other kind carries only the count.
   template <class Other>

@@ -90,6 +90,10 @@ std::string_view cut_after_scalar_values(std::string_view text, std::size_t coun
   return text;
 }
 
+std::string truncate_chars(std::string_view text, std::size_t count) {
+  return std::string(cut_after_scalar_values(text, count));
+}
+
 std::string_view cut_at_utf8_boundary(std::string_view text, std::size_t max_bytes) noexcept {
   if (max_bytes >= text.size()) return text;
   std::size_t end = max_bytes;

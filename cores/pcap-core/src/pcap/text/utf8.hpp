@@ -28,6 +28,10 @@ std::size_t scalar_value_count(std::string_view text) noexcept;
 // Never splits a character of a valid text; nothing marks the cut. Returns a view into `text`.
 std::string_view cut_after_scalar_values(std::string_view text, std::size_t count) noexcept;
 
+// The first `count` Unicode scalar values of `text` as an owned text (cut_after_scalar_values copied): the one
+// character cut of the action summaries, the secrets scan and the privacy inventory examples.
+std::string truncate_chars(std::string_view text, std::size_t count);
+
 // The longest prefix of `text` of at most `max_bytes` bytes that ends on a UTF-8 character boundary (the byte
 // after it is not a continuation byte). For valid input the prefix is valid UTF-8. Returns a view into `text`.
 std::string_view cut_at_utf8_boundary(std::string_view text, std::size_t max_bytes) noexcept;
