@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "pcap/text/utf8.hpp"
+
 namespace pcap {
 
 // [placeholders] ------------------------------------------------------------------------------------------------
@@ -59,7 +61,8 @@ bool secret_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std:
 std::string sanitize_dns_label(std::span<const std::uint8_t> bytes);
 // Bytes 32 to 126 kept; every other byte becomes ".".
 std::string printable_or_dot(std::span<const std::uint8_t> bytes);
-// truncate_chars, the cut to the first n Unicode scalar values, is pcap/text/utf8.hpp's.
+// The first n Unicode scalar values of a text: the text helpers' one cut, named here with the other shared texts.
+using text::truncate_chars;
 // The text without tab, line feed, form feed, carriage return and blank; a vertical tab stays.
 std::string strip_whitespace(std::string_view text);
 
