@@ -63,7 +63,14 @@ class Portal : public ::testing::Test {
       (void)xvfb_.signal(SIGTERM);
       (void)xvfb_.wait();
     }
-    if (!dir_.empty()) fs::remove_all(dir_);
+    // The portal services may still write into the runtime folder while they notice that their bus is gone,
+    // so removal is retried instead of failing the test over a file that appeared meanwhile.
+    for (int attempt = 0; !dir_.empty() && attempt < 20; ++attempt) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+      if (!ec) break;
+      std::this_thread::sleep_for(100ms);
+    }
   }
 
   // Opens a save dialog, waits for its window and presses the key until the dialog answers.
