@@ -413,6 +413,14 @@ LiveCaptureStatus live_capture_status(const LiveCaptureHandle& handle) {
 
 std::optional<std::string> live_capture_exit_reason(LiveCaptureHandle& handle) {
   auto ended = handle.engine_process.try_wait();
+  if ((ended && !ended->has_value()) && handle.shared && handle.shared->stream_closed.load()) {
+    // An engine that exits closes its end of the stream a moment before it can be reaped; give it that
+    // moment, so that its exit status (the more telling reason) wins over the closed stream.
+    for (int i = 0; i < 20 && ended && !ended->has_value(); ++i) {
+      std::this_thread::sleep_for(5ms);
+      ended = handle.engine_process.try_wait();
+    }
+  }
   if (!ended || !ended->has_value()) {
     if (handle.shared && handle.shared->stream_closed.load()) {
       return fmt::format("Capture stream closed on {}.", handle.interface);
