@@ -1,5 +1,7 @@
 #include "pcap/editing/capture_writer.hpp"
 
+#include "pcap/capture/timestamp_units.hpp"
+
 #include <cstring>
 #include <limits>
 
@@ -95,13 +97,10 @@ std::optional<std::uint8_t> pcapng_tsresol_value(std::uint32_t units) noexcept {
 
 FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const TimestampUnits& units) noexcept {
   if (units.index_units == units.file_units) return {sec, frac};
-  const u128 from = normalized_units(units.index_units);
-  const u128 to = units.file_units;
-  const u128 ticks = static_cast<u128>(sec) * from + frac;
-  const u128 scaled = (ticks * to + from / 2) / from;
-  const u128 seconds = scaled / to;
-  if (seconds > kU32Max) return {kU32Max, static_cast<std::uint32_t>(to - 1)};
-  return {static_cast<std::uint32_t>(seconds), static_cast<std::uint32_t>(scaled % to)};
+  // The same conversion as the import's; a file's seconds field has 32 bits, so it saturates there.
+  const UnitTimestamp t = convert_timestamp_units(sec, frac, units.index_units, units.file_units);
+  if (t.sec > kU32Max) return {kU32Max, static_cast<std::uint32_t>(units.file_units - 1)};
+  return {static_cast<std::uint32_t>(t.sec), static_cast<std::uint32_t>(t.frac)};
 }
 
 // ---- record bodies ------------------------------------------------------------------------------------
