@@ -30,12 +30,6 @@ namespace fs = std::filesystem;
 using namespace pcaptest;
 using namespace pcaptest::tcp_flags;
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 // The i-th incident frame; kinds cycle with period 8, and pairs of resent segments and runs of three equal ACKs
 // come out of the same numbers.
 ByteBuffer incident(std::uint64_t i) {
@@ -118,7 +112,7 @@ void BM_analyze_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(a->findings.size());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
   state.counters["tshark_expert_s"] = c.tshark_expert_seconds;
   if (seconds > 0 && c.tshark_expert_seconds > 0)
     state.counters["tshark_over_ours"] = c.tshark_expert_seconds / (seconds / static_cast<double>(state.iterations()));
@@ -148,7 +142,7 @@ void BM_capture_overview_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(o->analysis.findings.size());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 void BM_verify_export_1M(benchmark::State& state) {

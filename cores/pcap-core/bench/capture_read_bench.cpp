@@ -17,12 +17,6 @@
 
 namespace {
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 // Packets per second (items), bytes, and the peak resident set of the process.
 void report(benchmark::State& state, std::int64_t n, std::uint64_t bytes) {
   state.SetItemsProcessed(state.iterations() * n);
@@ -30,7 +24,7 @@ void report(benchmark::State& state, std::int64_t n, std::uint64_t bytes) {
   state.counters["records"] = static_cast<double>(n);
   state.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 // Writes the capture in a child process, so that the peak resident set of this process is that of reading.

@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 // The synthetic capture and its index, built once per process; a second index carries a copy after every
 // 100th packet and a note on every 100th.
 struct BenchCapture {
@@ -91,7 +85,7 @@ void export_benchmark(benchmark::State& state, const char* name, bool edited) {
   const bool pcapng = pcap::extension_is_pcapng(name);
   const double editcap = pcapng ? c.editcap_pcapng_seconds : c.editcap_pcap_seconds;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
   state.counters["editcap_s"] = editcap;
   if (editcap > 0) state.counters["ratio_vs_editcap"] = seconds / static_cast<double>(state.iterations()) / editcap;
 }
@@ -112,7 +106,7 @@ void BM_export_preflight_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(r->bytes);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 void BM_search_text_1M(benchmark::State& state) {
@@ -126,7 +120,7 @@ void BM_search_text_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(r->total_matches);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 BENCHMARK(BM_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();

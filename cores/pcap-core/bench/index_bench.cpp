@@ -20,12 +20,6 @@
 
 namespace {
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 // Writes in a child process, so that this process's peak resident set is that of the import alone.
 void in_child(const std::function<void()>& work) {
   const pid_t pid = fork();
@@ -65,7 +59,7 @@ void import_benchmark(benchmark::State& state, bool pcapng) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
   state.counters["packets"] = static_cast<double>(n);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 void BM_import_classic_1M(benchmark::State& state) { import_benchmark(state, false); }
@@ -152,7 +146,7 @@ void BM_page_query_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(page->total);
   }
   state.SetItemsProcessed(rows);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 BENCHMARK(BM_page_query_1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -24,12 +24,6 @@ namespace {
 
 using namespace pcaptest;
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 std::string hex_group(std::uint32_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%x", value & 0xFFFFu);
@@ -112,7 +106,7 @@ void BM_secrets_scan_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(r->total_leaks);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 void BM_privacy_inventory_1M(benchmark::State& state) {
@@ -126,7 +120,7 @@ void BM_privacy_inventory_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(r->coverage.bytes_inspected);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 }  // namespace

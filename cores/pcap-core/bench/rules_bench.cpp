@@ -21,12 +21,6 @@ namespace {
 
 using namespace pcap;
 
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 struct IndexedSynthetic {
   pcaptest::TempDir dir;
   IndexedCapture capture;
@@ -83,7 +77,7 @@ void run_in_rolled_back_transaction(benchmark::State& state, IndexedSynthetic& f
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
   state.counters["packets"] = static_cast<double>(fixture.packets);
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 void rebuild_benchmark(benchmark::State& state, std::uint64_t full, bool with_rules) {
@@ -147,7 +141,7 @@ void BM_save_edit_rule_100k(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
-  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
 BENCHMARK(BM_rebuild_100k_no_rules)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

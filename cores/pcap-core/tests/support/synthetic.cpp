@@ -1,5 +1,7 @@
 #include "support/synthetic.hpp"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -175,5 +177,11 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 }
 
 std::uint64_t bench_packet_count(std::uint64_t full) { return std::getenv("TINDRAL_BENCH_SMOKE") ? 1000 : full; }
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
 }  // namespace pcaptest

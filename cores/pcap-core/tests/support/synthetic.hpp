@@ -53,4 +53,7 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 // The packet count a benchmark should use: about 1000 when TINDRAL_BENCH_SMOKE is set, else `full`.
 std::uint64_t bench_packet_count(std::uint64_t full);
 
+// The peak resident set of this process so far, in MiB: the benchmarks report it beside their rates.
+double peak_rss_mib();
+
 }  // namespace pcaptest
