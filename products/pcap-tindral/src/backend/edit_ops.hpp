@@ -1,0 +1,96 @@
+// The operations that change the edit state of the open capture (or dry-run a change): rules, recipe presets,
+// packet marks, hand-edited bytes, timestamps, find and replace inside one packet and header field edits.
+// Each stores its change through the index store or the editing engine and answers with a fresh snapshot for
+// the request's view; only the rule preview answers with the preview. The capture file is never written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/worker_state.hpp"
+#include "pcap/editing/packet_fields.hpp"
+#include "pcap/index/store/timestamps.hpp"
+#include "pcap/model/edit_rule.hpp"
+#include "pcap/model/rule_preview.hpp"
+
+namespace tindral {
+
+// The built-in sanitisation recipes of the sanitise view (one byte).
+enum class RecipePreset : std::uint8_t { Vendor = 0, Ai = 1, Headers = 2, Lab = 3 };
+
+// The payload of EditTimestamps and of ApplyFieldEdits: the store's own records.
+using TimestampEditParams = pcap::TimestampEditParams;
+using PacketFieldEdits = pcap::PacketFieldEdits;
+
+Result<SessionSnapshot> handle_apply_rule(WorkerState& state, pcap::PcapEditRule rule,
+                                          const pcap::PacketFilter& filter, std::uint64_t offset,
+                                          std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                          std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+// A dry run: nothing is stored and no snapshot is built.
+Result<pcap::PcapRulePreview> handle_preview_rule(WorkerState& state, pcap::PcapEditRule rule);
+
+Result<SessionSnapshot> handle_toggle_rule(WorkerState& state, const std::string& rule_id, bool enabled,
+                                           const pcap::PacketFilter& filter, std::uint64_t offset,
+                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+Result<SessionSnapshot> handle_remove_rule(WorkerState& state, const std::string& rule_id,
+                                           const pcap::PacketFilter& filter, std::uint64_t offset,
+                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+Result<SessionSnapshot> handle_rebuild_pipeline(WorkerState& state, std::vector<pcap::PcapEditRule> rules,
+                                                const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState& state, RecipePreset preset,
+                                                   const std::string& anonymize_prefix,
+                                                   const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                   std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                   std::optional<std::uint64_t> selected,
+                                                   const AiBriefOptions& brief);
+
+// The snapshot selects the marked packet.
+Result<SessionSnapshot> handle_set_packet_mark(WorkerState& state, std::uint64_t packet_number, pcap::PacketMark mark,
+                                               const pcap::PacketFilter& filter, std::uint64_t offset,
+                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                               const AiBriefOptions& brief);
+
+// The snapshot selects the edited packet.
+Result<SessionSnapshot> handle_save_packet_bytes(WorkerState& state, std::uint64_t packet_number,
+                                                 const std::string& hex_text, bool repair_checksums,
+                                                 const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                 std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                 const AiBriefOptions& brief);
+
+// The snapshot selects the reset packet.
+Result<SessionSnapshot> handle_reset_packet_bytes(WorkerState& state, std::uint64_t packet_number,
+                                                  const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                  std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                  const AiBriefOptions& brief);
+
+Result<SessionSnapshot> handle_edit_timestamps(WorkerState& state, const TimestampEditParams& params,
+                                               const pcap::PacketFilter& filter, std::uint64_t offset,
+                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                               std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+// Fails with "Pattern `{}` was not found in packet #{}." when nothing was replaced (nothing is stored then);
+// the snapshot selects the edited packet.
+Result<SessionSnapshot> handle_replace_in_packet(WorkerState& state, std::uint64_t packet_number, bool hex,
+                                                 const std::string& find, const std::string& replace,
+                                                 bool case_sensitive, bool repair_checksums,
+                                                 const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                 std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                 const AiBriefOptions& brief);
+
+// The snapshot selects the edited packet.
+Result<SessionSnapshot> handle_apply_field_edits(WorkerState& state, std::uint64_t packet_number,
+                                                 const PacketFieldEdits& edits, const pcap::PacketFilter& filter,
+                                                 std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort,
+                                                 bool descending, const AiBriefOptions& brief);
+
+}  // namespace tindral

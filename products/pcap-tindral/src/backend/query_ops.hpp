@@ -1,0 +1,71 @@
+// The operations that read the open session without changing it: the packet query behind a change of filter,
+// sort or page, the next page of rows, the inspection of one packet and the find-bar search.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/worker_state.hpp"
+
+namespace tindral {
+
+// The answer of QueryPackets. The overview and the rules are read for the brief but not carried.
+struct PacketQueryResult {
+  std::optional<pcap::PacketFields> selected_fields;
+  pcap::PacketPage page;
+  pcap::ExportPreflight export_preflight;  // for the view's filter
+  pcap::SecretsScanReport secrets;         // of the whole effective capture
+  AiBriefDocument ai_brief;
+  std::optional<pcap::PacketDetail> selected_detail;
+  double elapsed_ms = 0;
+};
+
+// The answer of LoadMorePackets: rows only.
+struct MorePacketRows {
+  std::vector<pcap::PacketListRow> rows;
+  std::uint64_t total = 0;  // rows that match the view
+  double elapsed_ms = 0;
+};
+
+// The answer of InspectPacket.
+struct InspectedPacket {
+  std::optional<pcap::PacketFields> selected_fields;
+  pcap::PacketDetail detail;
+};
+
+// The answer of SearchPackets.
+struct PacketSearchResult {
+  std::optional<pcap::PacketFields> selected_fields;
+  SearchOutcome search;  // empty, 0 and false when the text was blank
+  pcap::PacketPage page;  // restricted to the matched packets when there was a search
+  std::optional<pcap::PacketDetail> selected_detail;
+  double elapsed_ms = 0;
+};
+
+// The page of the view (a search only narrows the rows; its hits are not carried), the selection rule with
+// the wanted packet, the preflight, the secrets scan and the brief. Fails with "No capture is currently open."
+// or the first failing read's text. Reads only.
+Result<PacketQueryResult> handle_query_packets(WorkerState& state, const pcap::PacketFilter& filter,
+                                               const std::optional<SearchQuery>& search, std::uint64_t offset,
+                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                               std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+
+// The rows of the next page (a limit of 0 reads one row) with the view's total; nothing else is read.
+Result<MorePacketRows> handle_load_more_packets(WorkerState& state, const pcap::PacketFilter& filter,
+                                                const std::optional<SearchQuery>& search, std::uint64_t offset,
+                                                std::uint64_t limit, PacketSortColumn sort, bool descending);
+
+// The detail of one packet (its failure fails, "packet {} not found" for a number beyond the capture) and
+// its header fields (absent when they cannot be read).
+Result<InspectedPacket> handle_inspect_packet(WorkerState& state, std::uint64_t packet_number);
+
+// The search over the view: a blank text is no search. The packet of the first hit wins the selection when
+// it is on the page; otherwise the selection rule with the wanted packet.
+Result<PacketSearchResult> handle_search_packets(WorkerState& state, bool hex, const std::string& text,
+                                                 bool case_sensitive, const pcap::PacketFilter& filter,
+                                                 std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort,
+                                                 bool descending, std::optional<std::uint64_t> selected);
+
+}  // namespace tindral

@@ -1,0 +1,466 @@
+// The vocabulary of the two channels between the UI thread and the worker: the ticket that every request and
+// event carries, the thirty request kinds (the variant index is the kind number) and the fourteen event kinds.
+// Every request is answered by exactly one event with its ticket, in the order of the requests.
+//
+// Sections: ticket · requests · events · fixed titles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "backend/edit_ops.hpp"
+#include "backend/export_ops.hpp"
+#include "backend/live_ops.hpp"
+#include "backend/query_ops.hpp"
+#include "backend/worker_state.hpp"
+#include "pcap/model/recipe_file.hpp"
+
+namespace tindral {
+
+// ---- ticket ---------------------------------------------------------------------------------------------
+
+// Copied unchanged from a request into its answer; the worker never interprets it.
+struct RequestTicket {
+  std::uint64_t request_id = 0;  // the controller's running request number
+  std::uint64_t generation = 0;  // the controller's capture generation when the request was sent
+  friend bool operator==(const RequestTicket&, const RequestTicket&) = default;
+};
+
+// ---- requests -------------------------------------------------------------------------------------------
+
+// One record per request kind, its fields in the order the dispatcher hands them to the operation.
+namespace requests {
+
+struct OpenSampleIncident {  // 0
+  RequestTicket ticket;
+  AiBriefOptions brief;
+};
+
+struct OpenCapture {  // 1
+  RequestTicket ticket;
+  std::string path;
+  AiBriefOptions brief;
+};
+
+struct QueryPackets {  // 2
+  RequestTicket ticket;
+  pcap::PacketFilter filter;
+  std::optional<SearchQuery> search;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct LoadMorePackets {  // 3
+  RequestTicket ticket;
+  pcap::PacketFilter filter;
+  std::optional<SearchQuery> search;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+};
+
+struct InspectPacket {  // 4
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+};
+
+struct SetPacketMark {  // 5
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+  pcap::PacketMark mark = pcap::PacketMark::Keep;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  AiBriefOptions brief;
+};
+
+struct ApplyRule {  // 6
+  RequestTicket ticket;
+  pcap::PcapEditRule rule;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct PreviewRule {  // 7
+  RequestTicket ticket;
+  pcap::PcapEditRule rule;
+};
+
+struct ToggleRule {  // 8
+  RequestTicket ticket;
+  std::string rule_id;
+  bool enabled = false;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct RemoveRule {  // 9
+  RequestTicket ticket;
+  std::string rule_id;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct RebuildPipeline {  // 10
+  RequestTicket ticket;
+  std::vector<pcap::PcapEditRule> rules;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct ApplyRecipePreset {  // 11
+  RequestTicket ticket;
+  RecipePreset preset = RecipePreset::Vendor;
+  std::string anonymize_prefix;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct SavePacketBytes {  // 12
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+  std::string hex_text;
+  bool repair_checksums = false;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  AiBriefOptions brief;
+};
+
+struct ResetPacketBytes {  // 13
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  AiBriefOptions brief;
+};
+
+struct EditTimestamps {  // 14
+  RequestTicket ticket;
+  TimestampEditParams params;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct GenerateAiBrief {  // 15
+  RequestTicket ticket;
+  pcap::PacketFilter filter;
+  AiBriefOptions brief;
+};
+
+struct ExportCapture {  // 16
+  RequestTicket ticket;
+  std::string output_path;
+  bool subset = false;
+  pcap::PacketFilter filter;
+  bool verify = false;
+  bool write_manifest = false;
+};
+
+struct ExportManifest {  // 17
+  RequestTicket ticket;
+  std::string output_path;
+  bool subset = false;
+  pcap::PacketFilter filter;
+};
+
+struct ExportReviewPdf {  // 18
+  RequestTicket ticket;
+  std::string output_path;
+  bool subset = false;
+  pcap::PacketFilter filter;
+};
+
+struct SaveAiBrief {  // 19
+  RequestTicket ticket;
+  std::string output_path;
+  pcap::PacketFilter filter;
+  AiBriefOptions brief;
+};
+
+struct SaveRecipe {  // 20
+  RequestTicket ticket;
+  std::string output_path;
+  pcap::SavedRecipeFile recipe;
+};
+
+struct LoadRecipe {  // 21
+  RequestTicket ticket;
+  std::string path;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  AiBriefOptions brief;
+};
+
+struct ListInterfaces {  // 22
+  RequestTicket ticket;
+};
+
+struct StartLiveCapture {  // 23
+  RequestTicket ticket;
+  std::string interface;
+  std::string capture_filter;
+};
+
+struct RefreshLiveCapture {  // 24
+  RequestTicket ticket;
+  pcap::PacketFilter filter;
+  std::optional<SearchQuery> search;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+  std::optional<std::uint64_t> last_shown_packet;
+};
+
+struct StopLiveCapture {  // 25
+  RequestTicket ticket;
+  AiBriefOptions brief;
+};
+
+struct SearchPackets {  // 26
+  RequestTicket ticket;
+  bool hex = false;
+  std::string text;
+  bool case_sensitive = false;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected;
+};
+
+struct ReplaceInPacket {  // 27
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+  bool hex = false;
+  std::string find;
+  std::string replace;
+  bool case_sensitive = false;
+  bool repair_checksums = false;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  AiBriefOptions brief;
+};
+
+struct ApplyFieldEdits {  // 28
+  RequestTicket ticket;
+  std::uint64_t packet_number = 0;
+  PacketFieldEdits edits;
+  pcap::PacketFilter filter;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  AiBriefOptions brief;
+};
+
+struct ReplayPackets {  // 29
+  RequestTicket ticket;
+  ReplayOptions options;
+  pcap::PacketFilter filter;
+  std::optional<std::uint64_t> selected;
+};
+
+}  // namespace requests
+
+using WorkerRequest =
+    std::variant<requests::OpenSampleIncident, requests::OpenCapture, requests::QueryPackets,
+                 requests::LoadMorePackets, requests::InspectPacket, requests::SetPacketMark, requests::ApplyRule,
+                 requests::PreviewRule, requests::ToggleRule, requests::RemoveRule, requests::RebuildPipeline,
+                 requests::ApplyRecipePreset, requests::SavePacketBytes, requests::ResetPacketBytes,
+                 requests::EditTimestamps, requests::GenerateAiBrief, requests::ExportCapture,
+                 requests::ExportManifest, requests::ExportReviewPdf, requests::SaveAiBrief, requests::SaveRecipe,
+                 requests::LoadRecipe, requests::ListInterfaces, requests::StartLiveCapture,
+                 requests::RefreshLiveCapture, requests::StopLiveCapture, requests::SearchPackets,
+                 requests::ReplaceInPacket, requests::ApplyFieldEdits, requests::ReplayPackets>;
+
+inline constexpr std::size_t kWorkerRequestKinds = 30;
+static_assert(std::variant_size_v<WorkerRequest> == kWorkerRequestKinds);
+
+// The kind number of a request or event record: its index in the variant.
+template <class T, class Variant>
+struct variant_kind;
+template <class T, class... Ts>
+struct variant_kind<T, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    std::size_t index = 0;
+    static_cast<void>(((std::is_same_v<T, Ts> ? true : (++index, false)) || ...));
+    return index;
+  }();
+  static_assert(value < sizeof...(Ts), "not a kind of this variant");
+};
+
+template <class Request>
+inline constexpr std::size_t request_kind_v = variant_kind<Request, WorkerRequest>::value;
+
+// The ticket of any request.
+RequestTicket request_ticket(const WorkerRequest& request) noexcept;
+
+// ---- events ---------------------------------------------------------------------------------------------
+
+namespace events {
+
+struct SessionUpdated {  // 0
+  RequestTicket ticket;
+  std::unique_ptr<SessionSnapshot> snapshot;
+};
+
+struct PacketsQueried {  // 1
+  RequestTicket ticket;
+  PacketQueryResult result;
+};
+
+struct MorePacketsLoaded {  // 2
+  RequestTicket ticket;
+  std::vector<pcap::PacketListRow> rows;
+  std::uint64_t total = 0;
+  double elapsed_ms = 0;
+};
+
+struct PacketInspected {  // 3
+  RequestTicket ticket;
+  std::optional<pcap::PacketFields> selected_fields;
+  std::unique_ptr<pcap::PacketDetail> detail;
+};
+
+struct RulePreviewed {  // 4
+  RequestTicket ticket;
+  pcap::PcapRulePreview preview;
+};
+
+struct AiBriefReady {  // 5
+  RequestTicket ticket;
+  AiBriefDocument brief;
+};
+
+struct InterfacesListed {  // 6
+  RequestTicket ticket;
+  std::vector<CaptureInterface> interfaces;
+};
+
+struct LiveCaptureStarted {  // 7
+  RequestTicket ticket;
+  LiveCaptureStatus status;
+};
+
+struct LiveCaptureRefreshed {  // 8
+  RequestTicket ticket;
+  std::unique_ptr<LiveCaptureUpdate> update;
+};
+
+struct SearchCompleted {  // 9
+  RequestTicket ticket;
+  PacketSearchResult result;
+};
+
+struct ReplayFinished {  // 10
+  RequestTicket ticket;
+  ReplaySummary summary;
+};
+
+struct CaptureExported {  // 11
+  RequestTicket ticket;
+  std::unique_ptr<ExportOutcome> outcome;
+};
+
+struct OperationSucceeded {  // 12
+  RequestTicket ticket;
+  std::string title;
+  std::string detail;
+};
+
+struct OperationFailed {  // 13
+  RequestTicket ticket;
+  std::string title;
+  std::string detail;
+};
+
+}  // namespace events
+
+using WorkerEvent =
+    std::variant<events::SessionUpdated, events::PacketsQueried, events::MorePacketsLoaded,
+                 events::PacketInspected, events::RulePreviewed, events::AiBriefReady, events::InterfacesListed,
+                 events::LiveCaptureStarted, events::LiveCaptureRefreshed, events::SearchCompleted,
+                 events::ReplayFinished, events::CaptureExported, events::OperationSucceeded,
+                 events::OperationFailed>;
+
+inline constexpr std::size_t kWorkerEventKinds = 14;
+static_assert(std::variant_size_v<WorkerEvent> == kWorkerEventKinds);
+
+template <class Event>
+inline constexpr std::size_t event_kind_v = variant_kind<Event, WorkerEvent>::value;
+
+// The ticket of any event.
+RequestTicket event_ticket(const WorkerEvent& event) noexcept;
+
+// ---- fixed titles ---------------------------------------------------------------------------------------
+
+// The failure title of a request kind (by its number); empty for ListInterfaces, which cannot fail.
+std::string_view request_failure_title(std::size_t kind) noexcept;
+
+// The success title of the four notice kinds (17 to 20); empty for every other kind.
+std::string_view request_success_title(std::size_t kind) noexcept;
+
+inline constexpr const char* kWorkerErrorTitle = "Capture worker error";
+inline constexpr const char* kWorkerErrorDetail = "An unexpected error occurred while processing the capture.";
+
+}  // namespace tindral

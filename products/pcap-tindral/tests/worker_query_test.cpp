@@ -1,0 +1,164 @@
+// The query and inspection operations on the example capture, through the channels: the selection rule, the
+// search and its blank text, the next page, and the inspection of a packet beyond the capture.
+#include <algorithm>
+
+#include "support/temp_dir.hpp"
+#include "worker_harness.hpp"
+
+namespace {
+
+using namespace workertest;
+
+class WorkerQuery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worker_ = std::make_unique<WorkerHarness>(dir_.path() / "indexes");
+    WorkerEvent opened = worker_->ask(requests::OpenSampleIncident{});
+    ASSERT_EQ(opened.index(), event_kind_v<events::SessionUpdated>);
+    const SessionSnapshot& snapshot = *std::get<events::SessionUpdated>(opened).snapshot;
+    for (const auto& row : snapshot.page.rows) {
+      if (row.info && row.info->starts_with("POST ")) post_packets_.push_back(static_cast<std::uint64_t>(row.packet_number));
+    }
+    ASSERT_FALSE(post_packets_.empty());
+  }
+
+  pcaptest::TempDir dir_;
+  std::unique_ptr<WorkerHarness> worker_;
+  std::vector<std::uint64_t> post_packets_;
+};
+
+TEST_F(WorkerQuery, InspectingAPacketBeyondTheCaptureFailsWithTheStoresText) {
+  requests::InspectPacket inspect;
+  inspect.packet_number = 9999;
+  WorkerEvent event = worker_->ask(inspect);
+  auto* failed = as<events::OperationFailed>(event);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->title, "Could not inspect packet");
+  EXPECT_EQ(failed->detail, "packet 9999 not found");
+
+  inspect.packet_number = 5;
+  WorkerEvent found = worker_->ask(inspect);
+  auto* inspected = as<events::PacketInspected>(found);
+  ASSERT_NE(inspected, nullptr);
+  EXPECT_EQ(inspected->detail->row.packet_number, 5);
+  EXPECT_TRUE(inspected->selected_fields.has_value());
+}
+
+TEST_F(WorkerQuery, AQuerySelectsTheWantedPacketOnlyWhenItIsOnThePage) {
+  requests::QueryPackets query;
+  query.offset = 10;
+  query.limit = 5;
+  for (const auto& [wanted, expected] : std::vector<std::pair<std::optional<std::uint64_t>, std::int64_t>>{
+           {1, -1}, {13, 13}, {std::nullopt, -1}}) {
+    query.selected = wanted;
+    WorkerEvent event = worker_->ask(query);
+    auto* queried = as<events::PacketsQueried>(event);
+    ASSERT_NE(queried, nullptr);
+    const PacketQueryResult& result = queried->result;
+    ASSERT_EQ(result.page.rows.size(), 5u);
+    EXPECT_EQ(result.page.total, 37);
+    ASSERT_TRUE(result.selected_detail.has_value());
+    const std::int64_t want = expected < 0 ? result.page.rows.front().packet_number : expected;
+    EXPECT_EQ(result.selected_detail->row.packet_number, want);
+    EXPECT_FALSE(result.ai_brief.text.empty());
+    EXPECT_EQ(result.export_preflight.packets, 37u);
+  }
+}
+
+TEST_F(WorkerQuery, AQueryWithASearchReadsOnlyTheMatchedPackets) {
+  requests::QueryPackets query;
+  query.search = SearchQuery{"POST ", false, true};
+  WorkerEvent event = worker_->ask(query);
+  auto* queried = as<events::PacketsQueried>(event);
+  ASSERT_NE(queried, nullptr);
+  ASSERT_FALSE(queried->result.page.rows.empty());
+  for (const auto& row : queried->result.page.rows) {
+    EXPECT_NE(std::find(post_packets_.begin(), post_packets_.end(), static_cast<std::uint64_t>(row.packet_number)),
+              post_packets_.end())
+        << row.packet_number;
+  }
+  // A filter that selects nothing gives an empty page and no selection.
+  query.search.reset();
+  query.filter.protocol = "NO-SUCH-PROTOCOL";
+  WorkerEvent empty = worker_->ask(query);
+  auto* none = as<events::PacketsQueried>(empty);
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->result.page.rows.empty());
+  EXPECT_FALSE(none->result.selected_detail.has_value());
+  EXPECT_FALSE(none->result.selected_fields.has_value());
+  EXPECT_TRUE(none->result.export_preflight.subset);
+}
+
+TEST_F(WorkerQuery, ABlankSearchActsAsNone) {
+  requests::SearchPackets search;
+  search.text = "  \t ";
+  search.selected = 3;
+  WorkerEvent event = worker_->ask(search);
+  auto* completed = as<events::SearchCompleted>(event);
+  ASSERT_NE(completed, nullptr);
+  EXPECT_TRUE(completed->result.search.hits.empty());
+  EXPECT_EQ(completed->result.search.total, 0u);
+  EXPECT_FALSE(completed->result.search.truncated);
+  EXPECT_EQ(completed->result.page.rows.size(), 37u);
+  ASSERT_TRUE(completed->result.selected_detail.has_value());
+  EXPECT_EQ(completed->result.selected_detail->row.packet_number, 3);
+}
+
+TEST_F(WorkerQuery, AHitOnThePageWinsTheSelection) {
+  requests::SearchPackets search;
+  search.text = "post /v1/checkout";  // case-insensitive by default
+  search.selected = 1;
+  WorkerEvent event = worker_->ask(search);
+  auto* completed = as<events::SearchCompleted>(event);
+  ASSERT_NE(completed, nullptr);
+  const PacketSearchResult& result = completed->result;
+  ASSERT_FALSE(result.search.hits.empty());
+  EXPECT_GE(result.search.total, result.search.hits.size());
+  const auto first_hit = result.search.hits.front().packet_number;
+  ASSERT_TRUE(result.selected_detail.has_value());
+  EXPECT_EQ(result.selected_detail->row.packet_number, first_hit);
+  EXPECT_TRUE(std::all_of(result.page.rows.begin(), result.page.rows.end(), [&](const auto& row) {
+    return std::any_of(result.search.hits.begin(), result.search.hits.end(),
+                       [&](const auto& hit) { return hit.packet_number == row.packet_number; });
+  }));
+
+  // Case-sensitive, the lower-case text matches nothing: an empty page and no selection.
+  search.case_sensitive = true;
+  WorkerEvent none = worker_->ask(search);
+  auto* missed = as<events::SearchCompleted>(none);
+  ASSERT_NE(missed, nullptr);
+  EXPECT_EQ(missed->result.search.total, 0u);
+  EXPECT_TRUE(missed->result.page.rows.empty());
+  EXPECT_FALSE(missed->result.selected_detail.has_value());
+
+  // When the first hit lies beyond the page, the wanted packet is kept by the usual rule.
+  search.case_sensitive = false;
+  search.offset = 0;
+  search.limit = 1;
+  search.descending = true;
+  WorkerEvent last = worker_->ask(search);
+  auto* tail = as<events::SearchCompleted>(last);
+  ASSERT_NE(tail, nullptr);
+  ASSERT_EQ(tail->result.page.rows.size(), 1u);
+  ASSERT_TRUE(tail->result.selected_detail.has_value());
+  EXPECT_EQ(tail->result.selected_detail->row.packet_number, tail->result.page.rows.front().packet_number);
+}
+
+TEST_F(WorkerQuery, LoadingMoreRowsReadsOnlyRows) {
+  requests::LoadMorePackets more;
+  more.offset = 30;
+  more.limit = 0;
+  WorkerEvent event = worker_->ask(more);
+  auto* loaded = as<events::MorePacketsLoaded>(event);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->rows.size(), 1u);
+  EXPECT_EQ(loaded->total, 37u);
+
+  more.limit = 100;
+  WorkerEvent rest = worker_->ask(more);
+  auto* tail = as<events::MorePacketsLoaded>(rest);
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(tail->rows.size(), 7u);
+}
+
+}  // namespace

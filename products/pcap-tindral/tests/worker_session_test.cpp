@@ -1,0 +1,243 @@
+// The worker's session through the channels: the sample incident's first snapshot, a failed open that keeps
+// the previous session, a second open that removes exactly the first session's scratch files, the private
+// modes of the index folder and its files, and the display name of a path.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "backend/session_ops.hpp"
+#include "support/temp_dir.hpp"
+#include "worker_harness.hpp"
+
+namespace {
+
+using namespace workertest;
+
+// What the worker's state held after each request, seen through a wrapping dispatcher.
+struct StateProbe {
+  std::string session_name;
+  fs::path index_path;
+  bool is_sample = false;
+
+  WorkerDispatcher dispatcher() {
+    return [this](WorkerState& state, WorkerRequest request) {
+      WorkerEvent event = dispatch_request(state, std::move(request));
+      session_name = state.session_name;
+      index_path = state.session ? state.session->index_path : fs::path{};
+      is_sample = state.is_sample;
+      return event;
+    };
+  }
+};
+
+struct FileIdentity {
+  std::uintmax_t size = 0;
+  ::ino_t inode = 0;
+  ::timespec mtime{};
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.size == b.size && a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec;
+  }
+};
+
+FileIdentity identity(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return FileIdentity{static_cast<std::uintmax_t>(st.st_size), st.st_ino, st.st_mtim};
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(WorkerSession, TheSampleIncidentOpensWithThirtySevenPacketsFocusedOnTheFirstPost) {
+  pcaptest::TempDir dir;
+  StateProbe probe;
+  WorkerHarness worker(dir.path() / "indexes", probe.dispatcher());
+  WorkerEvent event = worker.ask(requests::OpenSampleIncident{});
+  auto* updated = as<events::SessionUpdated>(event);
+  ASSERT_NE(updated, nullptr);
+  const SessionSnapshot& snapshot = *updated->snapshot;
+  EXPECT_EQ(snapshot.session_name, "checkout-incident.pcap");
+  EXPECT_TRUE(snapshot.is_sample);
+  EXPECT_EQ(snapshot.facts.packet_count, 37u);
+  EXPECT_EQ(snapshot.overview.packet_count, 37u);
+  ASSERT_EQ(snapshot.page.rows.size(), 37u);
+  EXPECT_EQ(snapshot.page.total, 37);
+  EXPECT_EQ(snapshot.source_path, dir.path() / "indexes" / "checkout-incident.pcap");
+
+  std::optional<std::int64_t> first_post;
+  for (const auto& row : snapshot.page.rows) {
+    if (row.info && row.info->starts_with("POST ")) {
+      first_post = row.packet_number;
+      break;
+    }
+  }
+  ASSERT_TRUE(first_post.has_value());
+  ASSERT_TRUE(snapshot.selected_detail.has_value());
+  EXPECT_EQ(snapshot.selected_detail->row.packet_number, *first_post);
+  EXPECT_TRUE(snapshot.selected_fields.has_value());
+  // The baseline is the scan of the capture as opened; before any edit it equals the current scan.
+  EXPECT_EQ(snapshot.baseline_secrets, snapshot.secrets);
+  EXPECT_GT(snapshot.secrets.total_leaks, 0u);
+  EXPECT_FALSE(snapshot.ai_brief.text.empty());
+  EXPECT_EQ(snapshot.export_preflight.packets, 37u);
+  EXPECT_FALSE(snapshot.export_preflight.subset);
+  EXPECT_GT(snapshot.elapsed_ms, 0.0);
+  EXPECT_EQ(probe.session_name, "checkout-incident.pcap");
+  EXPECT_TRUE(probe.is_sample);
+}
+
+TEST(WorkerSession, ACaptureOpenedByPathSelectsItsFirstRow) {
+  pcaptest::TempDir dir;
+  WorkerHarness worker(dir.path() / "indexes");
+  requests::OpenCapture open;
+  open.path = write_example_capture(dir.file("trace.pcap"));
+  WorkerEvent event = worker.ask(open);
+  auto* updated = as<events::SessionUpdated>(event);
+  ASSERT_NE(updated, nullptr);
+  EXPECT_EQ(updated->snapshot->session_name, "trace.pcap");
+  EXPECT_FALSE(updated->snapshot->is_sample);
+  ASSERT_TRUE(updated->snapshot->selected_detail.has_value());
+  EXPECT_EQ(updated->snapshot->selected_detail->row.packet_number, updated->snapshot->page.rows.front().packet_number);
+}
+
+TEST(WorkerSession, AFailedOpenKeepsThePreviousSessionItsFilesAndItsName) {
+  pcaptest::TempDir dir;
+  const fs::path index_dir = dir.path() / "indexes";
+  StateProbe probe;
+  WorkerHarness worker(index_dir, probe.dispatcher());
+  ASSERT_EQ(worker.ask(requests::OpenSampleIncident{}).index(), event_kind_v<events::SessionUpdated>);
+  const fs::path first_index = probe.index_path;
+  const std::vector<std::string> before = scratch_files(index_dir);
+  ASSERT_EQ(before.size(), 1u);
+
+  for (const std::string& content : {std::string("this is not a capture\n"), std::string("\xd4\xc3\xb2\xa1\x02")}) {
+    requests::OpenCapture open;
+    open.path = dir.file("notes.pcap");
+    pcaptest::write_file(open.path, content);
+    WorkerEvent event = worker.ask(open);
+    auto* failed = as<events::OperationFailed>(event);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->title, "Could not open capture");
+    EXPECT_FALSE(failed->detail.empty());
+    // The previous session is untouched and its scratch index is the only one: the failed import's is gone.
+    EXPECT_EQ(probe.session_name, "checkout-incident.pcap");
+    EXPECT_TRUE(probe.is_sample);
+    EXPECT_EQ(probe.index_path, first_index);
+    EXPECT_EQ(scratch_files(index_dir), before);
+  }
+
+  requests::InspectPacket inspect;
+  inspect.packet_number = 2;
+  WorkerEvent inspected = worker.ask(inspect);
+  ASSERT_NE(as<events::PacketInspected>(inspected), nullptr);
+  EXPECT_EQ(std::get<events::PacketInspected>(inspected).detail->row.packet_number, 2);
+}
+
+TEST(WorkerSession, ASecondOpenRemovesExactlyTheFirstSessionsScratchFiles) {
+  pcaptest::TempDir dir;
+  const fs::path index_dir = dir.path() / "indexes";
+  StateProbe probe;
+  WorkerHarness worker(index_dir, probe.dispatcher());
+  const std::string first_capture = write_example_capture(dir.file("first.pcap"));
+  const std::string second_capture = write_example_capture(dir.file("second.pcap"));
+  const FileIdentity first_before = identity(first_capture);
+  const FileIdentity second_before = identity(second_capture);
+
+  requests::OpenCapture open;
+  open.path = first_capture;
+  ASSERT_EQ(worker.ask(open).index(), event_kind_v<events::SessionUpdated>);
+  const std::string first_index = probe.index_path.string();
+  pcaptest::write_file(first_index + "-wal", "w");
+  pcaptest::write_file(first_index + "-shm", "s");
+  // Files of the folder that are not the session's own stay.
+  pcaptest::write_file((index_dir / "idx-unrelated.sqlite").string(), "other");
+  pcaptest::write_file((index_dir / "live-eth0-abcdef.pcap").string(), "live");
+
+  open.path = second_capture;
+  ASSERT_EQ(worker.ask(open).index(), event_kind_v<events::SessionUpdated>);
+  EXPECT_EQ(probe.session_name, "second.pcap");
+  EXPECT_NE(probe.index_path.string(), first_index);
+  EXPECT_FALSE(fs::exists(first_index));
+  EXPECT_FALSE(fs::exists(first_index + "-wal"));
+  EXPECT_FALSE(fs::exists(first_index + "-shm"));
+  EXPECT_TRUE(fs::exists(probe.index_path));
+  EXPECT_TRUE(fs::exists(index_dir / "idx-unrelated.sqlite"));
+  EXPECT_TRUE(fs::exists(index_dir / "live-eth0-abcdef.pcap"));
+  EXPECT_EQ(scratch_files(index_dir),
+            (std::vector<std::string>{probe.index_path.filename().string(), "idx-unrelated.sqlite"}));
+  EXPECT_EQ(identity(first_capture), first_before);
+  EXPECT_EQ(identity(second_capture), second_before);
+}
+
+TEST(WorkerSession, TheIndexFolderIsPrivateAndSoAreTheScratchFiles) {
+  pcaptest::TempDir dir;
+  const fs::path index_dir = dir.path() / "cache" / "indexes";
+  StateProbe probe;
+  {
+    WorkerHarness worker(index_dir, probe.dispatcher());
+    ASSERT_EQ(worker.ask(requests::OpenSampleIncident{}).index(), event_kind_v<events::SessionUpdated>);
+    EXPECT_EQ(mode_of(index_dir), 0700u);
+    EXPECT_EQ(mode_of(dir.path() / "cache"), 0700u);
+    EXPECT_EQ(mode_of(probe.index_path), 0600u);
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+      const fs::path path = probe.index_path.string() + side;
+      if (fs::exists(path)) {
+        EXPECT_EQ(mode_of(path), 0600u) << path;
+      }
+    }
+    EXPECT_EQ(std::string(probe.index_path.filename()).size(), std::string("idx-.sqlite").size() + 32);
+  }
+  // An existing folder is tightened.
+  ::chmod(index_dir.c_str(), 0755);
+  WorkerHarness again(index_dir, probe.dispatcher());
+  requests::OpenCapture open;
+  open.path = write_example_capture(dir.file("trace.pcap"));
+  ASSERT_EQ(again.ask(open).index(), event_kind_v<events::SessionUpdated>);
+  EXPECT_EQ(mode_of(index_dir), 0700u);
+  EXPECT_EQ(mode_of(probe.index_path), 0600u);
+}
+
+TEST(WorkerSession, ScratchNamesAndRemoval) {
+  const std::string id = new_scratch_id();
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(id[12], '4');  // version 4
+  EXPECT_NE(new_scratch_id(), id);
+  const std::string trial = new_trial_export_path("/x").filename().string();
+  EXPECT_TRUE(trial.starts_with("verify-") && trial.ends_with(".pcap") && trial.size() == 7 + 32 + 5) << trial;
+
+  pcaptest::TempDir dir;
+  const fs::path index = dir.path() / "idx-gone.sqlite";
+  EXPECT_TRUE(remove_scratch_index_files(index).has_value());  // nothing there: no failure
+  fs::create_directories(index.string() + "-wal");
+  pcaptest::write_file(index.string() + "-wal/inside", "x");
+  auto removed = remove_scratch_index_files(index);
+  ASSERT_FALSE(removed.has_value());
+  EXPECT_TRUE(removed.error().text().starts_with("Failed to remove scratch index files: " + index.string() + "-wal: "))
+      << removed.error().text();
+}
+
+TEST(WorkerSession, TheDisplayNameIsTheLastComponentWhenItIsText) {
+  EXPECT_EQ(capture_display_name("/tmp/captures/trace.pcapng"), "trace.pcapng");
+  EXPECT_EQ(capture_display_name("/tmp/captures/\xff\xfe.pcap"), "capture.pcap");
+  EXPECT_EQ(capture_display_name("/"), "capture.pcap");
+  EXPECT_EQ(capture_display_name(""), "capture.pcap");
+}
+
+TEST(WorkerSession, ANameThatIsNotTextOpensAsCapturePcap) {
+  pcaptest::TempDir dir;
+  StateProbe probe;
+  WorkerHarness worker(dir.path() / "indexes", probe.dispatcher());
+  requests::OpenCapture open;
+  open.path = write_example_capture(dir.file("\xff\xfe-trace.pcap"));
+  WorkerEvent event = worker.ask(open);
+  auto* updated = as<events::SessionUpdated>(event);
+  ASSERT_NE(updated, nullptr);
+  EXPECT_EQ(updated->snapshot->session_name, "capture.pcap");
+}
+
+}  // namespace
