@@ -178,8 +178,10 @@ struct Injection {
   std::string error;
 };
 
+// The reset writes only rows not in their captured state: packet 5, dropped by r1 before every operation, is
+// one of them.
 const Injection kTriggers[] = {
-    {"reset pass", "create trigger f before update of edit_order on packets when new.packet_number=3 "
+    {"reset pass", "create trigger f before update of edit_order on packets when new.packet_number=5 "
                    "begin select raise(abort,'injected'); end", "injected"},
     {"rule pass", "create trigger f before update of mark on packets when new.mark='drop' and new.packet_number=6 "
                   "begin select raise(abort,'injected'); end", "injected"},

@@ -129,10 +129,16 @@ Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const S
 
 // [reset] -----------------------------------------------------------------------------------------------------
 
+// A row already in its captured state is left as it is (the extra condition), so a rebuild writes only the rows
+// that earlier rules or edits changed; the result is the same as writing every row, and a clean row costs a
+// comparison instead of a page write.
 constexpr std::string_view kResetUpdateSql =
     "update packets set edit_order=?2,edited_timestamp_sec=null,edited_timestamp_usec=null,preview=?3,"
     "edited_payload=null,mark='keep',protocol=?4,src=?5,dst=?6,src_port=?7,dst_port=?8,info=?9,"
-    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1";
+    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1 and not (edit_order is ?2 and "
+    "edited_timestamp_sec is null and edited_timestamp_usec is null and preview is ?3 and edited_payload is null "
+    "and mark is 'keep' and protocol is ?4 and src is ?5 and dst is ?6 and src_port is ?7 and dst_port is ?8 and "
+    "info is ?9 and checksum_repairs is 0 and raw_byte_edited is 0)";
 
 Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
   auto headers = read_query_rows<PacketRecordHeader>(
