@@ -128,8 +128,7 @@ Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const st
 
 Result<void> check_paths(const std::filesystem::path& source_path, const std::filesystem::path& index_path,
                          const std::string& output) {
-  if (auto c = check_output_not_source(source_path.string(), output); !c) return c;
-  return check_output_not_index(index_path.string(), output);
+  return check_output_not_capture_files(source_path.string(), index_path.string(), output);
 }
 
 // ---- the export ---------------------------------------------------------------------------------------

@@ -130,6 +130,12 @@ Result<void> check_output_not_index(const std::string& index_path, const std::st
   return {};
 }
 
+Result<void> check_output_not_capture_files(const std::string& source_path, const std::string& index_path,
+                                            const std::string& output) {
+  if (auto c = check_output_not_source(source_path, output); !c) return c;
+  return check_output_not_index(index_path, output);
+}
+
 bool extension_is_pcapng(std::string_view output) {
   const auto name = final_name(split_path(output));
   if (!name) return false;

@@ -34,6 +34,11 @@ Result<void> check_output_not_source(const std::string& source_path, const std::
 // "export output must not overwrite a capture index journal". A missing index fails with the OS error.
 Result<void> check_output_not_index(const std::string& index_path, const std::string& output);
 
+// The guard of every output the program writes for an open capture: check_output_not_source, then
+// check_output_not_index, with their texts.
+Result<void> check_output_not_capture_files(const std::string& source_path, const std::string& index_path,
+                                            const std::string& output);
+
 // True when the extension of output's final component (text after its last "."; a name that starts with
 // "." and holds no other has none) is "pcapng" in any ASCII case. The output format of an export.
 bool extension_is_pcapng(std::string_view output);
