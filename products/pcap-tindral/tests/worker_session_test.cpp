@@ -201,6 +201,47 @@ TEST(WorkerSession, TheIndexFolderIsPrivateAndSoAreTheScratchFiles) {
   EXPECT_EQ(mode_of(probe.index_path), 0600u);
 }
 
+TEST(WorkerSession, TheSnapshotFollowsTheViewAndAnEmptyPageHasNoSelection) {
+  pcaptest::TempDir dir;
+  WorkerState state = new_worker_state(dir.path() / "indexes");
+  EXPECT_EQ(build_session_snapshot(state, {}, 0, 10, PacketSortColumn::EditOrder, false, std::nullopt, {},
+                                   std::chrono::steady_clock::now())
+                .error()
+                .text(),
+            "No capture is currently open.");
+  ASSERT_TRUE(handle_open_sample_incident(state, {}).has_value());
+
+  pcap::PacketFilter http;
+  http.protocol = "HTTP";
+  SnapshotTimings timings;
+  auto filtered = build_session_snapshot(state, http, 0, 2000, PacketSortColumn::EditOrder, false, 1, {},
+                                         std::chrono::steady_clock::now(), &timings);
+  ASSERT_TRUE(filtered.has_value()) << filtered.error().text();
+  ASSERT_FALSE(filtered->page.rows.empty());
+  for (const auto& row : filtered->page.rows) EXPECT_EQ(row.protocol, "HTTP");
+  EXPECT_TRUE(filtered->export_preflight.subset);
+  EXPECT_EQ(filtered->export_preflight.packets, filtered->page.rows.size());
+  // Packet 1 is not an HTTP row, so the page's first row is selected.
+  ASSERT_TRUE(filtered->selected_detail.has_value());
+  EXPECT_EQ(filtered->selected_detail->row.packet_number, filtered->page.rows.front().packet_number);
+  EXPECT_GT(timings.secrets_ms + timings.inventory_ms + timings.overview_ms, 0.0);
+
+  auto beyond = build_session_snapshot(state, {}, 500, 10, PacketSortColumn::EditOrder, false, 3, {},
+                                       std::chrono::steady_clock::now());
+  ASSERT_TRUE(beyond.has_value()) << beyond.error().text();
+  EXPECT_TRUE(beyond->page.rows.empty());
+  EXPECT_EQ(beyond->page.total, 37);
+  EXPECT_FALSE(beyond->selected_detail.has_value());
+  EXPECT_FALSE(beyond->selected_fields.has_value());
+  EXPECT_FALSE(beyond->export_preflight.subset);
+
+  // Dropping the state removes its scratch index.
+  const fs::path index = state.session->index_path;
+  { WorkerState gone = std::move(state); }
+  EXPECT_FALSE(fs::exists(index));
+  EXPECT_FALSE(state.session.has_value());
+}
+
 TEST(WorkerSession, ScratchNamesAndRemoval) {
   const std::string id = new_scratch_id();
   EXPECT_EQ(id.size(), 32u);
