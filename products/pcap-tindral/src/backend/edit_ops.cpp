@@ -1,84 +1,179 @@
-// Edit operations: not built into this build yet. Every operation fails with one fixed text, under its own
-// title (the dispatcher adds it), and stores nothing.
+// The edit operations share one frame: note the start time, refuse without an open session, make the change
+// through the store or the engine (which stores it and rebuilds the effective capture in one transaction, or
+// leaves the index as it was), discard whatever the change returned, and answer with a fresh snapshot for the
+// request's view. The texts of failing calls are passed on unchanged; the dispatcher adds the kind's title.
 #include "backend/edit_ops.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "backend/session_ops.hpp"
+#include "pcap/editing/rule_ops.hpp"
+#include "pcap/index/store/field_ops.hpp"
+#include "pcap/index/store/manual_edits.hpp"
+#include "pcap/index/store/manual_timestamps.hpp"
+#include "pcap/index/store/overview.hpp"
 
 namespace tindral {
 
 namespace {
 
-Error not_available() { return Error("This operation is not available in this build yet."); }
+// The view fields that every snapshot answer is built for.
+struct SnapshotView {
+  const pcap::PacketFilter& filter;
+  std::uint64_t offset;
+  std::uint64_t limit;
+  PacketSortColumn sort;
+  bool descending;
+  std::optional<std::uint64_t> selected;
+  const AiBriefOptions& brief;
+};
+
+// The common frame. `change` takes the open capture and returns any Result; only its failure is used.
+template <class Change>
+Result<SessionSnapshot> change_then_snapshot(WorkerState& state, const SnapshotView& view, Change&& change) {
+  const MonotonicTime start = std::chrono::steady_clock::now();
+  if (!state.session) return fail(kNoCaptureOpenText);
+  if (auto changed = change(*state.session); !changed) return fail(std::move(changed.error()));
+  return build_session_snapshot(state, view.filter, view.offset, view.limit, view.sort, view.descending,
+                                view.selected, view.brief, start);
+}
 
 }  // namespace
 
-Result<SessionSnapshot> handle_apply_rule(WorkerState&, pcap::PcapEditRule, const pcap::PacketFilter&, std::uint64_t,
-                                          std::uint64_t, PacketSortColumn, bool, std::optional<std::uint64_t>,
-                                          const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_apply_rule(WorkerState& state, pcap::PcapEditRule rule,
+                                          const pcap::PacketFilter& filter, std::uint64_t offset,
+                                          std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                          std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, selected, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::save_edit_rule(capture, std::move(rule));
+                              });
 }
 
-Result<pcap::PcapRulePreview> handle_preview_rule(WorkerState&, pcap::PcapEditRule) { return fail(not_available()); }
-
-Result<SessionSnapshot> handle_toggle_rule(WorkerState&, const std::string&, bool, const pcap::PacketFilter&,
-                                           std::uint64_t, std::uint64_t, PacketSortColumn, bool,
-                                           std::optional<std::uint64_t>, const AiBriefOptions&) {
-  return fail(not_available());
+Result<pcap::PcapRulePreview> handle_preview_rule(WorkerState& state, pcap::PcapEditRule rule) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  return pcap::preview_edit_rule_at_path(*state.session, std::move(rule));
 }
 
-Result<SessionSnapshot> handle_remove_rule(WorkerState&, const std::string&, const pcap::PacketFilter&, std::uint64_t,
-                                           std::uint64_t, PacketSortColumn, bool, std::optional<std::uint64_t>,
-                                           const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_toggle_rule(WorkerState& state, const std::string& rule_id, bool enabled,
+                                           const pcap::PacketFilter& filter, std::uint64_t offset,
+                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, selected, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::set_edit_rule_enabled(capture, rule_id, enabled);
+                              });
 }
 
-Result<SessionSnapshot> handle_rebuild_pipeline(WorkerState&, std::vector<pcap::PcapEditRule>,
-                                                const pcap::PacketFilter&, std::uint64_t, std::uint64_t,
-                                                PacketSortColumn, bool, std::optional<std::uint64_t>,
-                                                const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_remove_rule(WorkerState& state, const std::string& rule_id,
+                                           const pcap::PacketFilter& filter, std::uint64_t offset,
+                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, selected, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::delete_edit_rule(capture, rule_id);
+                              });
 }
 
-Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState&, RecipePreset, const std::string&,
-                                                   const pcap::PacketFilter&, std::uint64_t, std::uint64_t,
-                                                   PacketSortColumn, bool, std::optional<std::uint64_t>,
-                                                   const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_rebuild_pipeline(WorkerState& state, std::vector<pcap::PcapEditRule> rules,
+                                                const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, selected, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::replace_edit_rules(capture, std::move(rules));
+                              });
 }
 
-Result<SessionSnapshot> handle_set_packet_mark(WorkerState&, std::uint64_t, pcap::PacketMark,
-                                               const pcap::PacketFilter&, std::uint64_t, std::uint64_t,
-                                               PacketSortColumn, bool, const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState& state, RecipePreset preset,
+                                                   const std::string& anonymize_prefix,
+                                                   const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                   std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                   std::optional<std::uint64_t> selected,
+                                                   const AiBriefOptions& brief) {
+  return change_then_snapshot(
+      state, {filter, offset, limit, sort, descending, selected, brief},
+      [&](const pcap::IndexedCapture& capture) -> Result<std::vector<pcap::PcapEditRule>> {
+        Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
+        if (!overview) return fail(std::move(overview.error()));
+        const std::optional<std::string> incident_flow = choose_incident_flow(overview->analysis.conversations);
+        return pcap::replace_edit_rules(capture, recipe_preset_rules(preset, anonymize_prefix, incident_flow));
+      });
 }
 
-Result<SessionSnapshot> handle_save_packet_bytes(WorkerState&, std::uint64_t, const std::string&, bool,
-                                                 const pcap::PacketFilter&, std::uint64_t, std::uint64_t,
-                                                 PacketSortColumn, bool, const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_set_packet_mark(WorkerState& state, std::uint64_t packet_number, pcap::PacketMark mark,
+                                               const pcap::PacketFilter& filter, std::uint64_t offset,
+                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                               const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, packet_number, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::set_packet_mark(capture, packet_number, mark);
+                              });
 }
 
-Result<SessionSnapshot> handle_reset_packet_bytes(WorkerState&, std::uint64_t, const pcap::PacketFilter&,
-                                                  std::uint64_t, std::uint64_t, PacketSortColumn, bool,
-                                                  const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_save_packet_bytes(WorkerState& state, std::uint64_t packet_number,
+                                                 const std::string& hex_text, bool repair_checksums,
+                                                 const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                 std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                 const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, packet_number, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::save_packet_bytes(capture, packet_number, hex_text, repair_checksums);
+                              });
 }
 
-Result<SessionSnapshot> handle_edit_timestamps(WorkerState&, const TimestampEditParams&, const pcap::PacketFilter&,
-                                               std::uint64_t, std::uint64_t, PacketSortColumn, bool,
-                                               std::optional<std::uint64_t>, const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_reset_packet_bytes(WorkerState& state, std::uint64_t packet_number,
+                                                  const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                  std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                  const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, packet_number, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::reset_packet_bytes(capture, packet_number);
+                              });
 }
 
-Result<SessionSnapshot> handle_replace_in_packet(WorkerState&, std::uint64_t, bool, const std::string&,
-                                                 const std::string&, bool, bool, const pcap::PacketFilter&,
-                                                 std::uint64_t, std::uint64_t, PacketSortColumn, bool,
-                                                 const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_edit_timestamps(WorkerState& state, const TimestampEditParams& params,
+                                               const pcap::PacketFilter& filter, std::uint64_t offset,
+                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                               std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, selected, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::apply_timestamp_edits(capture, params);
+                              });
 }
 
-Result<SessionSnapshot> handle_apply_field_edits(WorkerState&, std::uint64_t, const PacketFieldEdits&,
-                                                 const pcap::PacketFilter&, std::uint64_t, std::uint64_t,
-                                                 PacketSortColumn, bool, const AiBriefOptions&) {
-  return fail(not_available());
+Result<SessionSnapshot> handle_replace_in_packet(WorkerState& state, std::uint64_t packet_number, bool hex,
+                                                 const std::string& find, const std::string& replace,
+                                                 bool case_sensitive, bool repair_checksums,
+                                                 const pcap::PacketFilter& filter, std::uint64_t offset,
+                                                 std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                                 const AiBriefOptions& brief) {
+  return change_then_snapshot(
+      state, {filter, offset, limit, sort, descending, packet_number, brief},
+      [&](const pcap::IndexedCapture& capture) -> Result<void> {
+        Result<pcap::PacketReplaceOutcome> outcome =
+            pcap::replace_in_packet(capture, packet_number, hex, find, replace, case_sensitive, repair_checksums);
+        if (!outcome) return fail(std::move(outcome.error()));
+        // Zero replacements stored nothing; saying so beats answering with an unchanged snapshot.
+        if (!outcome->replaced) {
+          return fail(fmt::format("Pattern `{}` was not found in packet #{}.", find, packet_number),
+                      ErrorKind::NotFound);
+        }
+        return {};
+      });
+}
+
+Result<SessionSnapshot> handle_apply_field_edits(WorkerState& state, std::uint64_t packet_number,
+                                                 const PacketFieldEdits& edits, const pcap::PacketFilter& filter,
+                                                 std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort,
+                                                 bool descending, const AiBriefOptions& brief) {
+  return change_then_snapshot(state, {filter, offset, limit, sort, descending, packet_number, brief},
+                              [&](const pcap::IndexedCapture& capture) {
+                                return pcap::apply_field_edits(capture, packet_number, edits);
+                              });
 }
 
 }  // namespace tindral

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/recipe_presets.hpp"
 #include "backend/worker_state.hpp"
 #include "pcap/editing/packet_fields.hpp"
 #include "pcap/index/store/timestamps.hpp"
@@ -16,9 +17,6 @@
 #include "pcap/model/rule_preview.hpp"
 
 namespace tindral {
-
-// The built-in sanitisation recipes of the sanitise view (one byte).
-enum class RecipePreset : std::uint8_t { Vendor = 0, Ai = 1, Headers = 2, Lab = 3 };
 
 // The payload of EditTimestamps and of ApplyFieldEdits: the store's own records.
 using TimestampEditParams = pcap::TimestampEditParams;
