@@ -82,7 +82,9 @@ TEST(WorkerSession, TheSampleIncidentOpensWithThirtySevenPacketsFocusedOnTheFirs
   // The baseline is the scan of the capture as opened; before any edit it equals the current scan.
   EXPECT_EQ(snapshot.baseline_secrets, snapshot.secrets);
   EXPECT_GT(snapshot.secrets.total_leaks, 0u);
-  EXPECT_FALSE(snapshot.ai_brief.text.empty());
+  EXPECT_TRUE(snapshot.ai_brief.text.starts_with("# PCAP Diagnostic Brief — checkout-incident.pcap\n"))
+      << snapshot.ai_brief.text.substr(0, 80);
+  EXPECT_EQ(snapshot.ai_brief.remaining_leaks, snapshot.secrets.total_leaks);
   EXPECT_EQ(snapshot.export_preflight.packets, 37u);
   EXPECT_FALSE(snapshot.export_preflight.subset);
   EXPECT_GT(snapshot.elapsed_ms, 0.0);
