@@ -3,11 +3,12 @@
 // only the version, the usage text and the acceptance run's report.
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/command_line.hpp"
-#include <variant>
-
+#include "backend/acceptance_smoke.hpp"
+#include "backend/worker_protocol.hpp"
 #include "base/result.hpp"
 
 namespace {
@@ -32,8 +33,20 @@ Result<void> run(const std::vector<std::string>& args) {
             return {};
           },
           [](const tindral::AcceptanceUsageError&) -> Result<void> { return tindral::fail(tindral::kAcceptanceUsage); },
-          [](const tindral::RunAcceptance&) -> Result<void> {
-            return tindral::fail(tindral::report_smoke_failure("the acceptance run is not part of this build yet"));
+          [](const tindral::RunAcceptance& run) -> Result<void> {
+            // On this thread, with no window and no worker thread. The catch makes an escaping exception unwind
+            // through the run, so its scratch owner still removes the temporary folder; the text is the worker
+            // barrier's.
+            tindral::Result<std::string> report;
+            try {
+              report = tindral::run_acceptance_smoke(run.output_dir);
+            } catch (...) {
+              report = tindral::fail(tindral::kWorkerErrorDetail);
+            }
+            if (!report) return tindral::fail(tindral::report_smoke_failure(report.error().text()));
+            const std::string line = *report + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            return {};
           },
           [](const tindral::OpenWindow&) -> Result<void> {
             return tindral::fail("PCAP Tindral could not start: the window is not part of this build yet");

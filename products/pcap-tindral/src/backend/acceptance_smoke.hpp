@@ -1,0 +1,113 @@
+// The headless acceptance run: the whole pipeline once, without a window, on the built-in example capture.
+// It opens the example, sanitises it with the Vendor recipe, exports a verified classic pcap, writes the audit
+// manifest, the AI brief and the PDF review report, and last a small JSON report that sums the run up. It
+// runs on the calling thread over a private worker state and calls the worker's own operations, so it proves
+// what the interface would get. Any verification problem fails it.
+//
+// Sections: report · scratch folder · run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend/worker_state.hpp"
+#include "base/result.hpp"
+#include "pcap/editing/verification.hpp"
+
+namespace tindral {
+
+// ---- report ---------------------------------------------------------------------------------------------
+
+inline constexpr const char* kSmokeReportSchema = "pcap-tindral.acceptance-smoke.v1";
+
+// The files of a run, in the order they are written into the output folder.
+inline constexpr const char* kSmokeCaptureFile = "sanitized.pcap";
+inline constexpr const char* kSmokeManifestFile = "manifest.json";
+inline constexpr const char* kSmokeBriefFile = "ai-brief.md";
+inline constexpr const char* kSmokeReviewFile = "review.pdf";
+inline constexpr const char* kSmokeReportFile = "report.json";
+
+// report.json: one object with its keys in this order (the JSON names in the comments).
+struct SmokeReport {
+  std::string schema = kSmokeReportSchema;  // "schema"
+  std::string product;                      // "product"
+  std::string version;                      // "version"
+  std::uint64_t packets_indexed = 0;        // "packetsIndexed": the example as opened
+  std::uint64_t leaks_before = 0;           // "leaksBefore": the secrets scan taken at the open
+  std::uint64_t leaks_after = 0;            // "leaksAfter": the scan after the recipe
+  std::uint64_t packets_written = 0;        // "packetsWritten"
+  std::uint64_t checksum_repairs = 0;       // "checksumRepairs"
+  bool verified_clean = false;              // "verifiedClean"
+  std::string output_sha256;                // "outputSha256": of sanitized.pcap, from its verification
+  std::uint64_t ai_brief_tokens = 0;        // "aiBriefTokens": of the brief after the recipe
+  friend bool operator==(const SmokeReport&, const SmokeReport&) = default;
+};
+
+// The report as pretty JSON (two-space indent, one key per line, integers in decimal, no final line break).
+// The shared writer cannot fail, so neither does this; the Result keeps the run's error path in one shape.
+Result<std::string> write_smoke_report(const SmokeReport& report);
+
+// "post-export verification failed: [...]": the messages each in the debug form (quoted, escaped), joined
+// by ", "; "[]" for none.
+std::string verification_failure_text(const std::vector<std::string>& errors);
+
+// True when the read-back parsed, no message is listed and no IPv4 header or transport checksum is bad.
+bool verification_is_clean(const pcap::VerificationReport& report) noexcept;
+
+// ---- scratch folder -------------------------------------------------------------------------------------
+
+// The folder a temporary folder is made in: TMPDIR when it is set and not empty, else "/tmp".
+std::filesystem::path system_temp_folder();
+
+// Owns the run's private worker state and its temporary index folder (".tmp" + 6 random characters, 0700,
+// made with mkdtemp in system_temp_folder()). Dropping it, on any path out of the run, an escaping exception
+// included, first releases the worker state (closing the session deletes the session's index files) and then
+// removes the folder with whatever is still in it (the example capture, a trial export). A failed removal is
+// not reported. Move-only.
+class SmokeScratch {
+ public:
+  // Fails with the OS error's text when the folder cannot be made.
+  static Result<SmokeScratch> create();
+
+  SmokeScratch(const SmokeScratch&) = delete;
+  SmokeScratch& operator=(const SmokeScratch&) = delete;
+  SmokeScratch(SmokeScratch&& other) noexcept;
+  SmokeScratch& operator=(SmokeScratch&& other) = delete;
+  ~SmokeScratch();
+
+  const std::filesystem::path& folder() const noexcept { return folder_; }
+  WorkerState& state() noexcept { return state_; }
+
+ private:
+  explicit SmokeScratch(std::filesystem::path folder);
+  std::filesystem::path folder_;  // empty once moved from
+  WorkerState state_;
+};
+
+// ---- run ------------------------------------------------------------------------------------------------
+
+// What each step of a run took, in milliseconds on the monotonic clock, for the benchmark.
+struct SmokeTimings {
+  double open_ms = 0;
+  double preset_ms = 0;
+  double export_ms = 0;  // the export with its verification
+  double manifest_ms = 0;
+  double brief_ms = 0;
+  double review_ms = 0;
+  double report_ms = 0;  // filling, writing and saving report.json
+};
+
+// The anonymisation prefix of the run's recipe.
+inline constexpr const char* kSmokeAnonymizePrefix = "10.77.0.0/16";
+
+// Runs the pipeline into output_dir (which must be an existing folder) and returns report.json's text, or
+// the first failing step's text unchanged: "Output directory does not exist: {path as given}", the temporary
+// folder's OS error, an operation's text, "post-export verification missing" or "post-export verification
+// failed: [...]". Files written before a failure stay; no step leaves a partial file. Opens no window, starts
+// no thread and never touches the settings file. An exception thrown by a step escapes after the scratch
+// folder was removed.
+Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTimings* timings = nullptr);
+
+}  // namespace tindral
