@@ -136,6 +136,65 @@ TEST_F(CaptureWriter, BodiesComeFromTheSourceOrThePayload) {
   EXPECT_EQ(edited->data, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// The window serves what the source holds at each offset, whatever the order and length of the reads, and
+// fails only where reading the packet alone would.
+TEST_F(CaptureWriter, AReadWindowGivesTheBytesOfEveryRead) {
+  SourceReader reader(source.get(), 16);
+  struct Read {
+    std::uint64_t offset;
+    std::size_t length;
+    const char* error;
+  } reads[] = {
+      {0, 4, nullptr},    {4, 6, nullptr},   {14, 6, nullptr},   // inside the window, then across its end
+      {36, 8, nullptr},   {60, 0, nullptr},  {8, 4, nullptr},    // a gap, an empty read, back before the window
+      {100, 40, nullptr}, {140, 16, nullptr},                     // longer than the window, then a full window
+      {250, 10, "failed to fill whole buffer"}, {252, 4, nullptr}, // past the end, then the last bytes
+      {240, 8, nullptr},  {256, 1, "failed to fill whole buffer"},
+  };
+  for (const Read& r : reads) {
+    std::vector<std::byte> got(r.length, std::byte{0xEE});
+    auto done = reader.read(r.offset, got);
+    if (r.error) {
+      ASSERT_FALSE(done) << r.offset;
+      EXPECT_EQ(done.error().message, r.error) << r.offset;
+      continue;
+    }
+    ASSERT_TRUE(done) << r.offset << ": " << done.error().message;
+    for (std::size_t i = 0; i < r.length; ++i) EXPECT_EQ(std::to_integer<std::size_t>(got[i]), r.offset + i) << r.offset;
+  }
+}
+
+// A buffered sink writes nothing until its capacity is reached or it is flushed, and a record that fails on
+// its way in leaves out only itself.
+TEST_F(CaptureWriter, ABufferedSinkWritesRecordsInOrderOnceFull) {
+  SourceReader reader(source.get(), 64);
+  RecordSink sink(out.get(), 100);
+  ExportPacketRow row = row_with(4, 4);
+  row.data_offset = 0;
+  ASSERT_TRUE(write_pcap_record(reader, sink, row, 1000000));
+  EXPECT_EQ(written(), "");
+  row.data_offset = 254;  // the source ends inside
+  EXPECT_FALSE(write_pcap_record(reader, sink, row, 1000000));
+  row.data_offset = 10;
+  row.captured_len = row.original_len = 30;
+  ASSERT_TRUE(write_pcap_record(reader, sink, row, 1000000));
+  EXPECT_EQ(written(), "");
+  row.data_offset = 40;
+  ASSERT_TRUE(write_pcap_record(reader, sink, row, 1000000));  // 20 + 46 + 46 bytes: past the capacity
+  EXPECT_EQ(written().size(), 112u);
+  row.data_offset = 0;
+  row.captured_len = row.original_len = 1;
+  ASSERT_TRUE(write_pcap_record(reader, sink, row, 1000000));
+  EXPECT_EQ(written().size(), 112u);
+  ASSERT_TRUE(sink.flush());
+  const std::string file = written();
+  ASSERT_EQ(file.size(), 129u);
+  EXPECT_EQ(hex(file.substr(16, 4)), "00010203");
+  EXPECT_EQ(hex(file.substr(36, 4)), "0A0B0C0D");
+  EXPECT_EQ(hex(file.substr(82, 4)), "28292A2B");
+  EXPECT_EQ(hex(file.substr(128, 1)), "00");
+}
+
 TEST_F(CaptureWriter, ClassicRecordsAreHeaderAndDataWithoutPadding) {
   ExportPacketRow row = row_with(5, 60);
   row.data_offset = 0;

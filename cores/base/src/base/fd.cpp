@@ -49,17 +49,27 @@ Result<void> read_exact(int fd, std::span<std::byte> buf) {
   return {};
 }
 
-Result<void> read_exact_at(int fd, std::uint64_t offset, std::span<std::byte> buf) {
+Result<std::size_t> read_at_least_at(int fd, std::uint64_t offset, std::span<std::byte> buf, std::size_t needed) {
   std::size_t done = 0;
   while (done < buf.size()) {
     const ssize_t n = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (done >= needed) break;
       return fail(os_error_text(errno), ErrorKind::Io);
     }
-    if (n == 0) return fail(kShortReadText, ErrorKind::Io);
+    if (n == 0) {
+      if (done >= needed) break;
+      return fail(kShortReadText, ErrorKind::Io);
+    }
     done += static_cast<std::size_t>(n);
   }
+  return done;
+}
+
+Result<void> read_exact_at(int fd, std::uint64_t offset, std::span<std::byte> buf) {
+  auto got = read_at_least_at(fd, offset, buf, buf.size());
+  if (!got) return fail(got.error());
   return {};
 }
 

@@ -55,6 +55,11 @@ Result<void> read_exact(int fd, std::span<std::byte> buf);
 // Like read_exact but at an absolute offset (pread); the file position is not used or moved.
 Result<void> read_exact_at(int fd, std::uint64_t offset, std::span<std::byte> buf);
 
+// Reads at an absolute offset until buf is full or the file ends, and returns how many bytes were read. The
+// first `needed` bytes must come: before them an error fails with the OS text and the end of the file with
+// kShortReadText, exactly as read_exact_at of `needed` bytes would; past them either one just ends the read.
+Result<std::size_t> read_at_least_at(int fd, std::uint64_t offset, std::span<std::byte> buf, std::size_t needed);
+
 // Reads up to buf.size() bytes, retrying EINTR and short reads until the buffer is full or the file ends.
 // Returns how many bytes were read (less than buf.size() only at end of file). Fails with kind Io.
 Result<std::size_t> read_up_to(int fd, std::span<std::byte> buf);

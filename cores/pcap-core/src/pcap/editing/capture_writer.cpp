@@ -24,7 +24,6 @@ __extension__ typedef unsigned __int128 u128;
 void put16(std::uint8_t* at, std::uint16_t v) noexcept { std::memcpy(at, &v, 2); }
 void put32(std::uint8_t* at, std::uint32_t v) noexcept { std::memcpy(at, &v, 4); }
 
-// Straight to the descriptor: there is no output buffer to flush.
 Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size) {
   auto written = tindral::write_all(fd, std::as_bytes(std::span<const std::uint8_t>(data, size)));
   if (!written) return fail(written.error().message, ErrorKind::Io);
@@ -48,16 +47,16 @@ std::optional<std::uint8_t> binary_exponent(std::uint32_t units) noexcept {
 
 std::uint32_t normalized_units(std::uint32_t units) noexcept { return units == 0 ? 1 : units; }
 
-// Places the record's data into buf at offset `at` (buf already holds at + length bytes). One pread for a
-// captured row; a copy for an edited one.
-Result<void> fill_record_data(int source_fd, const ExportPacketRow& row, std::uint8_t* at) {
+// Places the record's data at `at` (room for its length). The captured bytes from the source for a captured
+// row; a copy for an edited one.
+Result<void> fill_record_data(SourceReader& source, const ExportPacketRow& row, std::uint8_t* at) {
   if (row.edited_payload) {
     if (!row.edited_payload->empty()) std::memcpy(at, row.edited_payload->data(), row.edited_payload->size());
     return {};
   }
   if (row.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
-  return tindral::read_exact_at(source_fd, static_cast<std::uint64_t>(row.data_offset),
-                                std::span<std::byte>(reinterpret_cast<std::byte*>(at), row.captured_len));
+  return source.read(static_cast<std::uint64_t>(row.data_offset),
+                     std::span<std::byte>(reinterpret_cast<std::byte*>(at), row.captured_len));
 }
 
 Result<void> check_payload_fits(const ExportPacketRow& row) {
@@ -67,11 +66,48 @@ Result<void> check_payload_fits(const ExportPacketRow& row) {
   return {};
 }
 
-void ensure_size(std::vector<std::uint8_t>& buf, std::size_t size) {
-  if (buf.size() < size) buf.resize(size);
+}  // namespace
+
+// ---- buffered I/O -------------------------------------------------------------------------------------
+
+Result<void> SourceReader::read(std::uint64_t offset, std::span<std::byte> out) {
+  if (out.empty()) return {};
+  const std::uint64_t previous_end = next_;
+  next_ = offset + out.size();
+  const bool inside = offset >= start_ && offset - start_ <= filled_ && filled_ - (offset - start_) >= out.size();
+  if (!inside) {
+    // Only a packet that follows the previous one closely starts a new window: one read in another order (a
+    // moved packet, a copy) would otherwise read a whole window for each packet.
+    const bool follows = offset >= previous_end && offset - previous_end <= kFollowingGap;
+    if (!follows || out.size() > window_size_) return tindral::read_exact_at(fd_, offset, out);
+    if (window_.size() < window_size_) window_.resize(window_size_);
+    filled_ = 0;
+    auto got = tindral::read_at_least_at(fd_, offset, window_, out.size());
+    if (!got) return fail(got.error());
+    start_ = offset;
+    filled_ = *got;
+  }
+  std::memcpy(out.data(), window_.data() + (offset - start_), out.size());
+  return {};
 }
 
-}  // namespace
+std::uint8_t* RecordSink::reserve(std::size_t size) {
+  if (buffer_.size() < pending_ + size) buffer_.resize(pending_ + size);
+  return buffer_.data() + pending_;
+}
+
+Result<void> RecordSink::commit(std::size_t size) {
+  pending_ += size;
+  if (pending_ >= capacity_) return flush();
+  return {};
+}
+
+Result<void> RecordSink::flush() {
+  if (pending_ == 0) return {};
+  const std::size_t size = pending_;
+  pending_ = 0;  // what failed to go out is not tried again: the export gives up on the file
+  return write_all(fd_, buffer_.data(), size);
+}
 
 // ---- timestamp units ----------------------------------------------------------------------------------
 
@@ -130,7 +166,8 @@ Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow
   if (!fits) return fail(fits.error());
   ExportRecordBody body = export_record_lengths(row);
   body.data.resize(body.captured_len);
-  auto filled = fill_record_data(source_fd, row, body.data.data());
+  SourceReader source(source_fd);
+  auto filled = fill_record_data(source, row, body.data.data());
   if (!filled) return fail(filled.error());
   return body;
 }
@@ -138,40 +175,46 @@ Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow
 // ---- classic pcap -------------------------------------------------------------------------------------
 
 Result<void> write_pcap_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
-  std::uint8_t h[24] = {};
+  RecordSink out(out_fd);
+  return write_pcap_header(out, link_type, resolution);
+}
+
+Result<void> write_pcap_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t* h = out.reserve(24);
+  std::memset(h, 0, 24);
   const bool nano = classic_timestamp_units(resolution).file_units == kNano;
   put32(h, nano ? 0xA1B23C4Du : 0xA1B2C3D4u);
   put16(h + 4, 2);
   put16(h + 6, 4);
   put32(h + 16, kExportSnapshotLength);
   put32(h + 20, link_type);
-  return write_all(out_fd, h, sizeof h);
+  return out.commit(24);
 }
 
-Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
-                                        std::uint32_t resolution, std::vector<std::uint8_t>& scratch) {
+Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+                                        std::uint32_t resolution) {
   auto fits = check_payload_fits(row);
   if (!fits) return fail(fits.error());
   const ExportRecordBody lengths = export_record_lengths(row);
   const std::size_t size = 16 + std::size_t{lengths.captured_len};
-  ensure_size(scratch, size);
-  std::uint8_t* rec = scratch.data();
-  auto filled = fill_record_data(source_fd, row, rec + 16);
+  std::uint8_t* rec = out.reserve(size);
+  auto filled = fill_record_data(source, row, rec + 16);
   if (!filled) return fail(filled.error());
   const FileTimestamp ts = convert_timestamp(row.timestamp_sec, row.timestamp_usec, classic_timestamp_units(resolution));
   put32(rec, ts.sec);
   put32(rec + 4, ts.frac);
   put32(rec + 8, lengths.captured_len);
   put32(rec + 12, lengths.original_len);
-  auto written = write_all(out_fd, rec, size);
+  auto written = out.commit(size);
   if (!written) return fail(written.error());
   return static_cast<std::uint64_t>(size);
 }
 
 Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution) {
-  std::vector<std::uint8_t> scratch;
-  return write_pcap_record(source_fd, out_fd, row, resolution, scratch);
+  SourceReader source(source_fd);
+  RecordSink out(out_fd);
+  return write_pcap_record(source, out, row, resolution);
 }
 
 // ---- pcapng -------------------------------------------------------------------------------------------
@@ -204,13 +247,23 @@ std::uint32_t pcapng_interface_block_length(std::uint32_t resolution) noexcept {
 }
 
 Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
-  std::uint8_t b[32];
-  const std::uint32_t length = put_interface_block(b, link_type, resolution);
-  return write_all(out_fd, b, length);
+  RecordSink out(out_fd);
+  return write_pcapng_interface(out, link_type, resolution);
+}
+
+Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t* b = out.reserve(32);
+  return out.commit(put_interface_block(b, link_type, resolution));
 }
 
 Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
-  std::uint8_t b[28 + 32] = {};
+  RecordSink out(out_fd);
+  return write_pcapng_header(out, link_type, resolution);
+}
+
+Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution) {
+  std::uint8_t* b = out.reserve(28 + 32);
+  std::memset(b, 0, 28);
   put32(b, 0x0A0D0D0Au);
   put32(b + 4, 28);
   put32(b + 8, 0x1A2B3C4Du);
@@ -219,12 +272,12 @@ Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint3
   std::memset(b + 16, 0xFF, 8);  // section length not given
   put32(b + 24, 28);
   const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution);
-  return write_all(out_fd, b, 28 + idb);
+  return out.commit(28 + idb);
 }
 
-Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment,
-                                          std::uint32_t interface_id, std::vector<std::uint8_t>& scratch) {
+                                          std::uint32_t interface_id) {
   auto fits = check_payload_fits(row);
   if (!fits) return fail(fits.error());
   std::string_view note;
@@ -237,9 +290,8 @@ Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const Expor
   const std::uint64_t total = 32 + d + p + o;
   if (total > kU32Max)
     return fail(fmt::format("packet {} is too large for a pcapng block", row.packet_number), ErrorKind::InvalidData);
-  ensure_size(scratch, total);
-  std::uint8_t* b = scratch.data();
-  auto filled = fill_record_data(source_fd, row, b + 28);
+  std::uint8_t* b = out.reserve(total);
+  auto filled = fill_record_data(source, row, b + 28);
   if (!filled) return fail(filled.error());
   const TimestampUnits units = pcapng_timestamp_units(resolution);
   const FileTimestamp ts = convert_timestamp(row.timestamp_sec, row.timestamp_usec, units);
@@ -263,15 +315,16 @@ Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const Expor
     at += o;
   }
   put32(at, static_cast<std::uint32_t>(total));
-  auto written = write_all(out_fd, b, total);
+  auto written = out.commit(total);
   if (!written) return fail(written.error());
   return total;
 }
 
 Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment) {
-  std::vector<std::uint8_t> scratch;
-  return write_pcapng_packet(source_fd, out_fd, row, resolution, comment, 0, scratch);
+  SourceReader source(source_fd);
+  RecordSink out(out_fd);
+  return write_pcapng_packet(source, out, row, resolution, comment, 0);
 }
 
 Result<void> rewrite_snapshot_length(int out_fd, std::uint64_t field_offset, std::uint32_t snapshot_length) {

@@ -1,14 +1,17 @@
 // The capture file writers of the export: the classic pcap file header and records, the pcapng section
 // header, interface description and enhanced packet blocks. Every multi-byte field goes out in host byte
-// order (readers tell the order from the magic numbers). Each record is assembled in memory and written with
-// one write, so after every header or record the file's length equals the bytes written so far; a failure
-// may leave a partial record behind (the export discards the whole temporary file then).
+// order (readers tell the order from the magic numbers). Each record is assembled in memory and handed to a
+// RecordSink whole; an unbuffered sink writes it with one write, so after every header or record the file's
+// length equals the bytes written so far. A failure may leave a partial record behind (the export discards
+// the whole temporary file then).
 //
-// Sections: timestamp units · record bodies · classic pcap · pcapng.
+// Sections: buffered I/O · timestamp units · record bodies · classic pcap · pcapng.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +23,49 @@ namespace pcap {
 // The snapshot length every header is written with; the export raises it afterwards when a longer record
 // was written (see rewrite_snapshot_length).
 inline constexpr std::uint32_t kExportSnapshotLength = 65535;
+
+// ---- buffered I/O -------------------------------------------------------------------------------------
+
+// The size of the export's read window and of its output buffer.
+inline constexpr std::size_t kExportIoBufferBytes = std::size_t{1} << 20;
+
+// Packet bytes read from the source capture. With a window, a packet that starts shortly after the end of the
+// previous one fills the window with one read at its offset (fewer bytes at the end of the file), and the
+// packets after it that lie inside come from memory; any other packet, and one longer than the window, is
+// read straight into place. Failures are those of reading the packet alone: the OS text, or "failed to fill
+// whole buffer" when the file ends inside it.
+class SourceReader {
+ public:
+  explicit SourceReader(int fd, std::size_t window = 0) : fd_(fd), window_size_(window) {}
+  Result<void> read(std::uint64_t offset, std::span<std::byte> out);
+
+ private:
+  static constexpr std::uint64_t kFollowingGap = 4096;  // record headers, padding and options between packets
+  int fd_;
+  std::size_t window_size_;
+  std::vector<std::byte> window_;
+  std::uint64_t start_ = 0;   // file offset of the window's first byte
+  std::size_t filled_ = 0;    // bytes in the window
+  std::uint64_t next_ = 0;    // end of the previous packet read
+};
+
+// The output file through a buffer: a record is laid out in the room reserve gives and handed over by
+// commit; the records gathered go out in one write once they reach the capacity, and on flush. Capacity 0
+// writes every record as it is committed. A record that is never committed never reaches the file.
+class RecordSink {
+ public:
+  explicit RecordSink(int fd, std::size_t capacity = 0) : fd_(fd), capacity_(capacity) {}
+  std::uint8_t* reserve(std::size_t size);
+  Result<void> commit(std::size_t size);
+  Result<void> flush();
+  int fd() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pending_ = 0;
+};
 
 // ---- timestamp units ----------------------------------------------------------------------------------
 
@@ -78,11 +124,13 @@ Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow
 // I/O error.
 Result<void> write_pcap_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution);
 
+Result<void> write_pcap_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution);
+
 // One record, 16 bytes of header and the body, its timestamp converted to the file's units. Returns its size
 // (16 + the body's captured length). Fails with the body's or the write's I/O error; a body that cannot be
-// gathered writes nothing. scratch is reused between records to spare an allocation per record.
-Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
-                                        std::uint32_t resolution, std::vector<std::uint8_t>& scratch);
+// gathered writes nothing.
+Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+                                        std::uint32_t resolution);
 Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution);
 
@@ -95,17 +143,19 @@ std::uint32_t pcapng_interface_block_length(std::uint32_t resolution) noexcept;
 // One interface description block: the low 16 bits of the link type, snapshot length 65535, and if_tsresol
 // for every unit but microseconds. Fails with the write's I/O error.
 Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution);
+Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution);
 
 // The 28-byte section header block (section length not given) followed by one interface block.
 Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution);
+Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution);
 
 // One enhanced packet block on interface interface_id, timestamp T = units × seconds + fraction in the
 // file's units. The comment, trimmed of Unicode white space, becomes an opt_comment option when not blank,
 // cut at the last UTF-8 character boundary within 65535 bytes. Returns the block's total length. Failures
 // as write_pcap_record.
-Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment,
-                                          std::uint32_t interface_id, std::vector<std::uint8_t>& scratch);
+                                          std::uint32_t interface_id);
 Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment);
 

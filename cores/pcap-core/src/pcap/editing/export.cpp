@@ -23,15 +23,18 @@ Error os_error(const tindral::OsError& e) { return Error(e.message, ErrorKind::I
 // ---- the record writer --------------------------------------------------------------------------------
 
 // What the record writer needs while the walk runs, borrowed from the export for its duration.
+// Packets are read through a window and records written through a buffer: one read and one write per
+// megabyte rather than per packet.
 struct ExportWriteContext {
+  ExportWriteContext(int source_fd, int out_fd)
+      : source(source_fd, kExportIoBufferBytes), out(out_fd, kExportIoBufferBytes) {}
   bool pcapng = false;
   SqliteConnection* conn = nullptr;
-  int source_fd = -1;
-  int out_fd = -1;
+  SourceReader source;
+  RecordSink out;
   std::uint32_t resolution = 1000000;
   std::uint64_t bytes_written = 0;
   PacketNumberSet noted;  // packets with a note, read once: only these are looked up
-  std::vector<std::uint8_t> scratch;
   std::map<std::uint32_t, std::uint32_t> interfaces;   // pcapng: link type -> interface id
   std::vector<std::uint64_t> snapshot_length_fields;  // file offsets of every snapshot length field
   std::uint32_t longest_record = 0;
@@ -54,7 +57,7 @@ Result<std::optional<std::string>> load_latest_note(SqliteConnection& conn, std:
 // The interface of the row's link type, declaring a new one first when it is the type's first record.
 Result<std::uint32_t> interface_for(ExportWriteContext& ctx, std::uint32_t link_type) {
   if (auto it = ctx.interfaces.find(link_type); it != ctx.interfaces.end()) return it->second;
-  if (auto w = write_pcapng_interface(ctx.out_fd, link_type, ctx.resolution); !w) return fail(w.error());
+  if (auto w = write_pcapng_interface(ctx.out, link_type, ctx.resolution); !w) return fail(w.error());
   const auto id = static_cast<std::uint32_t>(ctx.interfaces.size());
   ctx.interfaces.emplace(link_type, id);
   ctx.snapshot_length_fields.push_back(ctx.bytes_written + 12);
@@ -73,12 +76,12 @@ Result<void> write_export_record(ExportWriteContext& ctx, const ExportPacketRow&
     }
     auto iface = interface_for(ctx, row.link_type);
     if (!iface) return fail(iface.error());
-    auto written = write_pcapng_packet(ctx.source_fd, ctx.out_fd, row, ctx.resolution,
-                                       note ? std::optional<std::string_view>(*note) : std::nullopt, *iface, ctx.scratch);
+    auto written = write_pcapng_packet(ctx.source, ctx.out, row, ctx.resolution,
+                                       note ? std::optional<std::string_view>(*note) : std::nullopt, *iface);
     if (!written) return fail(written.error());
     size = *written;
   } else {
-    auto written = write_pcap_record(ctx.source_fd, ctx.out_fd, row, ctx.resolution, ctx.scratch);
+    auto written = write_pcap_record(ctx.source, ctx.out, row, ctx.resolution);
     if (!written) return fail(written.error());
     size = *written;
   }
@@ -119,9 +122,13 @@ Result<ExportTally> preflight_packet_loop(SqliteConnection& conn, const std::opt
       ExportRowFields::ExportOnly);
 }
 
+// Ends with every gathered record written. Written one by one, the records before a failure would have gone
+// out before it: their write error is the one to report.
 Result<ExportPreflight> export_selected_packets(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                                 ExportWriteContext& ctx) {
   auto tally = export_packet_loop(conn, filter, ctx);
+  auto flushed = ctx.out.flush();
+  if (!flushed) return fail(flushed.error());
   if (!tally) return fail(tally.error());
   return finish_walk(conn, filter, *tally);
 }
@@ -164,20 +171,18 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   if (source_fd < 0) return fail(os_error(errno));
   const tindral::Fd source(source_fd);
 
-  ExportWriteContext ctx;
+  ExportWriteContext ctx(source.get(), temp->fd());
   ctx.pcapng = pcapng;
   ctx.conn = &*conn;
-  ctx.source_fd = source.get();
-  ctx.out_fd = temp->fd();
   ctx.resolution = *resolution;
   ctx.noted = std::move(noted);
   if (pcapng) {
-    if (auto h = write_pcapng_header(ctx.out_fd, *link_type, *resolution); !h) return fail(h.error());
+    if (auto h = write_pcapng_header(ctx.out, *link_type, *resolution); !h) return fail(h.error());
     ctx.interfaces.emplace(*link_type, 0);
     ctx.snapshot_length_fields.push_back(28 + 12);
     ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution);
   } else {
-    if (auto h = write_pcap_header(ctx.out_fd, *link_type, *resolution); !h) return fail(h.error());
+    if (auto h = write_pcap_header(ctx.out, *link_type, *resolution); !h) return fail(h.error());
     ctx.snapshot_length_fields.push_back(16);
     ctx.bytes_written = 24;
   }
@@ -186,7 +191,7 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   // libpcap-based readers cut records to the header's snapshot length: declare the longest one written.
   if (ctx.longest_record > kExportSnapshotLength)
     for (std::uint64_t field : ctx.snapshot_length_fields)
-      if (auto r = rewrite_snapshot_length(ctx.out_fd, field, ctx.longest_record); !r) return fail(r.error());
+      if (auto r = rewrite_snapshot_length(temp->fd(), field, ctx.longest_record); !r) return fail(r.error());
   if (auto s = temp->sync(); !s) return fail(os_error(s.error()));
   if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
   if (auto c = check_paths(source_path, index_path, output); !c) return fail(c.error());
