@@ -17,6 +17,7 @@
 
 #include "backend/replay.hpp"
 #include "support/frames.hpp"
+#include "support/loopback_udp.hpp"
 
 namespace {
 
@@ -25,25 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 bool smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
 
-struct Receiver {
-  int fd = -1;
-  int port = 0;
-  Receiver() {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    const int big = 32 << 20;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    timeval t{0, 300000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  }
-  ~Receiver() { ::close(fd); }
-  std::string target() const { return "127.0.0.1:" + std::to_string(port); }
+// The receiver on 127.0.0.1: a large buffer so a burst is not dropped, 300 ms per receive.
+struct Receiver : pcaptest::LoopbackUdpSocket {
+  Receiver() : LoopbackUdpSocket(std::chrono::milliseconds(300), 32 << 20) {}
 };
 
 std::vector<ReplayPacket> packets(std::size_t n, std::uint32_t gap_us) {
@@ -65,7 +50,7 @@ void BM_ReplayUdpUnpaced(benchmark::State& state) {
   std::atomic<bool> done{false};
   std::thread drain([&] {
     char buf[2048];
-    while (!done) (void)::recv(rx.fd, buf, sizeof buf, 0);
+    while (!done) (void)::recv(rx.fd(), buf, sizeof buf, 0);
   });
   ReplayOptions options;
   options.unpaced = true;
@@ -95,7 +80,7 @@ void BM_ReplayPacedGaps(benchmark::State& state) {
     std::vector<Clock::time_point> arrivals;
     std::thread receiver([&] {
       char buf[2048];
-      while (arrivals.size() < list.size() && ::recv(rx.fd, buf, sizeof buf, 0) > 0) arrivals.push_back(Clock::now());
+      while (arrivals.size() < list.size() && ::recv(rx.fd(), buf, sizeof buf, 0) > 0) arrivals.push_back(Clock::now());
     });
     auto r = replay_packets(list, options, 1000000, stop, progress, [] {});
     receiver.join();

@@ -18,6 +18,7 @@
 
 #include "backend/live_capture.hpp"
 #include "backend/live_relay.hpp"
+#include "live_harness.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,92 +28,10 @@ using namespace tindral;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// ---- helpers --------------------------------------------------------------------------------------------
-
-void write_script(const std::string& path, const std::string& body) {
-  pcaptest::write_file(path, "#!/bin/sh\n" + body + "\n");
-  ::chmod(path.c_str(), 0755);
-}
-
-template <class Pred>
-bool wait_until(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-unsigned file_mode(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 0777;
-}
-
-// Records every program started, then starts it for real.
-struct RecordingRunner : ProcessRunner {
-  std::mutex mutex;
-  std::vector<std::vector<std::string>> calls;
-  Result<ChildProcess> spawn(const SpawnRequest& r) override {
-    {
-      std::lock_guard lock(mutex);
-      std::vector<std::string> call{r.program};
-      call.insert(call.end(), r.args.begin(), r.args.end());
-      calls.push_back(std::move(call));
-    }
-    return ProcessRunner::spawn(r);
-  }
-  std::vector<std::vector<std::string>> calls_of(const std::string& program) {
-    std::lock_guard lock(mutex);
-    std::vector<std::vector<std::string>> out;
-    for (const auto& c : calls) {
-      if (c[0] == program) out.push_back(c);
-    }
-    return out;
-  }
-};
+using namespace livetest;
 
 // A little-endian microsecond pcap header (snaplen 65535, Ethernet), as printf octal escapes.
 const char* kShHeader = R"(printf '\324\303\262\241\002\000\004\000\000\000\000\000\000\000\000\000\377\377\000\000\001\000\000\000')";
-
-// A UDP socket bound to a free port on 127.0.0.1, so the test's datagrams are received and cause no ICMP.
-struct UdpSink {
-  int fd = -1;
-  int port = 0;
-  UdpSink() {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~UdpSink() { ::close(fd); }
-  void send(int count) const {
-    int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    for (int i = 0; i < count; ++i) {
-      const std::string payload = "datagram " + std::to_string(i);
-      ::sendto(s, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    ::close(s);
-  }
-};
-
-std::string capinfos_packets(const std::string& path) {
-  const auto out = pcaptest::run_checker({"capinfos", "-c", "-M", path});
-  const auto at = out.find("Number of packets:");
-  if (at == std::string::npos) return "";
-  auto line = out.substr(at + 18, out.find('\n', at) - at - 18);
-  line.erase(0, line.find_first_not_of(' '));
-  return line;
-}
 
 // ---- interfaces -----------------------------------------------------------------------------------------
 
@@ -513,18 +432,12 @@ TEST(LiveRelay, PassesOnOnlyCaptureCommandLines) {
 
 // ---- real captures on the loopback interface ------------------------------------------------------------
 
-class LiveLoopback : public pcaptest::TempDirTest {
+class LiveLoopback : public LoopbackCaptureTest {
  protected:
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "capturing on lo needs root";
-    if (!fs::exists("/usr/bin/tcpdump") && !fs::exists("/usr/sbin/tcpdump")) {
-      GTEST_SKIP() << "tcpdump is not installed";
-    }
-  }
   // Captures k datagrams to the sink's port with the given engine and checks the file with capinfos.
   void capture(LiveCaptureSystem sys, const std::string& engine_name, int k) {
     UdpSink sink;
-    const std::string filter = "  udp port " + std::to_string(sink.port) + " ";
+    const std::string filter = "  udp port " + std::to_string(sink.port()) + " ";
     sys.engine_candidates = {"/usr/bin/" + engine_name, "/usr/sbin/" + engine_name};
     const std::string path = live_capture_file_path(dir_.file("indexes"), "lo");
     RecordingRunner recorder;
@@ -534,7 +447,7 @@ class LiveLoopback : public pcaptest::TempDirTest {
     auto handle = start_live_capture("lo", path, filter, [&] { ++notified; }, false, sys);
     ASSERT_TRUE(handle) << handle.error().text();
     // The engine's command line, exactly (after pkexec and the relay for an elevated start).
-    const std::string port_filter = "udp port " + std::to_string(sink.port);
+    const std::string port_filter = "udp port " + std::to_string(sink.port());
     const std::vector<std::string> expected =
         engine_name == "dumpcap"
             ? std::vector<std::string>{"-i", "lo", "-P", "-q", "-w", "-", "-f", port_filter}
@@ -551,7 +464,7 @@ class LiveLoopback : public pcaptest::TempDirTest {
     EXPECT_EQ(file_mode(dir_.file("indexes")), 0700u);
     ASSERT_TRUE(wait_until([&] { return handle->shared->bytes_written.load() >= 24; }));
     std::this_thread::sleep_for(200ms);  // the engine's filter is installed by the time the header is out
-    sink.send(k);
+    sink.send_numbered(k);
     EXPECT_TRUE(wait_until([&] { return handle->shared->packets_written.load() >= std::uint64_t(k); }))
         << handle->shared->packets_written.load();
     EXPECT_EQ(live_capture_exit_reason(*handle), std::nullopt);

@@ -235,7 +235,7 @@ struct Dispatch {
     return events::InterfacesListed{r.ticket, handle_list_interfaces(state)};
   }
   WorkerEvent operator()(requests::StartLiveCapture r) const {
-    return record(r, handle_start_live_capture(state, r.interface, r.capture_filter),
+    return record(r, handle_start_live_capture(state, r.interface, r.capture_filter, r.grant_capability),
                   [&](LiveCaptureStatus v) -> WorkerEvent { return events::LiveCaptureStarted{r.ticket, std::move(v)}; });
   }
   WorkerEvent operator()(requests::RefreshLiveCapture r) const {

@@ -253,6 +253,9 @@ struct StartLiveCapture {  // 23
   RequestTicket ticket;
   std::string interface;
   std::string capture_filter;
+  // Set only after the user confirmed that granting the engine the raw-socket capability is system-wide and
+  // lasts until removed; without it an engine lacking the capability starts elevated for this capture only.
+  bool grant_capability = false;
 };
 
 struct RefreshLiveCapture {  // 24
