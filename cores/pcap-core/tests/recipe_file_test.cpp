@@ -230,7 +230,7 @@ TEST_F(RecipeFileOnDisk, RefusesWhatIsNotASmallRegularFileWithoutBlocking) {
       {dir_.file("device.json"), "recipe file is not a regular file"},
       {dir_.path().string(), "recipe file is not a regular file"},
       {dir_.file("big.json"), "recipe file is larger than 64 MiB"},
-      {dir_.file("missing.json"), "No such file or directory"},
+      {dir_.file("missing.json"), "No such file or directory (os error 2)"},
   };
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [path, message] : cases) {

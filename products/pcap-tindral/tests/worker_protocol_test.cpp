@@ -64,15 +64,15 @@ TEST(WorkerProtocol, WrappersCarryTheTicketAndTheTitles) {
 // An empty detail accepts any text (operations that are still stubs answer their own).
 struct KindRow {
   const char* name;
-  std::function<WorkerRequest()> make;
+  std::function<WorkerRequest(const fs::path& dir)> make;  // dir: the row's own temporary folder
   std::size_t answer;
   std::string title;
   std::string detail;
 };
 
 template <class R>
-std::function<WorkerRequest()> request_of(R request = R{}) {
-  return [request] { return WorkerRequest(request); };
+std::function<WorkerRequest(const fs::path&)> request_of(R request = R{}) {
+  return [request](const fs::path&) { return WorkerRequest(request); };
 }
 
 constexpr std::size_t kFailed = event_kind_v<events::OperationFailed>;
@@ -98,13 +98,24 @@ std::vector<KindRow> fresh_worker_rows() {
       {"SavePacketBytes", request_of<requests::SavePacketBytes>(), kFailed, "Could not save packet bytes", ""},
       {"ResetPacketBytes", request_of<requests::ResetPacketBytes>(), kFailed, "Could not reset packet bytes", ""},
       {"EditTimestamps", request_of<requests::EditTimestamps>(), kFailed, "Could not apply timestamp tindral", ""},
-      {"GenerateAiBrief", request_of<requests::GenerateAiBrief>(), kFailed, "AI brief generation failed", ""},
-      {"ExportCapture", request_of<requests::ExportCapture>(), kFailed, "PCAP export failed", ""},
-      {"ExportManifest", request_of<requests::ExportManifest>(), kFailed, "Audit manifest export failed", ""},
-      {"ExportReviewPdf", request_of<requests::ExportReviewPdf>(), kFailed, "PDF export failed", ""},
-      {"SaveAiBrief", request_of<requests::SaveAiBrief>(), kFailed, "AI Brief save failed", ""},
-      {"SaveRecipe", request_of<requests::SaveRecipe>(), kFailed, "Could not save recipe", ""},
-      {"LoadRecipe", request_of<requests::LoadRecipe>(), kFailed, "Could not load recipe", ""},
+      {"GenerateAiBrief", request_of<requests::GenerateAiBrief>(), kFailed, "AI brief generation failed", kNoCapture},
+      {"ExportCapture", request_of<requests::ExportCapture>(), kFailed, "PCAP export failed", kNoCapture},
+      {"ExportManifest", request_of<requests::ExportManifest>(), kFailed, "Audit manifest export failed", kNoCapture},
+      {"ExportReviewPdf", request_of<requests::ExportReviewPdf>(), kFailed, "PDF export failed", kNoCapture},
+      {"SaveAiBrief", request_of<requests::SaveAiBrief>(), kFailed, "AI Brief save failed", kNoCapture},
+      {"SaveRecipe",
+       [](const fs::path& dir) {
+         return WorkerRequest(
+             requests::SaveRecipe{{}, (dir / "r.json").string(), {"pcap-tindral.recipe.v1", "", "", {}}});
+       },
+       event_kind_v<events::OperationSucceeded>, "", ""},
+      {"LoadRecipe",
+       [](const fs::path& dir) {
+         requests::LoadRecipe load;
+         load.path = (dir / "missing.json").string();
+         return WorkerRequest(load);
+       },
+       kFailed, "Could not load recipe", "No such file or directory (os error 2)"},
       {"ListInterfaces", request_of<requests::ListInterfaces>(), event_kind_v<events::InterfacesListed>, "", ""},
       {"StartLiveCapture", request_of<requests::StartLiveCapture>(), kFailed, "Live capture unavailable", ""},
       {"RefreshLiveCapture", request_of<requests::RefreshLiveCapture>(), event_kind_v<events::LiveCaptureRefreshed>,
@@ -125,7 +136,7 @@ TEST(WorkerProtocol, EveryKindOnAFreshWorkerAnswersOneEventWithItsTicket) {
     SCOPED_TRACE(row.name);
     pcaptest::TempDir dir;
     WorkerHarness worker(dir.path() / "indexes");
-    WorkerRequest request = row.make();
+    WorkerRequest request = row.make(dir.path());
     ASSERT_EQ(request.index(), kind);
     std::visit([](auto& r) { r.ticket = RequestTicket{100, 5}; }, request);
     ASSERT_TRUE(worker.requests().send(std::move(request)));
@@ -139,6 +150,10 @@ TEST(WorkerProtocol, EveryKindOnAFreshWorkerAnswersOneEventWithItsTicket) {
         EXPECT_EQ(failed->detail, row.detail);
       }
       EXPECT_FALSE(failed->detail.empty());
+    }
+    if (auto* done = std::get_if<events::OperationSucceeded>(&event)) {
+      EXPECT_EQ(done->title, request_success_title(kind));
+      EXPECT_TRUE(fs::exists(done->detail)) << done->detail;
     }
     worker.finish();
     // Exactly one answer: nothing else was queued before the worker ended.

@@ -1,51 +1,231 @@
-// Export and deliverable operations: not built into this build yet. Every operation fails with one fixed
-// text, under its own title (the dispatcher adds it), and writes nothing.
+// Export and deliverable operations. Every file they write for the user passes one guard first: it must not
+// be the open capture, its index or one of the index's journal files. The capture goes through the capture
+// writer's own temporary file and rename; every document through write_file_atomically.
 #include "backend/export_ops.hpp"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "backend/edit_ops.hpp"
+#include "deliverables/audit_manifest.hpp"
+#include "deliverables/document_text.hpp"
+#include "deliverables/review_report.hpp"
+#include "pcap/editing/output_path.hpp"
+#include "pcap/editing/rule_ops.hpp"
+#include "pcap/index/store/overview.hpp"
+#include "pcap/model/recipe_reader.hpp"
+#include "pcap/privacy/inventory/inventory.hpp"
+#include "platform/files/atomic_file.hpp"
 
 namespace tindral {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-Error not_available() { return Error("This operation is not available in this build yet."); }
+// The guard of every document written while a capture is open (see prepare_document_output).
+Result<void> refuse_session_files(const pcap::IndexedCapture& capture, const std::string& output) {
+  return pcap::prepare_document_output(capture.source_path.string(), capture.index_path.string(), output);
+}
+
+Result<void> write_document(const std::string& path, std::string_view bytes) {
+  auto written = platform::write_file_atomically(path, bytes);
+  if (!written) return fail(written.error().to_error());
+  return {};
+}
+
+// Removes the trial export when the operation ends, however it ends.
+class TrialFileRemover {
+ public:
+  explicit TrialFileRemover(fs::path path) : path_(std::move(path)) {}
+  TrialFileRemover(const TrialFileRemover&) = delete;
+  TrialFileRemover& operator=(const TrialFileRemover&) = delete;
+  ~TrialFileRemover() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+
+ private:
+  fs::path path_;
+};
 
 }  // namespace
 
-Result<ExportOutcome> handle_export_capture(WorkerState&, const std::string&, bool, const pcap::PacketFilter&, bool,
-                                            bool) {
-  return fail(not_available());
+// ---- the export notice --------------------------------------------------------------------------------
+
+StatusNotice export_notice(const ExportOutcome& outcome) {
+  const std::string file = last_path_component(outcome.output_path).value_or("output.pcap");
+  if (!outcome.verification) {
+    return StatusNotice::success("Capture exported (not verified)",
+                                 fmt::format("Wrote {} ({} pkts)", file, outcome.result.packets_written));
+  }
+  const pcap::VerificationReport& report = *outcome.verification;
+  const std::string detail = fmt::format("Wrote {} ({} pkts, SHA-256 {}\u2026)", file, report.packets_verified,
+                                         report.output_sha256.substr(0, 12));
+  const bool clean = report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
+                     report.transport_checksums_bad == 0;
+  if (clean) return StatusNotice::success("Verified capture exported", detail);
+  return StatusNotice::warning("Capture exported with verification notes", detail);
 }
 
-Result<void> write_audit_manifest(WorkerState&, const std::filesystem::path&, const std::string&, bool,
-                                  const pcap::PacketFilter&, const pcap::ExportResult&,
-                                  const pcap::VerificationReport&) {
-  return fail(not_available());
+fs::path manifest_path_beside(const std::string& output_path) {
+  std::string stem = "sanitized";
+  if (std::optional<std::string> name = last_path_component(output_path)) {
+    const std::size_t dot = name->rfind('.');
+    stem = (dot == std::string::npos || dot == 0) ? *name : name->substr(0, dot);
+  }
+  return fs::path(output_path).parent_path() / (stem + ".manifest.json");
 }
 
-Result<std::string> handle_export_manifest(WorkerState&, const std::string&, bool, const pcap::PacketFilter&) {
-  return fail(not_available());
+// ---- the capture export and its manifest --------------------------------------------------------------
+
+Result<ExportOutcome> handle_export_capture(WorkerState& state, const std::string& output_path, bool subset,
+                                            const pcap::PacketFilter& filter, bool verify, bool write_manifest) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  const pcap::IndexedCapture& capture = *state.session;
+
+  // The manifest is refused before the capture is written, so a refusal leaves nothing behind.
+  std::optional<fs::path> manifest_path;
+  if (write_manifest) {
+    manifest_path = manifest_path_beside(output_path);
+    if (auto guarded = refuse_session_files(capture, manifest_path->string()); !guarded) return fail(guarded.error());
+  }
+
+  Result<pcap::ExportResult> exported =
+      subset ? pcap::export_capture_subset(filter, capture.source_path, capture.index_path, output_path)
+             : pcap::export_capture(capture.source_path, capture.index_path, output_path);
+  if (!exported) return fail(exported.error());
+
+  ExportOutcome outcome;
+  outcome.output_path = output_path;
+  outcome.result = std::move(*exported);
+  outcome.subset = subset;
+  if (verify || write_manifest) {
+    Result<pcap::VerificationReport> report = pcap::verify_export_file(capture, output_path);
+    if (!report) return fail(report.error());
+    outcome.verification = std::move(*report);
+  }
+  if (manifest_path) {
+    if (auto written = write_audit_manifest(state, *manifest_path, output_path, subset, filter, outcome.result,
+                                            *outcome.verification);
+        !written) {
+      return fail(written.error());
+    }
+    outcome.manifest_path = std::move(manifest_path);
+  }
+  return outcome;
 }
 
-Result<std::string> handle_export_review_pdf(WorkerState&, const std::string&, bool, const pcap::PacketFilter&) {
-  return fail(not_available());
+Result<void> write_audit_manifest(WorkerState& state, const fs::path& manifest_path, const std::string& output_path,
+                                  bool subset, const pcap::PacketFilter& filter, const pcap::ExportResult& result,
+                                  const pcap::VerificationReport& verification) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  const pcap::IndexedCapture& capture = *state.session;
+  if (auto guarded = refuse_session_files(capture, manifest_path.string()); !guarded) return fail(guarded.error());
+
+  Result<std::vector<pcap::PcapEditRule>> rules = pcap::list_edit_rules(capture);
+  if (!rules) return fail(rules.error());
+  Result<pcap::PrivacyInventory> after = pcap::build_privacy_inventory_filtered(
+      capture, subset ? std::optional<pcap::PacketFilter>(filter) : std::nullopt, kInventoryExamples,
+      kInventoryBytesPerPacket);
+  if (!after) return fail(after.error());
+
+  AuditManifest manifest = new_audit_manifest(std::chrono::system_clock::now(), state.session_name, output_path,
+                                              export_scope_of(subset));
+  manifest.rules = std::move(*rules);
+  manifest.export_result = result;
+  manifest.verification = verification;
+  // privacy_before stays absent: the inventory of the capture as opened would carry the very examples that
+  // sanitisation removed into the document that travels with the export.
+  manifest.privacy_after = std::move(*after);
+
+  Result<std::string> bytes = audit_manifest_json(manifest);
+  if (!bytes) return fail(bytes.error());
+  return write_document(manifest_path.string(), *bytes);
 }
 
-Result<std::string> handle_save_ai_brief(WorkerState&, const std::string&, const pcap::PacketFilter&,
-                                         const AiBriefOptions&) {
-  return fail(not_available());
+Result<std::string> handle_export_manifest(WorkerState& state, const std::string& output_path, bool subset,
+                                           const pcap::PacketFilter& filter) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+
+  // The trial export only feeds the manifest's verification; it never outlives this operation.
+  const fs::path trial = new_trial_export_path(state.index_dir);
+  const TrialFileRemover remove_trial(trial);
+  Result<ExportOutcome> outcome = handle_export_capture(state, trial.string(), subset, filter, true, false);
+  if (!outcome) return fail(outcome.error());
+  if (!outcome->verification) return fail("verification report missing");
+  if (auto written = write_audit_manifest(state, output_path, trial.string(), subset, filter, outcome->result,
+                                          *outcome->verification);
+      !written) {
+    return fail(written.error());
+  }
+  return output_path;
 }
 
-Result<std::string> handle_save_recipe(WorkerState&, const std::string&, pcap::SavedRecipeFile) {
-  return fail(not_available());
+// ---- the review report and the AI brief ---------------------------------------------------------------
+
+Result<std::string> handle_export_review_pdf(WorkerState& state, const std::string& output_path, bool subset,
+                                             const pcap::PacketFilter& filter) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  // The report's writer holds the same guard.
+  if (auto written = export_review_pdf(*state.session, state.baseline_secrets, output_path,
+                                       subset ? std::optional<pcap::PacketFilter>(filter) : std::nullopt);
+      !written) {
+    return fail(written.error());
+  }
+  return output_path;
 }
 
-Result<AiBriefDocument> handle_generate_ai_brief(WorkerState&, const pcap::PacketFilter&, const AiBriefOptions&) {
-  return fail(not_available());
+Result<AiBriefDocument> handle_generate_ai_brief(WorkerState& state, const pcap::PacketFilter& filter,
+                                                 const AiBriefOptions& brief) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  const pcap::IndexedCapture& capture = *state.session;
+  Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
+  if (!overview) return fail(overview.error());
+  Result<std::vector<pcap::PcapEditRule>> rules = pcap::list_edit_rules(capture);
+  if (!rules) return fail(rules.error());
+  Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(capture, std::nullopt);
+  if (!secrets) return fail(secrets.error());
+  return build_ai_brief(capture, state.session_name, *overview, *rules, *secrets, filter, brief);
 }
 
-Result<SessionSnapshot> handle_load_recipe(WorkerState&, const std::string&, const pcap::PacketFilter&,
-                                           std::uint64_t, std::uint64_t, PacketSortColumn, bool,
-                                           std::optional<std::uint64_t>, const AiBriefOptions&) {
-  return fail(not_available());
+Result<std::string> handle_save_ai_brief(WorkerState& state, const std::string& output_path,
+                                         const pcap::PacketFilter& filter, const AiBriefOptions& brief) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+  Result<AiBriefDocument> document = handle_generate_ai_brief(state, filter, brief);
+  if (!document) return fail(document.error());
+  if (auto written = write_document(output_path, document->text); !written) return fail(written.error());
+  return output_path;
+}
+
+// ---- recipes ------------------------------------------------------------------------------------------
+
+Result<std::string> handle_save_recipe(WorkerState& state, const std::string& output_path,
+                                       pcap::SavedRecipeFile recipe) {
+  if (state.session) {
+    if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+  }
+  if (auto written = write_document(output_path, pcap::serialize_saved_recipe_file(recipe)); !written) {
+    return fail(written.error());
+  }
+  return output_path;
+}
+
+Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path,
+                                           const pcap::PacketFilter& filter, std::uint64_t offset,
+                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+  // The file is read and accepted before the capture is asked for; the recipe's name and description are
+  // for people only.
+  Result<pcap::SavedRecipeFile> recipe = pcap::read_recipe_file(path);
+  if (!recipe) return fail(recipe.error());
+  return handle_rebuild_pipeline(state, std::move(recipe->rules), filter, offset, limit, sort, descending, selected,
+                                 brief);
 }
 
 }  // namespace tindral

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/status_notice.hpp"
 #include "backend/worker_state.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/editing/verification.hpp"
@@ -24,27 +25,48 @@ struct ExportOutcome {
   bool subset = false;  // only the packets matching the request's filter
 };
 
+// What the status bar says about an export. Without a report the file was not verified and the notice says
+// so: "Capture exported (not verified)", "Wrote {file} ({written} pkts)", success. A report that read back
+// with no error and no bad IPv4 or transport checksum: "Verified capture exported", success; any other:
+// "Capture exported with verification notes", warning; both "Wrote {file} ({verified} pkts, SHA-256
+// {first 12 hex digits}…)". The file is the output path's last component, "output.pcap" without one. Pure.
+StatusNotice export_notice(const ExportOutcome& outcome);
+
+// The manifest beside an export: the output's file stem (its last component without the final extension;
+// "sanitized" when the path has no component that is valid UTF-8) with ".manifest.json", in the output's
+// folder. Pure.
+std::filesystem::path manifest_path_beside(const std::string& output_path);
+
+// Writes the effective capture (the filter's packets with subset; pcapng for a ".pcapng" output), verifies it
+// when verify or write_manifest is set, and writes the manifest beside it when asked. The manifest's path is
+// refused before the capture is written; a verification or manifest failure leaves the written capture.
 Result<ExportOutcome> handle_export_capture(WorkerState& state, const std::string& output_path, bool subset,
                                             const pcap::PacketFilter& filter, bool verify, bool write_manifest);
 
+// Refuses the session's files, then writes the manifest of an export: the stored rules, the caller's totals
+// and report, the privacy inventory of the exported scope; "privacyBefore" null.
 Result<void> write_audit_manifest(WorkerState& state, const std::filesystem::path& manifest_path,
                                   const std::string& output_path, bool subset, const pcap::PacketFilter& filter,
                                   const pcap::ExportResult& result, const pcap::VerificationReport& verification);
 
-// The success detail of these four is the output path.
+// The success detail of these four is the output path. Each refuses an output that is the open capture, its
+// index or a journal of it before anything is written; missing parent folders are made.
+// The manifest of a trial export "verify-{32 hex}.pcap" in the index folder, removed however this ends.
 Result<std::string> handle_export_manifest(WorkerState& state, const std::string& output_path, bool subset,
                                            const pcap::PacketFilter& filter);
 Result<std::string> handle_export_review_pdf(WorkerState& state, const std::string& output_path, bool subset,
                                              const pcap::PacketFilter& filter);
 Result<std::string> handle_save_ai_brief(WorkerState& state, const std::string& output_path,
                                          const pcap::PacketFilter& filter, const AiBriefOptions& brief);
-// Needs no open capture.
+// Needs no open capture; with one open, the guard applies.
 Result<std::string> handle_save_recipe(WorkerState& state, const std::string& output_path,
                                        pcap::SavedRecipeFile recipe);
 
 Result<AiBriefDocument> handle_generate_ai_brief(WorkerState& state, const pcap::PacketFilter& filter,
                                                  const AiBriefOptions& brief);
 
+// Reads and checks the recipe file (UTF-8, JSON, the one schema tag), then rebuilds the pipeline with its
+// rules; any failure leaves the rules and the session as they were.
 Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path,
                                            const pcap::PacketFilter& filter, std::uint64_t offset,
                                            std::uint64_t limit, PacketSortColumn sort, bool descending,

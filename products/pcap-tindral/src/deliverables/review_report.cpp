@@ -80,8 +80,8 @@ Result<std::vector<std::uint8_t>> build_review_report(const pcap::IndexedCapture
 
 Result<void> export_review_pdf(const pcap::IndexedCapture& capture, const pcap::SecretsScanReport& baseline,
                                const std::string& output_path, std::optional<pcap::PacketFilter> filter) {
-  if (auto guarded = pcap::check_output_not_capture_files(capture.source_path.string(), capture.index_path.string(),
-                                                          output_path);
+  if (auto guarded = pcap::prepare_document_output(capture.source_path.string(), capture.index_path.string(),
+                                                   output_path);
       !guarded) {
     return guarded;
   }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -134,6 +135,23 @@ Result<void> check_output_not_capture_files(const std::string& source_path, cons
                                             const std::string& output) {
   if (auto c = check_output_not_source(source_path, output); !c) return c;
   return check_output_not_index(index_path, output);
+}
+
+Result<void> prepare_document_output(const std::string& source_path, const std::string& index_path,
+                                     const std::string& output) {
+  const LexicalPath lexical = split_path(output);
+  if (final_name(lexical)) {
+    // Resolving a path through a folder that does not exist fails; once the folder is made, "missing/.."
+    // leads back to where the kernel will put the file, which is what must be judged.
+    const std::string parent = parent_text(lexical);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0 && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(parent, ec);
+      if (ec) return fail(os_error(ec.value()));
+    }
+  }
+  return check_output_not_capture_files(source_path, index_path, output);
 }
 
 bool extension_is_pcapng(std::string_view output) {

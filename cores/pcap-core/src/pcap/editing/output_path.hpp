@@ -39,6 +39,14 @@ Result<void> check_output_not_index(const std::string& index_path, const std::st
 Result<void> check_output_not_capture_files(const std::string& source_path, const std::string& index_path,
                                             const std::string& output);
 
+// The guard of a document the program writes for an open capture (manifest, AI brief, recipe, review report),
+// whose missing parent folders the atomic writer would make anyway: makes them first (0777 before the umask),
+// so the output is judged by what its path will name, then check_output_not_capture_files. Fails with the OS
+// error of making a folder or with the guard's texts; a refused output may leave made folders behind, never a
+// file.
+Result<void> prepare_document_output(const std::string& source_path, const std::string& index_path,
+                                     const std::string& output);
+
 // True when the extension of output's final component (text after its last "."; a name that starts with
 // "." and holds no other has none) is "pcapng" in any ASCII case. The output format of an export.
 bool extension_is_pcapng(std::string_view output);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/fd.hpp"
+#include "base/temp_file.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -29,7 +30,7 @@ Result<tindral::Fd> open_recipe(const std::string& path) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
+  if (fd < 0) return fail(tindral::os_error_message(errno), ErrorKind::Io);
   return tindral::Fd(fd);
 }
 
@@ -68,7 +69,7 @@ Result<SavedRecipeFile> read_recipe_file(const std::string& path) {
   auto fd = open_recipe(path);
   if (!fd) return fail(std::move(fd.error()));
   struct stat st {};
-  if (::fstat(fd->get(), &st) != 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
+  if (::fstat(fd->get(), &st) != 0) return fail(tindral::os_error_message(errno), ErrorKind::Io);
   if (!S_ISREG(st.st_mode)) return fail(kNotRegularText, ErrorKind::Io);
   if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxRecipeFileBytes) {
     return fail(kTooLargeText, ErrorKind::Io);
