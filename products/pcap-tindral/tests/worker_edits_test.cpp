@@ -73,6 +73,24 @@ class WorkerEdits : public ::testing::Test {
         "or mark != 'keep')");
   }
 
+  struct Refusal {
+    const char* name;
+    WorkerRequest request;
+    std::string detail;
+  };
+
+  // Each request fails under `title` with its own detail, and none of them stores anything.
+  void expect_refusals(const std::string& title, std::vector<Refusal> refusals) {
+    const std::string before = stored_edits();
+    for (Refusal& refusal : refusals) {
+      SCOPED_TRACE(refusal.name);
+      const auto [answered_title, detail] = failure_of(worker_->ask(std::move(refusal.request)));
+      EXPECT_EQ(answered_title, title);
+      EXPECT_EQ(detail, refusal.detail);
+    }
+    EXPECT_EQ(stored_edits(), before);
+  }
+
   pcaptest::TempDir dir_;
   std::unique_ptr<WorkerHarness> worker_;
   std::unique_ptr<SessionSnapshot> opened_;
@@ -151,15 +169,12 @@ TEST_F(WorkerEdits, RebuildPipelineReplacesTheWholeList) {
 }
 
 TEST_F(WorkerEdits, AnInvalidRuleIsRefusedAndNothingIsStored) {
-  const std::string before = stored_edits();
   pcap::action::InsertDelay delay;
   delay.delay_seconds = std::numeric_limits<double>::quiet_NaN();
   requests::ApplyRule apply;
   apply.rule = rule_of(delay);
-  const auto [title, detail] = failure_of(worker_->ask(apply));
-  EXPECT_EQ(title, "Could not apply tindral rule");
-  EXPECT_EQ(detail, "insert delay requires a finite delay in seconds");
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals("Could not apply tindral rule",
+                  {{"NaN delay", apply, "insert delay requires a finite delay in seconds"}});
 }
 
 // ---- recipe presets -----------------------------------------------------------------------------------------
@@ -230,12 +245,8 @@ TEST_F(WorkerEdits, AMarkSelectsThePacketAndAnUnknownPacketIsRefused) {
   EXPECT_EQ(marked->selected_detail->row.packet_number, 9);
   EXPECT_TRUE(marked->selected_detail->row.dropped);
 
-  const std::string before = stored_edits();
   mark.packet_number = 9999;
-  const auto [title, detail] = failure_of(worker_->ask(mark));
-  EXPECT_EQ(title, "Could not update packet mark");
-  EXPECT_EQ(detail, "packet 9999 not found");
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals("Could not update packet mark", {{"unknown packet", mark, "packet 9999 not found"}});
 }
 
 TEST_F(WorkerEdits, SavedBytesSelectThePacketAndAResetRestoresThem) {
@@ -263,34 +274,20 @@ TEST_F(WorkerEdits, SavedBytesSelectThePacketAndAResetRestoresThem) {
 }
 
 TEST_F(WorkerEdits, BadHexTextsAndUnknownPacketsStoreNothing) {
-  struct Case {
-    const char* name;
-    std::uint64_t packet;
-    std::string hex;
-    const char* detail;
+  const auto save = [](std::uint64_t packet, std::string hex) {
+    requests::SavePacketBytes request;
+    request.packet_number = packet;
+    request.hex_text = std::move(hex);
+    return WorkerRequest(std::move(request));
   };
-  const std::vector<Case> cases = {
-      {"odd", 4, "abc", "hex payload must contain full bytes"},
-      {"blank", 4, "  ", "hex payload cannot be empty"},
-      {"not hex", 4, "zz", "hex payload contains a non-hex byte"},
-      {"unknown packet", 9999, "00", "packet 9999 not found"},
-  };
-  const std::string before = stored_edits();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    requests::SavePacketBytes save;
-    save.packet_number = c.packet;
-    save.hex_text = c.hex;
-    const auto [title, detail] = failure_of(worker_->ask(save));
-    EXPECT_EQ(title, "Could not save packet bytes");
-    EXPECT_EQ(detail, c.detail);
-  }
+  expect_refusals("Could not save packet bytes",
+                  {{"odd", save(4, "abc"), "hex payload must contain full bytes"},
+                   {"blank", save(4, "  "), "hex payload cannot be empty"},
+                   {"not hex", save(4, "zz"), "hex payload contains a non-hex byte"},
+                   {"unknown packet", save(9999, "00"), "packet 9999 not found"}});
   requests::ResetPacketBytes reset;
   reset.packet_number = 9999;
-  const auto [reset_title, reset_detail] = failure_of(worker_->ask(reset));
-  EXPECT_EQ(reset_title, "Could not reset packet bytes");
-  EXPECT_EQ(reset_detail, "packet 9999 not found");
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals("Could not reset packet bytes", {{"unknown packet", reset, "packet 9999 not found"}});
 }
 
 // ---- find and replace ---------------------------------------------------------------------------------------
@@ -316,35 +313,22 @@ TEST_F(WorkerEdits, AReplacementChangesThePacketAndSelectsIt) {
 }
 
 TEST_F(WorkerEdits, AReplacementThatFindsNothingFailsAndStoresNothing) {
-  struct Case {
-    const char* name;
-    bool hex;
-    std::string find;
-    std::string replace;
-    std::string detail;
+  const auto replace = [](bool hex, std::string find, std::string replacement) {
+    requests::ReplaceInPacket request;
+    request.packet_number = 5;
+    request.hex = hex;
+    request.find = std::move(find);
+    request.replace = std::move(replacement);
+    request.case_sensitive = true;
+    return WorkerRequest(std::move(request));
   };
-  const std::vector<Case> cases = {
-      {"text not found", false, "zz", "yy", "Pattern `zz` was not found in packet #5."},
-      {"empty text", false, "", "yy", "Pattern `` was not found in packet #5."},
-      {"hex not found", true, "dead beef", "", "Pattern `dead beef` was not found in packet #5."},
-      {"odd hex", true, "abc", "00", "hex payload must contain full bytes"},
-      {"empty hex", true, "", "00", "hex payload cannot be empty"},
-      {"bad hex replacement", true, "00", "0g", "hex payload contains a non-hex byte"},
-  };
-  const std::string before = stored_edits();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    requests::ReplaceInPacket replace;
-    replace.packet_number = 5;
-    replace.hex = c.hex;
-    replace.find = c.find;
-    replace.replace = c.replace;
-    replace.case_sensitive = true;
-    const auto [title, detail] = failure_of(worker_->ask(replace));
-    EXPECT_EQ(title, "Replace failed");
-    EXPECT_EQ(detail, c.detail);
-  }
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals("Replace failed",
+                  {{"text not found", replace(false, "zz", "yy"), "Pattern `zz` was not found in packet #5."},
+                   {"empty text", replace(false, "", "yy"), "Pattern `` was not found in packet #5."},
+                   {"hex not found", replace(true, "dead beef", ""), "Pattern `dead beef` was not found in packet #5."},
+                   {"odd hex", replace(true, "abc", "00"), "hex payload must contain full bytes"},
+                   {"empty hex", replace(true, "", "00"), "hex payload cannot be empty"},
+                   {"bad hex replacement", replace(true, "00", "0g"), "hex payload contains a non-hex byte"}});
 }
 
 // ---- timestamps ---------------------------------------------------------------------------------------------
@@ -365,33 +349,20 @@ TEST_F(WorkerEdits, NormalisingTimestampsMovesTheFirstPacketToZero) {
 TEST_F(WorkerEdits, NonFiniteTimestampParametersAreRefusedWithNothingStored) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    TimestampEditParams params;
-    const char* detail;
+  const auto edit = [](auto set) {
+    requests::EditTimestamps request;
+    set(request.params);
+    return WorkerRequest(std::move(request));
   };
-  std::vector<Case> cases(5);
-  cases[0] = {"NaN factor", {}, "timestamp scale factor must be zero or greater"};
-  cases[0].params.factor = nan;
-  cases[1] = {"infinite factor", {}, "timestamp scale factor must be zero or greater"};
-  cases[1].params.factor = inf;
-  cases[2] = {"infinite target duration", {}, "target duration must be zero or greater"};
-  cases[2].params.target_duration_seconds = inf;
-  cases[3] = {"NaN shift", {}, "timestamp seconds must be finite"};
-  cases[3].params.offset_seconds = nan;
-  cases[4] = {"infinite start", {}, "timestamp seconds must be finite"};
-  cases[4].params.set_first_timestamp_seconds = -inf;
-
-  const std::string before = stored_edits();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    requests::EditTimestamps edit;
-    edit.params = c.params;
-    const auto [title, detail] = failure_of(worker_->ask(edit));
-    EXPECT_EQ(title, "Could not apply timestamp tindral");
-    EXPECT_EQ(detail, c.detail);
-  }
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals(
+      "Could not apply timestamp tindral",
+      {{"NaN factor", edit([&](auto& p) { p.factor = nan; }), "timestamp scale factor must be zero or greater"},
+       {"infinite factor", edit([&](auto& p) { p.factor = inf; }), "timestamp scale factor must be zero or greater"},
+       {"infinite target", edit([&](auto& p) { p.target_duration_seconds = inf; }),
+        "target duration must be zero or greater"},
+       {"NaN shift", edit([&](auto& p) { p.offset_seconds = nan; }), "timestamp seconds must be finite"},
+       {"infinite start", edit([&](auto& p) { p.set_first_timestamp_seconds = -inf; }),
+        "timestamp seconds must be finite"}});
 }
 
 // ---- field edits --------------------------------------------------------------------------------------------
@@ -416,14 +387,10 @@ TEST_F(WorkerEdits, FieldEditsWriteThePacketAndBlankOnesStillAnswer) {
   ASSERT_TRUE(edited->selected_fields.has_value());
   EXPECT_EQ(edited->selected_fields->ttl, 3);
 
-  const std::string before = stored_edits();
   requests::ApplyFieldEdits bad;
   bad.packet_number = 6;
   bad.edits.src_mac = "00:11:22:33:44";
-  const auto [title, detail] = failure_of(worker_->ask(bad));
-  EXPECT_EQ(title, "Could not apply field edits");
-  EXPECT_EQ(detail, "MAC address must contain 6 bytes");
-  EXPECT_EQ(stored_edits(), before);
+  expect_refusals("Could not apply field edits", {{"short MAC", bad, "MAC address must contain 6 bytes"}});
 }
 
 // ---- no capture ---------------------------------------------------------------------------------------------
