@@ -23,7 +23,7 @@ namespace {
 
 using namespace tindral;
 
-void edit_round_trip(benchmark::State& bench, pcap::PcapEditRule rule) {
+void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap::PacketFilter filter) {
   pcaptest::TempDir dir;
   const std::uint64_t packets = pcaptest::bench_packet_count(100000);
   const std::string source = dir.file("synthetic.pcap");
@@ -38,7 +38,10 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditRule rule) {
   if (!opened) return bench.SkipWithError(opened.error().message.c_str());
 
   // A fixed id, so that each iteration replaces the same stored rule.
+  pcap::PcapEditRule rule;
   rule.id = "bench-rule";
+  rule.action = std::move(action);
+  rule.filter = std::move(filter);
 
   SnapshotTimings phases_sum;
   double store_rebuild_sum = 0;
@@ -87,16 +90,13 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditRule rule) {
 }
 
 void BM_edit_round_trip_100k(benchmark::State& bench) {
-  pcap::PcapEditRule rule;
-  rule.action = pcap::action::AnonymizeIpv4{};
-  edit_round_trip(bench, std::move(rule));
+  edit_round_trip(bench, pcap::action::AnonymizeIpv4{}, {});
 }
 
 void BM_edit_round_trip_100k_drop_dns(benchmark::State& bench) {
-  pcap::PcapEditRule rule;
-  rule.action = pcap::action::DropMatching{};
-  rule.filter.protocol = "DNS";
-  edit_round_trip(bench, std::move(rule));
+  pcap::PacketFilter dns;
+  dns.protocol = "DNS";
+  edit_round_trip(bench, pcap::action::DropMatching{}, std::move(dns));
 }
 
 BENCHMARK(BM_edit_round_trip_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
