@@ -6,13 +6,18 @@
 //   BM_LiveSummary          the capture summary, read by every refresh
 //   BM_LiveRowsAppended     appended mode's rows: the step's rows after the last shown packet
 //   BM_LiveRowsFull         full mode's page: every row of the protocol-sorted view (100,000 rows)
+//   BM_LiveRefreshAppended  a whole refresh of the plain view: indexing the step, overview, summary, the step's
+//                           rows and the focus packet (from 90% to 100%)
+//   BM_LiveRefreshFull      a whole refresh of the protocol-sorted view: the same with a page of every row
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "backend/live_ops.hpp"
 #include "base/fd.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/overview.hpp"
@@ -130,5 +135,58 @@ void BM_LiveRowsFull(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_LiveRowsFull)->Unit(benchmark::kMillisecond);
+
+// A worker state whose live capture is the growing file: a handle over an idle stand-in engine whose
+// bytes_written the benchmark moves as the file would grow, already indexed up to `shown` packets.
+struct LiveBenchState {
+  tindral::WorkerState state;
+  const GrowingCapture& c;
+  std::uint64_t shown;
+
+  LiveBenchState(const GrowingCapture& capture, const std::string& folder, std::uint64_t first)
+      : state(tindral::new_worker_state(folder)), c(capture), shown(first) {
+    if (!tindral::create_index_folder(folder)) std::abort();
+    tindral::LiveCaptureHandle handle;
+    handle.interface = "bench";
+    handle.capture_path = c.path;
+    handle.engine = "sleep";
+    handle.shared = std::make_shared<tindral::LiveCaptureShared>(tindral::Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+    auto engine = tindral::system_process_runner().spawn(tindral::SpawnRequest{"sleep", {"600"}});
+    if (!engine) std::abort();
+    handle.engine_process = std::move(*engine);
+    state.live = std::move(handle);
+    grow(0);
+  }
+  void grow(std::uint64_t packets) {
+    shown += packets;
+    state.live->shared->bytes_written.store(c.offset_after(shown));
+    state.live->shared->packets_written.store(shown);
+  }
+};
+
+void run_refreshes(benchmark::State& state, pcap::PacketSortColumn sort, bool last_shown) {
+  const auto& c = capture();
+  pcaptest::TempDir folder;
+  LiveBenchState live(c, folder.file("indexes"), c.packets - 10 * c.step());
+  auto refresh = [&](std::optional<std::uint64_t> last) {
+    return tindral::handle_refresh_live_capture(live.state, {}, std::nullopt, 0, 2000, sort, false, std::nullopt, last);
+  };
+  if (auto first = refresh(std::nullopt); !first) return state.SkipWithError(first.error().text().c_str());
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = live.shown;
+    live.grow(c.step());
+    auto r = refresh(last_shown ? std::optional<std::uint64_t>(before) : std::nullopt);
+    if (!r) return state.SkipWithError(r.error().text().c_str());
+    rows = r->page ? r->page->rows.size() : r->appended_rows->size();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_LiveRefreshAppended(benchmark::State& state) { run_refreshes(state, pcap::PacketSortColumn::EditOrder, true); }
+BENCHMARK(BM_LiveRefreshAppended)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_LiveRefreshFull(benchmark::State& state) { run_refreshes(state, pcap::PacketSortColumn::Protocol, false); }
+BENCHMARK(BM_LiveRefreshFull)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -281,6 +281,17 @@ TEST_F(LiveOps, StopWithoutARefreshOpensTheFileAsACapture) {
   EXPECT_EQ(again.error().text(), "No active live capture is running.");
 }
 
+TEST_F(LiveOps, StopBeforeTheEngineDeliveredAnythingFailsAndLeavesNoCapture) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(refresh());  // the waiting update
+  auto snapshot = handle_stop_live_capture(state_, {});
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error().text(), "No packets were observed on `eth0` before stopping.");
+  EXPECT_FALSE(state_.live);
+  EXPECT_FALSE(state_.session);
+  EXPECT_TRUE(workertest::scratch_files(state_.index_dir).empty());
+}
+
 TEST_F(LiveOps, StopAfterRefreshesIndexesTheRestIntoTheSameSession) {
   auto status = start();
   ASSERT_TRUE(status);
