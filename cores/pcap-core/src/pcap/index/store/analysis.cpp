@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <system_error>
 #include <limits>
 #include <utility>
 
@@ -128,25 +130,64 @@ struct EndpointEntry {
 };
 
 // A conversation while the pass runs; its key text lives in the table, endpoint A at a_offset for a_length
-// bytes and B after it and "<->".
+// bytes and B after it and "<->". Its protocol text is the protocols table's entry `protocol`.
 struct ConversationEntry {
-  std::string protocol;
+  std::uint32_t protocol = 0;
   std::uint32_t a_offset = 0;
   std::uint32_t a_length = 0;
   std::uint64_t packets = 0, bytes = 0, issues = 0;
   double first_seen = 0, last_seen = 0;
 };
 
-// The entry numbers of a table ordered by bytes descending, then text ascending (bytewise).
+// The entry numbers of a table ordered by bytes descending, then text ascending (bytewise). The sort moves
+// each entry's bytes and the first eight bytes of its text (big-endian, zero-padded) along with its number, so
+// most comparisons look at no table memory; equal prefixes compare the whole texts.
 template <class V>
 std::vector<std::uint32_t> by_bytes_then_text(const TextTable<V>& table) {
-  std::vector<std::uint32_t> order(table.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const std::uint64_t bx = table.value(x).bytes, by = table.value(y).bytes;
-    return bx != by ? bx > by : table.text(x) < table.text(y);
+  struct Key {
+    std::uint64_t bytes;
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<Key> keys(table.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view text = table.text(i);
+    std::uint64_t prefix = 0;
+    for (std::size_t b = 0; b < 8; ++b)
+      prefix = prefix << 8 | (b < text.size() ? static_cast<std::uint8_t>(text[b]) : 0);
+    keys[i] = Key{table.value(i).bytes, prefix, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+    if (x.bytes != y.bytes) return x.bytes > y.bytes;
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    return table.text(x.index) < table.text(y.index);
   });
+  std::vector<std::uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
   return order;
+}
+
+// The sorted tables are read in an order unrelated to where their entries lie: while one entry is copied
+// out, the cache is asked for the entries a few places ahead, and then for their texts.
+constexpr std::size_t kPrefetchAhead = 8;
+
+template <class V>
+void prefetch_ahead(const TextTable<V>& table, const std::vector<std::uint32_t>& order, std::size_t n) {
+  if (n + 2 * kPrefetchAhead < order.size()) table.prefetch(order[n + 2 * kPrefetchAhead]);
+  if (n + kPrefetchAhead < order.size()) __builtin_prefetch(table.text(order[n + kPrefetchAhead]).data());
+}
+
+// One output row per table entry in by_bytes_then_text order, each filled in place by fill(row, entry).
+template <class Row, class V, class Fill>
+std::vector<Row> sorted_rows(const TextTable<V>& table, Fill fill) {
+  std::vector<Row> out;
+  out.reserve(table.size());
+  const std::vector<std::uint32_t> order = by_bytes_then_text(table);
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    prefetch_ahead(table, order, n);
+    fill(out.emplace_back(), order[n]);
+  }
+  return out;
 }
 
 // The working state of one pass.
@@ -186,29 +227,16 @@ class AnalysisPass {
     std::sort(out.protocols.begin(), out.protocols.end(), [](const ProtocolStat& a, const ProtocolStat& b) {
       return a.packets != b.packets ? a.packets > b.packets : a.protocol < b.protocol;
     });
-    out.endpoints.reserve(endpoints_.size());
-    for (std::uint32_t i : by_bytes_then_text(endpoints_)) {
-      const EndpointEntry& e = endpoints_.value(i);
-      out.endpoints.push_back(
-          EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen});
+    // The endpoint list is sorted and built on a second thread while this one builds the conversations: each
+    // reads only its own table. Without a thread to be had, the same work runs here.
+    std::future<std::vector<EndpointStat>> endpoints;
+    try {
+      endpoints = std::async(std::launch::async, [this] { return endpoint_stats(); });
+    } catch (const std::system_error&) {
+      out.endpoints = endpoint_stats();
     }
-    out.conversations.reserve(conversations_.size());
-    for (std::uint32_t i : by_bytes_then_text(conversations_)) {
-      ConversationEntry& c = conversations_.value(i);
-      const std::string_view key = conversations_.text(i);
-      ConversationSummary s;
-      s.id = std::string(key);
-      s.protocol = std::move(c.protocol);
-      s.endpoint_a = std::string(key.substr(c.a_offset, c.a_length));
-      s.endpoint_b = std::string(key.substr(c.a_offset + c.a_length + 3));
-      s.packets = c.packets;
-      s.bytes = c.bytes;
-      s.first_seen = c.first_seen;
-      s.last_seen = c.last_seen;
-      s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
-      s.issue_count = c.issues;
-      out.conversations.push_back(std::move(s));
-    }
+    out.conversations = conversation_summaries();
+    if (endpoints.valid()) out.endpoints = endpoints.get();
     if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
     out.findings = std::move(findings_);
     out.timeline = std::move(timeline_);
@@ -218,10 +246,35 @@ class AnalysisPass {
   }
 
  private:
+  std::vector<EndpointStat> endpoint_stats() const {
+    return sorted_rows<EndpointStat>(endpoints_, [&](EndpointStat& s, std::uint32_t i) {
+      const EndpointEntry& e = endpoints_.value(i);
+      s = EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen};
+    });
+  }
+
+  std::vector<ConversationSummary> conversation_summaries() const {
+    return sorted_rows<ConversationSummary>(conversations_, [&](ConversationSummary& s, std::uint32_t i) {
+      const ConversationEntry& c = conversations_.value(i);
+      const std::string_view key = conversations_.text(i);
+      s.id = std::string(key);
+      s.protocol = std::string(protocols_.text(c.protocol));
+      s.endpoint_a = std::string(key.substr(c.a_offset, c.a_length));
+      s.endpoint_b = std::string(key.substr(c.a_offset + c.a_length + 3));
+      s.packets = c.packets;
+      s.bytes = c.bytes;
+      s.first_seen = c.first_seen;
+      s.last_seen = c.last_seen;
+      s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
+      s.issue_count = c.issues;
+    });
+  }
+
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
   // conversation key text (or none) in key_.
   void accumulate(const AnalysisRow& row) {
-    ProtocolStat& proto = protocols_.value(protocols_.find_or_add(row.protocol).first);
+    const std::size_t protocol = protocols_.find_or_add(row.protocol).first;
+    ProtocolStat& proto = protocols_.value(protocol);
     ++proto.packets;
     proto.bytes += row.captured_len;
     if (row.dropped) ++proto.dropped_packets;
@@ -259,7 +312,7 @@ class AnalysisPass {
     auto [index, added] = conversations_.find_or_add(*key_);
     ConversationEntry& c = conversations_.value(index);
     if (added) {
-      c.protocol = row.protocol;
+      c.protocol = static_cast<std::uint32_t>(protocol);
       c.a_offset = static_cast<std::uint32_t>(key_->size() - source_.size() - destination_.size() - 3);
       c.a_length = static_cast<std::uint32_t>(a_length);
       c.first_seen = c.last_seen = row.timestamp;

@@ -72,7 +72,7 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
 
   const auto direction = static_cast<std::uint32_t>(tables.directions.find_or_add(forward, kNoSequence).first);
   if (tcp->payload_len > 0) {
-    if (!tables.retransmission_keys.insert(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
+    if (!tables.retransmission_keys.try_emplace(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
       push_finding(findings, "warning", "tcp", "Possible TCP retransmission",
                    fmt::format("same sequence {} and payload length {} appeared again", tcp->seq, tcp->payload_len),
                    number, conversation);
@@ -84,7 +84,7 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
                    fmt::format("sequence {} arrived after higher sequence {}", tcp->seq, previous), number,
                    conversation);
   } else if (ack) {
-    if (++tables.ack_repeats[std::uint64_t{direction} << 32 | tcp->ack] == 3)
+    if (++*tables.ack_repeats.try_emplace(std::uint64_t{direction} << 32 | tcp->ack).first == 3)
       push_finding(findings, "warning", "tcp", "Duplicate TCP ACK train",
                    fmt::format("ACK {} repeated three times", tcp->ack), number, conversation);
   }

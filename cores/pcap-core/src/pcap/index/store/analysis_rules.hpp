@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "pcap/index/store/analysis.hpp"
@@ -45,14 +44,21 @@ struct RetransmissionKeyHash {
   }
 };
 
+struct AckKeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept {
+    const std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
 // The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction text's
 // number in `directions` (equal numbers for equal texts), so the hot TCP tables hold no strings.
 inline constexpr std::uint64_t kNoSequence = ~std::uint64_t{0};
 
 struct AnalysisRuleTables {
   TextTable<std::uint64_t> directions;  // forward direction text -> the last sequence (kNoSequence before any)
-  std::unordered_set<RetransmissionKey, RetransmissionKeyHash> retransmission_keys;
-  std::unordered_map<std::uint64_t, std::uint32_t> ack_repeats;     // direction << 32 | acknowledgement
+  FlatHashMap<RetransmissionKey, bool, RetransmissionKeyHash> retransmission_keys;  // the value is unused
+  FlatHashMap<std::uint64_t, std::uint32_t, AckKeyHash> ack_repeats;  // direction << 32 | acknowledgement
   std::unordered_map<std::string, PendingAnswer> pending_syns;      // forward direction text of the SYN
   std::unordered_map<std::string, PendingAnswer> pending_queries;   // "{src}>{dst}:{id}"
   std::unordered_map<std::string, ArpBindingEntry> arp_bindings;    // sender IPv4 address text
