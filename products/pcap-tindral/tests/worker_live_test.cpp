@@ -320,15 +320,22 @@ TEST_F(LiveOps, AfterTheEngineEndedOneRefreshFailsWithTheReasonAndTheNextAnswers
   feed_header();
   feed_records(1, 3);
   ASSERT_TRUE(refresh());
-  feed_ = Fd();  // the engine reads the end of its input and exits with status 0
-  Result<LiveCaptureUpdate> failed = LiveCaptureUpdate{};
-  ASSERT_TRUE(wait_until([&] { return !(failed = refresh()); }));
+  // One more record, then the engine reads the end of its input and exits with status 0.
+  feed_records(3, 4);
+  feed_ = Fd();
+  ASSERT_TRUE(wait_until([&] {
+    auto ended = state_.live->engine_process.try_wait();
+    return state_.live->shared->stream_closed.load() && ended && ended->has_value();
+  }));
+  auto failed = refresh();
+  ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "Live capture process on `eth0` stopped unexpectedly (exit Some(0)).");
   EXPECT_FALSE(state_.live);
-  ASSERT_TRUE(state_.session);  // what was indexed stays open
-  EXPECT_EQ(state_.session->packet_count, 2u);
+  // The session stays open with every record the engine wrote, the last one included.
+  ASSERT_TRUE(state_.session);
+  EXPECT_EQ(state_.session->packet_count, 3u);
 
-  auto empty = refresh({.last_shown = 2});
+  auto empty = refresh({.last_shown = 3});
   ASSERT_TRUE(empty) << empty.error().text();
   EXPECT_EQ(empty->status, LiveCaptureStatus{});
   EXPECT_EQ(empty->session_name, "Live · eth0");

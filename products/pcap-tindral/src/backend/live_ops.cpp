@@ -98,8 +98,12 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
     return update;
   }
   if (std::optional<std::string> reason = live_capture_exit_reason(*state.live)) {
-    // Whatever was indexed stays the open session; the next refresh answers the empty status.
-    static_cast<void>(take_and_stop_live_capture(state));
+    // The session keeps what was indexed, and the records the engine wrote before it ended as well: without
+    // them the session would show fewer packets than its file holds. The next refresh answers the empty status.
+    Result<LiveCaptureStopped> stopped = take_and_stop_live_capture(state);
+    if (stopped && state.session && state.session->source_path == fs::path(stopped->capture_path)) {
+      static_cast<void>(index_live_file(state, state.session->source_path, stopped->bytes_written));
+    }
     return fail(std::move(*reason));
   }
 
