@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "backend/recipe_presets.hpp"
+#include "pcap/editing/rule_ops.hpp"
 #include "support/index_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
@@ -232,6 +233,42 @@ TEST_F(WorkerEdits, TheAiPresetIsolatesTheConversationWithTheMostIssues) {
   EXPECT_EQ(applied->summary.kept_packets, static_cast<std::int64_t>(worst->packets));
 }
 
+TEST_F(WorkerEdits, TheAiPresetAfterAnAnonymisingPresetStillKeepsTheIncidentFlow) {
+  requests::ApplyRecipePreset vendor;
+  vendor.preset = RecipePreset::Vendor;
+  ASSERT_NE(snapshot_of(worker_->ask(vendor)), nullptr);
+  requests::ApplyRecipePreset ai;
+  ai.preset = RecipePreset::Ai;
+  auto applied = snapshot_of(worker_->ask(ai));
+  ASSERT_NE(applied, nullptr);
+  ASSERT_EQ(applied->rules.size(), 9u);
+  // The isolated flow is named as captured, and its packets stay.
+  EXPECT_EQ(applied->rules[0].filter.conversation, choose_incident_flow(opened_->overview.analysis.conversations));
+  EXPECT_GT(applied->summary.kept_packets, 0);
+  EXPECT_LT(applied->summary.kept_packets, 37);
+}
+
+TEST_F(WorkerEdits, ARuleListFromTheAnalysisThatFailsLeavesTheOldRules) {
+  requests::ApplyRecipePreset vendor;
+  vendor.preset = RecipePreset::Vendor;
+  ASSERT_NE(snapshot_of(worker_->ask(vendor)), nullptr);
+  const std::string before = stored_edits();
+  const std::string edited_bytes = pcaptest::query_value(index_, "select sum(length(edited_payload)) from packets");
+
+  std::size_t conversations_seen = 0;
+  auto replaced = pcap::replace_edit_rules_from_analysis(index_, [&](const pcap::CaptureAnalysis& analysis) {
+    conversations_seen = analysis.conversations.size();
+    pcap::action::InsertDelay delay;
+    delay.delay_seconds = std::numeric_limits<double>::infinity();
+    return std::vector<pcap::PcapEditRule>{rule_of(delay)};
+  });
+  ASSERT_FALSE(replaced.has_value());
+  EXPECT_EQ(replaced.error().message, "insert delay requires a finite delay in seconds");
+  EXPECT_GT(conversations_seen, 0u);
+  EXPECT_EQ(stored_edits(), before);
+  EXPECT_EQ(pcaptest::query_value(index_, "select sum(length(edited_payload)) from packets"), edited_bytes);
+}
+
 // ---- marks and bytes ----------------------------------------------------------------------------------------
 
 TEST_F(WorkerEdits, AMarkSelectsThePacketAndAnUnknownPacketIsRefused) {
@@ -310,6 +347,32 @@ TEST_F(WorkerEdits, AReplacementChangesThePacketAndSelectsIt) {
   EXPECT_EQ(text.find("POST "), std::string::npos);
   EXPECT_GE(detail.changed_offsets.size(), 2u);
   EXPECT_EQ(replaced->summary.payload_edited_packets, 1);
+}
+
+TEST_F(WorkerEdits, APatternOnlyInTheHeadersIsReplacedThere) {
+  // The source address of packet 5 occurs in its IPv4 header, not in its payload.
+  const std::vector<std::uint8_t> captured = pcaptest::effective_bytes(index_, 5);
+  ASSERT_GE(captured.size(), 34u);
+  ASSERT_EQ(captured[12], 0x08);  // an Ethernet frame carrying IPv4
+  ASSERT_EQ(captured[13], 0x00);
+  const std::vector<std::uint8_t> source(captured.begin() + 26, captured.begin() + 30);
+
+  requests::ReplaceInPacket replace;
+  replace.packet_number = 5;
+  replace.hex = true;
+  replace.find = pcaptest::hex_text(source);
+  replace.replace = "c0 00 02 01";
+  replace.case_sensitive = true;
+  replace.repair_checksums = true;
+  auto replaced = snapshot_of(worker_->ask(replace));
+  ASSERT_NE(replaced, nullptr);
+  ASSERT_TRUE(replaced->selected_detail.has_value());
+  const std::vector<std::uint8_t>& effective = replaced->selected_detail->effective_bytes;
+  ASSERT_EQ(effective.size(), captured.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(effective.begin() + 26, effective.begin() + 30),
+            (std::vector<std::uint8_t>{0xc0, 0x00, 0x02, 0x01}));
+  EXPECT_EQ(replaced->selected_detail->effective_checksums.ipv4_header, pcap::ChecksumState::Valid);
+  EXPECT_NE(replaced->selected_detail->effective_checksums.transport, pcap::ChecksumState::Invalid);
 }
 
 TEST_F(WorkerEdits, AReplacementThatFindsNothingFailsAndStoresNothing) {

@@ -4,7 +4,9 @@
 // request's view. The texts of failing calls are passed on unchanged; the dispatcher adds the kind's title.
 #include "backend/edit_ops.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -97,10 +99,18 @@ Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState& state, RecipePre
   return change_then_snapshot(
       state, {filter, offset, limit, sort, descending, selected, brief},
       [&](const pcap::IndexedCapture& capture) -> Result<std::vector<pcap::PcapEditRule>> {
-        Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
-        if (!overview) return fail(std::move(overview.error()));
-        const std::optional<std::string> incident_flow = choose_incident_flow(overview->analysis.conversations);
-        return pcap::replace_edit_rules(capture, recipe_preset_rules(preset, anonymize_prefix, incident_flow));
+        if (preset != RecipePreset::Ai) {
+          return pcap::replace_edit_rules(capture, recipe_preset_rules(preset, anonymize_prefix, std::nullopt));
+        }
+        // The isolation rule runs first in the new list, so it sees the packets without the old rules. Its
+        // conversation is chosen from that capture, not from the current effective one: after an anonymising
+        // list the effective keys would match nothing and the recipe would drop every packet.
+        return pcap::replace_edit_rules_from_analysis(capture, [&](const pcap::CaptureAnalysis& analysis) {
+          const std::span<const pcap::ConversationSummary> conversations(analysis.conversations);
+          const std::optional<std::string> incident_flow =
+              choose_incident_flow(conversations.first(std::min(conversations.size(), pcap::kOverviewConversations)));
+          return recipe_preset_rules(preset, anonymize_prefix, incident_flow);
+        });
       });
 }
 

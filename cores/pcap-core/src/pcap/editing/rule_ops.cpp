@@ -32,6 +32,23 @@ Result<std::vector<PcapEditRule>> change_rules(const IndexedCapture& capture, Ch
 
 Result<void> list_is_fine(const std::vector<PcapEditRule>&) { return {}; }
 
+// The change of replace_edit_rules on the caller's connection and transaction: every stored rule deleted, then
+// each given rule with its defaults filled, createdAtMs T + i and its preview against the effective capture of
+// the replaced list, written in order.
+Result<void> store_replacement_rules(const IndexedCapture& capture, SqliteConnection& conn,
+                                     std::vector<PcapEditRule> rules) {
+  if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
+  const std::uint64_t base_ms = current_time_ms();
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    PcapEditRule rule = fill_edit_rule_defaults(std::move(rules[i]));
+    rule.createdAtMs = base_ms + i;
+    auto preview = build_rule_preview(capture.source_path, conn, rule);
+    if (!preview) return fail(preview.error());
+    if (auto r = store_edit_rule_row(conn, rule, *preview, kReplaceEditRulesInsertSql); !r) return r;
+  }
+  return {};
+}
+
 }  // namespace
 
 void set_rule_operation_connection_hook(RuleOperationConnectionHook hook) { set_edit_connection_hook(std::move(hook)); }
@@ -93,17 +110,20 @@ Result<std::vector<PcapEditRule>> set_edit_rule_enabled(const IndexedCapture& ca
 Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& capture, std::vector<PcapEditRule> rules) {
   return change_rules(
       capture,
+      [&](SqliteConnection& conn) { return store_replacement_rules(capture, conn, std::move(rules)); },
+      list_is_fine);
+}
+
+Result<std::vector<PcapEditRule>> replace_edit_rules_from_analysis(const IndexedCapture& capture,
+                                                                   const RulesFromAnalysis& make_rules) {
+  return change_rules(
+      capture,
       [&](SqliteConnection& conn) -> Result<void> {
         if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
-        const std::uint64_t base_ms = current_time_ms();
-        for (std::size_t i = 0; i < rules.size(); ++i) {
-          PcapEditRule rule = fill_edit_rule_defaults(std::move(rules[i]));
-          rule.createdAtMs = base_ms + i;
-          auto preview = build_rule_preview(capture.source_path, conn, rule);
-          if (!preview) return fail(preview.error());
-          if (auto r = store_edit_rule_row(conn, rule, *preview, kReplaceEditRulesInsertSql); !r) return r;
-        }
-        return {};
+        if (auto r = reload_rules_and_rebuild(capture.source_path, conn); !r) return fail(r.error());
+        auto analysis = analyze_capture(conn);
+        if (!analysis) return fail(analysis.error());
+        return store_replacement_rules(capture, conn, make_rules(*analysis));
       },
       list_is_fine);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pcap/index/store/analysis.hpp"
 #include "pcap/index/store/schema.hpp"
 #include "pcap/model/edit_rule.hpp"
 
@@ -37,6 +38,18 @@ Result<std::vector<PcapEditRule>> set_edit_rule_enabled(const IndexedCapture& ca
 // list, its row written (a later rule with an earlier one's id replaces it); then one rebuild. Returns the list.
 // Any failure rolls everything back.
 Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& capture, std::vector<PcapEditRule> rules);
+
+// The rules that a caller builds from the analysis of the capture without any rule.
+using RulesFromAnalysis = std::function<std::vector<PcapEditRule>(const CaptureAnalysis&)>;
+
+// Replaces every rule by a list chosen from the capture as the new list's first rule will see it: in one
+// transaction the stored rules are deleted, the capture is rebuilt without them and analysed (analyze_capture),
+// and the list that `make_rules` returns for that analysis is stored as replace_edit_rules stores it, then
+// rebuilt. So a rule whose filter names what the analysis found (a conversation key, an address) matches the
+// packets it was chosen from even when the replaced rules had rewritten them. Any failure rolls everything
+// back and the old rules stay. Returns the list.
+Result<std::vector<PcapEditRule>> replace_edit_rules_from_analysis(const IndexedCapture& capture,
+                                                                   const RulesFromAnalysis& make_rules);
 
 // The rule's preview against the effective capture of the stored rules, without this rule; writes nothing and
 // opens no transaction.
