@@ -448,17 +448,20 @@ TEST_F(WorkerLiveLoopback, StartRefreshAndStopThroughTheWorkerThread) {
   auto* running = workertest::as<events::LiveCaptureStarted>(started);
   ASSERT_TRUE(running);
   EXPECT_TRUE(running->status.running);
-  std::this_thread::sleep_for(500ms);
-  sink.send_numbered(4);
   std::optional<std::uint64_t> total;
-  EXPECT_TRUE(wait_until([&] {
+  auto refreshed_total = [&] {
     requests::RefreshLiveCapture r;
     r.last_shown_packet = 0;
     WorkerEvent event = worker.ask(r);
     auto* refreshed = workertest::as<events::LiveCaptureRefreshed>(event);
     if (refreshed && refreshed->update) total = refreshed->update->total;
-    return total == 4u;
-  }));
+    return total;
+  };
+  // The session opens once the engine's header is out; by then its filter is installed.
+  ASSERT_TRUE(wait_until([&] { return refreshed_total() == 0u; }));
+  std::this_thread::sleep_for(200ms);
+  sink.send_numbered(4);
+  EXPECT_TRUE(wait_until([&] { return refreshed_total() == 4u; }));
   WorkerEvent stopped = worker.ask(requests::StopLiveCapture{});
   auto* session = workertest::as<events::SessionUpdated>(stopped);
   ASSERT_TRUE(session);
