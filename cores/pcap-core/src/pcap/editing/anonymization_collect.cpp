@@ -13,10 +13,12 @@ Result<void> for_each_target_bytes(const std::filesystem::path& capture_path, Sq
                                    const PacketFilter& filter, Add&& add) {
   auto targets = select_rewrite_targets(conn, filter);
   if (!targets) return fail(targets.error());
+  EffectivePacketReader reader(capture_path);
+  std::vector<std::uint8_t> scratch;
   for (const StoredPacketRecord& record : *targets) {
-    auto bytes = read_effective_packet_bytes(capture_path, record);
+    auto bytes = reader.view(record, scratch);
     if (!bytes) return fail(bytes.error());
-    add(record.link_type, std::span<const std::uint8_t>(*bytes));
+    add(record.link_type, *bytes);
   }
   return {};
 }

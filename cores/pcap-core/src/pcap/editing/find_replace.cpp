@@ -125,8 +125,9 @@ Result<std::size_t> for_each_replaced_target(const std::filesystem::path& captur
                                              Each&& each) {
   auto targets = select_rewrite_targets(conn, filter);
   if (!targets) return fail(targets.error());
+  EffectivePacketReader reader(capture_path);
   for (const StoredPacketRecord& record : *targets) {
-    auto bytes = read_effective_packet_bytes(capture_path, record);
+    auto bytes = reader.read(record);
     if (!bytes) return fail(bytes.error());
     auto result = replace_payload_in_packet(static_cast<std::uint64_t>(record.packet_number), record.link_type,
                                             std::move(*bytes), find, replacement, case_sensitive, true);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/fd.hpp"
 #include "pcap/editing/anonymization_collect.hpp"
 #include "pcap/editing/checksums.hpp"
 #include "pcap/editing/edited_store.hpp"
@@ -14,6 +13,7 @@
 #include "pcap/editing/header_rewrite.hpp"
 #include "pcap/editing/scrub.hpp"
 #include "pcap/index/store/filtered_counts.hpp"
+#include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/rule_storage.hpp"
 #include "pcap/index/store/search.hpp"
 #include "pcap/model/action_summary.hpp"
@@ -24,31 +24,6 @@ namespace {
 
 // [pass] ------------------------------------------------------------------------------------------------------
 
-// The effective bytes of the pass's packets: an edited payload is taken over from its record, captured bytes
-// are read through one read-only descriptor that is opened when the first packet needs the file.
-class EffectiveBytesReader {
- public:
-  explicit EffectiveBytesReader(const std::filesystem::path& source_path) : path_(source_path) {}
-
-  Result<std::vector<std::uint8_t>> take(StoredPacketRecord& record) {
-    if (record.edited_payload) {
-      std::vector<std::uint8_t> bytes = std::move(*record.edited_payload);
-      record.edited_payload.reset();
-      return bytes;
-    }
-    if (!fd_) {
-      auto opened = tindral::open_read_only(path_.string());
-      if (!opened) return fail(opened.error());
-      fd_ = std::move(*opened);
-    }
-    return read_search_bytes(fd_.get(), record);
-  }
-
- private:
-  const std::filesystem::path& path_;
-  tindral::Fd fd_;
-};
-
 // One kernel over the filter's targets. The kernel is called as kernel(packet_number, link_type, bytes) and
 // edits the bytes in place. Applying stores the changed packets; the dry run merges every outcome.
 template <class Kernel>
@@ -58,7 +33,7 @@ Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, S
   if (!targets) return fail(targets.error());
   PcapRulePreview running;
   running.matchingPackets = targets->size();
-  EffectiveBytesReader reader(source_path);
+  EffectivePacketReader reader(source_path);
   for (StoredPacketRecord& record : *targets) {
     auto bytes = reader.take(record);
     if (!bytes) return fail(bytes.error());

@@ -1,5 +1,9 @@
 #include "pcap/index/store/packet_bytes.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "pcap/capture/classic_pcap.hpp"
 #include "pcap/capture/pcapng.hpp"
 #include "pcap/capture/pcapng_survey.hpp"
@@ -58,13 +62,57 @@ Result<std::optional<StoredPacketRecord>> load_stored_packet_record(SqliteConnec
 
 Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesystem::path& capture_path,
                                                                const StoredPacketRecord& record) {
-  if (record.edited_payload) return *record.edited_payload;
+  EffectivePacketReader reader(capture_path);
+  return reader.read(record);
+}
+
+Result<void> EffectivePacketReader::read_captured(const StoredPacketRecord& record, std::vector<std::uint8_t>& out) {
   if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
-  auto bytes = read_capture_bytes_at(capture_path.string(), static_cast<std::uint64_t>(record.data_offset),
-                                     record.captured_len);
-  if (!bytes) return fail(bytes.error().text(), ErrorKind::Io);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  return std::vector<std::uint8_t>(p, p + bytes->size());
+  if (!fd_) {
+    auto opened = tindral::open_read_only(path_);
+    if (!opened) return fail(opened.error().message, ErrorKind::Io);
+    struct stat st {};
+    if (::fstat(opened->get(), &st) != 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
+    fd_ = std::move(*opened);
+    size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+  const auto offset = static_cast<std::uint64_t>(record.data_offset);
+  const std::uint64_t length = record.captured_len;
+  // A length the file cannot hold ends in the end-of-file error anyway; saying so before allocating keeps a
+  // bogus length from costing gigabytes.
+  if (offset > size_ || length > size_ - offset) return fail(tindral::kShortReadText, ErrorKind::Io);
+  try {
+    out.resize(static_cast<std::size_t>(length));
+  } catch (...) {
+    return fail(tindral::os_error_text(ENOMEM), ErrorKind::Io);
+  }
+  if (auto r = tindral::read_exact_at(fd_.get(), offset, std::as_writable_bytes(std::span<std::uint8_t>(out))); !r) {
+    return fail(r.error().message, ErrorKind::Io);
+  }
+  return {};
+}
+
+Result<std::vector<std::uint8_t>> EffectivePacketReader::read(const StoredPacketRecord& record) {
+  if (record.edited_payload) return *record.edited_payload;
+  std::vector<std::uint8_t> out;
+  if (auto r = read_captured(record, out); !r) return fail(r.error());
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> EffectivePacketReader::take(StoredPacketRecord& record) {
+  if (record.edited_payload) {
+    std::vector<std::uint8_t> bytes = std::move(*record.edited_payload);
+    record.edited_payload.reset();
+    return bytes;
+  }
+  return read(record);
+}
+
+Result<std::span<const std::uint8_t>> EffectivePacketReader::view(const StoredPacketRecord& record,
+                                                                  std::vector<std::uint8_t>& scratch) {
+  if (record.edited_payload) return std::span<const std::uint8_t>(*record.edited_payload);
+  if (auto r = read_captured(record, scratch); !r) return fail(r.error());
+  return std::span<const std::uint8_t>(scratch);
 }
 
 Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_number) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/fd.hpp"
 #include "pcap/capture/capture_file.hpp"
 #include "pcap/capture/records.hpp"
 #include "pcap/index/store/sqlite.hpp"
@@ -49,6 +50,30 @@ Result<std::optional<StoredPacketRecord>> load_stored_packet_record(SqliteConnec
 // OS text, or "failed to fill whole buffer" when the file is shorter than the row says).
 Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesystem::path& capture_path,
                                                                const StoredPacketRecord& record);
+
+// The effective bytes of the packets of one pass, read through one read-only descriptor of the capture file
+// that is opened when the first packet needs the file (a pass over every packet would otherwise open and close
+// the file once per packet). Each read gives exactly what read_effective_packet_bytes gives for that record,
+// errors included; the file is taken to stay as it is for the reader's lifetime.
+class EffectivePacketReader {
+ public:
+  explicit EffectivePacketReader(const std::filesystem::path& capture_path) : path_(capture_path.string()) {}
+
+  // The packet's effective bytes as a copy.
+  Result<std::vector<std::uint8_t>> read(const StoredPacketRecord& record);
+  // The same, moving the edited payload out of the record instead of copying it.
+  Result<std::vector<std::uint8_t>> take(StoredPacketRecord& record);
+  // A view of the packet's effective bytes: the record's edited payload itself, else the captured bytes read
+  // into `scratch` (its storage reused from packet to packet). Valid while both live unchanged.
+  Result<std::span<const std::uint8_t>> view(const StoredPacketRecord& record, std::vector<std::uint8_t>& scratch);
+
+ private:
+  Result<void> read_captured(const StoredPacketRecord& record, std::vector<std::uint8_t>& out);
+
+  std::string path_;
+  tindral::Fd fd_;
+  std::uint64_t size_ = 0;
+};
 
 // The packet's captured length through a prepared "select captured_len from packets where packet_number=?1";
 // no row is "Query returned no rows".

@@ -275,10 +275,11 @@ Result<void> apply_byte_overrides(const std::filesystem::path& source_path, Sqli
     by_packet[row.packet_number].emplace_back(static_cast<std::uint64_t>(row.byte_offset),
                                               static_cast<std::uint8_t>(row.value & 0xFF));
   }
+  EffectivePacketReader reader(source_path);
   for (const auto& [packet_number, overrides] : by_packet) {
     auto record = require_record(conn, packet_number);
     if (!record) return fail(record.error());
-    auto bytes = read_effective_packet_bytes(source_path, *record);
+    auto bytes = reader.take(*record);
     if (!bytes) return fail(bytes.error());
     for (const auto& [offset, value] : overrides) {
       if (offset >= bytes->size()) return fail(make_invalid_input_error("manual byte override is outside the packet"));
