@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "pcap/editing/rule_preview.hpp"
+#include "pcap/editing/rule_rewrite.hpp"
+#include "pcap/index/store/filtered_counts.hpp"
 #include "pcap/index/store/edit_transaction.hpp"
 #include "pcap/index/store/rebuild.hpp"
 #include "pcap/index/store/rule_storage.hpp"
@@ -31,6 +33,25 @@ Result<std::vector<PcapEditRule>> change_rules(const IndexedCapture& capture, Ch
 }
 
 Result<void> list_is_fine(const std::vector<PcapEditRule>&) { return {}; }
+
+// The preview written with a saved rule's row. The rebuild that follows builds an enabled rewrite rule's
+// preview again, at the rule's place and in the same pass that applies it, and writes it over this one; a
+// dry run against the current capture first would be a second full pass over the rule's packets whose result
+// is thrown away. Such a rule gets only the checks that refuse it before any packet is read (its validation
+// and its filter) and an empty preview. A payload replacement keeps its dry run: its kernel can refuse a
+// packet of the current capture, and that refusal stays the save's error.
+Result<PcapRulePreview> preview_for_saving(const IndexedCapture& capture, SqliteConnection& conn,
+                                           const PcapEditRule& rule) {
+  const EditActionKind kind = edit_action_kind(rule.action);
+  if (!rule.enabled || !is_rewrite_kind(kind) || kind == EditActionKind::ReplacePayload) {
+    return build_rule_preview(capture.source_path, conn, rule);
+  }
+  if (auto valid = validate_edit_rule(rule); !valid) return fail(valid.error());
+  if (auto count = count_filtered_packets(conn, resolve_rule_filter(rule.filter, rule.action)); !count) {
+    return fail(count.error());
+  }
+  return PcapRulePreview{};
+}
 
 // The change of replace_edit_rules on the caller's connection and transaction: every stored rule deleted, then
 // each given rule with its defaults filled, createdAtMs T + i and its preview against the effective capture of
@@ -65,7 +86,7 @@ Result<PcapEditRule> save_edit_rule(const IndexedCapture& capture, PcapEditRule 
   auto listed = change_rules(
       capture,
       [&](SqliteConnection& conn) -> Result<void> {
-        auto preview = build_rule_preview(capture.source_path, conn, rule);
+        auto preview = preview_for_saving(capture, conn, rule);
         if (!preview) return fail(preview.error());
         return store_edit_rule_row(conn, rule, *preview, kSaveEditRuleInsertSql);
       },
