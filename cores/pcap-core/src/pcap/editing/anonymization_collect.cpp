@@ -14,9 +14,8 @@ Result<void> for_each_target_bytes(const std::filesystem::path& capture_path, Sq
   auto targets = select_rewrite_targets(conn, filter);
   if (!targets) return fail(targets.error());
   EffectivePacketReader reader(capture_path);
-  std::vector<std::uint8_t> scratch;
   for (const StoredPacketRecord& record : *targets) {
-    auto bytes = reader.view(record, scratch);
+    auto bytes = reader.view(record);
     if (!bytes) return fail(bytes.error());
     add(record.link_type, *bytes);
   }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pcap/capture/classic_pcap.hpp"
@@ -66,37 +67,67 @@ Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesys
   return reader.read(record);
 }
 
-Result<void> EffectivePacketReader::read_captured(const StoredPacketRecord& record, std::vector<std::uint8_t>& out) {
-  if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
+namespace {
+
+// The read-ahead of a pass: large enough that a pass in file order makes few reads, small enough to stay in
+// the cache.
+constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+Result<void> EffectivePacketReader::open() {
+  auto opened = tindral::open_read_only(path_);
+  if (!opened) return fail(opened.error().message, ErrorKind::Io);
+  struct stat st {};
+  if (::fstat(opened->get(), &st) != 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
+  fd_ = std::move(*opened);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+Result<std::span<const std::uint8_t>> EffectivePacketReader::view_at(std::uint64_t offset, std::uint32_t length) {
   if (!fd_) {
-    auto opened = tindral::open_read_only(path_);
-    if (!opened) return fail(opened.error().message, ErrorKind::Io);
-    struct stat st {};
-    if (::fstat(opened->get(), &st) != 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
-    fd_ = std::move(*opened);
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    if (auto r = open(); !r) return fail(r.error());
   }
-  const auto offset = static_cast<std::uint64_t>(record.data_offset);
-  const std::uint64_t length = record.captured_len;
   // A length the file cannot hold ends in the end-of-file error anyway; saying so before allocating keeps a
   // bogus length from costing gigabytes.
   if (offset > size_ || length > size_ - offset) return fail(tindral::kShortReadText, ErrorKind::Io);
-  try {
-    out.resize(static_cast<std::size_t>(length));
-  } catch (...) {
-    return fail(tindral::os_error_text(ENOMEM), ErrorKind::Io);
+  const bool first = reads_++ == 0;
+  if (first || length > kWindowBytes) {
+    // A single read (the first one, or one larger than the window) reads only its own bytes.
+    try {
+      single_.resize(length);
+    } catch (...) {
+      return fail(tindral::os_error_text(ENOMEM), ErrorKind::Io);
+    }
+    const auto bytes = std::as_writable_bytes(std::span<std::uint8_t>(single_));
+    if (auto r = tindral::read_exact_at(fd_.get(), offset, bytes); !r) return fail(r.error().message, ErrorKind::Io);
+    return std::span<const std::uint8_t>(single_);
   }
-  if (auto r = tindral::read_exact_at(fd_.get(), offset, std::as_writable_bytes(std::span<std::uint8_t>(out))); !r) {
-    return fail(r.error().message, ErrorKind::Io);
+  if (offset < window_offset_ || offset + length > window_offset_ + window_len_) {
+    window_.resize(kWindowBytes);
+    window_len_ = 0;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset));
+    auto got = tindral::read_at_least_at(fd_.get(), offset, std::span<std::byte>(window_.data(), want), length);
+    if (!got) return fail(got.error().message, ErrorKind::Io);
+    window_offset_ = offset;
+    window_len_ = *got;
   }
-  return {};
+  const auto* at = reinterpret_cast<const std::uint8_t*>(window_.data()) + (offset - window_offset_);
+  return std::span<const std::uint8_t>(at, length);
+}
+
+Result<std::span<const std::uint8_t>> EffectivePacketReader::view(const StoredPacketRecord& record) {
+  if (record.edited_payload) return std::span<const std::uint8_t>(*record.edited_payload);
+  if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
+  return view_at(static_cast<std::uint64_t>(record.data_offset), record.captured_len);
 }
 
 Result<std::vector<std::uint8_t>> EffectivePacketReader::read(const StoredPacketRecord& record) {
   if (record.edited_payload) return *record.edited_payload;
-  std::vector<std::uint8_t> out;
-  if (auto r = read_captured(record, out); !r) return fail(r.error());
-  return out;
+  auto bytes = view(record);
+  if (!bytes) return fail(bytes.error());
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 Result<std::vector<std::uint8_t>> EffectivePacketReader::take(StoredPacketRecord& record) {
@@ -106,13 +137,6 @@ Result<std::vector<std::uint8_t>> EffectivePacketReader::take(StoredPacketRecord
     return bytes;
   }
   return read(record);
-}
-
-Result<std::span<const std::uint8_t>> EffectivePacketReader::view(const StoredPacketRecord& record,
-                                                                  std::vector<std::uint8_t>& scratch) {
-  if (record.edited_payload) return std::span<const std::uint8_t>(*record.edited_payload);
-  if (auto r = read_captured(record, scratch); !r) return fail(r.error());
-  return std::span<const std::uint8_t>(scratch);
 }
 
 Result<std::uint32_t> query_captured_len(Statement& stmt, std::uint64_t packet_number) {

@@ -53,8 +53,10 @@ Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesys
 
 // The effective bytes of the packets of one pass, read through one read-only descriptor of the capture file
 // that is opened when the first packet needs the file (a pass over every packet would otherwise open and close
-// the file once per packet). Each read gives exactly what read_effective_packet_bytes gives for that record,
-// errors included; the file is taken to stay as it is for the reader's lifetime.
+// the file once per packet). From the second read on, captured bytes come from a window of the file read ahead
+// in one call, so a pass in file order costs one read per window instead of one per packet. Each read gives
+// exactly what read_effective_packet_bytes gives for that record, errors included; the file is taken to stay
+// as it is for the reader's lifetime.
 class EffectivePacketReader {
  public:
   explicit EffectivePacketReader(const std::filesystem::path& capture_path) : path_(capture_path.string()) {}
@@ -63,16 +65,25 @@ class EffectivePacketReader {
   Result<std::vector<std::uint8_t>> read(const StoredPacketRecord& record);
   // The same, moving the edited payload out of the record instead of copying it.
   Result<std::vector<std::uint8_t>> take(StoredPacketRecord& record);
-  // A view of the packet's effective bytes: the record's edited payload itself, else the captured bytes read
-  // into `scratch` (its storage reused from packet to packet). Valid while both live unchanged.
-  Result<std::span<const std::uint8_t>> view(const StoredPacketRecord& record, std::vector<std::uint8_t>& scratch);
+  // A view of the packet's effective bytes: the record's edited payload itself, else the captured bytes in the
+  // reader's own storage, valid until the reader's next call (and, for an edited payload, while the record
+  // lives unchanged).
+  Result<std::span<const std::uint8_t>> view(const StoredPacketRecord& record);
+  // A view of `length` captured bytes at `offset` of the file, with view's lifetime; fails as a record with
+  // that data offset and captured length would.
+  Result<std::span<const std::uint8_t>> view_at(std::uint64_t offset, std::uint32_t length);
 
  private:
-  Result<void> read_captured(const StoredPacketRecord& record, std::vector<std::uint8_t>& out);
+  Result<void> open();
 
   std::string path_;
   tindral::Fd fd_;
   std::uint64_t size_ = 0;
+  std::uint64_t reads_ = 0;
+  std::vector<std::byte> window_;  // file bytes [window_offset_, window_offset_ + window_len_)
+  std::uint64_t window_offset_ = 0;
+  std::size_t window_len_ = 0;
+  std::vector<std::uint8_t> single_;  // a read that does not go through the window
 };
 
 // The packet's captured length through a prepared "select captured_len from packets where packet_number=?1";

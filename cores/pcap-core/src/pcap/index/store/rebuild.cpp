@@ -149,20 +149,15 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
   if (!headers) return fail(headers.error());
   auto update = conn.prepare_cached(kResetUpdateSql);
   if (!update) return fail(update.error());
-  tindral::Fd file;
-  std::vector<std::byte> bytes;
+  // One reader for the whole pass; the file is opened only when a packet has bytes to read.
+  EffectivePacketReader reader(source_path);
   for (const PacketRecordHeader& h : *headers) {
-    // One descriptor for the whole pass; opened only when a packet has bytes to read.
-    bytes.resize(h.captured_len);
+    std::span<const std::uint8_t> view;
     if (h.captured_len > 0) {
-      if (!file) {
-        auto opened = tindral::open_read_only(source_path.string());
-        if (!opened) return fail(opened.error());
-        file = std::move(*opened);
-      }
-      if (auto r = tindral::read_exact_at(file.get(), h.data_offset, bytes); !r) return fail(r.error());
+      auto bytes = reader.view_at(h.data_offset, h.captured_len);
+      if (!bytes) return fail(bytes.error());
+      view = *bytes;
     }
-    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     const PacketAnnotation a = reannotate_packet(h, view);
     const auto number = static_cast<std::int64_t>(h.packet_number);
     const SqlParam params[] = {
