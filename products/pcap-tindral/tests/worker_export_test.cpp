@@ -18,22 +18,6 @@ namespace {
 
 using namespace workertest;
 
-struct FileIdentity {
-  std::uintmax_t size = 0;
-  ::ino_t inode = 0;
-  ::timespec mtime{};
-  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.size == b.size && a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
-           a.mtime.tv_nsec == b.mtime.tv_nsec;
-  }
-};
-
-FileIdentity identity(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return FileIdentity{static_cast<std::uintmax_t>(st.st_size), st.st_ino, st.st_mtim};
-}
-
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

@@ -2,8 +2,11 @@
 // through the other. Shared by the worker's tests.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -124,6 +127,23 @@ inline std::vector<std::string> scratch_files(const fs::path& dir) {
 inline std::string write_example_capture(const std::string& path) {
   EXPECT_TRUE(pcap::write_sample_capture(path).has_value());
   return path;
+}
+
+// A file's size, inode and modification time: equal before and after means nothing wrote to or replaced it.
+struct FileIdentity {
+  std::uintmax_t size = 0;
+  ::ino_t inode = 0;
+  ::timespec mtime{};
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.size == b.size && a.inode == b.inode && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec;
+  }
+};
+
+inline FileIdentity identity(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return FileIdentity{static_cast<std::uintmax_t>(st.st_size), st.st_ino, st.st_mtim};
 }
 
 }  // namespace workertest
