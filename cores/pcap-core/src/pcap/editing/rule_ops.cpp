@@ -53,12 +53,11 @@ Result<PcapRulePreview> preview_for_saving(const IndexedCapture& capture, Sqlite
   return PcapRulePreview{};
 }
 
-// The change of replace_edit_rules on the caller's connection and transaction: every stored rule deleted, then
-// each given rule with its defaults filled, createdAtMs T + i and its preview against the effective capture of
-// the replaced list, written in order.
+// The change of replace_edit_rules on the caller's connection and transaction, once every stored rule is
+// deleted: each given rule with its defaults filled, createdAtMs T + i and its preview against the effective
+// capture of the replaced list, written in order.
 Result<void> store_replacement_rules(const IndexedCapture& capture, SqliteConnection& conn,
                                      std::vector<PcapEditRule> rules) {
-  if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
   const std::uint64_t base_ms = current_time_ms();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     PcapEditRule rule = fill_edit_rule_defaults(std::move(rules[i]));
@@ -131,7 +130,10 @@ Result<std::vector<PcapEditRule>> set_edit_rule_enabled(const IndexedCapture& ca
 Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& capture, std::vector<PcapEditRule> rules) {
   return change_rules(
       capture,
-      [&](SqliteConnection& conn) { return store_replacement_rules(capture, conn, std::move(rules)); },
+      [&](SqliteConnection& conn) -> Result<void> {
+        if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
+        return store_replacement_rules(capture, conn, std::move(rules));
+      },
       list_is_fine);
 }
 
