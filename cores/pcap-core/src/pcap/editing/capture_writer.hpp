@@ -58,7 +58,6 @@ class RecordSink {
   std::uint8_t* reserve(std::size_t size);
   Result<void> commit(std::size_t size);
   Result<void> flush();
-  int fd() const noexcept { return fd_; }
 
  private:
   int fd_;
