@@ -59,11 +59,6 @@ std::string verification_failure_text(const std::vector<std::string>& errors) {
   return text;
 }
 
-bool verification_is_clean(const pcap::VerificationReport& report) noexcept {
-  return report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
-         report.transport_checksums_bad == 0;
-}
-
 // ---- scratch folder -------------------------------------------------------------------------------------
 
 std::filesystem::path system_temp_folder() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/export_ops.hpp"
 #include "backend/worker_state.hpp"
 #include "base/result.hpp"
 #include "pcap/editing/verification.hpp"
@@ -52,9 +53,6 @@ Result<std::string> write_smoke_report(const SmokeReport& report);
 // "post-export verification failed: [...]": the messages each in the debug form (quoted, escaped), joined
 // by ", "; "[]" for none.
 std::string verification_failure_text(const std::vector<std::string>& errors);
-
-// True when the read-back parsed, no message is listed and no IPv4 header or transport checksum is bad.
-bool verification_is_clean(const pcap::VerificationReport& report) noexcept;
 
 // ---- scratch folder -------------------------------------------------------------------------------------
 

@@ -56,6 +56,11 @@ class TrialFileRemover {
 
 // ---- the export notice --------------------------------------------------------------------------------
 
+bool verification_is_clean(const pcap::VerificationReport& report) noexcept {
+  return report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
+         report.transport_checksums_bad == 0;
+}
+
 StatusNotice export_notice(const ExportOutcome& outcome) {
   const std::string file = last_path_component(outcome.output_path).value_or("output.pcap");
   if (!outcome.verification) {
@@ -65,9 +70,7 @@ StatusNotice export_notice(const ExportOutcome& outcome) {
   const pcap::VerificationReport& report = *outcome.verification;
   const std::string detail = fmt::format("Wrote {} ({} pkts, SHA-256 {}\u2026)", file, report.packets_verified,
                                          report.output_sha256.substr(0, 12));
-  const bool clean = report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
-                     report.transport_checksums_bad == 0;
-  if (clean) return StatusNotice::success("Verified capture exported", detail);
+  if (verification_is_clean(report)) return StatusNotice::success("Verified capture exported", detail);
   return StatusNotice::warning("Capture exported with verification notes", detail);
 }
 

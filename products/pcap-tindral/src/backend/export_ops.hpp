@@ -25,6 +25,9 @@ struct ExportOutcome {
   bool subset = false;  // only the packets matching the request's filter
 };
 
+// True when the read-back parsed, no message is listed and no IPv4 header or transport checksum is bad.
+bool verification_is_clean(const pcap::VerificationReport& report) noexcept;
+
 // What the status bar says about an export. Without a report the file was not verified and the notice says
 // so: "Capture exported (not verified)", "Wrote {file} ({written} pkts)", success. A report that read back
 // with no error and no bad IPv4 or transport checksum: "Verified capture exported", success; any other:
