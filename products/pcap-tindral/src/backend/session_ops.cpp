@@ -199,10 +199,7 @@ std::optional<pcap::PacketFilter> preflight_filter(const pcap::PacketFilter& fil
 }
 
 double elapsed_ms_since(MonotonicTime start) {
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
-  return (static_cast<double>(seconds.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- snapshot -------------------------------------------------------------------------------------------
