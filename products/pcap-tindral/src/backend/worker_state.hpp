@@ -52,13 +52,17 @@ struct SearchQuery {
 // True when the query's text, trimmed of white space at both ends, is not empty.
 bool search_is_active(const SearchQuery& query);
 
+// The rows of the first page after an open, and the most hits a search lists.
+inline constexpr std::uint64_t kFirstPageRows = 2000;
+inline constexpr std::size_t kSearchHitLimit = 2000;
+
 // The controller's view of the packet table. Each request kind carries the subset of these fields that it
 // needs, under the same names.
 struct ViewParams {
   pcap::PacketFilter filter;
   std::optional<SearchQuery> search;
   std::uint64_t offset = 0;
-  std::uint64_t limit = 2000;
+  std::uint64_t limit = kFirstPageRows;
   PacketSortColumn sort = PacketSortColumn::EditOrder;
   bool descending = false;
   std::optional<std::uint64_t> selected;
@@ -66,9 +70,6 @@ struct ViewParams {
   friend bool operator==(const ViewParams&, const ViewParams&) = default;
 };
 
-// The rows of the first page after an open, and the most hits a search lists.
-inline constexpr std::uint64_t kFirstPageRows = 2000;
-inline constexpr std::size_t kSearchHitLimit = 2000;
 // The privacy inventory's bounds, the same for every caller.
 inline constexpr std::uint64_t kInventoryExamples = 5;
 inline constexpr std::uint64_t kInventoryBytesPerPacket = 65536;
