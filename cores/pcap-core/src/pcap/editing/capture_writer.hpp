@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pcap/capture/packet_reader.hpp"
 #include "pcap/editing/export_row.hpp"
 #include "pcap/result.hpp"
 
@@ -26,28 +27,8 @@ inline constexpr std::uint32_t kExportSnapshotLength = 65535;
 
 // ---- buffered I/O -------------------------------------------------------------------------------------
 
-// The size of the export's read window and of its output buffer.
+// The size of the export's output buffer: records go out a megabyte at a time.
 inline constexpr std::size_t kExportIoBufferBytes = std::size_t{1} << 20;
-
-// Packet bytes read from the source capture. With a window, a packet that starts shortly after the end of the
-// previous one fills the window with one read at its offset (fewer bytes at the end of the file), and the
-// packets after it that lie inside come from memory; any other packet, and one longer than the window, is
-// read straight into place. Failures are those of reading the packet alone: the OS text, or "failed to fill
-// whole buffer" when the file ends inside it.
-class SourceReader {
- public:
-  explicit SourceReader(int fd, std::size_t window = 0) : fd_(fd), window_size_(window) {}
-  Result<void> read(std::uint64_t offset, std::span<std::byte> out);
-
- private:
-  static constexpr std::uint64_t kFollowingGap = 4096;  // record headers, padding and options between packets
-  int fd_;
-  std::size_t window_size_;
-  std::vector<std::byte> window_;
-  std::uint64_t start_ = 0;   // file offset of the window's first byte
-  std::size_t filled_ = 0;    // bytes in the window
-  std::uint64_t next_ = 0;    // end of the previous packet read
-};
 
 // The output file through a buffer: a record is laid out in the room reserve gives and handed over by
 // commit; the records gathered go out in one write once they reach the capacity, and on flush. Capacity 0
@@ -112,9 +93,9 @@ struct ExportRecordBody {
 ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept;  // data left empty
 
 // The record's body: a copy of the edited payload, or captured_len bytes read at data_offset from the source
-// capture (one positioned read; the source is not touched for an edited row). Fails with the read's I/O
-// error, "failed to fill whole buffer" when the source ends first. Never writes anything.
-Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow& row);
+// capture (the source is not touched for an edited row). Fails with the read's I/O error, "failed to fill whole
+// buffer" when the source ends first. Never writes anything.
+Result<ExportRecordBody> export_record_body(PacketByteReader& source, const ExportPacketRow& row);
 
 // ---- classic pcap -------------------------------------------------------------------------------------
 
@@ -128,9 +109,9 @@ Result<void> write_pcap_header(RecordSink& out, std::uint32_t link_type, std::ui
 // One record, 16 bytes of header and the body, its timestamp converted to the file's units. Returns its size
 // (16 + the body's captured length). Fails with the body's or the write's I/O error; a body that cannot be
 // gathered writes nothing.
-Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                         std::uint32_t resolution);
-Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution);
 
 // ---- pcapng -------------------------------------------------------------------------------------------
@@ -152,10 +133,10 @@ Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::
 // file's units. The comment, trimmed of Unicode white space, becomes an opt_comment option when not blank,
 // cut at the last UTF-8 character boundary within 65535 bytes. Returns the block's total length. Failures
 // as write_pcap_record.
-Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment,
                                           std::uint32_t interface_id);
-Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment);
 
 // Overwrites a 32-bit snapshot length field in place (pwrite at offset; the file position is kept): the

@@ -23,14 +23,14 @@ Error os_error(const tindral::OsError& e) { return Error(e.message, ErrorKind::I
 // ---- the record writer --------------------------------------------------------------------------------
 
 // What the record writer needs while the walk runs, borrowed from the export for its duration.
-// Packets are read through a window and records written through a buffer: one read and one write per
-// megabyte rather than per packet.
+// Packets are read through the packet reader's window and records written through a buffer: one read and one
+// write per megabyte rather than per packet.
 struct ExportWriteContext {
-  ExportWriteContext(int source_fd, int out_fd)
-      : source(source_fd, kExportIoBufferBytes), out(out_fd, kExportIoBufferBytes) {}
+  ExportWriteContext(tindral::Fd source_fd, int out_fd)
+      : source(std::move(source_fd)), out(out_fd, kExportIoBufferBytes) {}
   bool pcapng = false;
   SqliteConnection* conn = nullptr;
-  SourceReader source;
+  PacketByteReader source;
   RecordSink out;
   std::uint32_t resolution = 1000000;
   std::uint64_t bytes_written = 0;
@@ -169,9 +169,8 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
     source_fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (source_fd < 0 && errno == EINTR);
   if (source_fd < 0) return fail(os_error(errno));
-  const tindral::Fd source(source_fd);
 
-  ExportWriteContext ctx(source.get(), temp->fd());
+  ExportWriteContext ctx(tindral::Fd(source_fd), temp->fd());
   ctx.pcapng = pcapng;
   ctx.conn = &*conn;
   ctx.resolution = *resolution;

@@ -103,15 +103,29 @@ void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool dupli
 
 // A visitor's answer: go on with the stream, or stop it here (successfully). An error ends the walk with it.
 enum class StreamStep { GoOn, Stop };
+
+// How a row of the stream is met: a dropped row of the main query (it is skipped with its copies), an
+// emitted row of the main query, or a duplicate copy emitted right after it.
+enum class EffectiveRowKind { Dropped, Emitted, Copy };
+using EffectiveRowVisitor = std::function<Result<StreamStep>(const Statement& row, EffectiveRowKind kind)>;
+
+// The one walk of the effective stream, over any select list whose column 0 is packet_number and whose column
+// `mark_column` is the mark: "select {columns} from packets {filter} order by edit_order,packet_number" on conn
+// (inside the caller's transaction, if any). A dropped row (mark_is_drop) is visited as Dropped, and the walk
+// goes on with the next row whatever the visitor answers unless it fails; every other row is visited as
+// Emitted, then its copies (the packet_duplicates rows placed after it, oldest first, ties by id) as Copy, each
+// the source's row as it is now, read with the same select list; absent or dropped sources are skipped
+// silently, and copies do not pass through the filter. The statement stands on the visited row. Fails with the
+// first query, column or visitor error; a Stop ends the walk successfully. Holds one row at a time (and the set
+// of packets that have copies, read once, so that only those are looked up); writes nothing.
+Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor);
+
 using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPacketRow& row, bool duplicate)>;
 
-// Walks the effective stream on conn (inside the caller's transaction, if any): "select EXPORT_PACKET_COLUMNS
-// from packets {filter} order by edit_order,packet_number"; a dropped row is counted and skipped with its
-// copies; every other row is tallied and visited, then its copies (absent or dropped sources skipped
-// silently), each tallied and visited with duplicate set. Copies are the source's row as it is now and do not
-// pass through the filter. Gives the final tally, or the tally so far when a visitor stops. Fails with the
-// first query, column or visitor error. Holds one row at a time (and the set of packets that have copies, read
-// once, so that only those are looked up); writes nothing. `fields` as for read_export_row.
+// The walk over EXPORT_PACKET_COLUMNS with its tally: a dropped row is counted (dropped, and changed by its
+// modified flag); every other row and every copy is tallied and visited, a copy with duplicate set. Gives the
+// final tally, or the tally so far when a visitor stops. `fields` as for read_export_row.
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                               const EffectivePacketVisitor& visitor,
                                               ExportRowFields fields = ExportRowFields::All);

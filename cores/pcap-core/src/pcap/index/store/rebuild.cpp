@@ -150,11 +150,11 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
   auto update = conn.prepare_cached(kResetUpdateSql);
   if (!update) return fail(update.error());
   // One reader for the whole pass; the file is opened only when a packet has bytes to read.
-  EffectivePacketReader reader(source_path);
+  PacketByteReader reader(source_path);
   for (const PacketRecordHeader& h : *headers) {
     std::span<const std::uint8_t> view;
     if (h.captured_len > 0) {
-      auto bytes = reader.view_at(h.data_offset, h.captured_len);
+      auto bytes = reader.view(h.data_offset, h.captured_len);
       if (!bytes) return fail(bytes.error());
       view = *bytes;
     }

@@ -16,7 +16,7 @@
 #include "pcap/json/write.hpp"
 #include "pcap/model/packet_filter.hpp"
 #include "pcap/privacy/inventory/builder.hpp"
-#include "pcap/privacy/inventory/capture_reader.hpp"
+#include "pcap/capture/packet_reader.hpp"
 
 namespace pcap {
 
@@ -54,17 +54,17 @@ struct InventoryCounters {
 // [per packet] ------------------------------------------------------------------------------------------------
 
 // Scans one packet: its key from the ordinal, the source or duplicate count, the bytes to inspect (the edited
-// prefix, or min(limit, captured length) bytes read at the row's offset from the scan's capture file into
-// `buffer`), the prefix-truncated note "inspected {} of {} packet bytes", then scan_link_layer. Fails only with
-// the read's I/O error ("failed to fill whole buffer" for a file shorter than the row says).
-Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, const ScanCaptureFile& capture_file,
-                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters,
-                                   std::vector<std::uint8_t>& buffer);
+// prefix, or min(limit, captured length) bytes read at the row's offset from the scan's capture file), the
+// prefix-truncated note "inspected {} of {} packet bytes", then scan_link_layer. Fails only with the read's I/O
+// error ("failed to fill whole buffer" for a file shorter than the row says).
+Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, PacketByteReader& capture_file,
+                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters);
 
 // [driver] ----------------------------------------------------------------------------------------------------
 
-// The inventory of the capture's effective packets in edit order (through the filter when given), each
-// duplicate right after the packet it follows; dropped rows are counted and skipped with their duplicates.
+// The inventory of the capture's effective packets, walked as the effective stream (walk_effective_rows: edit
+// order, through the filter when given, each duplicate right after the packet it follows; dropped rows are
+// counted and skipped with their duplicates).
 // The example bound is clamped to 32 and the byte limit to 256 .. 1,048,576. Opens the index and the capture
 // file once each. Fails with the first index or file error and then gives no partial inventory.
 Result<PrivacyInventory> scan_privacy_inventory(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,

@@ -10,7 +10,7 @@
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/privacy/inventory/builder.hpp"
-#include "pcap/privacy/inventory/capture_reader.hpp"
+#include "pcap/capture/packet_reader.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -138,8 +138,8 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
   auto prefixes = read_anonymized_ipv4_prefixes(*conn);
   if (!prefixes) return fail(prefixes.error());
   state.anonymized_ipv4_prefixes = std::move(*prefixes);
-  auto capture_file = ScanCaptureFile::open(capture.source_path);
-  if (!capture_file) return fail(capture_file.error());
+  PacketByteReader capture_file(capture.source_path);
+  if (auto opened = capture_file.open(); !opened) return fail(opened.error());
 
   auto stmt = conn->prepare(fmt::format(
       "select p.packet_number, p.data_offset, p.captured_len, p.edited_payload, p.mark, p.link_type from packets p "
@@ -147,7 +147,6 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
       where.where_sql));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
-  std::vector<std::uint8_t> buffer;
   for (;;) {
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
@@ -169,11 +168,12 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
     if (*edited) {
       bytes = **edited;
     } else {
-      if (auto r = capture_file->read(non_negative(*offset), non_negative(*captured), buffer); !r) {
+      auto read = capture_file.view(non_negative(*offset), non_negative(*captured));
+      if (!read) {
         stmt->reset();
-        return fail(r.error());
+        return fail(read.error());
       }
-      bytes = buffer;
+      bytes = *read;
     }
     saturating_increment(state.packets_scanned);
     const auto link_type = static_cast<std::uint32_t>(std::min<std::uint64_t>(non_negative(*link), UINT32_MAX));
