@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto handle = pcap::index_capture_file(capture, index);
   if (handle) {
     auto page = pcap::query_packet_page(*handle, pcap::PacketFilter{}, 0, 100000, pcap::PacketSortColumn::Time, true);
-    if (!page || static_cast<std::uint64_t>(page->total) != handle->packet_count ||
-        page->rows.size() != handle->packet_count) {
+    if (!page || static_cast<std::uint64_t>(page->total) != handle->facts.packet_count ||
+        page->rows.size() != handle->facts.packet_count) {
       __builtin_trap();
     }
   } else if (count_rows(index) != 0) {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (live) {
     if (live->indexed_until > size) __builtin_trap();
     auto appended = pcap::index_appended_packets(live->capture, live->indexed_until, size);
-    if (appended && static_cast<std::uint64_t>(count_rows(index)) != live->capture.packet_count) __builtin_trap();
+    if (appended && static_cast<std::uint64_t>(count_rows(index)) != live->capture.facts.packet_count) __builtin_trap();
   }
   return 0;
 }

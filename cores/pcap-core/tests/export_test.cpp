@@ -91,7 +91,7 @@ TEST_P(ExportRoundTrip, CheckersReadBackTheEffectiveCapture) {
   for (const Scenario& s : scenarios) {
     pcaptest::TempDir dir;
     const auto capture = pcaptest::effective_capture(dir.path().string(), "in.pcap", pcaptest::udp_frames(5), units);
-    ASSERT_EQ(capture.timestamp_resolution, units);
+    ASSERT_EQ(capture.facts.timestamp_resolution, units);
     if (!s.sql.empty()) pcaptest::edit_index(capture, s.sql);
     const std::string out = dir.file(pcapng ? "out.pcapng" : "out.pcap");
     auto result = export_capture(capture.source_path, capture.index_path, out);

@@ -104,7 +104,7 @@ TEST_F(WorkerEdits, ARuleIsAppliedToggledAndRemovedWithTheRequestsSelection) {
   requests::ApplyRule apply;
   apply.rule = rule_of(pcap::action::DropMatching{}, "drop-dns");
   apply.rule.filter.protocol = "DNS";
-  apply.selected = 3;
+  apply.view.selected = 3;
   auto applied = snapshot_of(worker_->ask(apply));
   ASSERT_NE(applied, nullptr);
   ASSERT_EQ(applied->rules.size(), 1u);

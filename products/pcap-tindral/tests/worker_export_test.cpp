@@ -60,7 +60,7 @@ class WorkerExport : public ::testing::Test {
   WorkerDispatcher probe() {
     return [this](WorkerState& state, WorkerRequest request) {
       WorkerEvent event = dispatch_request(state, std::move(request));
-      session_ = state.session;
+      if (state.session) session_ = state.session->capture;
       return event;
     };
   }

@@ -61,6 +61,18 @@ struct View {
   bool descending = false;
   std::optional<std::uint64_t> selected{};
   std::optional<std::uint64_t> last_shown{};
+
+  ViewParams params() const {
+    ViewParams view;
+    view.filter = filter;
+    view.search = search;
+    view.offset = offset;
+    view.limit = limit;
+    view.sort = sort;
+    view.descending = descending;
+    view.selected = selected;
+    return view;
+  }
 };
 
 // ---- the stand-in engine ----------------------------------------------------------------------------------
@@ -105,8 +117,7 @@ class LiveOps : public pcaptest::TempDirTest {
     ASSERT_TRUE(wait_until([&] { return state_.live->shared->bytes_written.load() == 24; }));
   }
   Result<LiveCaptureUpdate> refresh(const View& v = {}) {
-    return handle_refresh_live_capture(state_, v.filter, v.search, v.offset, v.limit, v.sort, v.descending,
-                                       v.selected, v.last_shown);
+    return handle_refresh_live_capture(state_, v.params(), v.last_shown);
   }
   static std::vector<std::int64_t> numbers(const std::vector<pcap::PacketListRow>& rows) {
     std::vector<std::int64_t> out;
@@ -162,19 +173,19 @@ TEST_F(LiveOps, StartThenTheWaitingUpdateCreatesNoIndexUntilTheHeaderIsThere) {
   auto first = refresh({.limit = 0});
   ASSERT_TRUE(first) << first.error().text();
   ASSERT_TRUE(state_.session);
-  EXPECT_EQ(state_.live_indexed, 24u);
+  EXPECT_EQ(state_.session->live_indexed, 24u);
   ASSERT_TRUE(first->page);
   EXPECT_EQ(first->page->limit, 1u);  // a limit of 0 on 0 packets reads one row
   EXPECT_TRUE(first->page->rows.empty());
   EXPECT_EQ(first->total, 0u);
   ASSERT_TRUE(first->capture);
-  EXPECT_EQ(first->capture->facts.packet_count, 0u);
+  EXPECT_EQ(first->capture->packet_count, 0u);
   EXPECT_TRUE(first->overview && first->summary);
   EXPECT_FALSE(first->focus_detail);
   const auto scratch = workertest::scratch_files(state_.index_dir);
   ASSERT_FALSE(scratch.empty());
-  EXPECT_EQ(file_mode(state_.session->index_path.string()), 0600u);
-  const std::string wal = state_.session->index_path.string() + "-wal";
+  EXPECT_EQ(file_mode(state_.session->capture.index_path.string()), 0600u);
+  const std::string wal = state_.session->capture.index_path.string() + "-wal";
   if (fs::exists(wal)) {
     EXPECT_EQ(file_mode(wal), 0600u);
   }
@@ -205,7 +216,7 @@ TEST_F(LiveOps, AppendedRowsFollowTheLastShownPacketAndFocusOnlyWithoutASelectio
   ASSERT_TRUE(appended->focus_detail);
   EXPECT_EQ(appended->focus_detail->row.packet_number, 6);
   ASSERT_TRUE(appended->capture);
-  EXPECT_EQ(appended->capture->facts.packet_count, 8u);
+  EXPECT_EQ(appended->capture->packet_count, 8u);
   EXPECT_EQ(appended->capture->source_text, state_.live->capture_path);
 
   // Nothing new: no rows, no focus. A selection: never a focus.
@@ -298,16 +309,16 @@ TEST_F(LiveOps, StopAfterRefreshesIndexesTheRestIntoTheSameSession) {
   feed_header();
   feed_records(1, 4);
   ASSERT_TRUE(refresh());
-  const fs::path index = state_.session->index_path;
+  const fs::path index = state_.session->capture.index_path;
   feed_records(4, 7);
   auto snapshot = handle_stop_live_capture(state_, {});
   ASSERT_TRUE(snapshot) << snapshot.error().text();
-  EXPECT_EQ(state_.session->index_path, index);
+  EXPECT_EQ(state_.session->capture.index_path, index);
   EXPECT_EQ(snapshot->facts.packet_count, 6u);
   EXPECT_EQ(snapshot->session_name, fs::path(*status->capture_path).filename().string());
   EXPECT_EQ(state_.session_name, snapshot->session_name);
   EXPECT_EQ(snapshot->baseline_secrets.packets_scanned, 6u);
-  EXPECT_TRUE(state_.baseline_privacy);
+  EXPECT_TRUE(state_.session->baseline_privacy);
   // Afterwards the refresh answers the empty status with the session's file.
   auto empty = refresh();
   ASSERT_TRUE(empty);
@@ -333,13 +344,13 @@ TEST_F(LiveOps, AfterTheEngineEndedOneRefreshFailsWithTheReasonAndTheNextAnswers
   EXPECT_FALSE(state_.live);
   // The session stays open with every record the engine wrote, the last one included.
   ASSERT_TRUE(state_.session);
-  EXPECT_EQ(state_.session->packet_count, 3u);
+  EXPECT_EQ(state_.session->capture.facts.packet_count, 3u);
 
   auto empty = refresh({.last_shown = 3});
   ASSERT_TRUE(empty) << empty.error().text();
   EXPECT_EQ(empty->status, LiveCaptureStatus{});
   EXPECT_EQ(empty->session_name, "Live · eth0");
-  EXPECT_EQ(empty->capture_path, state_.session->source_path);
+  EXPECT_EQ(empty->capture_path, state_.session->capture.source_path);
   EXPECT_EQ(empty->elapsed_ms, 0.0);
   EXPECT_FALSE(empty->total || empty->summary || empty->capture || empty->overview || empty->page ||
                empty->appended_rows || empty->focus_detail || empty->focus_fields);
@@ -401,8 +412,7 @@ class WorkerLiveLoopback : public LoopbackCaptureTest {
       sink.send_numbered(k);
       std::optional<std::uint64_t> total;
       EXPECT_TRUE(wait_until([&] {
-        auto update = handle_refresh_live_capture(state, {}, std::nullopt, 0, 2000, PacketSortColumn::EditOrder,
-                                                  false, std::nullopt, std::nullopt);
+        auto update = handle_refresh_live_capture(state, ViewParams{}, std::nullopt);
         EXPECT_TRUE(update) << update.error().text();
         if (update) total = update->total;
         return update && total == std::uint64_t(k);

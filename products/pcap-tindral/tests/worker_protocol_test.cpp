@@ -223,7 +223,7 @@ TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessi
   WorkerHarness worker(index_dir, [&index_path](WorkerState& state, WorkerRequest request) {
     WorkerEvent event = dispatch_request(state, std::move(request));
     if (state.session && index_path.empty()) {
-      index_path = state.session->index_path;
+      index_path = state.session->capture.index_path;
       pcaptest::write_file(index_path.string() + "-wal", "w");
       pcaptest::write_file(index_path.string() + "-shm", "s");
     }
@@ -231,7 +231,7 @@ TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessi
   });
   worker.send(requests::OpenSampleIncident{});
   requests::QueryPackets query;
-  query.limit = 5;
+  query.view.limit = 5;
   worker.send(query);
   worker.send(requests::InspectPacket{{}, 3});
   worker.requests().close();

@@ -123,8 +123,7 @@ Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTim
   if (!opened) return fail(opened.error());
 
   auto sanitized = timed(&t.preset_ms, [&] {
-    return handle_apply_recipe_preset(state, RecipePreset::Vendor, kSmokeAnonymizePrefix, everything, 0,
-                                      kFirstPageRows, PacketSortColumn::EditOrder, false, std::nullopt, brief);
+    return handle_apply_recipe_preset(state, RecipePreset::Vendor, kSmokeAnonymizePrefix, default_view(brief));
   });
   if (!sanitized) return fail(sanitized.error());
 

@@ -47,7 +47,7 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
 // ----------------------------------------------------------------------------------------------- [WALKS]
 
 // The capture's facts a walk determines: its link type and the units per second of every stored fraction.
-struct CaptureFacts {
+struct WalkFacts {
   std::uint32_t link_type = 1;
   std::uint32_t units_per_second = 1000000;
 };
@@ -55,7 +55,7 @@ struct CaptureFacts {
 // Opens the capture read-only, tells the format by its first four bytes and runs the matching whole-file walk,
 // writing every packet through the sink. Fails with the readers' errors ("truncated capture header" for a file
 // of fewer than 4 bytes, a truncated last record included) or the row writer's.
-CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink);
+CaptureResult<WalkFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink);
 
 // The pcapng walk over an open file (at offset 0). The capture-wide units are the finest of the interfaces that
 // packets name, the link type that of the first packet's interface; every enhanced packet's fraction is
@@ -63,7 +63,7 @@ CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& 
 // names finer units than the packets before it; otherwise the rows so far are deleted, the file is surveyed and
 // walked again (the sink's connection is needed then). A capture without packets takes the first interface of
 // its last section, or link type 1 and 1000000.
-CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink);
+CaptureResult<WalkFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink);
 
 // The result of a bounded classic walk: the file header and the offset of the first record not indexed.
 struct BoundedWalk {
