@@ -319,6 +319,10 @@ TEST_F(LiveOps, StopAfterRefreshesIndexesTheRestIntoTheSameSession) {
   EXPECT_EQ(state_.session_name, snapshot->session_name);
   EXPECT_EQ(snapshot->baseline_secrets.packets_scanned, 6u);
   EXPECT_TRUE(state_.session->baseline_privacy);
+  // The baselines are the snapshot's own scans: each ran once over the whole capture (and once at the refresh
+  // for the overview and the summary).
+  EXPECT_EQ(snapshot->secrets, snapshot->baseline_secrets);
+  EXPECT_EQ(state_.session->computed, (ResultComputations{1, 1, 2, 2, 1, 1}));
   // Afterwards the refresh answers the empty status with the session's file.
   auto empty = refresh();
   ASSERT_TRUE(empty);

@@ -150,7 +150,9 @@ TEST_F(WorkerView, EveryViewCarryingKindAnswersThePageOfItsView) {
       {"QueryPackets", [](const ViewParams& v) { return WorkerRequest(requests::QueryPackets{{}, v}); }, same},
       {"LoadMorePackets", [](const ViewParams& v) { return WorkerRequest(requests::LoadMorePackets{{}, v}); }, same},
       {"SetPacketMark",
-       [&](const ViewParams& v) { return WorkerRequest(requests::SetPacketMark{{}, packet, pcap::PacketMark::Drop, v}); },
+       [&](const ViewParams& v) {
+         return WorkerRequest(requests::SetPacketMark{{}, packet, pcap::PacketMark::Drop, v});
+       },
        on_packet},
       {"ApplyRule",
        [](const ViewParams& v) {
@@ -175,8 +177,8 @@ TEST_F(WorkerView, EveryViewCarryingKindAnswersThePageOfItsView) {
          return WorkerRequest(requests::SavePacketBytes{{}, packet, pcaptest::hex_text(bytes), false, v});
        },
        on_packet},
-      {"ResetPacketBytes", [&](const ViewParams& v) { return WorkerRequest(requests::ResetPacketBytes{{}, packet, v}); },
-       on_packet},
+      {"ResetPacketBytes",
+       [&](const ViewParams& v) { return WorkerRequest(requests::ResetPacketBytes{{}, packet, v}); }, on_packet},
       {"EditTimestamps",
        [](const ViewParams& v) {
          requests::EditTimestamps edit{{}, {}, v};

@@ -1,6 +1,6 @@
 // The worker's live capture operations and the packet replay operation.
 //
-// Sections: helpers · interfaces · start · refresh · stop · replay.
+// Sections: Helpers · Interfaces · Start · Refresh · Stop · Replay.
 #include "backend/live_ops.hpp"
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 std::string boxed_error_text(Error error) { return std::move(error.message); }
 
@@ -53,11 +53,11 @@ Result<void> index_live_file(WorkerState& state, const fs::path& capture_path, s
 
 }  // namespace
 
-// ---- interfaces -----------------------------------------------------------------------------------------
+// [SECTION] Interfaces
 
 std::vector<CaptureInterface> handle_list_interfaces(WorkerState&) { return list_capture_interfaces(); }
 
-// ---- start ----------------------------------------------------------------------------------------------
+// [SECTION] Start
 
 Result<LiveCaptureStatus> handle_start_live_capture(WorkerState& state, const std::string& interface,
                                                     const std::string& capture_filter, bool grant_capability,
@@ -76,7 +76,7 @@ Result<LiveCaptureStatus> handle_start_live_capture(WorkerState& state, const st
   return live_capture_status(*state.live);
 }
 
-// ---- refresh --------------------------------------------------------------------------------------------
+// [SECTION] Refresh
 
 Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const ViewParams& view,
                                                       std::optional<std::uint64_t> last_shown_packet) {
@@ -115,7 +115,24 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
   WorkerSession& session = *state.session;
   const pcap::IndexedCapture& capture = session.capture;
   update.capture = capture.facts;
-  prefetch_session_results(session, WantedResults{.overview = true, .summary = true, .preflight = std::nullopt});
+  // The overview and the summary are computed while the rows are read; their failures come first.
+  ResultPrefetch prefetch(session, WantedResults{.overview = true, .summary = true, .preflight = std::nullopt});
+  const LiveRefreshView refresh{view.filter, view.search && search_is_active(*view.search), view.sort,
+                                view.descending, last_shown_packet};
+  const bool appends = live_refresh_appends(refresh);
+  Result<std::vector<pcap::PacketListRow>> appended_rows;
+  Result<ViewPage> page;
+  if (appends) {
+    appended_rows = pcap::load_packets_after(capture, *last_shown_packet, kLiveAppendedRowLimit);
+  } else {
+    // A refresh always reads its page from row 0, whatever offset the view asks for, and may read more rows.
+    ViewParams from_top = view;
+    from_top.offset = 0;
+    from_top.limit = live_full_page_limit(capture.facts.packet_count, view.limit);
+    page = load_view_page(state, from_top);
+  }
+  prefetch.finish();
+
   Result<const pcap::CaptureOverview*> overview = session_overview(session);
   if (!overview) return fail(boxed_error_text(std::move(overview.error())));
   update.overview = **overview;
@@ -123,22 +140,13 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
   if (!summary) return fail(boxed_error_text(std::move(summary.error())));
   update.summary = **summary;
 
-  const LiveRefreshView refresh{view.filter, view.search && search_is_active(*view.search), view.sort,
-                                view.descending, last_shown_packet};
   std::optional<std::int64_t> first_row;
-  if (live_refresh_appends(refresh)) {
-    Result<std::vector<pcap::PacketListRow>> rows =
-        pcap::load_packets_after(capture, *last_shown_packet, kLiveAppendedRowLimit);
-    if (!rows) return fail(boxed_error_text(std::move(rows.error())));
-    if (!rows->empty()) first_row = rows->front().packet_number;
-    update.appended_rows = std::move(*rows);
+  if (appends) {
+    if (!appended_rows) return fail(boxed_error_text(std::move(appended_rows.error())));
+    if (!appended_rows->empty()) first_row = appended_rows->front().packet_number;
+    update.appended_rows = std::move(*appended_rows);
     update.total = capture.facts.packet_count;
   } else {
-    // A refresh always reads its page from row 0, whatever offset the view asks for, and may read more rows.
-    ViewParams from_top = view;
-    from_top.offset = 0;
-    from_top.limit = live_full_page_limit(capture.facts.packet_count, view.limit);
-    Result<ViewPage> page = load_view_page(state, from_top);
     if (!page) return fail(page.error());
     if (!page->page.rows.empty()) first_row = page->page.rows.front().packet_number;
     update.total = static_cast<std::uint64_t>(page->page.total);
@@ -154,7 +162,7 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
   return update;
 }
 
-// ---- stop -----------------------------------------------------------------------------------------------
+// [SECTION] Stop
 
 Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBriefOptions& brief) {
   const MonotonicTime start = std::chrono::steady_clock::now();
@@ -172,7 +180,7 @@ Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBri
   }
   // The baselines are the whole capture's first results, which the snapshot then takes from the cache.
   WorkerSession& session = *state.session;
-  prefetch_session_results(session, every_result(pcap::PacketFilter{}));
+  ResultPrefetch(session, every_result(pcap::PacketFilter{})).finish();
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());
   Result<const pcap::PrivacyInventory*> privacy = session_privacy(session);
@@ -185,7 +193,7 @@ Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBri
   return build_session_snapshot(state, default_view(brief), start);
 }
 
-// ---- replay ---------------------------------------------------------------------------------------------
+// [SECTION] Replay
 
 Result<ReplaySummary> handle_replay_packets(WorkerState& state, const ReplayOptions& options,
                                             const pcap::PacketFilter& filter, std::optional<std::uint64_t> selected) {

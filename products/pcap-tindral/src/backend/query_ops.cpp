@@ -12,14 +12,16 @@ Result<PacketQueryResult> handle_query_packets(WorkerState& state, const ViewPar
   const MonotonicTime start = std::chrono::steady_clock::now();
   if (!state.session) return fail(kNoCaptureOpenText);
   WorkerSession& session = *state.session;
-  prefetch_session_results(session, WantedResults{.secrets = true, .overview = true, .rules = true,
-                                                  .preflight = view.filter});
+  // The whole-capture results the cache lacks are computed while the page and the detail are read.
+  ResultPrefetch prefetch(session, WantedResults{.secrets = true, .overview = true, .rules = true,
+                                                 .preflight = view.filter});
 
   Result<ViewPage> page = load_view_page(state, view);
   if (!page) return fail(page.error());
   Result<SelectedPacket> selection =
       load_selected_packet(session.capture, select_page_packet(page->page, view.selected));
   if (!selection) return fail(selection.error());
+  prefetch.finish();
   Result<const pcap::ExportPreflight*> preflight = session_preflight(session, view.filter);
   if (!preflight) return fail(preflight.error());
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);

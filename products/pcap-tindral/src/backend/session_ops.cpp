@@ -1,7 +1,7 @@
 // Opening a capture into a fresh scratch index, closing a session, the view page, the selection rule and the
 // session snapshot.
 //
-// Sections: opening and closing · view page · selection · snapshot.
+// Sections: Opening and closing · View page · Selection · Snapshot.
 #include "backend/session_ops.hpp"
 
 #include <cerrno>
@@ -22,7 +22,7 @@ namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- opening and closing --------------------------------------------------------------------------------
+// [SECTION] Opening and closing
 
 std::string capture_display_name(const fs::path& path) {
   return last_path_component(path.native()).value_or("capture.pcap");
@@ -63,7 +63,7 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   // The baselines are the unedited capture's first results, and the first snapshot takes them and the rest of
   // the default view's results from the cache: all of them are computed here, side by side.
   ResultTimings baselines;
-  prefetch_session_results(*session, every_result(pcap::PacketFilter{}), &baselines);
+  ResultPrefetch(*session, every_result(pcap::PacketFilter{})).finish(&baselines);
   if (timings) {
     timings->baseline_secrets_ms = baselines.secrets_ms;
     timings->baseline_privacy_ms = baselines.privacy_ms;
@@ -106,7 +106,7 @@ std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& captu
   return std::nullopt;
 }
 
-// ---- view page ------------------------------------------------------------------------------------------
+// [SECTION] View page
 
 Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view) {
   if (!state.session) return fail(kNoCaptureOpenText);
@@ -135,7 +135,7 @@ Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view
   return page;
 }
 
-// ---- selection ------------------------------------------------------------------------------------------
+// [SECTION] Selection
 
 std::optional<std::uint64_t> select_page_packet(const pcap::PacketPage& page, std::optional<std::uint64_t> wanted) {
   if (page.rows.empty()) return std::nullopt;
@@ -163,7 +163,7 @@ double elapsed_ms_since(MonotonicTime start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// ---- snapshot -------------------------------------------------------------------------------------------
+// [SECTION] Snapshot
 
 namespace {
 
@@ -189,9 +189,18 @@ Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewPar
   WorkerSession& session = *state.session;
   const pcap::IndexedCapture& capture = session.capture;
   PhaseClock clock(timings);
-  prefetch_session_results(session, every_result(view.filter), timings ? &timings->results : nullptr);
+  // The whole-capture results the cache lacks are computed while the view's page and detail are read.
+  ResultPrefetch prefetch(session, every_result(view.filter));
+  Result<pcap::PacketPage> page =
+      pcap::query_packet_page(capture, view.filter, view.offset, view.limit, view.sort, view.descending);
+  clock.stop(&SnapshotTimings::page_ms);
+  Result<SelectedPacket> selection;
+  if (page) selection = load_selected_packet(capture, select_page_packet(*page, view.selected));
+  clock.stop(&SnapshotTimings::detail_ms);
+  prefetch.finish(timings ? &timings->results : nullptr);
   clock.stop(&SnapshotTimings::results_ms);
 
+  // The first failure in the snapshot's own order: overview, summary, rules, page, detail, then the scans.
   SessionSnapshot snapshot;
   Result<const pcap::CaptureOverview*> overview = session_overview(session);
   if (!overview) return fail(overview.error());
@@ -199,15 +208,8 @@ Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewPar
   if (!summary) return fail(summary.error());
   Result<const std::vector<pcap::PcapEditRule>*> rules = session_rules(session);
   if (!rules) return fail(rules.error());
-
-  Result<pcap::PacketPage> page =
-      pcap::query_packet_page(capture, view.filter, view.offset, view.limit, view.sort, view.descending);
   if (!page) return fail(page.error());
-  clock.stop(&SnapshotTimings::page_ms);
-
-  Result<SelectedPacket> selection = load_selected_packet(capture, select_page_packet(*page, view.selected));
   if (!selection) return fail(selection.error());
-  clock.stop(&SnapshotTimings::detail_ms);
 
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());

@@ -2,7 +2,7 @@
 // a session and removing its scratch files, one page of the packet view, the selection rule, and the session
 // snapshot that every capture-changing operation answers with.
 //
-// Sections: opening and closing · view page · selection · snapshot.
+// Sections: Opening and closing · View page · Selection · Snapshot.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace tindral {
 
-// ---- opening and closing --------------------------------------------------------------------------------
+// [SECTION] Opening and closing
 
 // The display name of a capture path: its last component when that is valid UTF-8, else "capture.pcap".
 std::string capture_display_name(const std::filesystem::path& path);
@@ -53,14 +53,14 @@ void close_session(WorkerState& state) noexcept;
 // else the first whose protocol is exactly "HTTP", else none (also when the page cannot be read).
 std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& capture);
 
-// ---- view page ------------------------------------------------------------------------------------------
+// [SECTION] View page
 
 // One page of the view (its filter, search, offset, limit, sort and direction): through the search when it is
 // non-blank (at most 2000 hits, the page read from the matched packets only), else the plain page. A limit of 0
 // reads 1 row. Fails with "No capture is currently open." or the store's text.
 Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view);
 
-// ---- selection ------------------------------------------------------------------------------------------
+// [SECTION] Selection
 
 // The selection rule of the snapshot and the queries: the wanted packet when a row of the page has it, else
 // the page's first row, else none.
@@ -78,15 +78,16 @@ Result<SelectedPacket> load_selected_packet(const pcap::IndexedCapture& capture,
 // Milliseconds on the monotonic clock since start.
 double elapsed_ms_since(MonotonicTime start);
 
-// ---- snapshot -------------------------------------------------------------------------------------------
+// [SECTION] Snapshot
 
-// What each step of a snapshot took, for the benchmarks: the whole-capture results (computed side by side
-// when the cache lacks them; each one's own time beside the step's), then the view's parts.
+// What each step of a snapshot took, for the benchmarks: the view's page and detail, the wait for the
+// whole-capture results after them (computed side by side with them when the cache lacks them; each one's own
+// time beside), then the brief.
 struct SnapshotTimings {
-  double results_ms = 0;
-  ResultTimings results;
   double page_ms = 0;
   double detail_ms = 0;
+  double results_ms = 0;
+  ResultTimings results;
   double brief_ms = 0;
 };
 

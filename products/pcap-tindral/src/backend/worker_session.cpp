@@ -142,20 +142,26 @@ Result<const pcap::ExportPreflight*> session_preflight(WorkerSession& session, c
 
 namespace {
 
-// One computation on a thread of its own, timed. The thread only reads the capture's handle; its result is
-// stored by the caller after the join.
-template <class Compute>
-auto launch(Compute compute, double* elapsed_ms) {
+template <class T>
+using Pending = std::optional<std::future<Result<T>>>;
+
+// One computation on a thread of its own, timed. The thread reads only what `compute` captured (the capture's
+// handle); its result is stored by the caller after the join.
+template <class T, class Compute>
+Pending<T> launch(Compute compute, double* elapsed_ms) {
   return std::async(std::launch::async, [compute = std::move(compute), elapsed_ms] {
     const auto start = std::chrono::steady_clock::now();
-    auto result = compute();
+    Result<T> result = compute();
     *elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return result;
   });
 }
 
 template <class T>
-void keep(std::optional<T>& slot, std::uint64_t& computed, Result<T> result) {
+void keep(std::optional<T>& slot, std::uint64_t& computed, Pending<T>& pending) {
+  if (!pending) return;
+  Result<T> result = pending->get();
+  pending.reset();
   if (!result) return;
   ++computed;
   slot = std::move(*result);
@@ -168,47 +174,71 @@ WantedResults every_result(const pcap::PacketFilter& view_filter) {
                        .preflight = view_filter};
 }
 
-void prefetch_session_results(WorkerSession& session, const WantedResults& wanted, ResultTimings* timings) {
-  ResultTimings unused;
-  ResultTimings& t = timings ? *timings : unused;
-  t = ResultTimings{};
+// The futures of std::async block in their destructors, so the tasks never outlive what they read: the
+// capture handle (in the session) and the preflight's scope (here).
+struct ResultPrefetch::Tasks {
+  ResultTimings timings;
+  std::optional<pcap::PacketFilter> scope;
+  Pending<pcap::SecretsScanReport> secrets;
+  Pending<pcap::CaptureOverview> overview;
+  Pending<pcap::PrivacyInventory> privacy;
+  Pending<pcap::CaptureSummary> summary;
+  Pending<pcap::ExportPreflight> preflight;
+  Pending<std::vector<pcap::PcapEditRule>> rules;
+};
+
+ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& wanted)
+    : session_(session), tasks_(std::make_unique<Tasks>()) {
   const pcap::IndexedCapture& capture = session.capture;
   SessionResults& results = session.results;
-  std::optional<pcap::PacketFilter> scope;
+  Tasks& t = *tasks_;
   bool preflight = false;
   if (wanted.preflight) {
-    scope = preflight_scope(*wanted.preflight);
-    preflight = find_preflight(results, scope) == nullptr;
+    t.scope = preflight_scope(*wanted.preflight);
+    preflight = find_preflight(results, t.scope) == nullptr;
   }
-
-  using std::future;
-  std::optional<future<Result<pcap::SecretsScanReport>>> secrets;
-  std::optional<future<Result<pcap::PrivacyInventory>>> privacy;
-  std::optional<future<Result<pcap::CaptureOverview>>> overview;
-  std::optional<future<Result<pcap::CaptureSummary>>> summary;
-  std::optional<future<Result<std::vector<pcap::PcapEditRule>>>> rules;
-  std::optional<future<Result<pcap::ExportPreflight>>> preflight_result;
   // The longest computations start first.
-  if (wanted.secrets && !results.secrets) secrets = launch([&] { return compute_secrets(capture); }, &t.secrets_ms);
+  if (wanted.secrets && !results.secrets) {
+    t.secrets = launch<pcap::SecretsScanReport>([&capture] { return compute_secrets(capture); }, &t.timings.secrets_ms);
+  }
   if (wanted.overview && !results.overview) {
-    overview = launch([&] { return compute_overview(capture); }, &t.overview_ms);
+    t.overview =
+        launch<pcap::CaptureOverview>([&capture] { return compute_overview(capture); }, &t.timings.overview_ms);
   }
-  if (wanted.privacy && !results.privacy) privacy = launch([&] { return compute_privacy(capture); }, &t.privacy_ms);
-  if (wanted.summary && !results.summary) summary = launch([&] { return compute_summary(capture); }, &t.summary_ms);
-  if (preflight) preflight_result = launch([&] { return compute_preflight(capture, scope); }, &t.preflight_ms);
-  if (wanted.rules && !results.rules) rules = launch([&] { return compute_rules(capture); }, &t.rules_ms);
+  if (wanted.privacy && !results.privacy) {
+    t.privacy = launch<pcap::PrivacyInventory>([&capture] { return compute_privacy(capture); }, &t.timings.privacy_ms);
+  }
+  if (wanted.summary && !results.summary) {
+    t.summary = launch<pcap::CaptureSummary>([&capture] { return compute_summary(capture); }, &t.timings.summary_ms);
+  }
+  if (preflight) {
+    const std::optional<pcap::PacketFilter>& scope = t.scope;
+    t.preflight = launch<pcap::ExportPreflight>([&capture, &scope] { return compute_preflight(capture, scope); },
+                                                &t.timings.preflight_ms);
+  }
+  if (wanted.rules && !results.rules) {
+    t.rules = launch<std::vector<pcap::PcapEditRule>>([&capture] { return compute_rules(capture); },
+                                                      &t.timings.rules_ms);
+  }
+}
 
-  // Every future is waited for before anything it reads could go away (std::async's futures block in get).
-  if (secrets) keep(results.secrets, session.computed.secrets, secrets->get());
-  if (overview) keep(results.overview, session.computed.overview, overview->get());
-  if (privacy) keep(results.privacy, session.computed.privacy, privacy->get());
-  if (summary) keep(results.summary, session.computed.summary, summary->get());
-  if (preflight_result) {
-    if (Result<pcap::ExportPreflight> computed = preflight_result->get()) {
-      store_preflight(session, std::move(scope), std::move(*computed));
-    }
+ResultPrefetch::~ResultPrefetch() = default;
+
+void ResultPrefetch::finish(ResultTimings* timings) {
+  Tasks& t = *tasks_;
+  SessionResults& results = session_.results;
+  ResultComputations& computed = session_.computed;
+  keep(results.secrets, computed.secrets, t.secrets);
+  keep(results.overview, computed.overview, t.overview);
+  keep(results.privacy, computed.privacy, t.privacy);
+  keep(results.summary, computed.summary, t.summary);
+  if (t.preflight) {
+    Result<pcap::ExportPreflight> preflight = t.preflight->get();
+    t.preflight.reset();
+    if (preflight) store_preflight(session_, std::move(t.scope), std::move(*preflight));
   }
-  if (rules) keep(results.rules, session.computed.rules, rules->get());
+  keep(results.rules, computed.rules, t.rules);
+  if (timings) *timings = t.timings;
 }
 
 }  // namespace tindral

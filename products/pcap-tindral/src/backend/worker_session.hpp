@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -127,9 +128,26 @@ struct ResultTimings {
   double preflight_ms = 0;
 };
 
-// Computes the wanted results that are not cached yet, side by side: each on a thread of its own with its own
-// index connection, joined before this returns. Failures are not reported here and cache nothing; the getters
-// above compute such a result again and give its error in the order their caller reads them.
-void prefetch_session_results(WorkerSession& session, const WantedResults& wanted, ResultTimings* timings = nullptr);
+// The computations of the wanted results that are not cached yet, started side by side when it is made: each
+// on a thread of its own with its own index connection, reading only the session's capture handle. Meanwhile
+// the caller may read the view's page and detail on its own thread, but must not use the session's results;
+// finish() joins the computations and caches each one that succeeded. A failure is not reported here and
+// caches nothing: the getters above compute such a result again and give its error in the order their caller
+// reads them. Dropped without finish(), it joins the computations and keeps nothing.
+class ResultPrefetch {
+ public:
+  ResultPrefetch(WorkerSession& session, const WantedResults& wanted);
+  ResultPrefetch(const ResultPrefetch&) = delete;
+  ResultPrefetch& operator=(const ResultPrefetch&) = delete;
+  ~ResultPrefetch();
+
+  // Joins the computations, caches their successes and reports how long each took. Safe to call again.
+  void finish(ResultTimings* timings = nullptr);
+
+ private:
+  struct Tasks;
+  WorkerSession& session_;
+  std::unique_ptr<Tasks> tasks_;
+};
 
 }  // namespace tindral
