@@ -313,7 +313,8 @@ TEST_F(IndexImportTest, HeaderOnlyCaptureGivesNoRowsAndZeroFacts) {
   ASSERT_TRUE(h.has_value()) << h.error().message;
   EXPECT_EQ(h->facts.packet_count, 0u);
   EXPECT_EQ(h->facts.bytes, 0u);
-  EXPECT_FALSE(h->facts.first_timestamp_sec || h->facts.first_timestamp_usec || h->facts.last_timestamp_sec || h->facts.last_timestamp_usec);
+  EXPECT_FALSE(h->facts.first_timestamp_sec || h->facts.first_timestamp_usec || h->facts.last_timestamp_sec ||
+               h->facts.last_timestamp_usec);
   const auto facts = captures_values(index());
   EXPECT_EQ(facts.at("packet_count"), "0");
   EXPECT_EQ(facts.at("bytes"), "0");

@@ -93,7 +93,8 @@ TEST_F(IndexLiveTest, AppendNumbersOnAndResumesAtTheIncompleteRecord) {
   EXPECT_EQ(capture_value(index(), "packet_count"), "13");
   EXPECT_EQ(capture_value(index(), "bytes"), std::to_string(capture.facts.bytes));
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where packet_number between 11 and 13 and edit_order = packet_number"), 3);
-  EXPECT_EQ(pcaptest::index_scalar(index(), "select sum(captured_len) from packets"), static_cast<std::int64_t>(capture.facts.bytes));
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select sum(captured_len) from packets"),
+            static_cast<std::int64_t>(capture.facts.bytes));
 
   // Only the half record: nothing is written, the handle stays.
   const IndexedCapture before = capture;
