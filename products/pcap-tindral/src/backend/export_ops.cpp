@@ -55,7 +55,7 @@ class TrialFileRemover {
 
 }  // namespace
 
-// ---- the export notice --------------------------------------------------------------------------------
+// [SECTION] The export notice
 
 bool verification_is_clean(const pcap::VerificationReport& report) noexcept {
   return report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
@@ -84,7 +84,7 @@ fs::path manifest_path_beside(const std::string& output_path) {
   return fs::path(output_path).parent_path() / (stem + ".manifest.json");
 }
 
-// ---- the capture export and its manifest --------------------------------------------------------------
+// [SECTION] The capture export and its manifest
 
 Result<ExportOutcome> handle_export_capture(WorkerState& state, const std::string& output_path, bool subset,
                                             const pcap::PacketFilter& filter, bool verify, bool write_manifest) {
@@ -182,7 +182,7 @@ Result<std::string> handle_export_manifest(WorkerState& state, const std::string
   return output_path;
 }
 
-// ---- the review report and the AI brief ---------------------------------------------------------------
+// [SECTION] The review report and the AI brief
 
 Result<std::string> handle_export_review_pdf(WorkerState& state, const std::string& output_path, bool subset,
                                              const pcap::PacketFilter& filter) {
@@ -213,7 +213,7 @@ Result<std::string> handle_save_ai_brief(WorkerState& state, const std::string& 
   return output_path;
 }
 
-// ---- recipes ------------------------------------------------------------------------------------------
+// [SECTION] Recipes
 
 Result<std::string> handle_save_recipe(WorkerState& state, const std::string& output_path,
                                        pcap::SavedRecipeFile recipe) {

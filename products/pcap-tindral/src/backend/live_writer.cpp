@@ -7,7 +7,7 @@
 
 namespace tindral {
 
-// ---- capture file writer --------------------------------------------------------------------------------
+// [SECTION] Capture file writer
 
 Result<void> CaptureFileWriter::write_through(std::span<const std::byte> bytes) {
   std::size_t done = 0;
@@ -41,7 +41,7 @@ Result<void> CaptureFileWriter::flush() {
   return {};
 }
 
-// ---- writer loop ----------------------------------------------------------------------------------------
+// [SECTION] Writer loop
 
 namespace {
 

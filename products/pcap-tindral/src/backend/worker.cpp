@@ -1,6 +1,6 @@
 // The worker loop, the dispatcher and the failure barrier.
 //
-// Sections: titles · tickets · result wrappers · dispatch · loop.
+// Sections: Titles · Tickets · Result wrappers · Dispatch · Loop.
 #include "backend/worker.hpp"
 
 #include <array>
@@ -16,7 +16,7 @@
 
 namespace tindral {
 
-// ---- titles ---------------------------------------------------------------------------------------------
+// [SECTION] Titles
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string_view request_success_title(std::size_t kind) noexcept {
   return kind < kKindTitles.size() ? kKindTitles[kind].success : std::string_view{};
 }
 
-// ---- tickets --------------------------------------------------------------------------------------------
+// [SECTION] Tickets
 
 RequestTicket request_ticket(const WorkerRequest& request) noexcept {
   return std::visit([](const auto& r) { return r.ticket; }, request);
@@ -83,7 +83,7 @@ RequestTicket event_ticket(const WorkerEvent& event) noexcept {
   return std::visit([](const auto& e) { return e.ticket; }, event);
 }
 
-// ---- result wrappers ------------------------------------------------------------------------------------
+// [SECTION] Result wrappers
 
 namespace {
 
@@ -109,7 +109,7 @@ WorkerEvent make_worker_error_event(const RequestTicket& ticket) {
   return events::OperationFailed{ticket, kWorkerErrorTitle, kWorkerErrorDetail};
 }
 
-// ---- dispatch -------------------------------------------------------------------------------------------
+// [SECTION] Dispatch
 
 namespace {
 
@@ -261,7 +261,7 @@ WorkerEvent dispatch_request(WorkerState& state, WorkerRequest request) {
   return std::visit(Dispatch{state}, std::move(request));
 }
 
-// ---- loop -----------------------------------------------------------------------------------------------
+// [SECTION] Loop
 
 namespace {
 

@@ -2,7 +2,7 @@
 // event carries, the thirty request kinds (the variant index is the kind number) and the fourteen event kinds.
 // Every request is answered by exactly one event with its ticket, in the order of the requests.
 //
-// Sections: ticket · requests · events · fixed titles.
+// Sections: Ticket · Requests · Events · Fixed titles.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@
 
 namespace tindral {
 
-// ---- ticket ---------------------------------------------------------------------------------------------
+// [SECTION] Ticket
 
 // Copied unchanged from a request into its answer; the worker never interprets it.
 struct RequestTicket {
@@ -33,7 +33,7 @@ struct RequestTicket {
   friend bool operator==(const RequestTicket&, const RequestTicket&) = default;
 };
 
-// ---- requests -------------------------------------------------------------------------------------------
+// [SECTION] Requests
 
 // One record per request kind, its fields in the order the dispatcher hands them to the operation. The kinds
 // that answer with a page or a snapshot carry the packet table's view as one ViewParams; the comment beside it
@@ -270,7 +270,7 @@ inline constexpr std::size_t request_kind_v = variant_kind<Request, WorkerReques
 // The ticket of any request.
 RequestTicket request_ticket(const WorkerRequest& request) noexcept;
 
-// ---- events ---------------------------------------------------------------------------------------------
+// [SECTION] Events
 
 namespace events {
 
@@ -367,7 +367,7 @@ inline constexpr std::size_t event_kind_v = variant_kind<Event, WorkerEvent>::va
 // The ticket of any event.
 RequestTicket event_ticket(const WorkerEvent& event) noexcept;
 
-// ---- fixed titles ---------------------------------------------------------------------------------------
+// [SECTION] Fixed titles
 
 // The failure title of a request kind (by its number); empty for ListInterfaces, which cannot fail.
 std::string_view request_failure_title(std::size_t kind) noexcept;

@@ -1,6 +1,6 @@
 // The worker's state, its release, the snapshot's small copies and the scratch files' names and modes.
 //
-// Sections: view · state · scratch names.
+// Sections: View · State · Scratch names.
 #include "backend/worker_state.hpp"
 
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- view -----------------------------------------------------------------------------------------------
+// [SECTION] View
 
 bool search_is_active(const SearchQuery& query) { return !pcap::text::is_blank(query.text); }
 
@@ -28,7 +28,7 @@ ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t
   return view;
 }
 
-// ---- state ----------------------------------------------------------------------------------------------
+// [SECTION] State
 
 WorkerState new_worker_state(std::filesystem::path index_dir) {
   WorkerState state;
@@ -54,7 +54,7 @@ void release_worker_state(WorkerState& state) noexcept {
   close_session(state);
 }
 
-// ---- scratch names --------------------------------------------------------------------------------------
+// [SECTION] Scratch names
 
 std::string new_scratch_id() {
   std::string id = pcap::new_uuid_v4();

@@ -1,7 +1,7 @@
 // The worker's records: the view that requests carry, the state the worker thread owns, the session snapshot
 // that every capture-changing operation answers with, and the names and modes of the scratch files.
 //
-// Sections: view · state · snapshot records · scratch names.
+// Sections: View · State · Snapshot records · Scratch names.
 #pragma once
 
 #include <atomic>
@@ -36,7 +36,7 @@ namespace tindral {
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
 
-// ---- view -----------------------------------------------------------------------------------------------
+// [SECTION] View
 
 // The sort key of the packet table (0 EditOrder, 1 packet number, 2 timestamp, 3 protocol, 4 source,
 // 5 destination, 6 length), the store's own enum, which turns it into its ORDER BY clause.
@@ -78,7 +78,7 @@ ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t
 inline constexpr const char* kNoCaptureOpenText = "No capture is currently open.";
 inline constexpr const char* kSampleCaptureName = "checkout-incident.pcap";
 
-// ---- state ----------------------------------------------------------------------------------------------
+// [SECTION] State
 
 // What the worker thread owns. Only replay_stop, replay_progress and the callbacks are shared with other
 // threads. The open capture and everything derived from it is the session; dropping it removes its scratch
@@ -109,7 +109,7 @@ Result<LiveCaptureStopped> take_and_stop_live_capture(WorkerState& state);
 // out; safe to call more than once.
 void release_worker_state(WorkerState& state) noexcept;
 
-// ---- snapshot records -----------------------------------------------------------------------------------
+// [SECTION] Snapshot records
 
 // Everything the interface shows about the session, answered by every capture-changing operation. The
 // whole-capture parts come from the session's results of its current revision.
@@ -145,7 +145,7 @@ struct ViewPage {
   std::optional<SearchOutcome> search;  // only when a non-blank search was given
 };
 
-// ---- scratch names --------------------------------------------------------------------------------------
+// [SECTION] Scratch names
 
 // 32 lower-case hexadecimal digits of a new random version-4 UUID, without hyphens. Never fails.
 std::string new_scratch_id();

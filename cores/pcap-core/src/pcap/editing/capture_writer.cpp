@@ -67,7 +67,7 @@ Result<void> check_payload_fits(const ExportPacketRow& row) {
 
 }  // namespace
 
-// ---- buffered I/O -------------------------------------------------------------------------------------
+// [SECTION] Buffered I/O
 
 std::uint8_t* RecordSink::reserve(std::size_t size) {
   if (buffer_.size() < pending_ + size) buffer_.resize(pending_ + size);
@@ -87,7 +87,7 @@ Result<void> RecordSink::flush() {
   return write_all(fd_, buffer_.data(), size);
 }
 
-// ---- timestamp units ----------------------------------------------------------------------------------
+// [SECTION] Timestamp units
 
 TimestampUnits classic_timestamp_units(std::uint32_t index_units) noexcept {
   const std::uint32_t units = normalized_units(index_units);
@@ -117,7 +117,7 @@ FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const Tim
   return {static_cast<std::uint32_t>(t.sec), static_cast<std::uint32_t>(t.frac)};
 }
 
-// ---- record bodies ------------------------------------------------------------------------------------
+// [SECTION] Record bodies
 
 ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept {
   ExportRecordBody body;
@@ -149,7 +149,7 @@ Result<ExportRecordBody> export_record_body(PacketByteReader& source, const Expo
   return body;
 }
 
-// ---- classic pcap -------------------------------------------------------------------------------------
+// [SECTION] Classic pcap
 
 Result<void> write_pcap_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
   RecordSink out(out_fd);
@@ -193,7 +193,7 @@ Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, co
   return write_pcap_record(source, out, row, resolution);
 }
 
-// ---- pcapng -------------------------------------------------------------------------------------------
+// [SECTION] pcapng
 
 namespace {
 

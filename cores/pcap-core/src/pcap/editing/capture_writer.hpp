@@ -5,7 +5,7 @@
 // length equals the bytes written so far. A failure may leave a partial record behind (the export discards
 // the whole temporary file then).
 //
-// Sections: buffered I/O · timestamp units · record bodies · classic pcap · pcapng.
+// Sections: Buffered I/O · Timestamp units · Record bodies · Classic pcap · pcapng.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ namespace pcap {
 // was written (see rewrite_snapshot_length).
 inline constexpr std::uint32_t kExportSnapshotLength = 65535;
 
-// ---- buffered I/O -------------------------------------------------------------------------------------
+// [SECTION] Buffered I/O
 
 // The size of the export's output buffer: records go out a megabyte at a time.
 inline constexpr std::size_t kExportIoBufferBytes = std::size_t{1} << 20;
@@ -47,7 +47,7 @@ class RecordSink {
   std::size_t pending_ = 0;
 };
 
-// ---- timestamp units ----------------------------------------------------------------------------------
+// [SECTION] Timestamp units
 
 // The index holds one capture-wide unit (units per second); a file format may not be able to declare it.
 // file_units is the unit the file declares and its records count in; when it differs from index_units every
@@ -77,7 +77,7 @@ struct FileTimestamp {
 };
 FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const TimestampUnits& units) noexcept;
 
-// ---- record bodies ------------------------------------------------------------------------------------
+// [SECTION] Record bodies
 
 // The bytes and lengths of one record.
 struct ExportRecordBody {
@@ -97,7 +97,7 @@ ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept;  //
 // buffer" when the source ends first. Never writes anything.
 Result<ExportRecordBody> export_record_body(PacketByteReader& source, const ExportPacketRow& row);
 
-// ---- classic pcap -------------------------------------------------------------------------------------
+// [SECTION] Classic pcap
 
 // The 24-byte header: the nanosecond magic when classic_timestamp_units gives nanoseconds, else the
 // microsecond one; version 2.4, snapshot length 65535, the link type with all 32 bits. Fails with the write's
@@ -114,7 +114,7 @@ Result<std::uint64_t> write_pcap_record(PacketByteReader& source, RecordSink& ou
 Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution);
 
-// ---- pcapng -------------------------------------------------------------------------------------------
+// [SECTION] pcapng
 
 // The size of the interface description block that write_pcapng_interface writes for a resolution:
 // 20 without the if_tsresol option, 32 with it.

@@ -34,7 +34,7 @@ void add_packet_outcome(PcapRulePreview& preview, PacketRewriteOutcome&& outcome
                           std::make_move_iterator(outcome.warnings.begin() + static_cast<std::ptrdiff_t>(take)));
 }
 
-// --- writing -------------------------------------------------------------------------------------------------
+// [SECTION] Writing
 
 void serialize_action_summary_pretty(const ActionSummary& summary, json::Writer& w) {
   w.begin_object();
@@ -67,7 +67,7 @@ void serialize_rule_preview(const PcapRulePreview& preview, std::string& out) {
   serialize_rule_preview_pretty(preview, w);
 }
 
-// --- reading -------------------------------------------------------------------------------------------------
+// [SECTION] Reading
 
 namespace {
 

@@ -18,7 +18,7 @@ namespace platform {
 
 using namespace tindral;
 
-// ---- exit status ----------------------------------------------------------------------------------------
+// [SECTION] Exit status
 
 ExitStatus ExitStatus::from_wait_status(int status) noexcept {
   ExitStatus s;
@@ -37,7 +37,7 @@ std::string exit_status_text(const ExitStatus& status) {
 
 std::string os_error_with_code(int errnum) { return IoError::os(errnum).message; }
 
-// ---- child process --------------------------------------------------------------------------------------
+// [SECTION] Child process
 
 ChildProcess::ChildProcess(ChildProcess&& o) noexcept
     : stdin_pipe(std::move(o.stdin_pipe)),
@@ -96,7 +96,7 @@ Result<void> ChildProcess::signal(int signo) {
 
 Result<void> ChildProcess::kill() { return signal(SIGKILL); }
 
-// ---- runner ---------------------------------------------------------------------------------------------
+// [SECTION] Runner
 
 namespace {
 
@@ -189,7 +189,7 @@ ProcessRunner& system_process_runner() {
   return runner;
 }
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 std::string read_pipe_to_end(Fd& pipe) {
   std::string text;

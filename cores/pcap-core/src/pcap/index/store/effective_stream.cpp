@@ -27,7 +27,7 @@ Result<void> step_to_first_row(Statement& stmt, std::span<const SqlParam> params
 
 }  // namespace
 
-// ------------------------------------------------------------------------------------------------ [ROWS]
+// [SECTION] Rows
 
 Result<ExportPacketRow> read_export_row(const Statement& stmt, ExportRowFields fields) {
   ExportPacketRow row;
@@ -138,7 +138,7 @@ Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn) {
   return *n < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(*n);
 }
 
-// ----------------------------------------------------------------------------------------------- [TALLY]
+// [SECTION] Tally
 
 void PacketNumberSet::insert(std::int64_t number) {
   if (number < 0 || number >= kBitmapLimit) {
@@ -182,7 +182,7 @@ void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool dupli
   tally.link_types.insert(row.link_type);
 }
 
-// ---------------------------------------------------------------------------------------------- [STREAM]
+// [SECTION] Stream
 
 Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql) {
   auto stmt = conn.prepare_cached(sql);

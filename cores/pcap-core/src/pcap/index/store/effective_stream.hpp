@@ -22,7 +22,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [ROWS]
+// [SECTION] Rows
 
 // The select list of the stream and of one export row, read by read_export_row.
 inline constexpr std::string_view EXPORT_PACKET_COLUMNS =
@@ -60,7 +60,7 @@ Result<std::uint32_t> read_first_link_type(SqliteConnection& conn);
 // The number of enabled edit rules.
 Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn);
 
-// ----------------------------------------------------------------------------------------------- [TALLY]
+// [SECTION] Tally
 
 // An ordered set of packet numbers. Packet numbers are dense from 1, so it is a bitmap; numbers far outside
 // that range (a damaged index) go to an ordinary set. Iterates in ascending order.
@@ -99,7 +99,7 @@ struct ExportTally {
 // its repairs, its raw byte flag, its number and link type into the sets.
 void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate);
 
-// ---------------------------------------------------------------------------------------------- [STREAM]
+// [SECTION] Stream
 
 // A visitor's answer: go on with the stream, or stop it here (successfully). An error ends the walk with it.
 enum class StreamStep { GoOn, Stop };

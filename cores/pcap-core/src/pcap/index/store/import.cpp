@@ -1,6 +1,6 @@
 // Capture import and live append (see import.hpp for the contracts).
 //
-// Sections: [SINK] [WALKS] [ENTRIES]
+// Sections: Sink · Walks · Entries.
 #include "pcap/index/store/import.hpp"
 
 #include <limits>
@@ -18,7 +18,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [SINK]
+// [SECTION] Sink
 
 const std::string_view kInsertPacketRowSql =
     "insert into packets\n"
@@ -93,7 +93,7 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
   return {};
 }
 
-// ----------------------------------------------------------------------------------------------- [WALKS]
+// [SECTION] Walks
 
 namespace {
 
@@ -245,7 +245,7 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
   return bounded_classic_walk(capture_path, start_offset, end_offset, packets_indexed, sink);
 }
 
-// --------------------------------------------------------------------------------------------- [ENTRIES]
+// [SECTION] Entries
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [SINK]
+// [SECTION] Sink
 
 // The statement every walk writes rows with: "insert into packets (...) values (?1..?16,'keep')".
 extern const std::string_view kInsertPacketRowSql;
@@ -44,7 +44,7 @@ struct ImportSink {
 CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader& header,
                                       std::span<const std::byte> bytes);
 
-// ----------------------------------------------------------------------------------------------- [WALKS]
+// [SECTION] Walks
 
 // The capture's facts a walk determines: its link type and the units per second of every stored fraction.
 struct WalkFacts {
@@ -85,7 +85,7 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
                                                        std::uint64_t start_offset, std::uint64_t end_offset,
                                                        std::uint64_t packets_indexed, ImportSink& sink);
 
-// --------------------------------------------------------------------------------------------- [ENTRIES]
+// [SECTION] Entries
 
 // Imports a whole capture into a new index at `index_path` (an old file there is deleted first, its "-wal" and
 // "-shm" companions are not touched) in one transaction, and returns the handle. On any failure the transaction

@@ -84,7 +84,7 @@ Result<void> store_byte_overrides(SqliteConnection& conn, std::uint64_t packet_n
 
 }  // namespace
 
-// ---- connection-level ------------------------------------------------------------------------------------
+// [SECTION] Connection-level
 
 Result<bool> packet_has_manual_byte_edits(SqliteConnection& conn, std::uint64_t packet_number) {
   return query_flag(conn, kHasManualByteEditsSql, packet_number);
@@ -107,7 +107,7 @@ Result<void> store_manual_payload(SqliteConnection& conn, std::uint64_t packet_n
   return {};
 }
 
-// ---- operations ------------------------------------------------------------------------------------------
+// [SECTION] Operations
 
 Result<void> set_packet_mark(const IndexedCapture& capture, std::uint64_t packet_number, PacketMark mark) {
   return with_index_write_transaction(capture, [&](SqliteConnection& conn) -> Result<void> {
