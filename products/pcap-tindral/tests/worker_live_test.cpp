@@ -51,30 +51,6 @@ std::string live_record(std::uint32_t i) {
   return pcaptest::classic_pcap_record({}, 1700000000 + i, 0, as_text(frame));
 }
 
-// The view a refresh is asked for, with the defaults of a plain table.
-struct View {
-  pcap::PacketFilter filter{};
-  std::optional<SearchQuery> search{};
-  std::uint64_t offset = 0;
-  std::uint64_t limit = 2000;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected{};
-  std::optional<std::uint64_t> last_shown{};
-
-  ViewParams params() const {
-    ViewParams view;
-    view.filter = filter;
-    view.search = search;
-    view.offset = offset;
-    view.limit = limit;
-    view.sort = sort;
-    view.descending = descending;
-    view.selected = selected;
-    return view;
-  }
-};
-
 // ---- the stand-in engine ----------------------------------------------------------------------------------
 
 // An engine that copies a FIFO to its standard output: the test decides when the header and each record
@@ -116,8 +92,8 @@ class LiveOps : public pcaptest::TempDirTest {
     feed(pcaptest::classic_pcap_header({}));
     ASSERT_TRUE(wait_until([&] { return state_.live->shared->bytes_written.load() == 24; }));
   }
-  Result<LiveCaptureUpdate> refresh(const View& v = {}) {
-    return handle_refresh_live_capture(state_, v.params(), v.last_shown);
+  Result<LiveCaptureUpdate> refresh(const ViewParams& view = {}, std::optional<std::uint64_t> last_shown = {}) {
+    return handle_refresh_live_capture(state_, view, last_shown);
   }
   static std::vector<std::int64_t> numbers(const std::vector<pcap::PacketListRow>& rows) {
     std::vector<std::int64_t> out;
@@ -207,7 +183,7 @@ TEST_F(LiveOps, AppendedRowsFollowTheLastShownPacketAndFocusOnlyWithoutASelectio
   EXPECT_EQ(full->status.packets, 5u);
 
   feed_records(6, 9);
-  auto appended = refresh({.last_shown = 5});
+  auto appended = refresh({}, 5);
   ASSERT_TRUE(appended) << appended.error().text();
   EXPECT_FALSE(appended->page);
   ASSERT_TRUE(appended->appended_rows);
@@ -220,12 +196,12 @@ TEST_F(LiveOps, AppendedRowsFollowTheLastShownPacketAndFocusOnlyWithoutASelectio
   EXPECT_EQ(appended->capture->source_text, state_.live->capture_path);
 
   // Nothing new: no rows, no focus. A selection: never a focus.
-  auto idle = refresh({.last_shown = 8});
+  auto idle = refresh({}, 8);
   ASSERT_TRUE(idle);
   EXPECT_TRUE(idle->appended_rows && idle->appended_rows->empty());
   EXPECT_FALSE(idle->focus_detail || idle->focus_fields);
   feed_records(9, 10);
-  auto selected = refresh({.selected = 2, .last_shown = 8});
+  auto selected = refresh({.selected = 2}, 8);
   ASSERT_TRUE(selected);
   EXPECT_EQ(numbers(*selected->appended_rows), (std::vector<std::int64_t>{9}));
   EXPECT_FALSE(selected->focus_detail || selected->focus_fields);
@@ -242,20 +218,20 @@ TEST_F(LiveOps, SortedFilteredOrSearchedViewsGetAPageFromRowZero) {
   udp.protocol = "UDP";
   struct Case {
     const char* name;
-    View view;
+    ViewParams view;
     std::vector<std::int64_t> rows;
   };
   // Packets 3, 6 and 9 are TCP, the others UDP.
   const std::vector<Case> cases{
-      {"sorted by protocol", {.offset = 4, .limit = 2, .sort = PacketSortColumn::Protocol, .last_shown = 9},
+      {"sorted by protocol", {.offset = 4, .limit = 2, .sort = PacketSortColumn::Protocol},
        {3, 6, 9, 1, 2, 4, 5, 7, 8}},
-      {"descending", {.offset = 7, .limit = 3, .descending = true, .last_shown = 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
-      {"filtered", {.filter = udp, .offset = 3, .last_shown = 9}, {1, 2, 4, 5, 7, 8}},
-      {"searched", {.search = SearchQuery{"live 7", false, false}, .offset = 2, .last_shown = 9}, {7}},
+      {"descending", {.offset = 7, .limit = 3, .descending = true}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"filtered", {.filter = udp, .offset = 3}, {1, 2, 4, 5, 7, 8}},
+      {"searched", {.search = SearchQuery{"live 7", false, false}, .offset = 2}, {7}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto update = refresh(c.view);
+    auto update = refresh(c.view, 9);
     ASSERT_TRUE(update) << update.error().text();
     EXPECT_FALSE(update->appended_rows);
     ASSERT_TRUE(update->page);
@@ -266,7 +242,7 @@ TEST_F(LiveOps, SortedFilteredOrSearchedViewsGetAPageFromRowZero) {
     EXPECT_EQ(update->focus_detail->row.packet_number, c.rows.front());
   }
   // A search of blanks is no search: the plain view appends.
-  auto blank = refresh({.search = SearchQuery{"  ", false, false}, .last_shown = 9});
+  auto blank = refresh({.search = SearchQuery{"  ", false, false}}, 9);
   ASSERT_TRUE(blank);
   EXPECT_TRUE(blank->appended_rows);
 }
@@ -350,7 +326,7 @@ TEST_F(LiveOps, AfterTheEngineEndedOneRefreshFailsWithTheReasonAndTheNextAnswers
   ASSERT_TRUE(state_.session);
   EXPECT_EQ(state_.session->capture.facts.packet_count, 3u);
 
-  auto empty = refresh({.last_shown = 3});
+  auto empty = refresh({}, 3);
   ASSERT_TRUE(empty) << empty.error().text();
   EXPECT_EQ(empty->status, LiveCaptureStatus{});
   EXPECT_EQ(empty->session_name, "Live · eth0");

@@ -117,7 +117,14 @@ std::vector<KindRow> fresh_worker_rows() {
        },
        kFailed, "Could not load recipe", "No such file or directory (os error 2)"},
       {"ListInterfaces", request_of<requests::ListInterfaces>(), event_kind_v<events::InterfacesListed>, "", ""},
-      {"StartLiveCapture", request_of<requests::StartLiveCapture>(), kFailed, "Live capture unavailable", ""},
+      // A file where the index folder belongs fails the start before any engine runs, so the answer does not
+      // hang on how soon a real engine gives up on an unusable interface.
+      {"StartLiveCapture",
+       [](const fs::path& dir) {
+         pcaptest::write_file((dir / "indexes").string(), "not a folder");
+         return WorkerRequest(requests::StartLiveCapture{{}, "lo", "", false});
+       },
+       kFailed, "Live capture unavailable", "Not a directory (os error 20)"},
       {"RefreshLiveCapture", request_of<requests::RefreshLiveCapture>(), event_kind_v<events::LiveCaptureRefreshed>,
        "", ""},
       {"StopLiveCapture", request_of<requests::StopLiveCapture>(), kFailed, "Live capture stopped without packets", ""},

@@ -59,15 +59,16 @@ inline constexpr std::size_t kSearchHitLimit = 2000;
 
 // The controller's view of the packet table, one record in every request that answers with a page or a
 // snapshot. Each kind reads only the fields its payload lists; the others stay at their defaults.
+// Every member has an initializer, so that a designated initializer may name only the fields it sets.
 struct ViewParams {
-  pcap::PacketFilter filter;
-  std::optional<SearchQuery> search;
+  pcap::PacketFilter filter{};
+  std::optional<SearchQuery> search{};
   std::uint64_t offset = 0;
   std::uint64_t limit = kFirstPageRows;
   PacketSortColumn sort = PacketSortColumn::EditOrder;
   bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  std::optional<std::uint64_t> selected{};
+  AiBriefOptions brief{};
   friend bool operator==(const ViewParams&, const ViewParams&) = default;
 };
 
