@@ -30,11 +30,14 @@ class KeepVariable {
 };
 
 TEST(RenderHarness, DrawsAFrameIntoAPngWithoutADisplay) {
-  // A display that does not exist must not matter: the harness hides it and puts it back afterwards.
+  // Neither a display that does not exist nor another driver asked for in the environment may matter: the
+  // harness hides the displays, puts them back afterwards, and always takes the offscreen driver.
   KeepVariable keep_display("DISPLAY");
   KeepVariable keep_wayland("WAYLAND_DISPLAY");
+  KeepVariable keep_driver("SDL_VIDEODRIVER");
   setenv("DISPLAY", ":93", 1);
   setenv("WAYLAND_DISPLAY", "wayland-absent", 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
   const auto png = std::filesystem::path(ZINTU_TEST_OUTPUT_DIR) / "render-harness-frame.png";
   std::filesystem::create_directories(png.parent_path());
   {

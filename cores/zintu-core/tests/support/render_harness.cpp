@@ -86,7 +86,8 @@ void put_back_variable(const char* name, const std::optional<std::string>& value
 tindral::Result<void> enter_offscreen() {
   if (open_harnesses++ > 0) return {};
   saved_display = {take_variable("DISPLAY"), take_variable("WAYLAND_DISPLAY")};
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // OVERRIDE: at normal priority an SDL_VIDEODRIVER in the environment would win over the hint.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string reason = SDL_GetError();
     SDL_Quit();
