@@ -10,26 +10,22 @@
 #include <span>
 #include <string_view>
 
+// The two symbols that embed.inc defines for one file: its bytes and their count.
+#define FONT_DATA_FILE(name)                    \
+  extern const unsigned char font_data_##name[]; \
+  extern const std::uint64_t font_data_##name##_size;
 extern "C" {
-extern const unsigned char font_data_inter_variable[];
-extern const std::uint64_t font_data_inter_variable_size;
-extern const unsigned char font_data_noto_cjk_sc[];
-extern const std::uint64_t font_data_noto_cjk_sc_size;
-extern const unsigned char font_data_inter_400[];
-extern const std::uint64_t font_data_inter_400_size;
-extern const unsigned char font_data_inter_500[];
-extern const std::uint64_t font_data_inter_500_size;
-extern const unsigned char font_data_inter_600[];
-extern const std::uint64_t font_data_inter_600_size;
-extern const unsigned char font_data_dejavu_sans_mono[];
-extern const std::uint64_t font_data_dejavu_sans_mono_size;
-extern const unsigned char font_data_inter_licence[];
-extern const std::uint64_t font_data_inter_licence_size;
-extern const unsigned char font_data_noto_cjk_licence[];
-extern const std::uint64_t font_data_noto_cjk_licence_size;
-extern const unsigned char font_data_dejavu_licence[];
-extern const std::uint64_t font_data_dejavu_licence_size;
+FONT_DATA_FILE(inter_variable)
+FONT_DATA_FILE(noto_cjk_sc)
+FONT_DATA_FILE(inter_400)
+FONT_DATA_FILE(inter_500)
+FONT_DATA_FILE(inter_600)
+FONT_DATA_FILE(dejavu_sans_mono)
+FONT_DATA_FILE(inter_licence)
+FONT_DATA_FILE(noto_cjk_licence)
+FONT_DATA_FILE(dejavu_licence)
 }
+#undef FONT_DATA_FILE
 
 namespace font_data {
 
@@ -49,14 +45,13 @@ inline Bytes dejavu_sans_mono() { return {font_data_dejavu_sans_mono, font_data_
 
 // The licence texts as the fonts' packages carry them: Inter's LICENSE.txt and Noto CJK's Debian copyright
 // file (both SIL Open Font License 1.1), and DejaVu's Debian copyright file (Bitstream Vera licence).
-inline std::string_view inter_licence() {
-  return {reinterpret_cast<const char*>(font_data_inter_licence), font_data_inter_licence_size};
+inline std::string_view as_text(Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+inline std::string_view inter_licence() { return as_text({font_data_inter_licence, font_data_inter_licence_size}); }
 inline std::string_view noto_cjk_licence() {
-  return {reinterpret_cast<const char*>(font_data_noto_cjk_licence), font_data_noto_cjk_licence_size};
+  return as_text({font_data_noto_cjk_licence, font_data_noto_cjk_licence_size});
 }
-inline std::string_view dejavu_licence() {
-  return {reinterpret_cast<const char*>(font_data_dejavu_licence), font_data_dejavu_licence_size};
-}
+inline std::string_view dejavu_licence() { return as_text({font_data_dejavu_licence, font_data_dejavu_licence_size}); }
 
 }  // namespace font_data
