@@ -70,8 +70,9 @@ tindral::Result<RenderedImage> read_png(const std::filesystem::path& path);
 class RenderHarness {
  public:
   // Opens a hidden offscreen window of width × height pixels with its GL context and ImGui context. Fails
-  // with the SDL or GL step that did not work ("SDL_Init(offscreen) failed: ...", "no GL 3.3 core context:
-  // ...", "ImGui's OpenGL3 backend did not start"), having released whatever it had created.
+  // with the step that did not work ("a render harness needs a positive size", "SDL_Init(offscreen) failed:
+  // ...", "no offscreen window: ...", "no GL 3.3 core context: ...", "ImGui's OpenGL3 backend did not
+  // start"), having released whatever it had created.
   static tindral::Result<std::unique_ptr<RenderHarness>> open(int width, int height);
   ~RenderHarness();
   RenderHarness(const RenderHarness&) = delete;
