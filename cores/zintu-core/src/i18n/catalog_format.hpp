@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "i18n/catalog_language.hpp"
+#include "i18n/language.hpp"
 
 namespace zintu {
 

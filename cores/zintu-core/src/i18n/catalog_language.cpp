@@ -1,4 +1,4 @@
-// The interface language: codes, locale parsing, environment candidates, start-up choice and number texts.
+// The interface language: locale parsing, environment candidates, start-up choice and number texts.
 #include "i18n/catalog_language.hpp"
 
 #include <algorithm>
@@ -11,9 +11,6 @@
 
 namespace zintu {
 namespace {
-
-constexpr std::array<std::string_view, kLanguageCount> kCodes = {"en", "zh-CN", "zh-Hant", "ja", "ko",
-                                                                 "de", "fr",    "es",      "pt", "ru"};
 
 // The primary subtags of the languages that need no script decision, lower-cased.
 constexpr std::array<std::pair<std::string_view, Language>, 8> kPrimarySubtags = {{
@@ -65,22 +62,6 @@ Language chinese_script(std::span<const std::string_view> rest) noexcept {
 }
 
 }  // namespace
-
-// [SECTION] Languages and codes
-
-std::string_view language_code(Language language) noexcept {
-  const auto index = static_cast<std::size_t>(language);
-  return index < kLanguageCount ? kCodes[index] : std::string_view();
-}
-
-Language language_at(std::size_t index) noexcept {
-  return index < kLanguageCount ? static_cast<Language>(index) : Language::none;
-}
-
-bool uses_decimal_comma(Language language) noexcept {
-  const auto value = static_cast<std::uint8_t>(language);
-  return value >= static_cast<std::uint8_t>(Language::de) && value <= static_cast<std::uint8_t>(Language::ru);
-}
 
 // [SECTION] Locale texts
 

@@ -1,14 +1,14 @@
-// The interface language: the ten languages and their codes, reading a language out of a locale text (from
-// the environment, the settings file, the shell's state file or the language picker), the candidates that the
-// process environment offers, the start-up choice, and number texts in the language's decimal style.
+// The interface language: reading a language out of a locale text (from the environment, the settings file,
+// the shell's state file or the language picker), the candidates that the process environment offers, the
+// start-up choice, and number texts in the language's decimal style. The languages and their codes are in
+// language.hpp.
 //
 // Everything here is pure (the environment comes through an injected reader) and runs on any thread. The
 // GUI context's memory entries that hold the active and the persisted language build on these functions.
 //
-// Sections: languages and codes · locale texts · environment and start-up choice · numbers.
+// Sections: locale texts · environment and start-up choice · numbers.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,38 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/language.hpp"
+
 namespace zintu {
-
-// [SECTION] Languages and codes
-
-// One byte; the order is fixed and every table indexed by language (catalog translations, codes) uses it.
-// `none` means nothing parsed or nothing stored; it never reaches a catalog (readers map it to English).
-enum class Language : std::uint8_t {
-  en = 0,
-  zh_CN = 1,
-  zh_Hant = 2,
-  ja = 3,
-  ko = 4,
-  de = 5,
-  fr = 6,
-  es = 7,
-  pt = 8,
-  ru = 9,
-  none = 10,
-};
-
-inline constexpr std::size_t kLanguageCount = 10;
-
-// The code of a language: "en", "zh-CN", "zh-Hant", "ja", "ko", "de", "fr", "es", "pt", "ru"; the empty text
-// for `none` and for any byte above 10.
-std::string_view language_code(Language language) noexcept;
-
-// The language at index 0..9 of the fixed order; `none` for any other index.
-Language language_at(std::size_t index) noexcept;
-
-// German, French, Spanish, Portuguese and Russian write decimal numbers with a comma; the others (and `none`)
-// with a point.
-bool uses_decimal_comma(Language language) noexcept;
 
 // [SECTION] Locale texts
 
