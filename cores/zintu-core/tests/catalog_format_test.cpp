@@ -59,6 +59,8 @@ TEST(CatalogLookup, FallsBackFromTranslationToEnglishToKey) {
       {&de, "a.no_value_en", "a.no_value_en"},        // no value anywhere: the key
       {&de, "missing.key", "missing.key"},
       {&de, "a.bot", "a.bot"},                        // a prefix of a key is not that key
+      {&de, "a.bxth", "a.bxth"},                      // same length and last byte as "a.both"
+      {&de, "", ""},
       {&en, "a.both", "A in English"},                // English never consults the translations
       {&ja, "a.both", "A in English"},                // no Japanese table
   };

@@ -7,10 +7,14 @@
 namespace zintu {
 namespace {
 
-// The first entry of key in table, or null. Keys compare by length first, so most misses cost one compare.
+// The first entry of key in table, or null. Keys compare by length first and then by their last byte before
+// in full: keys of one family share their start and often their length, and the full compare is a call.
 const CatalogEntry* find_entry(std::span<const CatalogEntry> table, std::string_view key) noexcept {
+  const char last = key.empty() ? '\0' : key.back();
   for (const CatalogEntry& entry : table) {
-    if (entry.key.size() == key.size() && entry.key == key) return &entry;
+    if (entry.key.size() == key.size() && (key.empty() || entry.key.back() == last) && entry.key == key) {
+      return &entry;
+    }
   }
   return nullptr;
 }
