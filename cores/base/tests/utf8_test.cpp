@@ -1,4 +1,4 @@
-#include "pcap/text/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace pcap::text;
+using namespace tindral::text;
 
 std::string utf8(char32_t cp) {
   std::string out;

@@ -1,8 +1,8 @@
 // UTF-8 text helpers. One decoding step (decode_step) serves validation, lossy decoding and trimming, so the
 // three agree on what is well-formed.
-#include "pcap/text/utf8.hpp"
+#include "base/utf8.hpp"
 
-namespace pcap::text {
+namespace tindral::text {
 namespace {
 
 struct Step {
@@ -152,4 +152,4 @@ std::string_view trim_white_space(std::string_view text) noexcept {
 
 bool is_blank(std::string_view text) noexcept { return trim_white_space(text).empty(); }
 
-}  // namespace pcap::text
+}  // namespace tindral::text
