@@ -75,7 +75,7 @@ Theme theme_for_ui(const Ui& ui);
 // theme derived from that style.
 Theme theme_for_context(const KitContext& ctx);
 
-// Attaches `record` as the scoped theme of the child region the spec describes.
+// Attaches `record` as the scoped theme of the child region that `child` describes.
 void scoped_theme_tag(ChildSpec& child, InstalledTheme record);
 
 // A complete theme derived from a style (used when no kit theme is installed).
