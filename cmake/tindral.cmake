@@ -65,8 +65,10 @@ function(tindral_core_bench core)
 endfunction()
 
 # tindral_core_fuzz(<core> DEPS ...): in the fuzz build, fuzz/fuzz_<name>.cpp becomes the libFuzzer binary
-# fuzz_<name>; fuzz/seeds*.cpp together become <core>-fuzz-seeds, which writes every target's seed corpus
-# into <dir>/<target>/ when run as `<core>-fuzz-seeds <dir>`.
+# fuzz_<name>; fuzz/seeds*.cpp together with the shared seeds program (cores/base/fuzz) become
+# <core>-fuzz-seeds, which writes every target's seed corpus into <dir>/<target>/ when run as
+# `<core>-fuzz-seeds <dir>`.
+set(TINDRAL_FUZZ_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../cores/base/fuzz)
 function(tindral_core_fuzz core)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(NOT TINDRAL_FUZZ)
@@ -77,12 +79,14 @@ function(tindral_core_fuzz core)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${core} ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE ${TINDRAL_FUZZ_SUPPORT_DIR})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     tindral_target_defaults(${name})
   endforeach()
   file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds*.cpp)
   if(seeds)
-    add_executable(${core}-fuzz-seeds ${seeds})
+    add_executable(${core}-fuzz-seeds ${seeds} ${TINDRAL_FUZZ_SUPPORT_DIR}/seeds_main.cpp)
+    target_include_directories(${core}-fuzz-seeds PRIVATE ${TINDRAL_FUZZ_SUPPORT_DIR})
     target_link_libraries(${core}-fuzz-seeds PRIVATE ${core} ${ARG_DEPS})
     tindral_target_defaults(${core}-fuzz-seeds)
   endif()
