@@ -1,5 +1,7 @@
 #include "pcap/capture/pcapng.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "pcap/capture/timestamp_units.hpp"
@@ -29,10 +31,20 @@ bool interpreted(std::uint32_t type) {
 // The least total length of a block of this type (a section header's is checked with its magic).
 std::uint32_t least_total_length(std::uint32_t type) { return type == kPcapngSimplePacketType ? 16 : 12; }
 
-void note_packet_timestamp(PcapngSection& section, const PacketRecordHeader& h, std::uint32_t units) {
+// The rest of a packet block that the body reader has checked: its number, its place in the file and in the
+// body (the data `data_start` bytes into the body), its link type, and its time noted for later simple packets.
+PcapngPacket finish_packet(PcapngSection& section, PcapngPacket packet, std::span<const std::byte> body,
+                           std::uint64_t block_start, std::size_t data_start) {
+  PacketRecordHeader& h = packet.header;
+  h.packet_number = ++section.packet_count;
+  h.record_offset = block_start;
+  h.data_offset = block_start + 8 + data_start;
+  h.link_type = packet.interface.link_type;
+  packet.bytes = body.subspan(data_start, h.captured_len);
   section.last_sec = h.timestamp_sec;
   section.last_frac = h.timestamp_frac;
-  section.last_units = units;
+  section.last_units = packet.interface.units_per_second;
+  return packet;
 }
 
 CaptureReadError invalid(const char* text) { return CaptureReadError::invalid(text); }
@@ -167,13 +179,7 @@ CaptureResult<PcapngPacket> read_pcapng_enhanced_packet(PcapngSection& section, 
   const std::uint32_t units = packet.interface.units_per_second;
   h.timestamp_sec = static_cast<std::uint32_t>(ticks / units);
   h.timestamp_frac = static_cast<std::uint32_t>(ticks % units);
-  h.packet_number = ++section.packet_count;
-  h.record_offset = block_start;
-  h.data_offset = block_start + 28;
-  h.link_type = packet.interface.link_type;
-  packet.bytes = body.subspan(20, h.captured_len);
-  note_packet_timestamp(section, h, units);
-  return packet;
+  return finish_packet(section, std::move(packet), body, block_start, 20);
 }
 
 CaptureResult<PcapngPacket> read_pcapng_simple_packet(PcapngSection& section, std::span<const std::byte> body,
@@ -200,13 +206,7 @@ CaptureResult<PcapngPacket> read_pcapng_simple_packet(PcapngSection& section, st
     h.timestamp_sec = past ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t.sec);
     h.timestamp_frac = past ? units - 1 : static_cast<std::uint32_t>(t.frac);
   }
-  h.packet_number = ++section.packet_count;
-  h.record_offset = block_start;
-  h.data_offset = block_start + 12;
-  h.link_type = packet.interface.link_type;
-  packet.bytes = body.subspan(4, h.captured_len);
-  note_packet_timestamp(section, h, units);
-  return packet;
+  return finish_packet(section, std::move(packet), body, block_start, 4);
 }
 
 PcapGlobalHeader default_pcapng_interface(const PcapngSection& section) {
