@@ -91,7 +91,9 @@ std::vector<pcapfuzz::Seed> with_link_index() {
 // The secrets matcher's form: an even first byte means Ethernet.
 std::vector<pcapfuzz::Seed> with_even_byte() {
   std::vector<pcapfuzz::Seed> seeds;
-  for (const auto& [name, frame] : frames()) seeds.push_back({"payload-" + name, std::string(1, '\0') + text_of(frame)});
+  for (const auto& [name, frame] : frames()) {
+    seeds.push_back({"payload-" + name, std::string(1, '\0') + text_of(frame)});
+  }
   return seeds;
 }
 

@@ -418,10 +418,10 @@ TEST_F(NewUser, ALaterStepThatFailsKeepsTheEarlierFilesWhole) {
 // The originals of the addresses that the example capture carries inside ARP bodies and DNS answers, as tshark
 // reads them, and the same fields of another capture.
 std::set<std::string> payload_addresses(const fs::path& capture) {
-  const std::string out = pcaptest::run_checker({"tshark", "-n", "-r", capture.string(), "-T", "fields", "-E",
-                                                 "separator=,", "-E", "aggregator=,", "-e", "arp.src.proto_ipv4",
-                                                 "-e", "arp.dst.proto_ipv4", "-e", "arp.src.hw_mac", "-e",
-                                                 "arp.dst.hw_mac", "-e", "dns.a", "-e", "dns.aaaa", "-Y", "arp or dns"});
+  const std::string out = pcaptest::run_checker(
+      {"tshark", "-n", "-r", capture.string(), "-T", "fields", "-E", "separator=,", "-E", "aggregator=,", "-e",
+       "arp.src.proto_ipv4", "-e", "arp.dst.proto_ipv4", "-e", "arp.src.hw_mac", "-e", "arp.dst.hw_mac", "-e",
+       "dns.a", "-e", "dns.aaaa", "-Y", "arp or dns"});
   std::set<std::string> values;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= out.size(); ++i) {

@@ -336,7 +336,9 @@ PacketRewriteOutcome rewrite_ipv4_addresses(std::uint64_t packet_number, std::ui
       header_written = rewrite_address_at<4>(bytes, at, pick, outcome) || header_written;
     }
     // The ICMP checksum does not cover the IPv4 header, so the quote always updates it.
-    if (const auto quote = icmp_quote_of(bytes, *ipv4)) rewrite_quoted_addresses<4>(bytes, *quote, pick, true, outcome);
+    if (const auto quote = icmp_quote_of(bytes, *ipv4)) {
+      rewrite_quoted_addresses<4>(bytes, *quote, pick, true, outcome);
+    }
   } else if (const auto arp = arp_of(link_type, bytes)) {
     for (const std::size_t at : {arp->sender_ipv4, arp->target_ipv4}) rewrite_address_at<4>(bytes, at, pick, outcome);
   }
@@ -439,11 +441,11 @@ PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span
   PacketRewriteOutcome outcome;
   auto pick = differing_replacement(map);
   const auto ipv6 = locate_ipv6_header(link_type, bytes);
+  bool header_written = false;
   if (ipv6) {
-    replace_from_map(bytes, {ipv6->offset + 8, ipv6->offset + 24}, map, outcome);
-  }
-  const bool header_written = outcome.changed;
-  if (ipv6) {
+    for (const std::size_t at : {ipv6->offset + 8, ipv6->offset + 24}) {
+      header_written = rewrite_address_at<16>(bytes, at, pick, outcome) || header_written;
+    }
     // With new header addresses the ICMPv6 checksum is computed anew below (its pseudo-header changed too).
     if (const auto quote = icmpv6_quote_of(bytes, *ipv6)) {
       rewrite_quoted_addresses<16>(bytes, *quote, pick, !header_written, outcome);

@@ -10,6 +10,7 @@
 #include "pcap/editing/checksums.hpp"
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/net/bytes.hpp"
+#include "pcap/net/embedded_addresses.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -283,8 +284,7 @@ PacketRewriteOutcome scrub_dns_names_in_packet(std::uint64_t packet_number, std:
   PacketRewriteOutcome outcome;
   const auto layout = locate_l4_payload(packet_number, link_type, bytes);
   if (!layout) return outcome;
-  const auto dns_port = [](std::uint16_t port) { return port == 53 || port == 5353; };
-  if (!dns_port(layout->src_port) && !dns_port(layout->dst_port)) return outcome;
+  if (!net::is_dns_port(layout->src_port) && !net::is_dns_port(layout->dst_port)) return outcome;
   Payload message = payload_of(bytes, *layout);
   if (layout->protocol == 6) {
     if (message.size() < 2) return outcome;
