@@ -379,11 +379,11 @@ TEST_F(Export, TheFrameCheckSequenceInformationOfTheLinkTypeSurvivesBothExports)
   EXPECT_EQ(pcaptest::read_file(classic), pcaptest::read_file(source));
   const std::string ng = dir_.file("out.pcapng");
   ASSERT_TRUE(export_capture(c->source_path, c->index_path, ng));
-  // The interface block after the 28-byte section header: link type 1, then if_fcslen (code 13) of 4 bytes.
+  // The interface block after the 28-byte section header: link type 1, then if_fcslen (code 13) of 32 bits.
   const std::string bytes = pcaptest::read_file(ng);
   ASSERT_GE(bytes.size(), 28u + 32u);
   EXPECT_EQ(bytes.substr(28 + 8, 2), std::string("\x01\x00", 2));
-  EXPECT_EQ(bytes.substr(28 + 16, 5), std::string("\x0d\x00\x01\x00\x04", 5));
+  EXPECT_EQ(bytes.substr(28 + 16, 5), std::string("\x0d\x00\x01\x00\x20", 5));
   for (const std::string& out : {classic, ng}) {
     const std::vector<std::string> fields = {"eth.fcs", "ip.src", "udp.srcport"};
     EXPECT_EQ(tshark_fields(out, fields), tshark_fields(source, fields)) << out;

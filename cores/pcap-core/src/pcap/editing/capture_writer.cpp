@@ -223,9 +223,9 @@ namespace {
 
 // Lays an interface description block out at `at` (room for 40 bytes); returns its length.
 std::uint32_t put_interface_block(std::uint8_t* at, std::uint32_t link_type, std::uint32_t resolution,
-                                  std::uint8_t fcs_bytes) {
+                                  std::uint8_t fcs_bits) {
   const auto tsresol = pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units);
-  const std::uint32_t length = pcapng_interface_block_length(resolution, fcs_bytes);
+  const std::uint32_t length = pcapng_interface_block_length(resolution, fcs_bits);
   std::memset(at, 0, length);
   put32(at, 1);
   put32(at + 4, length);
@@ -240,39 +240,39 @@ std::uint32_t put_interface_block(std::uint8_t* at, std::uint32_t link_type, std
     option += 8;
   };
   if (tsresol) put_option(9, *tsresol);         // if_tsresol
-  if (fcs_bytes != 0) put_option(13, fcs_bytes);  // if_fcslen
+  if (fcs_bits != 0) put_option(13, fcs_bits);  // if_fcslen
   put32(at + length - 4, length);
   return length;
 }
 
 }  // namespace
 
-std::uint32_t pcapng_interface_block_length(std::uint32_t resolution, std::uint8_t fcs_bytes) noexcept {
+std::uint32_t pcapng_interface_block_length(std::uint32_t resolution, std::uint8_t fcs_bits) noexcept {
   const std::uint32_t options = (pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units) ? 8 : 0) +
-                                (fcs_bytes != 0 ? 8 : 0);
+                                (fcs_bits != 0 ? 8 : 0);
   return options == 0 ? 20 : 20 + options + 4;
 }
 
 Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
-                                    std::uint8_t fcs_bytes) {
+                                    std::uint8_t fcs_bits) {
   RecordSink out(out_fd);
-  return write_pcapng_interface(out, link_type, resolution, fcs_bytes);
+  return write_pcapng_interface(out, link_type, resolution, fcs_bits);
 }
 
 Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
-                                    std::uint8_t fcs_bytes) {
+                                    std::uint8_t fcs_bits) {
   std::uint8_t* b = out.reserve(40);
-  return out.commit(put_interface_block(b, link_type, resolution, fcs_bytes));
+  return out.commit(put_interface_block(b, link_type, resolution, fcs_bits));
 }
 
 Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
-                                 std::uint8_t fcs_bytes) {
+                                 std::uint8_t fcs_bits) {
   RecordSink out(out_fd);
-  return write_pcapng_header(out, link_type, resolution, fcs_bytes);
+  return write_pcapng_header(out, link_type, resolution, fcs_bits);
 }
 
 Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
-                                 std::uint8_t fcs_bytes) {
+                                 std::uint8_t fcs_bits) {
   std::uint8_t* b = out.reserve(28 + 40);
   std::memset(b, 0, 28);
   put32(b, 0x0A0D0D0Au);
@@ -282,7 +282,7 @@ Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::
   put16(b + 14, 0);
   std::memset(b + 16, 0xFF, 8);  // section length not given
   put32(b + 24, 28);
-  const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution, fcs_bytes);
+  const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution, fcs_bits);
   return out.commit(28 + idb);
 }
 

@@ -38,9 +38,9 @@ struct ExportWriteContext {
   PacketNumberSet noted;  // packets with a note, read once: only these are looked up
   std::map<std::uint32_t, std::uint32_t> interfaces;   // pcapng: link type -> interface id
   // The frame-check-sequence information of the capture's classic network field (see kLinkTypeFieldKey): the
-  // link type it belongs to and its FCS length in bytes, which that link type's pcapng interface declares.
+  // link type it belongs to and its FCS length in bits, which that link type's pcapng interface declares.
   std::uint32_t fcs_link_type = 0;
-  std::uint8_t fcs_bytes = 0;
+  std::uint8_t fcs_bits = 0;
   std::vector<std::uint64_t> snapshot_length_fields;  // file offsets of every snapshot length field
   std::uint32_t longest_record = 0;
 };
@@ -62,7 +62,7 @@ Result<std::optional<std::string>> load_latest_note(SqliteConnection& conn, std:
 // The interface of the row's link type, declaring a new one first when it is the type's first record.
 Result<std::uint32_t> interface_for(ExportWriteContext& ctx, std::uint32_t link_type) {
   if (auto it = ctx.interfaces.find(link_type); it != ctx.interfaces.end()) return it->second;
-  const std::uint8_t fcs = link_type == ctx.fcs_link_type ? ctx.fcs_bytes : 0;
+  const std::uint8_t fcs = link_type == ctx.fcs_link_type ? ctx.fcs_bits : 0;
   if (auto w = write_pcapng_interface(ctx.out, link_type, ctx.resolution, fcs); !w) return fail(w.error());
   const auto id = static_cast<std::uint32_t>(ctx.interfaces.size());
   ctx.interfaces.emplace(link_type, id);
@@ -189,12 +189,12 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   ctx.resolution = *resolution;
   ctx.noted = std::move(noted);
   ctx.fcs_link_type = *link_type;
-  ctx.fcs_bytes = static_cast<std::uint8_t>(link_type_fcs_bytes(link_field));
+  ctx.fcs_bits = static_cast<std::uint8_t>(link_type_fcs_bits(link_field));
   if (pcapng) {
-    if (auto h = write_pcapng_header(ctx.out, *link_type, *resolution, ctx.fcs_bytes); !h) return fail(h.error());
+    if (auto h = write_pcapng_header(ctx.out, *link_type, *resolution, ctx.fcs_bits); !h) return fail(h.error());
     ctx.interfaces.emplace(*link_type, 0);
     ctx.snapshot_length_fields.push_back(28 + 12);
-    ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution, ctx.fcs_bytes);
+    ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution, ctx.fcs_bits);
   } else {
     if (auto h = write_pcap_header(ctx.out, link_field, *resolution); !h) return fail(h.error());
     ctx.snapshot_length_fields.push_back(16);
