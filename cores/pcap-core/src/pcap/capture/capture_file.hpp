@@ -50,7 +50,9 @@ class CaptureFile {
 
   // Takes over an open descriptor whose position is `start` (0 for a file just opened).
   explicit CaptureFile(tindral::Fd fd, std::uint64_t start = 0);
-  // Opens a capture file read-only. Fails with Io and the OS text; never creates anything.
+  // Opens a capture file read-only. Fails with Io and the OS text, or with Io "capture path is not a regular
+  // file: {path}" (the path as text, invalid UTF-8 as U+FFFD) for a FIFO, device or folder, at once: opening
+  // never waits for a writer. Never creates anything.
   static CaptureResult<CaptureFile> open(const std::string& path);
 
   CaptureFile(CaptureFile&&) noexcept = default;
