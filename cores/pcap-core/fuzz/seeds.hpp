@@ -1,35 +1,13 @@
-// The seed registry of the fuzz targets: each fuzz/seeds_<topic>.cpp registers the seed files of its targets,
-// made by the test-support builders, and the one seeds program (seeds_main.cpp) writes them all into
-// <dir>/<target>/ at build time. Nothing is downloaded.
+// The capture core's names for the shared seed registry of the fuzz targets (cores/base/fuzz/seed_registry.hpp).
 #pragma once
 
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
+#include "seed_registry.hpp"
 
 namespace pcapfuzz {
 
-struct Seed {
-  std::string name;   // file name inside the target's folder
-  std::string bytes;  // the whole input
-};
-
-struct SeedSource {
-  std::string target;  // the fuzz target's name, e.g. "fuzz_classic_pcap"
-  std::function<std::vector<Seed>()> make;
-};
-
-inline std::vector<SeedSource>& seed_sources() {
-  static std::vector<SeedSource> sources;
-  return sources;
-}
-
-// Registers at static initialisation: `static pcapfuzz::RegisterSeeds r("fuzz_x", [] { return ...; });`
-struct RegisterSeeds {
-  RegisterSeeds(std::string target, std::function<std::vector<Seed>()> make) {
-    seed_sources().push_back({std::move(target), std::move(make)});
-  }
-};
+using tindralfuzz::RegisterSeeds;
+using tindralfuzz::Seed;
+using tindralfuzz::seed_sources;
+using tindralfuzz::SeedSource;
 
 }  // namespace pcapfuzz

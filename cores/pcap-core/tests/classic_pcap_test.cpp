@@ -125,7 +125,7 @@ TEST_F(ClassicPcap, RecordsCarryPositionsLengthsAndEmptyPackets) {
   const ClassicPcapWriter w = ClassicPcapWriter(f).add(10, 20, frame(100), 1514).add(30, 40, "", 0).add(50, 60, frame(5));
   const FullRead r = read_all(put(w.bytes()));
   ASSERT_FALSE(r.error) << r.error->debug();
-  EXPECT_EQ(r.header, (pcap::PcapGlobalHeader{1000000, false, 7, 9, -3600, 5, 96, 113}));
+  EXPECT_EQ(r.header, (pcap::PcapGlobalHeader{1000000, false, 7, 9, -3600, 5, 96, 113, 113}));
   ASSERT_EQ(r.records.size(), 3u);
   EXPECT_EQ(r.records[0], (pcap::PacketRecordHeader{1, 24, 40, 10, 20, 100, 1514, 113}));
   EXPECT_EQ(r.records[1], (pcap::PacketRecordHeader{2, 140, 156, 30, 40, 0, 0, 113}));
@@ -233,7 +233,7 @@ TEST_F(ClassicPcap, BytesByOffsetPreviewsAndOsErrors) {
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(pcap::read_capture_bytes_at(missing, 0, 1).error(), CaptureReadError::io("No such file or directory"));
   const FullRead folder = read_all(dir_.path().string());
-  EXPECT_EQ(folder.error, CaptureReadError::io("Is a directory"));
+  EXPECT_EQ(folder.error, CaptureReadError::io("capture path is not a regular file: " + dir_.path().string()));
   EXPECT_EQ(CaptureReadError::invalid("truncated capture header").debug(), "InvalidData(\"truncated capture header\")");
 }
 

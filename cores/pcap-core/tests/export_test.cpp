@@ -11,9 +11,12 @@
 #include "pcap/capture/sample_capture.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/editing/export_warnings.hpp"
+#include "pcap/editing/verification.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/text/utf8.hpp"
 #include "support/effective_capture.hpp"
+#include "support/pcap_writer.hpp"
+#include "support/pcapng_builder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -326,6 +329,75 @@ TEST_F(Export, TheExampleCaptureExportsUneditedByteForByte) {
   ASSERT_TRUE(n);
   EXPECT_EQ(n->bytes_written, 5416u);
   EXPECT_EQ(fs::file_size(ng), 5416u);
+}
+
+// Simple packet blocks are packets like any other: a capture holding them opens whole and exports whole, and
+// the verification reads every one back.
+TEST_F(Export, SimplePacketsOpenAndExportWhole) {
+  const auto frames = pcaptest::udp_frames(4);
+  const auto text = [&](std::size_t i) { return std::string(frames[i].bytes.begin(), frames[i].bytes.end()); };
+  pcaptest::PcapngBuilder b;
+  b.section_header().interface(1, 0).simple_packet(text(0)).enhanced_packet(0, 1700000000000001ull, text(1));
+  b.simple_packet(text(2)).simple_packet(text(3));
+  const std::string source = dir_.file("simple.pcapng");
+  b.write(source);
+  auto c = index_capture_file(source, dir_.file("simple.sqlite"));
+  ASSERT_TRUE(c) << c.error().message;
+  EXPECT_EQ(c->facts.packet_count, 4u);
+  const std::size_t source_packets = lines(pcaptest::run_checker({"tshark", "-r", source})).size();
+  EXPECT_EQ(source_packets, 4u);
+  for (const char* name : {"out.pcap", "out.pcapng"}) {
+    const std::string out = dir_.file(name);
+    auto r = export_capture(c->source_path, c->index_path, out);
+    ASSERT_TRUE(r) << name << ": " << r.error().message;
+    EXPECT_EQ(r->packets_written, 4u) << name;
+    EXPECT_EQ(lines(pcaptest::run_checker({"tshark", "-r", out})).size(), source_packets) << name;
+    EXPECT_EQ(tshark_fields(out, {"frame.cap_len"}), tshark_fields(source, {"frame.cap_len"})) << name;
+    auto v = verify_export_file(*c, out);
+    ASSERT_TRUE(v) << v.error().message;
+    EXPECT_EQ(v->packets_verified, 4u) << name;
+    EXPECT_TRUE(v->errors.empty()) << name;
+  }
+}
+
+// A classic network field with frame-check-sequence bits: the classic export writes it as it was read, the
+// pcapng export the link type with the FCS length as if_fcslen; both read back as the same Ethernet packets.
+TEST_F(Export, TheFrameCheckSequenceInformationOfTheLinkTypeSurvivesBothExports) {
+  pcaptest::ClassicPcapFormat format;
+  format.link_type = 0x24000001;  // FCS present, two 16-bit words
+  pcaptest::ClassicPcapWriter w(format);
+  for (const auto& frame : pcaptest::udp_frames(3)) {
+    w.add(1700000000, 5, std::string(frame.bytes.begin(), frame.bytes.end()) + std::string(4, '\x5a'));
+  }
+  const std::string source = dir_.file("fcs.pcap");
+  w.write(source);
+  auto c = index_capture_file(source, dir_.file("fcs.sqlite"));
+  ASSERT_TRUE(c) << c.error().message;
+
+  const std::string classic = dir_.file("out.pcap");
+  ASSERT_TRUE(export_capture(c->source_path, c->index_path, classic));
+  EXPECT_EQ(pcaptest::read_file(classic), pcaptest::read_file(source));
+  const std::string ng = dir_.file("out.pcapng");
+  ASSERT_TRUE(export_capture(c->source_path, c->index_path, ng));
+  // The interface block after the 28-byte section header: link type 1, then if_fcslen (code 13) of 32 bits.
+  const std::string bytes = pcaptest::read_file(ng);
+  ASSERT_GE(bytes.size(), 28u + 32u);
+  EXPECT_EQ(bytes.substr(28 + 8, 2), std::string("\x01\x00", 2));
+  EXPECT_EQ(bytes.substr(28 + 16, 5), std::string("\x0d\x00\x01\x00\x20", 5));
+  for (const std::string& out : {classic, ng}) {
+    const std::vector<std::string> fields = {"eth.fcs", "ip.src", "udp.srcport"};
+    EXPECT_EQ(tshark_fields(out, fields), tshark_fields(source, fields)) << out;
+    auto v = verify_export_file(*c, out);
+    ASSERT_TRUE(v) << v.error().message;
+    EXPECT_EQ(v->packets_verified, 3u) << out;
+    EXPECT_TRUE(v->errors.empty()) << out;
+  }
+  auto plain_v = verify_export_file(*c, classic);
+  auto ng_v = verify_export_file(*c, ng);
+  ASSERT_TRUE(plain_v && ng_v);
+  EXPECT_EQ(plain_v->ipv4_checksums_ok, 3u);
+  EXPECT_EQ(ng_v->ipv4_checksums_ok, 3u);
+  EXPECT_EQ(plain_v->transport_checksums_ok, ng_v->transport_checksums_ok);
 }
 
 }  // namespace

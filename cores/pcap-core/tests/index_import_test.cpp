@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "pcap/capture/sample_capture.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/text/utf8.hpp"
 #include "support/frames.hpp"
 #include "support/index_fixture.hpp"
 #include "support/pcap_writer.hpp"
@@ -224,7 +226,7 @@ TEST_F(IndexImportTest, ToolConversionsAndPcapngSectionsAndMixedUnitsMatchTshark
   EXPECT_EQ(h.facts.link_type, 1u);
 }
 
-TEST_F(IndexImportTest, PcapngDataOffsetsAndSkippedBlocks) {
+TEST_F(IndexImportTest, PcapngDataOffsetsSimplePacketsAndSkippedBlocks) {
   pcaptest::PcapngBuilder b;
   b.section_header().interface(1, 65535, {pcaptest::if_tsresol(3)});  // milliseconds
   b.enhanced_packet(0, 1700000000123ull, udp_frame(60));
@@ -236,20 +238,30 @@ TEST_F(IndexImportTest, PcapngDataOffsetsAndSkippedBlocks) {
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
   EXPECT_EQ(h->facts.timestamp_resolution, 1000u);
+  EXPECT_EQ(h->facts.packet_count, 3u);
   EXPECT_EQ(h->facts.last_timestamp_sec, 1700000001u);
   EXPECT_EQ(h->facts.last_timestamp_usec, 999u);
   const auto rows = stored_rows(index());
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].record_offset + 28, rows[0].data_offset);
-  EXPECT_EQ(rows[1].captured_len, 80);
+  // The simple packet: data 12 bytes into its block, the enhanced packet's time before it, decoded like any.
+  EXPECT_EQ(rows[1].record_offset + 12, rows[1].data_offset);
+  EXPECT_EQ(rows[1].captured_len, 70);
+  EXPECT_EQ(rows[1].sec, 1700000000);
+  EXPECT_EQ(rows[1].frac, 123);
+  EXPECT_EQ(rows[1].protocol, "UDP");
+  EXPECT_EQ(rows[1].preview, udp_frame(70).substr(0, 64));
+  EXPECT_EQ(rows[2].captured_len, 80);
 
   std::vector<CapturePacketLocation> walk;
   auto facts = for_each_capture_packet(path, walk);
   ASSERT_TRUE(facts.has_value()) << facts.error().text();
   EXPECT_EQ(facts->units_per_second, 1000u);
-  ASSERT_EQ(walk.size(), 2u);
-  EXPECT_EQ(walk[0], (CapturePacketLocation{1, static_cast<std::uint64_t>(rows[0].data_offset), 60, 1}));
-  EXPECT_EQ(walk[1], (CapturePacketLocation{2, static_cast<std::uint64_t>(rows[1].data_offset), 80, 1}));
+  ASSERT_EQ(walk.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(walk[i], (CapturePacketLocation{i + 1, static_cast<std::uint64_t>(rows[i].data_offset),
+                                              static_cast<std::uint32_t>(rows[i].captured_len), 1}));
+  }
 
   pcaptest::PcapngBuilder empty;
   empty.section_header();
@@ -394,6 +406,63 @@ TEST_F(IndexImportTest, ExampleCaptureImportsWithItsAnnotations) {
   EXPECT_EQ(h->facts.first_timestamp_sec, 1732800000u);
   EXPECT_EQ(h->facts.first_timestamp_usec, 10000u);
   EXPECT_EQ(h->facts.last_timestamp_usec, 805000u);
+}
+
+TEST_F(IndexImportTest, FrameCheckSequenceBitsOfTheLinkTypeFieldLeaveTheLinkTypeAlone) {
+  // The network field of a classic file may carry the FCS length above the link type: bit 26 set and the top
+  // four bits counting 16-bit words (2: the four bytes of an Ethernet FCS).
+  const std::uint32_t with_fcs = 0x24000001;
+  auto frames = [](ClassicPcapWriter w) {
+    w.add(1700000000, 1, udp_frame(64) + std::string(4, '\xfc'));
+    w.add(1700000000, 2, str(pcaptest::ethernet(pcaptest::arp(1, pcaptest::kMacA, pcaptest::ip4("10.0.0.1"), {},
+                                                              pcaptest::ip4("10.0.0.2")),
+                                                0x0806)));
+    return w;
+  };
+  ClassicPcapFormat plain_format, fcs_format;
+  fcs_format.link_type = with_fcs;
+  const std::string plain = dir_.file("plain.pcap"), fcs = dir_.file("fcs.pcap");
+  frames(ClassicPcapWriter(plain_format)).write(plain);
+  frames(ClassicPcapWriter(fcs_format)).write(fcs);
+
+  auto plain_index = index_capture_file(plain, dir_.file("plain.sqlite"));
+  auto fcs_index = index_capture_file(fcs, dir_.file("fcs.sqlite"));
+  ASSERT_TRUE(plain_index && fcs_index);
+  EXPECT_EQ(fcs_index->facts.link_type, 1u);
+  const auto plain_rows = stored_rows(dir_.file("plain.sqlite"));
+  const auto fcs_rows = stored_rows(dir_.file("fcs.sqlite"));
+  ASSERT_EQ(fcs_rows.size(), plain_rows.size());
+  for (std::size_t i = 0; i < fcs_rows.size(); ++i) {
+    EXPECT_EQ(fcs_rows[i].link_type, 1);
+    EXPECT_EQ(fcs_rows[i].protocol, plain_rows[i].protocol);
+    EXPECT_EQ(fcs_rows[i].src, plain_rows[i].src);
+    EXPECT_EQ(fcs_rows[i].dst, plain_rows[i].dst);
+    EXPECT_EQ(fcs_rows[i].info, plain_rows[i].info);
+  }
+  EXPECT_EQ(fcs_rows[0].protocol, "UDP");
+  // The whole field is kept for the export, and only where it says more than the link type.
+  const auto facts = captures_values(dir_.file("fcs.sqlite"));
+  EXPECT_EQ(facts.at("link_type"), "1");
+  EXPECT_EQ(facts.at(std::string(kLinkTypeFieldKey)), std::to_string(with_fcs));
+  EXPECT_EQ(captures_values(dir_.file("plain.sqlite")).count(std::string(kLinkTypeFieldKey)), 0u);
+}
+
+TEST_F(IndexImportTest, APathThatIsNoRegularFileFailsAtOnce) {
+  const std::string fifo = dir_.file("capture\xff.pcap");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No process ever writes the FIFO: opening it must not wait for one.
+  for (const std::string& path : {fifo, dir_.path().string()}) {
+    SCOPED_TRACE(path);
+    auto opened = CaptureFile::open(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              CaptureReadError::io("capture path is not a regular file: " + text::decode_utf8_lossy(path)));
+    auto h = index_capture_file(path, index());
+    ASSERT_FALSE(h);
+    EXPECT_EQ(h.error().message, "capture path is not a regular file: " + text::decode_utf8_lossy(path));
+    EXPECT_TRUE(stored_rows(index()).empty());
+  }
+  EXPECT_NE(text::decode_utf8_lossy(fifo).find("\uFFFD"), std::string::npos);  // the path's invalid byte
 }
 
 }  // namespace

@@ -107,7 +107,6 @@ TEST_F(Pcapng, FailureTableAndEdgeCases) {
        one()
            .name_resolution(0x0A000001, "host.internal")
            .enhanced_packet(0, 5, frame(30))
-           .simple_packet(frame(30))
            .interface_statistics(0, 6)
            .custom_block(32473, frame(5000))
            .custom_block(32473, "", false)
@@ -118,6 +117,12 @@ TEST_F(Pcapng, FailureTableAndEdgeCases) {
            .bytes(),
        3, std::nullopt},
       {"packet of captured length 0", one().enhanced_packet(0, 1, "", 60).bytes(), 1, std::nullopt},
+      {"simple packet block of total length 12", one().block(3, "").bytes(), 0,
+       CaptureReadError::invalid("pcapng block has invalid total length")},
+      {"simple packet block without an interface", PcapngBuilder().section_header().simple_packet(frame(8)).bytes(),
+       0, CaptureReadError::invalid("pcapng packet references missing interface 0")},
+      {"simple packet whose data runs past the body", one().simple_packet(frame(8), 100).bytes(), 0,
+       CaptureReadError::invalid("truncated pcapng packet data")},
   };
   // Packets that the table checks further below.
   cases.push_back({"if_tsresol 9", PcapngBuilder().section_header().interface(1, 65535, {if_tsresol(9)})
@@ -174,7 +179,7 @@ TEST_F(Pcapng, PacketRecordsAcrossSectionsAndByteOrders) {
   EXPECT_EQ(le.packets[2].header.timestamp_frac, 5u);
   EXPECT_EQ(le.section.packet_count, 3u);
   // The summary is the first interface of the last section.
-  EXPECT_EQ(pcap::default_pcapng_interface(le.section), (pcap::PcapGlobalHeader{1000, false, 1, 0, 0, 0, 0, 228}));
+  EXPECT_EQ(pcap::default_pcapng_interface(le.section), (pcap::PcapGlobalHeader{1000, false, 1, 0, 0, 0, 0, 228, 228}));
 
   const Read be = read_bytes(build(true));
   ASSERT_FALSE(be.error) << be.error->debug();
@@ -183,6 +188,53 @@ TEST_F(Pcapng, PacketRecordsAcrossSectionsAndByteOrders) {
     EXPECT_EQ(be.packets[i].header, le.packets[i].header);
     EXPECT_EQ(be.packets[i].interface, le.packets[i].interface);
   }
+  EXPECT_EQ(be.data, le.data);
+}
+
+TEST_F(Pcapng, SimplePacketsArePacketsOfInterfaceZeroWithThePreviousTimestamp) {
+  auto build = [](bool big) {
+    return PcapngBuilder()
+        .section_header(big)
+        .interface(1, 64, {if_tsresol(9)})
+        .interface(113, 0, {if_tsresol(3)})
+        .simple_packet(frame(40))                             // first of its section: timestamp 0
+        .enhanced_packet(1, 1732800000ull * 1000 + 250, frame(20))
+        .simple_packet(frame(100))                            // longer than the snap length of 64
+        .simple_packet(frame(64), 1514)                       // cut by the snap length when it was captured
+        .section_header(big)
+        .interface(101, 0)
+        .simple_packet(frame(10))                             // a new section forgets the timestamp
+        .bytes();
+  };
+  const Read le = read_bytes(build(false));
+  ASSERT_FALSE(le.error) << le.error->debug();
+  ASSERT_EQ(le.packets.size(), 5u);
+  const std::uint64_t first = 28 + 32 + 32;
+  EXPECT_EQ(le.packets[0].header, (pcap::PacketRecordHeader{1, first, first + 12, 0, 0, 40, 40, 1}));
+  EXPECT_EQ(le.packets[0].interface_id, 0u);
+  EXPECT_EQ(le.data[0], frame(40));
+  // The enhanced packet's 250 ms in its own milliseconds; the simple packets after it take that instant in
+  // interface 0's nanoseconds.
+  EXPECT_EQ(le.packets[1].header.timestamp_frac, 250u);
+  for (std::size_t i : {2u, 3u}) {
+    EXPECT_EQ(le.packets[i].header.timestamp_sec, 1732800000u) << i;
+    EXPECT_EQ(le.packets[i].header.timestamp_frac, 250000000u) << i;
+    EXPECT_EQ(le.packets[i].header.link_type, 1u) << i;
+  }
+  EXPECT_EQ(le.packets[2].header.captured_len, 64u);
+  EXPECT_EQ(le.packets[2].header.original_len, 100u);
+  EXPECT_EQ(le.data[2], frame(100).substr(0, 64));
+  EXPECT_EQ(le.packets[3].header.captured_len, 64u);
+  EXPECT_EQ(le.packets[3].header.original_len, 1514u);
+  EXPECT_EQ(le.data[3], frame(64));
+  EXPECT_EQ(le.packets[4].header.packet_number, 5u);
+  EXPECT_EQ(le.packets[4].header.timestamp_sec, 0u);
+  EXPECT_EQ(le.packets[4].header.link_type, 101u);
+
+  const Read be = read_bytes(build(true));
+  ASSERT_FALSE(be.error) << be.error->debug();
+  ASSERT_EQ(be.packets.size(), le.packets.size());
+  for (std::size_t i = 0; i < le.packets.size(); ++i) EXPECT_EQ(be.packets[i].header, le.packets[i].header) << i;
   EXPECT_EQ(be.data, le.data);
 }
 
@@ -249,8 +301,15 @@ TEST(PcapngGuards, SingleBlockReadersRefuseWhatTheBlockReaderNeverPasses) {
             CaptureReadError::invalid("pcapng interface block appeared before section header"));
   EXPECT_EQ(pcap::read_pcapng_enhanced_packet(none, bytes, 0).error(),
             CaptureReadError::invalid("pcapng packet block appeared before section header"));
+  EXPECT_EQ(pcap::read_pcapng_simple_packet(none, bytes, 0).error(),
+            CaptureReadError::invalid("pcapng packet block appeared before section header"));
+  pcap::PcapngSection started;
+  started.byte_order = pcap::PcapngByteOrder::LittleEndian;
+  started.interfaces.push_back({1, 0, 1000000});
+  EXPECT_EQ(pcap::read_pcapng_simple_packet(started, bytes.first(3), 0).error(),
+            CaptureReadError::invalid("pcapng block has invalid total length"));
   EXPECT_EQ(none.packet_count, 0u);
-  EXPECT_EQ(pcap::default_pcapng_interface(none), (pcap::PcapGlobalHeader{1000000, false, 1, 0, 0, 0, 65535, 1}));
+  EXPECT_EQ(pcap::default_pcapng_interface(none), (pcap::PcapGlobalHeader{1000000, false, 1, 0, 0, 0, 65535, 1, 1}));
 }
 
 TEST_F(Pcapng, SurveyTakesTheFinestUnitsOfInterfacesThatPacketsName) {
@@ -268,7 +327,7 @@ TEST_F(Pcapng, SurveyTakesTheFinestUnitsOfInterfacesThatPacketsName) {
   auto survey = pcap::survey_pcapng_capture(*file);
   ASSERT_TRUE(survey) << survey.error().debug();
   EXPECT_EQ(survey->packet_count, 2u);
-  EXPECT_EQ(survey->summary, (pcap::PcapGlobalHeader{1000000000, false, 1, 0, 0, 0, 200, 101}));
+  EXPECT_EQ(survey->summary, (pcap::PcapGlobalHeader{1000000000, false, 1, 0, 0, 0, 200, 101, 101}));
 
   // No packets: the default of the last section.
   PcapngBuilder().section_header().interface(105, 7, {if_tsresol(3)}).section_header().write(path);
@@ -277,7 +336,7 @@ TEST_F(Pcapng, SurveyTakesTheFinestUnitsOfInterfacesThatPacketsName) {
   auto empty = pcap::survey_pcapng_capture(*empty_file);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->packet_count, 0u);
-  EXPECT_EQ(empty->summary, (pcap::PcapGlobalHeader{1000000, false, 1, 0, 0, 0, 65535, 1}));
+  EXPECT_EQ(empty->summary, (pcap::PcapGlobalHeader{1000000, false, 1, 0, 0, 0, 65535, 1, 1}));
 
   PcapngBuilder().section_header().interface(1).enhanced_packet(0, 1, frame(8), {}, 9).write(path);
   auto bad_file = pcap::CaptureFile::open(path);

@@ -112,8 +112,9 @@ TEST_F(PcapngTools, EditcapCatAndMergecapFilesReadAsTsharkReadsThem) {
 }
 
 TEST_F(PcapngTools, BigEndianBuilderFileWithUnits64And1000) {
-  // One file with the blocks that are passed over, and its twin without the simple packet and custom blocks:
-  // tshark shows those as frames, our reader passes them over, so tshark reads the twin.
+  // One file with the blocks that are passed over, and its twin without the custom block, which tshark shows as
+  // a frame and our reader passes over. Simple packets are packets to both readers; tshark gives them no time,
+  // ours the time of the packet before them, so that column of theirs is left out.
   auto build = [](bool with_extras) {
     PcapngBuilder b;
     b.section_header(true, {{4, "tindral tests"}})
@@ -122,22 +123,28 @@ TEST_F(PcapngTools, BigEndianBuilderFileWithUnits64And1000) {
         .enhanced_packet(0, 1732800000ull * 64 + 63, payload(70, 1))
         .name_resolution(0xC0A80001, "gateway.internal")
         .enhanced_packet(1, 1732800000ull * 1000 + 999, payload(1514, 2), 1600);
-    if (with_extras) b.simple_packet(payload(50, 3));
+    b.simple_packet(payload(50, 3));
     b.interface_statistics(0, 1732800001ull * 64);
     if (with_extras) b.custom_block(32473, payload(33, 4));
     b.enhanced_packet(0, 1732800002ull * 64 + 1, payload(0, 5), 60)
         .section_header(false)
         .interface(1, 65535, {if_tsresol(3)})
         .enhanced_packet(0, 1732800003ull * 1000 + 5, payload(99, 6), 99);
-    if (with_extras) b.simple_packet(payload(20, 7));
+    b.simple_packet(payload(20, 7));
     return b;
   };
   const std::string path = dir_.file("be.pcapng"), twin = dir_.file("be-twin.pcapng");
   build(true).write(path);
   build(false).write(twin);
   pcaptest::expect_capinfos_format(path, "pcapng");
-  const std::string ours = our_fields(path);
-  EXPECT_EQ(lines(ours), 4u);
+  std::string ours = our_fields(path);
+  EXPECT_EQ(lines(ours), 6u);
+  const std::string simples[] = {"3\t0\t1732800001.000000000\t", "6\t0\t1732800003.005000000\t"};
+  for (const std::string& simple : simples) {
+    const auto at = ours.find(simple);
+    ASSERT_NE(at, std::string::npos) << simple;
+    ours.erase(at + 4, simple.size() - 5);
+  }
   EXPECT_EQ(ours, tshark_fields(twin));
   EXPECT_EQ(lines(tshark_fields(path)), 7u);
 }

@@ -102,11 +102,12 @@ TEST(SecretsMatcher, IdentifiersAndTheirExclusions) {
     const auto r = scan_one(udp_frame("127.0.0.1", "127.0.0.2", 1, 2, bytes_of("x"), c.mac, kBroadcast));
     EXPECT_EQ(r.kinds[9].occurrences, c.counted ? 1u : 0u) << net::format_mac_text(c.mac);
   }
-  // A unicast source is counted, an ARP frame gives only its MAC leaks and is decodable.
+  // A unicast source is counted; an ARP frame adds the sender and target of its body and is decodable.
   const auto arp_r = scan_one(ethernet(arp(1, kMacA, ip4("10.0.0.1"), MacAddress{}, ip4("10.0.0.2")), 0x0806, {},
                                        kBroadcast, kMacA));
-  EXPECT_EQ(texts_of(arp_r, LeakKind::Mac), (std::vector<std::string>{"02:00:00:00:00:0a"}));
-  EXPECT_EQ(arp_r.total_leaks, 1u);
+  EXPECT_EQ(texts_of(arp_r, LeakKind::Mac), (std::vector<std::string>{"02:00:00:00:00:0a", "02:00:00:00:00:0a"}));
+  EXPECT_EQ(texts_of(arp_r, LeakKind::Ipv4), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(arp_r.total_leaks, 4u);
   EXPECT_EQ(arp_r.undecodable_packets, 0u);
   // Undecodable shapes.
   Buffer ihl_low = udp_frame("10.0.0.1", "10.0.0.2", 1, 2, bytes_of("x"));
@@ -322,8 +323,10 @@ TEST_F(SecretsScanTest, CountsAgreeWithTshark) {
   };
   const IndexedCapture c = capture(frames);
   const SecretsScanReport r = scan(c);
-  const std::vector<std::string> fields = {"ip.src", "ip.dst", "ipv6.src", "ipv6.dst", "eth.dst", "eth.src",
-                                           "dns.qry.name", "http.host", "tls.handshake.extensions_server_name"};
+  const std::vector<std::string> fields = {"ip.src",       "ip.dst",    "ipv6.src",
+                                           "ipv6.dst",     "eth.dst",   "eth.src",
+                                           "dns.qry.name", "http.host", "tls.handshake.extensions_server_name",
+                                           "dns.a"};
   std::vector<std::string> argv = {"tshark", "-n", "-r", c.source_path.string(), "-T", "fields", "-E",
                                    "separator=/t", "-E", "occurrence=f"};
   for (const std::string& f : fields) argv.insert(argv.end(), {"-e", f});
@@ -336,7 +339,7 @@ TEST_F(SecretsScanTest, CountsAgreeWithTshark) {
     std::string cell;
     while (std::getline(cells, cell, '\t')) col.push_back(cell);
     col.resize(fields.size());
-    for (int i : {0, 1}) v4 += !col[i].empty();
+    for (int i : {0, 1, 9}) v4 += !col[i].empty();
     for (int i : {2, 3}) v6 += !col[i].empty() && !col[i].starts_with("2001:db8:");
     for (int i : {4, 5}) mac += !col[i].empty() && (std::stoi(col[i].substr(0, 2), nullptr, 16) & 1) == 0;
     dns += !col[6].empty();

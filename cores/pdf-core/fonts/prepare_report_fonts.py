@@ -1,15 +1,23 @@
 #!/usr/bin/python3
-"""Prepares the two report fonts that the program carries as read-only data.
+"""Prepares the fonts that the program carries as read-only data: the two report fonts, and from them the
+kit's fonts.
 
   prepare_report_fonts.py --digests FILE --inter-package TGZ --noto-collection TTC \
       --noto-copyright FILE --out DIR
+  prepare_report_fonts.py --digests FILE --kit-cutter EXE --inter-variable TTF \
+      --dejavu-mono TTF --dejavu-copyright FILE --out DIR
 
-Inputs, each checked against the pinned SHA-256 in the digest list before it is used:
+Report fonts. Inputs, each checked against the pinned SHA-256 in the digest list before it is used:
   inter-ui-4.1.1.tgz           the npm package (only read as an archive; nothing in it is run)
   variable/InterVariable.woff2 inside the package, decoded to TrueType with fontTools
   NotoSansCJK-Regular.ttc      Debian's collection; face 2 (Simplified Chinese) is copied table by table
                                into a standalone OpenType file, so that face index 0 is the SC face
 Outputs in DIR, checked as well: InterVariable.ttf, NotoSansCJKsc-Regular.otf, and the two licence texts.
+
+Kit fonts. The InterVariable.ttf of the report fonts (checked again) is cut by EXE, our hb-subset tool, into
+the static instances Inter-400.ttf, Inter-500.ttf and Inter-600.ttf; Debian's DejaVuSansMono.ttf is carried
+unchanged. Each is checked and written into DIR, with DejaVu's licence text as DejaVu-LICENSE.txt.
+
 Any mismatch ends with exit status 1 and a message naming the file and both digests; no output of a failed run
 is left behind under its final name.
 """
@@ -18,12 +26,15 @@ import hashlib
 import io
 import os
 import struct
+import subprocess
 import sys
 import tarfile
+import tempfile
 
 INTER_MEMBER = "package/variable/InterVariable.woff2"
 INTER_LICENCE = "package/LICENSE.txt"
 NOTO_FACE = 2
+KIT_WEIGHTS = (400, 500, 600)
 
 
 def fail(message):
@@ -110,31 +121,21 @@ def extract_face(ttc, index):
     return bytes(font)
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--digests", required=True)
-    p.add_argument("--inter-package", required=True)
-    p.add_argument("--noto-collection", required=True)
-    p.add_argument("--noto-copyright", required=True)
-    p.add_argument("--out", required=True)
-    a = p.parse_args()
-    digests = read_digests(a.digests)
+def read_checked(digests, name, path):
+    with open(path, "rb") as f:
+        data = f.read()
+    check(digests, name, data, path)
+    return data
 
-    for path in (a.inter_package, a.noto_collection, a.noto_copyright):
-        if not os.path.isfile(path):
-            fail(f"{path} is missing; run scripts/setup")
 
-    with open(a.inter_package, "rb") as f:
-        package = f.read()
-    check(digests, "inter-ui-4.1.1.tgz", package, a.inter_package)
+def prepare_report(a, digests):
+    package = read_checked(digests, "inter-ui-4.1.1.tgz", a.inter_package)
     with tarfile.open(fileobj=io.BytesIO(package), mode="r:gz") as tar:
         woff2 = tar.extractfile(INTER_MEMBER).read()
         inter_licence = tar.extractfile(INTER_LICENCE).read()
     check(digests, "InterVariable.woff2", woff2, f"{a.inter_package}:{INTER_MEMBER}")
 
-    with open(a.noto_collection, "rb") as f:
-        ttc = f.read()
-    check(digests, "NotoSansCJK-Regular.ttc", ttc, a.noto_collection)
+    ttc = read_checked(digests, "NotoSansCJK-Regular.ttc", a.noto_collection)
     with open(a.noto_copyright, "rb") as f:
         noto_licence = f.read()
 
@@ -149,6 +150,58 @@ def main():
     write_atomic(os.path.join(a.out, "NotoSansCJK-LICENSE.txt"), noto_licence)
     write_atomic(noto_path, noto)
     write_atomic(inter_path, inter)
+
+
+def prepare_kit(a, digests):
+    read_checked(digests, "InterVariable.ttf", a.inter_variable)
+    mono = read_checked(digests, "DejaVuSansMono.ttf", a.dejavu_mono)
+    with open(a.dejavu_copyright, "rb") as f:
+        mono_licence = f.read()
+    os.makedirs(a.out, exist_ok=True)
+    instances = {}
+    with tempfile.TemporaryDirectory(dir=a.out) as scratch:
+        for weight in KIT_WEIGHTS:
+            name = f"Inter-{weight}.ttf"
+            cut = os.path.join(scratch, name)
+            run = subprocess.run([a.kit_cutter, a.inter_variable, str(weight), cut],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                fail(f"cutting {name} failed: {run.stderr.strip()}")
+            with open(cut, "rb") as f:
+                instances[name] = f.read()
+            check(digests, name, instances[name], os.path.join(a.out, name) + " (cut)")
+    write_atomic(os.path.join(a.out, "DejaVu-LICENSE.txt"), mono_licence)
+    write_atomic(os.path.join(a.out, "DejaVuSansMono.ttf"), mono)
+    for name, data in instances.items():
+        write_atomic(os.path.join(a.out, name), data)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--digests", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--inter-package")
+    p.add_argument("--noto-collection")
+    p.add_argument("--noto-copyright")
+    p.add_argument("--kit-cutter")
+    p.add_argument("--inter-variable")
+    p.add_argument("--dejavu-mono")
+    p.add_argument("--dejavu-copyright")
+    a = p.parse_args()
+    kit = a.kit_cutter is not None
+    inputs = ((a.kit_cutter, a.inter_variable, a.dejavu_mono, a.dejavu_copyright) if kit
+              else (a.inter_package, a.noto_collection, a.noto_copyright))
+    if any(path is None for path in inputs):
+        p.error("the kit fonts need --kit-cutter, --inter-variable, --dejavu-mono and --dejavu-copyright; "
+                "the report fonts need --inter-package, --noto-collection and --noto-copyright")
+    for path in inputs:
+        if not os.path.isfile(path):
+            fail(f"{path} is missing; run scripts/setup")
+    digests = read_digests(a.digests)
+    if kit:
+        prepare_kit(a, digests)
+    else:
+        prepare_report(a, digests)
 
 
 if __name__ == "__main__":

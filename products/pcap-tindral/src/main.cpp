@@ -36,10 +36,11 @@ Result<void> run(const std::vector<std::string>& args) {
           [](const tindral::RunAcceptance& run) -> Result<void> {
             // On this thread, with no window and no worker thread. The catch makes an escaping exception unwind
             // through the run, so its scratch owner still removes the temporary folder; the text is the worker
-            // barrier's.
+            // barrier's. Ctrl-C and SIGTERM stop the run between steps, for the same reason.
+            const tindral::SmokeInterrupts interrupts;
             tindral::Result<std::string> report;
             try {
-              report = tindral::run_acceptance_smoke(run.output_dir);
+              report = tindral::run_acceptance_smoke(run.output_dir, nullptr, &interrupts.flag());
             } catch (...) {
               report = tindral::fail(tindral::kWorkerErrorDetail);
             }

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "pcap/capture/sample_capture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -47,7 +55,7 @@ assert report['packetsIndexed'] == 37 and report['packetsWritten'] == 37, report
 assert report['verifiedClean'] is True
 for key in ('leaksBefore', 'leaksAfter', 'checksumRepairs', 'aiBriefTokens'):
     assert type(report[key]) is int and report[key] >= 0, key
-assert report['leaksBefore'] > report['leaksAfter'], report
+assert report['leaksBefore'] > report['leaksAfter'] == 0, report
 assert report['outputSha256'] == sha, (report['outputSha256'], sha)
 brief = open(folder + '/ai-brief.md', 'rb').read()
 assert report['aiBriefTokens'] == max(1, len(brief) // 4), (report['aiBriefTokens'], len(brief))
@@ -128,6 +136,76 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+// A run of the binary in the background, its standard output and error in files, so that a test can watch
+// it and send it signals while it runs.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::vector<std::string>& argv, const fs::path& logs) : out_(logs / "out"), err_(logs / "err") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(null, 0), ::dup2(out, 1), ::dup2(err, 2);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~BackgroundRun() {
+    if (!done_ && pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      finish();
+    }
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  bool running() {
+    if (done_) return false;
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == pid_) {
+      done_ = true;
+      status_ = status;
+    }
+    return !done_;
+  }
+  // Waits until `ready` holds or the run ends (60 s at most); true when `ready` held while it still ran.
+  bool wait_until(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ready()) return running();
+      if (!running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the run neither got there nor ended";
+    return false;
+  }
+  void signal(int sig) const { ::kill(pid_, sig); }
+  // Waits for the end and gives the outputs and the exit status (128 + the signal that ended it).
+  pcaptest::ProcessOutput finish() {
+    if (!done_) {
+      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      done_ = true;
+    }
+    pcaptest::ProcessOutput r;
+    r.out = pcaptest::read_file(out_.string());
+    r.err = pcaptest::read_file(err_.string());
+    r.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    return r;
+  }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int status_ = 0;
+};
+
 // A new user's surroundings: home/ (empty), tmp/ (TMPDIR, empty) and work/ (the working folder).
 class NewUser : public ::testing::Test {
  protected:
@@ -150,9 +228,9 @@ class NewUser : public ::testing::Test {
   fs::path work() const { return root_.path() / "work"; }
   fs::path out() const { return work() / "out"; }
 
-  // Runs the binary in work/ with DISPLAY, WAYLAND_DISPLAY and the XDG folders unset, HOME=home/ and
-  // TMPDIR=tmp/ (or the given TMPDIR).
-  pcaptest::ProcessOutput run(const std::vector<std::string>& args, std::optional<std::string> tmpdir = {}) const {
+  // The command line that runs the binary in work/ with DISPLAY, WAYLAND_DISPLAY and the XDG folders unset,
+  // HOME=home/ and TMPDIR=tmp/ (or the given TMPDIR).
+  std::vector<std::string> command(const std::vector<std::string>& args, const std::string& tmpdir) const {
     std::vector<std::string> argv{"env",
                                   "-C",
                                   work().string(),
@@ -165,10 +243,21 @@ class NewUser : public ::testing::Test {
                                   "-u",
                                   "XDG_CACHE_HOME",
                                   "HOME=" + home().string(),
-                                  "TMPDIR=" + tmpdir.value_or(tmp().string()),
+                                  "TMPDIR=" + tmpdir,
                                   TINDRAL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return pcaptest::run_process(argv);
+    return argv;
+  }
+
+  std::vector<std::string> command(const std::vector<std::string>& args) const {
+    return command(args, tmp().string());
+  }
+
+  pcaptest::ProcessOutput run(const std::vector<std::string>& args) const {
+    return pcaptest::run_process(command(args));
+  }
+  pcaptest::ProcessOutput run(const std::vector<std::string>& args, const std::string& tmpdir) const {
+    return pcaptest::run_process(command(args, tmpdir));
   }
 
   pcaptest::ProcessOutput smoke(const std::string& folder) const {
@@ -207,7 +296,7 @@ TEST_F(NewUser, MalformedAcceptanceFormsGiveTheUsageErrorAndTouchNothing) {
   }
 }
 
-TEST_F(NewUser, FoldersThatDoNotExistFailWithThePathEscaped) {
+TEST_F(NewUser, FoldersThatCannotTakeTheFilesFailWithThePathEscaped) {
   pcaptest::write_file((work() / "a-file").string(), "x");
   struct Case {
     std::string folder;
@@ -218,7 +307,8 @@ TEST_F(NewUser, FoldersThatDoNotExistFailWithThePathEscaped) {
       {"/no/a\"b", R"("PCAP Tindral acceptance smoke failed: Output directory does not exist: /no/a\"b")"},
       {"/no/\\t\x01\n\x7f", R"("PCAP Tindral acceptance smoke failed: Output directory does not exist: /no/\\t\u0001\n\u007f")"},
       {"", R"("PCAP Tindral acceptance smoke failed: Output directory does not exist: ")"},
-      {"a-file", R"("PCAP Tindral acceptance smoke failed: Output directory does not exist: a-file")"},
+      {"a-file", R"("PCAP Tindral acceptance smoke failed: Output directory is not a directory: a-file")"},
+      {"a-file/below", R"("PCAP Tindral acceptance smoke failed: Not a directory (os error 20): a-file/below")"},
       {"out", R"("PCAP Tindral acceptance smoke failed: Output directory does not exist: out")"},
   };
   for (const Case& c : cases) {
@@ -323,6 +413,143 @@ TEST_F(NewUser, ALaterStepThatFailsKeepsTheEarlierFilesWhole) {
               "ok\n");
     expect_no_traces();
   }
+}
+
+// The originals of the addresses that the example capture carries inside ARP bodies and DNS answers, as tshark
+// reads them, and the same fields of another capture.
+std::set<std::string> payload_addresses(const fs::path& capture) {
+  const std::string out = pcaptest::run_checker(
+      {"tshark", "-n", "-r", capture.string(), "-T", "fields", "-E", "separator=,", "-E", "aggregator=,", "-e",
+       "arp.src.proto_ipv4", "-e", "arp.dst.proto_ipv4", "-e", "arp.src.hw_mac", "-e", "arp.dst.hw_mac", "-e",
+       "dns.a", "-e", "dns.aaaa", "-Y", "arp or dns"});
+  std::set<std::string> values;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= out.size(); ++i) {
+    if (i == out.size() || out[i] == ',' || out[i] == '\n') {
+      const std::string v = out.substr(start, i - start);
+      if (!v.empty() && v != "00:00:00:00:00:00") values.insert(v);
+      start = i + 1;
+    }
+  }
+  return values;
+}
+
+// The address as the bytes a capture holds it in, for dotted IPv4 and colon-separated MAC texts; none for
+// another form.
+std::optional<std::string> address_bytes(const std::string& text) {
+  const bool mac = text.size() == 17 && std::count(text.begin(), text.end(), ':') == 5;
+  if (!mac && std::count(text.begin(), text.end(), '.') != 3) return std::nullopt;
+  std::string bytes;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(mac ? ':' : '.', start);
+    if (end == std::string::npos) end = text.size();
+    bytes += static_cast<char>(std::stoi(text.substr(start, end - start), nullptr, mac ? 16 : 10));
+    start = end + 1;
+  }
+  return bytes;
+}
+
+// After the Vendor preset no original address is left in an ARP body or a DNS answer: tshark reads none there,
+// none of their bytes is anywhere in the export, and the brief names none of them.
+TEST_F(NewUser, TheSanitisedExportKeepsNoOriginalAddressInsidePayloads) {
+  fs::create_directory(out());
+  const auto r = smoke("out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path original = root_path() / "checkout-incident.pcap";
+  ASSERT_TRUE(pcap::write_sample_capture(original.string()));
+  const std::set<std::string> originals = payload_addresses(original);
+  for (const char* expected : {"10.24.8.14", "172.16.40.9", "00:1a:2b:3c:4d:5e", "00:16:3e:7a:8b:9c"}) {
+    EXPECT_EQ(originals.count(expected), 1u) << expected;
+  }
+  const std::set<std::string> after = payload_addresses(out() / "sanitized.pcap");
+  EXPECT_FALSE(after.empty());
+  const std::string exported = pcaptest::read_file((out() / "sanitized.pcap").string());
+  const std::string brief = pcaptest::read_file((out() / "ai-brief.md").string());
+  for (const std::string& address : originals) {
+    EXPECT_EQ(after.count(address), 0u) << address;
+    const std::optional<std::string> bytes = address_bytes(address);
+    ASSERT_TRUE(bytes) << address;
+    EXPECT_EQ(exported.find(*bytes), std::string::npos) << address;
+    EXPECT_EQ(brief.find(address), std::string::npos) << address;
+  }
+  EXPECT_NE(brief.find("VERIFIED CLEAN"), std::string::npos);
+}
+
+// SIGTERM or SIGINT at any moment of a run: it stops between steps, says so, and its scratch folder is gone.
+TEST_F(NewUser, ASignalledRunStopsAndLeavesNoScratchFolder) {
+  const auto has = [](const fs::path& p) { return [p] { return fs::exists(p); }; };
+  const auto scratch_made = [this] { return !names_in(tmp()).empty(); };
+  const struct {
+    const char* moment;
+    std::function<bool()> ready;
+    int sig;
+  } moments[] = {
+      {"scratch folder made", scratch_made, SIGTERM},
+      {"scratch folder made", scratch_made, SIGINT},
+      {"capture exported", has(out() / "sanitized.pcap"), SIGINT},
+      {"manifest written", has(out() / "manifest.json"), SIGTERM},
+      {"review written", has(out() / "review.pdf"), SIGINT},
+  };
+  int interrupted = 0;
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.moment);
+    fs::remove_all(out());
+    fs::create_directory(out());
+    BackgroundRun run(command({"--acceptance-smoke", "--output-dir", "out"}), root_path());
+    if (run.wait_until(m.ready)) run.signal(m.sig);
+    const pcaptest::ProcessOutput r = run.finish();
+    if (r.status == 1) {
+      EXPECT_EQ(r.err, "Error: \"PCAP Tindral acceptance smoke failed: interrupted\"\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(fs::exists(out() / "report.json"));
+      ++interrupted;
+    } else if (r.status != 0) {
+      // The signal came after the run had ended and put the default handling back.
+      EXPECT_EQ(r.status, 128 + m.sig) << r.err;
+      EXPECT_TRUE(fs::exists(out() / "report.json"));
+    }
+    expect_no_traces();
+  }
+  EXPECT_GE(interrupted, 1);
+}
+
+// A run killed with SIGKILL cleans nothing up; the next run removes what it left, but not the folder of a run
+// that is still going.
+TEST_F(NewUser, TheNextRunSweepsWhatAKilledRunLeftButNotWhatALivingRunHolds) {
+  fs::create_directory(out());
+  const auto new_folder = [this](const std::set<std::string>& before) {
+    return [this, before] {
+      for (const auto& name : names_in(tmp())) {
+        if (!before.count(name) && fs::exists(tmp() / name / "checkout-incident.pcap")) return true;
+      }
+      return false;
+    };
+  };
+  fs::create_directory(work() / "held");
+  fs::create_directory(root_path() / "held-logs");
+  BackgroundRun held(command({"--acceptance-smoke", "--output-dir", "held"}), root_path() / "held-logs");
+  ASSERT_TRUE(held.wait_until(new_folder({})));
+  held.signal(SIGSTOP);  // frozen in the middle of its run, its lock held
+  const std::set<std::string> held_only = names_in(tmp());
+  ASSERT_EQ(held_only.size(), 1u);
+  const std::string held_folder = *held_only.begin();
+
+  BackgroundRun killed(command({"--acceptance-smoke", "--output-dir", "out"}), root_path());
+  ASSERT_TRUE(killed.wait_until(new_folder(held_only)));
+  killed.signal(SIGKILL);
+  EXPECT_EQ(killed.finish().status, 128 + SIGKILL);
+  ASSERT_EQ(names_in(tmp()).size(), 2u);  // the killed run removed nothing
+
+  const auto next = smoke("out");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(names_in(tmp()), std::set<std::string>{held_folder});
+  EXPECT_TRUE(fs::exists(tmp() / held_folder / "checkout-incident.pcap"));
+
+  held.signal(SIGCONT);
+  const auto resumed = held.finish();
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  expect_no_traces();
 }
 
 }  // namespace

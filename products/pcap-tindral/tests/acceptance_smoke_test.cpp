@@ -196,12 +196,77 @@ TEST(AcceptanceSmoke, AnOutputFolderThatIsNotAFolderFailsBeforeAnythingIsMade) {
   ScopedTmpdir tmpdir(dir.file("tmp"));
   fs::create_directory(dir.file("tmp"));
   pcaptest::write_file(dir.file("plain"), "x");
-  for (const std::string& path : {dir.file("missing"), dir.file("plain"), std::string()}) {
-    auto run = run_acceptance_smoke(path);
+  const std::string too_long = dir.file(std::string(300, 'n'));
+  const struct {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {dir.file("missing"), "Output directory does not exist: " + dir.file("missing")},
+      {std::string(), "Output directory does not exist: "},
+      {dir.file("plain"), "Output directory is not a directory: " + dir.file("plain")},
+      {dir.file("plain/below"), "Not a directory (os error 20): " + dir.file("plain/below")},
+      {too_long, "File name too long (os error 36): " + too_long},
+  };
+  for (const auto& c : cases) {
+    auto run = run_acceptance_smoke(c.path);
     ASSERT_FALSE(run);
-    EXPECT_EQ(run.error().text(), "Output directory does not exist: " + path);
+    EXPECT_EQ(run.error().text(), c.error);
   }
   EXPECT_TRUE(is_empty_folder(dir.file("tmp")));
+}
+
+// What earlier runs left in TMPDIR: a folder whose lock nobody holds goes; one a living run holds, one without
+// the lock file, a link and a name of another form stay.
+TEST(SmokeScratch, TheSweepRemovesOnlyFoldersWhoseLockNobodyHolds) {
+  pcaptest::TempDir dir;
+  ScopedTmpdir tmpdir(dir.path().string());
+  const auto folder = [&](const std::string& name, bool lock) {
+    fs::create_directory(dir.path() / name);
+    pcaptest::write_file((dir.path() / name / "checkout-incident.pcap").string(), "left behind");
+    if (lock) pcaptest::write_file((dir.path() / name / kSmokeScratchLockName).string(), "");
+    return dir.path() / name;
+  };
+  const fs::path stale = folder(".tmpAbC123", true);
+  fs::create_directory(stale / "deeper");
+  const fs::path unlocked = folder(".tmpNoLock", false);
+  const fs::path other_name = folder(".tmp-other-form", true);
+  fs::create_directory_symlink(stale, dir.path() / ".tmpLinked");
+  auto living = SmokeScratch::create();
+  ASSERT_TRUE(living) << living.error().text();
+  pcaptest::write_file((living->folder() / "checkout-incident.pcap").string(), "in use");
+
+  sweep_stale_smoke_scratch(dir.path());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(unlocked / "checkout-incident.pcap"));
+  EXPECT_TRUE(fs::exists(other_name / kSmokeScratchLockName));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / ".tmpLinked"));
+  EXPECT_TRUE(fs::exists(living->folder() / "checkout-incident.pcap"));
+  EXPECT_TRUE(fs::exists(living->folder() / kSmokeScratchLockName));
+
+  // A run sweeps before it starts, and its own folder goes when it ends.
+  const fs::path living_folder = living->folder();
+  const fs::path second = folder(".tmpSecond", true);
+  { SmokeScratch dropped(std::move(*living)); }
+  EXPECT_FALSE(fs::exists(living_folder));
+  auto run = run_acceptance_smoke(dir.file("no-such-output"));
+  ASSERT_FALSE(run);  // the output folder is checked first: nothing is swept for a run that cannot start
+  EXPECT_TRUE(fs::exists(second));
+  fs::create_directory(dir.file("out"));
+  ASSERT_TRUE(run_acceptance_smoke(dir.file("out")));
+  EXPECT_FALSE(fs::exists(second));
+}
+
+TEST(AcceptanceSmoke, ARaisedInterruptStopsTheRunAndLeavesNoScratchFolder) {
+  pcaptest::TempDir dir;
+  ScopedTmpdir tmpdir(dir.file("tmp"));
+  fs::create_directory(dir.file("tmp"));
+  fs::create_directory(dir.file("out"));
+  const std::atomic<bool> raised{true};
+  auto run = run_acceptance_smoke(dir.file("out"), nullptr, &raised);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().text(), "interrupted");
+  EXPECT_TRUE(is_empty_folder(dir.file("tmp")));
+  EXPECT_TRUE(is_empty_folder(dir.file("out")));
 }
 
 }  // namespace

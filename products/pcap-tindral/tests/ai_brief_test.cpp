@@ -7,9 +7,13 @@
 #include <sstream>
 
 #include "deliverables/ai_brief.hpp"
+#include "deliverables/review_report_parts.hpp"
 #include "example_capture_fixture.hpp"
 #include "pcap/editing/address_rewrite.hpp"
+#include "pcap/capture/sample_capture.hpp"
 #include "pcap/editing/rule_ops.hpp"
+#include "pcap/index/store/import.hpp"
+#include "pcap/index/store/sample.hpp"
 #include "support/effective_capture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -437,6 +441,59 @@ TEST_F(AiBriefClean, UncountedAddressesAreCleanAndOneCountedAddressIsNot) {
   const AiBriefDocument md = brief_of({frame("192.0.2.1", "172.16.5.9")}, 0);
   EXPECT_NE(md.text.find("Privacy status: **UNSCRUBBED WARNING"), std::string::npos) << md.text;
   EXPECT_EQ(md.remaining_leaks, 1u);
+}
+
+// The sample's fraction is microseconds on every capture: the example written in microseconds and the same
+// capture converted to nanoseconds by editcap give the same brief, in both forms, and the same report sample.
+TEST(AiBriefTimestamps, AMicrosecondAndANanosecondCaptureGiveTheSameBriefAndReportSample) {
+  pcaptest::TempDir dir;
+  std::filesystem::create_directory(dir.file("us"));
+  std::filesystem::create_directory(dir.file("ns"));
+  const std::string us = dir.file("us/checkout-incident.pcap"), ns = dir.file("ns/checkout-incident.pcap");
+  ASSERT_TRUE(pcap::write_sample_capture(us));
+  pcaptest::run_checker({"editcap", "-F", "nsecpcap", us, ns});
+  pcaptest::expect_capinfos_format(ns, "nanosecond pcap");
+
+  struct Made {
+    std::string markdown, json;
+    std::vector<std::vector<std::string>> report_sample;
+    std::vector<pcap::SamplePacketRow> sample;
+  };
+  const auto make = [&](const std::string& path, std::uint32_t resolution) {
+    Made made;
+    auto capture = pcap::index_capture_file(path, path + ".sqlite");
+    EXPECT_TRUE(capture) << capture.error().message;
+    if (!capture) return made;
+    EXPECT_EQ(capture->facts.timestamp_resolution, resolution);
+    auto overview = pcap::load_capture_overview(*capture);
+    auto secrets = pcap::scan_secrets(*capture, std::nullopt);
+    EXPECT_TRUE(overview && secrets);
+    if (!overview || !secrets) return made;
+    for (const std::uint8_t format : {std::uint8_t{0}, kAiBriefJson}) {
+      AiBriefOptions options;
+      options.format = format;
+      options.sample_size = 2;
+      auto brief = build_ai_brief(*capture, "checkout-incident.pcap", *overview, {}, *secrets, std::nullopt, options);
+      EXPECT_TRUE(brief);
+      if (brief) (format == 0 ? made.markdown : made.json) = brief->text;
+    }
+    auto sample = pcap::load_packet_sample(capture->index_path, std::nullopt, 32);
+    EXPECT_TRUE(sample);
+    if (sample) {
+      made.sample = *sample;
+      made.report_sample = build_report_sample_rows(*sample);
+    }
+    return made;
+  };
+  const Made micro = make(us, 1000000), nano = make(ns, 1000000000);
+  EXPECT_EQ(nano.markdown, micro.markdown);
+  EXPECT_EQ(nano.json, micro.json);
+  EXPECT_EQ(nano.report_sample, micro.report_sample);
+  ASSERT_GE(micro.sample.size(), 3u);
+  // The example's first packets are 10 ms, 12.4 ms and 45 ms into their second.
+  EXPECT_EQ(micro.sample[0].timestamp_usec, 10000u);
+  EXPECT_EQ(nano.sample[2].timestamp_usec, 45000u);
+  EXPECT_TRUE(nano.report_sample[2][1].ends_with(".045000")) << nano.report_sample[2][1];
 }
 
 }  // namespace

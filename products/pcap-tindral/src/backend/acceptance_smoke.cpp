@@ -2,8 +2,11 @@
 #include "backend/acceptance_smoke.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "backend/edit_ops.hpp"
@@ -67,25 +70,113 @@ std::filesystem::path system_temp_folder() {
   return "/tmp";
 }
 
-Result<SmokeScratch> SmokeScratch::create() {
-  std::string name = (system_temp_folder() / ".tmpXXXXXX").string();
-  if (::mkdtemp(name.data()) == nullptr) return fail(os_error_message(errno), ErrorKind::Io);
-  return SmokeScratch(std::filesystem::path(std::move(name)));
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything in a scratch folder but its lock file, which goes last.
+void remove_scratch_contents(const fs::path& folder) noexcept {
+  try {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      if (it->path().filename() != kSmokeScratchLockName) entries.push_back(it->path());
+    }
+    for (const fs::path& entry : entries) fs::remove_all(entry, ec);
+  } catch (...) {
+    // Out of memory while listing: what stays is swept by a later run.
+  }
 }
 
-SmokeScratch::SmokeScratch(std::filesystem::path folder)
-    : folder_(std::move(folder)), state_(new_worker_state(folder_)) {}
+constexpr int kScratchAttempts = 8;
+
+}  // namespace
+
+Result<SmokeScratch> SmokeScratch::create() {
+  for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
+    std::string name = (system_temp_folder() / ".tmpXXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) return fail(os_error_message(errno), ErrorKind::Io);
+    auto lock = FileLock::create((fs::path(name) / kSmokeScratchLockName).string());
+    if (lock) return SmokeScratch(fs::path(std::move(name)), std::move(*lock));
+    std::error_code ignored;
+    fs::remove_all(name, ignored);
+    // ESTALE: another run's sweep took the new folder before its lock was held; make another one.
+    if (lock.error().code != ESTALE) return fail(lock.error().message, ErrorKind::Io);
+  }
+  return fail(os_error_message(ESTALE), ErrorKind::Io);
+}
+
+SmokeScratch::SmokeScratch(fs::path folder, FileLock lock)
+    : folder_(std::move(folder)), lock_(std::move(lock)), state_(new_worker_state(folder_)) {}
 
 SmokeScratch::SmokeScratch(SmokeScratch&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), state_(std::move(other.state_)) {}
+    : folder_(std::exchange(other.folder_, {})), lock_(std::move(other.lock_)), state_(std::move(other.state_)) {}
 
 SmokeScratch::~SmokeScratch() {
   // The session first: its index files live in the folder, and closing it is what removes them.
   release_worker_state(state_);
   if (folder_.empty()) return;
+  remove_scratch_contents(folder_);
+  static_cast<void>(lock_.remove());
   std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  fs::remove(folder_, ignored);
 }
+
+void sweep_stale_smoke_scratch(const fs::path& temp_folder) noexcept {
+  try {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(temp_folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      struct stat st {};
+      // Only this user's own folders of the scratch form; a link or anyone else's folder is never entered.
+      if (name.size() != 10 || !name.starts_with(".tmp") || ::lstat(it->path().c_str(), &st) != 0 ||
+          !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        continue;
+      }
+      folders.push_back(it->path());
+    }
+    for (const fs::path& folder : folders) {
+      if (sweep_unheld((folder / kSmokeScratchLockName).string(), [&] { remove_scratch_contents(folder); })) {
+        fs::remove(folder, ec);
+      }
+    }
+  } catch (...) {
+    // Out of memory while listing: nothing of this run depends on the sweep.
+  }
+}
+
+// ---- interrupts -----------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> g_smoke_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+
+struct sigaction g_previous_int {};
+struct sigaction g_previous_term {};
+
+extern "C" void note_smoke_interrupt(int) { g_smoke_interrupted.store(true, std::memory_order_relaxed); }
+
+}  // namespace
+
+SmokeInterrupts::SmokeInterrupts() {
+  g_smoke_interrupted.store(false);
+  struct sigaction action {};
+  action.sa_handler = note_smoke_interrupt;
+  sigemptyset(&action.sa_mask);
+  // SA_RESTART: a step's reads and writes go on where the signal found them; the run stops between steps.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  ::sigaction(SIGINT, &action, &g_previous_int);
+  ::sigaction(SIGTERM, &action, &g_previous_term);
+}
+
+SmokeInterrupts::~SmokeInterrupts() {
+  ::sigaction(SIGINT, &g_previous_int, nullptr);
+  ::sigaction(SIGTERM, &g_previous_term, nullptr);
+}
+
+const std::atomic<bool>& SmokeInterrupts::flag() const noexcept { return g_smoke_interrupted; }
 
 // ---- run ------------------------------------------------------------------------------------------------
 
@@ -100,18 +191,28 @@ auto timed(double* slot, Step&& step) {
   return result;
 }
 
-bool is_existing_folder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
 }  // namespace
 
-Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTimings* timings) {
+Result<void> check_smoke_output_dir(const std::string& output_dir) {
+  struct stat st {};
+  if (::stat(output_dir.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return fail("Output directory does not exist: " + output_dir);
+    return fail(os_error_message(error) + ": " + output_dir);
+  }
+  if (!S_ISDIR(st.st_mode)) return fail("Output directory is not a directory: " + output_dir);
+  return {};
+}
+
+Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTimings* timings,
+                                         const std::atomic<bool>* interrupted) {
   SmokeTimings unused;
   SmokeTimings& t = timings != nullptr ? *timings : unused;
-  if (!is_existing_folder(output_dir)) return fail("Output directory does not exist: " + output_dir);
+  if (auto usable = check_smoke_output_dir(output_dir); !usable) return fail(usable.error());
+  const auto stop_requested = [interrupted] { return interrupted != nullptr && interrupted->load(); };
+  if (stop_requested()) return fail(kSmokeInterruptedText);
 
+  sweep_stale_smoke_scratch(system_temp_folder());
   auto scratch = SmokeScratch::create();
   if (!scratch) return fail(scratch.error());
   WorkerState& state = scratch->state();
@@ -119,9 +220,11 @@ Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTim
   const AiBriefOptions brief;          // Markdown, unfiltered, ladder and pipeline, 24 sampled packets
   const pcap::PacketFilter everything;  // every field absent: the whole effective capture
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto opened = timed(&t.open_ms, [&] { return handle_open_sample_incident(state, brief); });
   if (!opened) return fail(opened.error());
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto sanitized = timed(&t.preset_ms, [&] {
     return handle_apply_recipe_preset(state, RecipePreset::Vendor, kSmokeAnonymizePrefix, default_view(brief));
   });
@@ -134,6 +237,7 @@ Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTim
   const std::string review_path = (folder / kSmokeReviewFile).string();
   const std::string report_path = (folder / kSmokeReportFile).string();
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto exported = timed(&t.export_ms, [&] {
     return handle_export_capture(state, capture_path, false, everything, /*verify=*/true, /*write_manifest=*/false);
   });
@@ -142,15 +246,19 @@ Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTim
   const pcap::VerificationReport& verification = *exported->verification;
   if (!verification_is_clean(verification)) return fail(verification_failure_text(verification.errors));
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto manifest = timed(&t.manifest_ms, [&] { return handle_export_manifest(state, manifest_path, false, everything); });
   if (!manifest) return fail(manifest.error());
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto saved_brief = timed(&t.brief_ms, [&] { return handle_save_ai_brief(state, brief_path, everything, brief); });
   if (!saved_brief) return fail(saved_brief.error());
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   auto review = timed(&t.review_ms, [&] { return handle_export_review_pdf(state, review_path, false, everything); });
   if (!review) return fail(review.error());
 
+  if (stop_requested()) return fail(kSmokeInterruptedText);
   return timed(&t.report_ms, [&]() -> Result<std::string> {
     SmokeReport report;
     report.product = pcap::kExecutableName;

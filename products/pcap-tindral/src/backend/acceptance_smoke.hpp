@@ -4,9 +4,10 @@
 // runs on the calling thread over a private worker state and calls the worker's own operations, so it proves
 // what the interface would get. Any verification problem fails it.
 //
-// Sections: report · scratch folder · run.
+// Sections: report · scratch folder · interrupts · run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "backend/export_ops.hpp"
 #include "backend/worker_state.hpp"
+#include "base/file_lock.hpp"
 #include "base/result.hpp"
 #include "pcap/editing/verification.hpp"
 
@@ -59,14 +61,18 @@ std::string verification_failure_text(const std::vector<std::string>& errors);
 // The folder a temporary folder is made in: TMPDIR when it is set and not empty, else "/tmp".
 std::filesystem::path system_temp_folder();
 
+// The lock file inside a run's scratch folder, held for as long as the run lives (base/file_lock.hpp): a
+// folder whose lock can be taken was left by a run that ended without cleaning up (killed, crashed).
+inline constexpr const char* kSmokeScratchLockName = ".pcap-tindral-acceptance.lock";
+
 // Owns the run's private worker state and its temporary index folder (".tmp" + 6 random characters, 0700,
-// made with mkdtemp in system_temp_folder()). Dropping it, on any path out of the run, an escaping exception
-// included, first releases the worker state (closing the session deletes the session's index files) and then
-// removes the folder with whatever is still in it (the example capture, a trial export). A failed removal is
-// not reported. Move-only.
+// made with mkdtemp in system_temp_folder()) with its held lock file. Dropping it, on any path out of the run,
+// an escaping exception included, first releases the worker state (closing the session deletes the session's
+// index files), then removes whatever is still in the folder (the example capture, a trial export), then the
+// lock file while still holding it, then the folder. A failed removal is not reported. Move-only.
 class SmokeScratch {
  public:
-  // Fails with the OS error's text when the folder cannot be made.
+  // Fails with the OS error's text when the folder or its lock file cannot be made.
   static Result<SmokeScratch> create();
 
   SmokeScratch(const SmokeScratch&) = delete;
@@ -79,9 +85,34 @@ class SmokeScratch {
   WorkerState& state() noexcept { return state_; }
 
  private:
-  explicit SmokeScratch(std::filesystem::path folder);
+  SmokeScratch(std::filesystem::path folder, FileLock lock);
   std::filesystem::path folder_;  // empty once moved from
+  FileLock lock_;
   WorkerState state_;
+};
+
+// Removes the scratch folders that earlier runs left in `temp_folder` and that no running process holds: every
+// ".tmp" + 6 characters folder of this user (not a link) whose lock file can be taken; its contents first, the
+// lock file last (unlinked while held), then the folder. A folder whose lock a living run holds, or that holds
+// no lock file, is not touched. Never fails: what cannot be removed stays.
+void sweep_stale_smoke_scratch(const std::filesystem::path& temp_folder) noexcept;
+
+// ---- interrupts -----------------------------------------------------------------------------------------
+
+// The text a run stopped by a signal fails with.
+inline constexpr const char* kSmokeInterruptedText = "interrupted";
+
+// While it lives, SIGINT and SIGTERM no longer end the process: the first one raises the flag, so that the run
+// stops at its next step boundary and its scratch owner still cleans up. Each handler is reset once it has run,
+// so a second signal ends the process the usual way (the next run sweeps what that leaves). Dropping it puts
+// the previous dispositions back. One at a time per process.
+class SmokeInterrupts {
+ public:
+  SmokeInterrupts();
+  SmokeInterrupts(const SmokeInterrupts&) = delete;
+  SmokeInterrupts& operator=(const SmokeInterrupts&) = delete;
+  ~SmokeInterrupts();
+  const std::atomic<bool>& flag() const noexcept;
 };
 
 // ---- run ------------------------------------------------------------------------------------------------
@@ -101,11 +132,19 @@ struct SmokeTimings {
 inline constexpr const char* kSmokeAnonymizePrefix = "10.77.0.0/16";
 
 // Runs the pipeline into output_dir (which must be an existing folder) and returns report.json's text, or
-// the first failing step's text unchanged: "Output directory does not exist: {path as given}", the temporary
-// folder's OS error, an operation's text, "post-export verification missing" or "post-export verification
-// failed: [...]". Files written before a failure stay; no step leaves a partial file. Opens no window, starts
-// no thread and never touches the settings file. An exception thrown by a step escapes after the scratch
-// folder was removed.
-Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTimings* timings = nullptr);
+// the first failing step's text unchanged: "Output directory does not exist: {path as given}", "Output
+// directory is not a directory: {path}", "{OS text}: {path}" when the system refuses the path, the temporary
+// folder's OS error, an operation's text, "post-export verification missing", "post-export verification
+// failed: [...]", or "interrupted" once `interrupted` is raised (checked before every step). First it sweeps
+// the scratch folders of earlier runs (sweep_stale_smoke_scratch). Files written before a failure stay; no
+// step leaves a partial file. Opens no window, starts no thread and never touches the settings file. An
+// exception thrown by a step escapes after the scratch folder was removed.
+Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTimings* timings = nullptr,
+                                         const std::atomic<bool>* interrupted = nullptr);
+
+// Whether output_dir can take the run's files: fails with "Output directory does not exist: {path}" when
+// nothing is there, "Output directory is not a directory: {path}" when something else is, and "{OS text}:
+// {path}" when the system refuses the path (too long, a file on the way, no permission to look).
+Result<void> check_smoke_output_dir(const std::string& output_dir);
 
 }  // namespace tindral

@@ -45,12 +45,20 @@ inline std::uint32_t load_u32(const std::byte* p, bool big) noexcept {
 // asks for a whole buffer, which a pipe would only give once that much was written or the writer closed it.
 class CaptureFile {
  public:
-  // Bytes read from the OS at a time. A packet larger than this goes through a separate, reused buffer.
+  // Bytes read from the OS at a time. A packet larger than this goes through a separate, reused buffer. The
+  // fuzzing build reads through a small buffer, so inputs of a few packets reach the refill and large-packet
+  // paths, and no input pays AddressSanitizer a fresh mapping for a large buffer.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  static constexpr std::size_t kBufferSize = 2048;
+#else
   static constexpr std::size_t kBufferSize = 256 * 1024;
+#endif
 
   // Takes over an open descriptor whose position is `start` (0 for a file just opened).
   explicit CaptureFile(tindral::Fd fd, std::uint64_t start = 0);
-  // Opens a capture file read-only. Fails with Io and the OS text; never creates anything.
+  // Opens a capture file read-only. Fails with Io and the OS text, or with Io "capture path is not a regular
+  // file: {path}" (the path as text, invalid UTF-8 as U+FFFD) for a FIFO, device or folder, at once: opening
+  // never waits for a writer. Never creates anything.
   static CaptureResult<CaptureFile> open(const std::string& path);
 
   CaptureFile(CaptureFile&&) noexcept = default;

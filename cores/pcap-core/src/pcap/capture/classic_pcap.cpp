@@ -44,7 +44,8 @@ CaptureResult<PcapGlobalHeader> read_pcap_global_header(CaptureFile& file) {
   h.thiszone = static_cast<std::int32_t>(load_u32(p + 8, big));
   h.sigfigs = load_u32(p + 12, big);
   h.snaplen = load_u32(p + 16, big);
-  h.link_type = load_u32(p + 20, big);
+  h.link_type_field = load_u32(p + 20, big);
+  h.link_type = link_type_of_field(h.link_type_field);
   return h;
 }
 

@@ -1,6 +1,10 @@
 #include "pcap/capture/pcapng.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
+
+#include "pcap/capture/timestamp_units.hpp"
 
 namespace pcap {
 
@@ -20,7 +24,27 @@ PcapngByteOrder order_from_magic(const std::byte* p) {
 }
 
 bool interpreted(std::uint32_t type) {
-  return type == kPcapngSectionHeaderType || type == kPcapngInterfaceType || type == kPcapngEnhancedPacketType;
+  return type == kPcapngSectionHeaderType || type == kPcapngInterfaceType || type == kPcapngEnhancedPacketType ||
+         type == kPcapngSimplePacketType;
+}
+
+// The least total length of a block of this type (a section header's is checked with its magic).
+std::uint32_t least_total_length(std::uint32_t type) { return type == kPcapngSimplePacketType ? 16 : 12; }
+
+// The rest of a packet block that the body reader has checked: its number, its place in the file and in the
+// body (the data `data_start` bytes into the body), its link type, and its time noted for later simple packets.
+PcapngPacket finish_packet(PcapngSection& section, PcapngPacket packet, std::span<const std::byte> body,
+                           std::uint64_t block_start, std::size_t data_start) {
+  PacketRecordHeader& h = packet.header;
+  h.packet_number = ++section.packet_count;
+  h.record_offset = block_start;
+  h.data_offset = block_start + 8 + data_start;
+  h.link_type = packet.interface.link_type;
+  packet.bytes = body.subspan(data_start, h.captured_len);
+  section.last_sec = h.timestamp_sec;
+  section.last_frac = h.timestamp_frac;
+  section.last_units = packet.interface.units_per_second;
+  return packet;
 }
 
 CaptureReadError invalid(const char* text) { return CaptureReadError::invalid(text); }
@@ -52,6 +76,7 @@ CaptureResult<std::optional<PcapngBlock>> read_pcapng_block(CaptureFile& file, s
   }
   const bool big = order == PcapngByteOrder::BigEndian;
   block.block_type = section_header ? kPcapngSectionHeaderType : load_u32(framing, big);
+  if (!section_header) least = least_total_length(block.block_type);
   block.total_length = load_u32(framing + 4, big);
   if (block.total_length < least || block.total_length % 4 != 0)
     return capture_fail(invalid("pcapng block has invalid total length"));
@@ -90,6 +115,7 @@ CaptureResult<void> read_pcapng_section_header(PcapngSection& section, std::span
     return capture_fail(CaptureReadError::unsupported("pcapng byte order magic is not supported"));
   section.byte_order = order;
   section.interfaces.clear();
+  section.last_units = 0;
   return {};
 }
 
@@ -153,12 +179,34 @@ CaptureResult<PcapngPacket> read_pcapng_enhanced_packet(PcapngSection& section, 
   const std::uint32_t units = packet.interface.units_per_second;
   h.timestamp_sec = static_cast<std::uint32_t>(ticks / units);
   h.timestamp_frac = static_cast<std::uint32_t>(ticks % units);
-  h.packet_number = ++section.packet_count;
-  h.record_offset = block_start;
-  h.data_offset = block_start + 28;
-  h.link_type = packet.interface.link_type;
-  packet.bytes = body.subspan(20, h.captured_len);
-  return packet;
+  return finish_packet(section, std::move(packet), body, block_start, 20);
+}
+
+CaptureResult<PcapngPacket> read_pcapng_simple_packet(PcapngSection& section, std::span<const std::byte> body,
+                                                      std::uint64_t block_start) {
+  if (section.byte_order == PcapngByteOrder::None)
+    return capture_fail(invalid("pcapng packet block appeared before section header"));
+  if (body.size() < 4) return capture_fail(invalid("pcapng block has invalid total length"));
+  if (section.interfaces.empty())
+    return capture_fail(invalid("pcapng packet references missing interface 0"));
+  const bool big = section.byte_order == PcapngByteOrder::BigEndian;
+  PcapngPacket packet;
+  packet.interface_id = 0;
+  packet.interface = section.interfaces.front();
+  PacketRecordHeader& h = packet.header;
+  h.original_len = load_u32(body.data(), big);
+  const std::uint32_t snaplen = packet.interface.snaplen;
+  h.captured_len = snaplen != 0 && h.original_len > snaplen ? snaplen : h.original_len;
+  if (body.size() - 4 < h.captured_len) return capture_fail(invalid("truncated pcapng packet data"));
+  const std::uint32_t units = packet.interface.units_per_second;
+  if (section.last_units != 0) {
+    // The previous packet may have named an interface with other units.
+    const UnitTimestamp t = convert_timestamp_units(section.last_sec, section.last_frac, section.last_units, units);
+    const bool past = t.sec > 0xFFFFFFFFu;  // a rounding carry past the last second the field holds
+    h.timestamp_sec = past ? 0xFFFFFFFFu : static_cast<std::uint32_t>(t.sec);
+    h.timestamp_frac = past ? units - 1 : static_cast<std::uint32_t>(t.frac);
+  }
+  return finish_packet(section, std::move(packet), body, block_start, 4);
 }
 
 PcapGlobalHeader default_pcapng_interface(const PcapngSection& section) {
@@ -178,6 +226,7 @@ PcapGlobalHeader default_pcapng_interface(const PcapngSection& section) {
     h.snaplen = first.snaplen;
     h.units_per_second = first.units_per_second;
   }
+  h.link_type_field = h.link_type;
   return h;
 }
 
@@ -196,8 +245,11 @@ CaptureResult<std::optional<PcapngPacket>> next_pcapng_packet(CaptureFile& file,
       case kPcapngInterfaceType:
         if (auto r = read_pcapng_interface(section, b.body); !r) return capture_fail(r.error());
         break;
-      case kPcapngEnhancedPacketType: {
-        auto packet = read_pcapng_enhanced_packet(section, b.body, block_start);
+      case kPcapngEnhancedPacketType:
+      case kPcapngSimplePacketType: {
+        auto packet = b.block_type == kPcapngEnhancedPacketType
+                          ? read_pcapng_enhanced_packet(section, b.body, block_start)
+                          : read_pcapng_simple_packet(section, b.body, block_start);
         if (!packet) return capture_fail(packet.error());
         return std::optional<PcapngPacket>(*packet);
       }

@@ -1,7 +1,7 @@
 // pcapng reading: blocks in the byte order of their section, section headers, interface descriptions with their
-// timestamp resolution, and enhanced packet blocks, which become packets exactly like classic pcap records. Every
-// other block (simple packets, name resolution, statistics, custom, unknown) is passed over without being held:
-// the reader moves to its trailer and still checks it.
+// timestamp resolution, and enhanced and simple packet blocks, which become packets exactly like classic pcap
+// records. Every other block (obsolete packets, name resolution, statistics, custom, unknown) is passed over
+// without being held: the reader moves to its trailer and still checks it.
 //
 // A full read: detect_capture_format, take the file's size, then next_pcapng_packet until it reports the end,
 // with one PcapngSection kept from call to call. Packets come as views into the CaptureFile's buffer, so a pass
@@ -26,6 +26,7 @@ namespace pcap {
 
 inline constexpr std::uint32_t kPcapngSectionHeaderType = 0x0A0D0D0A;
 inline constexpr std::uint32_t kPcapngInterfaceType = 1;
+inline constexpr std::uint32_t kPcapngSimplePacketType = 3;
 inline constexpr std::uint32_t kPcapngEnhancedPacketType = 6;
 
 enum class PcapngByteOrder { None, LittleEndian, BigEndian };
@@ -36,8 +37,8 @@ struct PcapngBlock {
   std::uint32_t total_length = 0;  // the whole block, framing included
   // The total_length - 12 bytes between the length field and the trailer (for a section header they begin with
   // the byte-order magic). Held only for the blocks this reader interprets (section header, interface
-  // description, enhanced packet); empty for every other type, which is passed over. A view into the file's
-  // buffer, valid until the next read from it.
+  // description, simple and enhanced packet); empty for every other type, which is passed over. A view into the
+  // file's buffer, valid until the next read from it.
   std::span<const std::byte> body;
 };
 
@@ -53,11 +54,16 @@ struct PcapngInterface {
 struct PcapngSection {
   PcapngByteOrder byte_order = PcapngByteOrder::None;  // None before the first section header
   std::vector<PcapngInterface> interfaces;  // of the current section, in block order; ids index this list
-  std::uint64_t packet_count = 0;           // enhanced packet blocks read in the whole file; never reset
+  std::uint64_t packet_count = 0;           // packet blocks read in the whole file; never reset
+  // The timestamp of the section's latest packet, in its interface's units (0 units: none yet in this
+  // section). A simple packet block carries no timestamp and takes this one.
+  std::uint32_t last_sec = 0;
+  std::uint32_t last_frac = 0;
+  std::uint32_t last_units = 0;
 };
 
-// A packet of an enhanced packet block: the record (timestamp_frac in the interface's units), a view of its
-// captured bytes, the interface id it names in its section, and that interface.
+// A packet of an enhanced or simple packet block: the record (timestamp_frac in the interface's units), a view
+// of its captured bytes, the interface id it names in its section (0 for a simple packet), and that interface.
 struct PcapngPacket {
   PacketRecordHeader header;
   std::span<const std::byte> bytes;
@@ -72,7 +78,8 @@ struct PcapngPacket {
 // file ends exactly before a block). Leaves the position after the block's trailer.
 // Fails with InvalidData "truncated pcapng block header" (file ends inside the first 8 bytes), "invalid pcapng
 // byte-order magic", "pcapng section header is missing" (another block before the first section header),
-// "pcapng block has invalid total length" (below 28 for a section header or 12 otherwise, or not a multiple of 4),
+// "pcapng block has invalid total length" (below 28 for a section header, 16 for a simple packet block or 12
+// otherwise, or not a multiple of 4),
 // "truncated pcapng block" (runs past `file_size`; checked before any memory is taken, so a length of 4 GiB in a
 // small file costs nothing), "pcapng block body allocation failed", "pcapng block length trailer mismatch"; and
 // with Io for a section header cut inside its byte-order magic, a failing body or trailer read (an end of file
@@ -104,15 +111,25 @@ std::uint32_t pcapng_units_from_tsresol(std::uint8_t value) noexcept;
 CaptureResult<PcapngPacket> read_pcapng_enhanced_packet(PcapngSection& section, std::span<const std::byte> body,
                                                         std::uint64_t block_start);
 
-// The capture summary the Part-level reader gives: the first interface of the section's list (link type, snaplen,
-// units), or link type 1, snaplen 65535 and 1000000 units when the list is empty; version 1.0, thiszone 0,
-// sigfigs 0, byte_swapped false (it has no meaning for pcapng).
+// Reads the simple packet of a block that began at `block_start` as a packet of the section's interface 0 and
+// counts it: original length from the block, captured length that length cut to the interface's snaplen (0:
+// no limit), data from the block start + 12, and the timestamp of the section's previous packet (converted to
+// the interface's units; 0 for the section's first). Fails with InvalidData "pcapng packet block appeared before
+// section header", "pcapng block has invalid total length" (body below 4 bytes; read_pcapng_block refuses such
+// a block first), "pcapng packet references missing interface 0" (the section has none), or "truncated pcapng
+// packet data" (the captured length runs past the body); the count is then unchanged.
+CaptureResult<PcapngPacket> read_pcapng_simple_packet(PcapngSection& section, std::span<const std::byte> body,
+                                                      std::uint64_t block_start);
+
+// The capture summary of the section: the first interface of its list (link type, snaplen, units), or link
+// type 1, snaplen 65535 and 1000000 units when the list is empty; version 1.0, thiszone 0, sigfigs 0,
+// byte_swapped false (it has no meaning for pcapng), link_type_field equal to link_type.
 PcapGlobalHeader default_pcapng_interface(const PcapngSection& section);
 
 // [walk] ------------------------------------------------------------------------------------------------------
 
-// Reads blocks from the current position until the next enhanced packet, interpreting section headers and
-// interface descriptions on the way and passing every other block over. Gives nullopt at the end of the capture.
+// Reads blocks from the current position until the next enhanced or simple packet, interpreting section headers
+// and interface descriptions on the way and passing every other block over. Gives nullopt at the end of the capture.
 // Start with a default PcapngSection at offset 0; `file_size` is taken once before the first call. The first
 // failure (of any block reader above) ends the reading with that error.
 CaptureResult<std::optional<PcapngPacket>> next_pcapng_packet(CaptureFile& file, PcapngSection& section,

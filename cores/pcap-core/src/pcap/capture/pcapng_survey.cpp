@@ -6,6 +6,7 @@ PcapGlobalHeader pcapng_capture_summary(const PcapngUnitTally& tally, const Pcap
   PcapGlobalHeader h = default_pcapng_interface(section_at_end);
   if (tally.packet_count == 0) return h;
   h.link_type = tally.first_interface.link_type;
+  h.link_type_field = h.link_type;
   h.snaplen = tally.first_interface.snaplen;
   h.units_per_second = tally.finest_units;
   return h;

@@ -22,9 +22,22 @@ struct PcapGlobalHeader {
   std::int32_t thiszone = 0;
   std::uint32_t sigfigs = 0;
   std::uint32_t snaplen = 0;
-  std::uint32_t link_type = 0;  // the network field
+  std::uint32_t link_type = 0;  // the link type: the low 16 bits of the network field
+  // The whole network field as read. Its upper bits may say how long a frame-check sequence each frame ends
+  // with (see link_type_fcs_bits); the classic export writes the field back as it was read. A pcapng
+  // summary has no such field and sets it to link_type.
+  std::uint32_t link_type_field = 0;
   friend bool operator==(const PcapGlobalHeader&, const PcapGlobalHeader&) = default;
 };
+
+// The link type of a classic pcap network field: its low 16 bits. The bits above carry the frame-check-sequence
+// information (bit 26 set: the top four bits give the FCS length in 16-bit words); bits 16 to 25 are reserved.
+constexpr std::uint32_t link_type_of_field(std::uint32_t field) noexcept { return field & 0xFFFFu; }
+
+// The FCS length in bits that a network field declares (its 16-bit words times 16), or 0 when it declares none.
+constexpr std::uint32_t link_type_fcs_bits(std::uint32_t field) noexcept {
+  return (field & 0x04000000u) != 0 ? (field >> 28) * 16 : 0;
+}
 
 // One packet as every capture reader delivers it (its captured bytes travel beside it).
 struct PacketRecordHeader {

@@ -14,6 +14,7 @@
 #include "pcap/editing/checksums.hpp"
 #include "pcap/net/bytes.hpp"
 #include "pcap/net/checksum.hpp"
+#include "pcap/net/embedded_addresses.hpp"
 #include "pcap/net/vlan.hpp"
 #include "pcap/text/utf8.hpp"
 
@@ -158,6 +159,91 @@ std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std:
   return std::pair{address_at<16>(bytes, ipv6->offset + 8), address_at<16>(bytes, ipv6->offset + 24)};
 }
 
+namespace {
+
+// The payload places of a packet, found from its layers. Each is none when the packet has no such place.
+
+std::optional<net::ArpAddressOffsets> arp_of(std::uint32_t link_type, std::span<const std::uint8_t> bytes) {
+  const auto link = locate_network_layer(link_type, bytes);
+  if (!link || link->ethertype != 0x0806) return std::nullopt;
+  return net::locate_arp_addresses(bytes, link->network_offset);
+}
+
+// An ICMP error inside an unfragmented (or first-fragment) IPv4 datagram.
+std::optional<net::QuotedIpHeader> icmp_quote_of(std::span<const std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4) {
+  if (ipv4.protocol != 1 || ipv4.fragment_offset != 0) return std::nullopt;
+  return net::locate_icmp_quote(bytes, ipv4.offset + ipv4.header_len, ipv4.offset + ipv4.total_len);
+}
+
+std::optional<net::QuotedIpHeader> icmpv6_quote_of(std::span<const std::uint8_t> bytes, const Ipv6HeaderLayout& ipv6) {
+  if (ipv6.next_header != 58) return std::nullopt;
+  return net::locate_icmpv6_quote(bytes, ipv6.offset + 40, ipv6.offset + 40 + ipv6.payload_len);
+}
+
+// The DNS message of a TCP or UDP payload on a DNS port.
+std::optional<net::DnsMessageBounds> dns_message_of(std::uint32_t link_type, std::span<const std::uint8_t> bytes) {
+  const auto payload = locate_l4_payload(0, link_type, bytes);
+  if (!payload || (!net::is_dns_port(payload->src_port) && !net::is_dns_port(payload->dst_port))) return std::nullopt;
+  return net::dns_message_bounds(bytes, payload->payload_offset, payload->payload_offset + payload->payload_len,
+                                 payload->protocol == 6);
+}
+
+// Calls visit(offset) for each quoted address that lies wholly inside the quote.
+template <class Visit>
+void for_each_quoted_address(const net::QuotedIpHeader& quote, Visit&& visit) {
+  if (quote.source) visit(*quote.source);
+  if (quote.destination) visit(*quote.destination);
+}
+
+// Calls visit(offset) for each DNS answer address of N bytes (4: A, 16: AAAA).
+template <std::size_t N, class Visit>
+void for_each_dns_answer(std::span<const std::uint8_t> bytes, const net::DnsMessageBounds& message, Visit&& visit) {
+  net::DnsAnswerWalk walk(bytes, message.offset, message.end);
+  while (const auto answer = walk.next()) {
+    if (answer->length == N) visit(answer->offset);
+  }
+}
+
+}  // namespace
+
+void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv4Address>& into) {
+  const auto add = [&](std::size_t at) { into.insert(address_at<4>(bytes, at)); };
+  if (const auto ipv4 = locate_ipv4_header_quiet(link_type, bytes)) {
+    add(ipv4->offset + 12);
+    add(ipv4->offset + 16);
+    if (const auto quote = icmp_quote_of(bytes, *ipv4)) for_each_quoted_address(*quote, add);
+  } else if (const auto arp = arp_of(link_type, bytes)) {
+    add(arp->sender_ipv4);
+    add(arp->target_ipv4);
+  }
+  if (const auto dns = dns_message_of(link_type, bytes)) for_each_dns_answer<4>(bytes, *dns, add);
+}
+
+void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, std::set<MacAddress>& into) {
+  const auto [destination, source] = unicast_macs_of_frame(link_type, bytes);
+  if (destination) into.insert(*destination);
+  if (source) into.insert(*source);
+  if (link_type != 1) return;
+  if (const auto arp = arp_of(link_type, bytes)) {
+    for (const std::size_t at : {arp->sender_mac, arp->target_mac}) {
+      const MacAddress mac = address_at<6>(bytes, at);
+      if (is_unicast_mac(mac)) into.insert(mac);
+    }
+  }
+}
+
+void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv6Address>& into) {
+  const auto add = [&](std::size_t at) { into.insert(address_at<16>(bytes, at)); };
+  if (const auto ipv6 = locate_ipv6_header(link_type, bytes)) {
+    add(ipv6->offset + 8);
+    add(ipv6->offset + 24);
+    if (const auto quote = icmpv6_quote_of(bytes, *ipv6)) for_each_quoted_address(*quote, add);
+  }
+  if (const auto dns = dns_message_of(link_type, bytes)) for_each_dns_answer<16>(bytes, *dns, add);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // [KERNELS]
 // ---------------------------------------------------------------------------------------------------------------
@@ -165,13 +251,76 @@ std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std:
 namespace {
 
 template <std::size_t N>
-bool equals_at(std::span<const std::uint8_t> bytes, std::size_t at, const std::array<std::uint8_t, N>& address) {
-  return std::memcmp(bytes.data() + at, address.data(), N) == 0;
-}
-
-template <std::size_t N>
 void write_at(std::span<std::uint8_t> bytes, std::size_t at, const std::array<std::uint8_t, N>& address) {
   std::memcpy(bytes.data() + at, address.data(), N);
+}
+
+// Writes the address `pick` gives for the one of N bytes at `at`, if it gives one, counting its N bytes.
+template <std::size_t N, class Pick>
+bool rewrite_address_at(std::span<std::uint8_t> bytes, std::size_t at, Pick& pick, PacketRewriteOutcome& outcome) {
+  const std::optional<std::array<std::uint8_t, N>> to = pick(address_at<N>(bytes, at));
+  if (!to) return false;
+  write_at(bytes, at, *to);
+  outcome.bytes_changed += N;
+  outcome.changed = true;
+  return true;
+}
+
+// The bytes a quote's rewrite can touch: the quoted header (at most 60 bytes for IPv4, 40 for IPv6) and the
+// quoted transport header up to its checksum field (18 bytes for TCP).
+constexpr std::size_t kQuoteSpan = 60 + 18;
+
+// Rewrites the source and destination that an ICMP or ICMPv6 error quotes, then brings every checksum that
+// covers them up to date: the quoted IPv4 header's own, the quoted TCP or UDP checksum (a UDP checksum of 0
+// means none and stays), and, unless the caller computes it anew, the message's checksum; one repair each.
+// Returns whether an address was written.
+template <std::size_t N, class Pick>
+bool rewrite_quoted_addresses(std::span<std::uint8_t> bytes, const net::QuotedIpHeader& quote, Pick& pick,
+                              bool update_message_checksum, PacketRewriteOutcome& outcome) {
+  const std::size_t start = quote.header_offset;
+  const std::size_t length = std::min(quote.end - start, kQuoteSpan);
+  std::array<std::uint8_t, kQuoteSpan> before{};
+  std::memcpy(before.data(), bytes.data() + start, length);
+  bool wrote = false;
+  for_each_quoted_address(quote, [&](std::size_t at) {
+    wrote = rewrite_address_at<N>(bytes, at, pick, outcome) || wrote;
+  });
+  if (!wrote) return false;
+
+  // The addresses lie side by side, each at an even distance from the start of every sum that covers them.
+  const std::size_t first = quote.source.value_or(quote.destination.value_or(start)) - start;
+  const std::size_t last = (quote.destination ? *quote.destination : *quote.source) + N - start;
+  const auto old_addresses = std::span<const std::uint8_t>(before).subspan(first, last - first);
+  const auto new_addresses = std::span<const std::uint8_t>(bytes).subspan(start + first, last - first);
+  const auto update = [&](std::size_t field, std::span<const std::uint8_t> old_bytes,
+                          std::span<const std::uint8_t> new_bytes) {
+    net::write_be16(bytes, field, net::updated_checksum(net::read_be16(bytes, field), old_bytes, new_bytes));
+    outcome.checksum_repairs += 1;
+  };
+  if (quote.header_checksum) update(*quote.header_checksum, old_addresses, new_addresses);
+  if (quote.transport_checksum) {
+    const std::size_t field = *quote.transport_checksum;
+    if (quote.transport_protocol != 17 || net::read_be16(bytes, field) != 0) {
+      update(field, old_addresses, new_addresses);
+      if (quote.transport_protocol == 17 && net::read_be16(bytes, field) == 0) net::write_be16(bytes, field, 0xFFFF);
+    }
+  }
+  if (update_message_checksum) {
+    update(quote.message_checksum, std::span<const std::uint8_t>(before).first(length),
+           std::span<const std::uint8_t>(bytes).subspan(start, length));
+  }
+  return true;
+}
+
+// Rewrites the DNS answer addresses of N bytes by `pick`; returns whether one was written.
+template <std::size_t N, class Pick>
+bool rewrite_dns_answers(std::span<std::uint8_t> bytes, const net::DnsMessageBounds& message, Pick& pick,
+                         PacketRewriteOutcome& outcome) {
+  bool wrote = false;
+  for_each_dns_answer<N>(bytes, message, [&](std::size_t at) {
+    wrote = rewrite_address_at<N>(bytes, at, pick, outcome) || wrote;
+  });
+  return wrote;
 }
 
 // The IPv4 kernels share everything but the choice of the new address: `pick` gives the replacement of an
@@ -181,16 +330,39 @@ PacketRewriteOutcome rewrite_ipv4_addresses(std::uint64_t packet_number, std::ui
                                             std::span<std::uint8_t> bytes, Pick&& pick) {
   PacketRewriteOutcome outcome;
   const auto ipv4 = locate_ipv4_header(packet_number, link_type, bytes, outcome.warnings);
-  if (!ipv4) return outcome;
-  for (const std::size_t at : {ipv4->offset + 12, ipv4->offset + 16}) {
-    if (const std::optional<Ipv4Address> to = pick(address_at<4>(bytes, at))) {
-      write_at(bytes, at, *to);
-      outcome.bytes_changed += 4;
-      outcome.changed = true;
+  bool header_written = false;
+  if (ipv4) {
+    for (const std::size_t at : {ipv4->offset + 12, ipv4->offset + 16}) {
+      header_written = rewrite_address_at<4>(bytes, at, pick, outcome) || header_written;
     }
+    // The ICMP checksum does not cover the IPv4 header, so the quote always updates it.
+    if (const auto quote = icmp_quote_of(bytes, *ipv4)) {
+      rewrite_quoted_addresses<4>(bytes, *quote, pick, true, outcome);
+    }
+  } else if (const auto arp = arp_of(link_type, bytes)) {
+    for (const std::size_t at : {arp->sender_ipv4, arp->target_ipv4}) rewrite_address_at<4>(bytes, at, pick, outcome);
   }
-  if (outcome.changed) repair_ipv4_checksums(packet_number, bytes, *ipv4, outcome);
+  bool answers_written = false;
+  if (const auto dns = dns_message_of(link_type, bytes)) {
+    answers_written = rewrite_dns_answers<4>(bytes, *dns, pick, outcome);
+  }
+  // The transport checksum covers both the header's addresses and the answers: one repair serves both.
+  if (header_written) {
+    repair_ipv4_checksums(packet_number, bytes, *ipv4, outcome);
+  } else if (answers_written) {
+    repair_l4_checksum(packet_number, link_type, bytes, outcome);
+  }
   return outcome;
+}
+
+// The map lookup of the MAC and IPv6 anonymisers: an address present in the map whose replacement differs.
+template <class Map>
+auto differing_replacement(const Map& map) {
+  return [&map](const typename Map::key_type& address) -> std::optional<typename Map::mapped_type> {
+    const auto it = map.find(address);
+    if (it == map.end() || it->second == address) return std::nullopt;
+    return it->second;
+  };
 }
 
 // The MAC and IPv6 anonymisers: each address at the offsets that the map holds and whose replacement differs
@@ -199,14 +371,8 @@ template <class Map>
 void replace_from_map(std::span<std::uint8_t> bytes, std::initializer_list<std::size_t> offsets, const Map& map,
                       PacketRewriteOutcome& outcome) {
   constexpr std::size_t N = std::tuple_size_v<typename Map::key_type>;
-  for (const std::size_t at : offsets) {
-    const auto it = map.find(address_at<N>(bytes, at));
-    if (it != map.end() && !equals_at(bytes, at, it->second)) {
-      write_at(bytes, at, it->second);
-      outcome.bytes_changed += N;
-      outcome.changed = true;
-    }
-  }
+  auto pick = differing_replacement(map);
+  for (const std::size_t at : offsets) rewrite_address_at<N>(bytes, at, pick, outcome);
 }
 
 // Recomputes the ICMPv6 checksum (message offset 2, a result of 0 written as 0) when the message is whole.
@@ -251,12 +417,10 @@ PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint
     outcome.warnings.push_back(short_ethernet_warning(packet_number));
     return outcome;
   }
-  for (const std::size_t at : {std::size_t{0}, std::size_t{6}}) {
-    if (equals_at(bytes, at, from)) {
-      write_at(bytes, at, to);
-      outcome.bytes_changed += 6;
-      outcome.changed = true;
-    }
+  auto pick = [&](const MacAddress& mac) { return mac == from ? std::optional(to) : std::nullopt; };
+  for (const std::size_t at : {std::size_t{0}, std::size_t{6}}) rewrite_address_at<6>(bytes, at, pick, outcome);
+  if (const auto arp = arp_of(link_type, bytes)) {
+    for (const std::size_t at : {arp->sender_mac, arp->target_mac}) rewrite_address_at<6>(bytes, at, pick, outcome);
   }
   return outcome;
 }
@@ -266,20 +430,39 @@ PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<
   PacketRewriteOutcome outcome;
   if (link_type != 1 || bytes.size() < 14) return outcome;
   replace_from_map(bytes, {std::size_t{0}, std::size_t{6}}, map, outcome);
+  if (const auto arp = arp_of(link_type, bytes)) {
+    replace_from_map(bytes, {arp->sender_mac, arp->target_mac}, map, outcome);
+  }
   return outcome;
 }
 
 PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
                                               const Ipv6AnonymizationMap& map) {
   PacketRewriteOutcome outcome;
+  auto pick = differing_replacement(map);
   const auto ipv6 = locate_ipv6_header(link_type, bytes);
-  if (!ipv6) return outcome;
-  replace_from_map(bytes, {ipv6->offset + 8, ipv6->offset + 24}, map, outcome);
-  if (!outcome.changed) return outcome;
-  if (const auto transport = ipv6_transport_layout(bytes, *ipv6)) {
-    repair_ipv6_transport_checksum(bytes, ipv6->offset, *transport, outcome);
-  } else if (ipv6->next_header == 58) {
-    repair_icmpv6_checksum(bytes, *ipv6, outcome);
+  bool header_written = false;
+  if (ipv6) {
+    for (const std::size_t at : {ipv6->offset + 8, ipv6->offset + 24}) {
+      header_written = rewrite_address_at<16>(bytes, at, pick, outcome) || header_written;
+    }
+    // With new header addresses the ICMPv6 checksum is computed anew below (its pseudo-header changed too).
+    if (const auto quote = icmpv6_quote_of(bytes, *ipv6)) {
+      rewrite_quoted_addresses<16>(bytes, *quote, pick, !header_written, outcome);
+    }
+  }
+  bool answers_written = false;
+  if (const auto dns = dns_message_of(link_type, bytes)) {
+    answers_written = rewrite_dns_answers<16>(bytes, *dns, pick, outcome);
+  }
+  if (header_written) {
+    if (const auto transport = ipv6_transport_layout(bytes, *ipv6)) {
+      repair_ipv6_transport_checksum(bytes, ipv6->offset, *transport, outcome);
+    } else if (ipv6->next_header == 58) {
+      repair_icmpv6_checksum(bytes, *ipv6, outcome);
+    }
+  } else if (answers_written) {
+    repair_l4_checksum(0, link_type, bytes, outcome);
   }
   return outcome;
 }

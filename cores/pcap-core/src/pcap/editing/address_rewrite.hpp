@@ -1,8 +1,10 @@
-// Address rewrites and anonymisation of packet headers: the parsers of the addresses and of the anonymisation
-// prefix that rules carry as text, the three ordered anonymisation maps, and the five kernels
-// (rewrite_ipv4, anonymize_ipv4, rewrite_mac, anonymize_mac, anonymize_ipv6). Only header fields change: the
-// Ethernet destination and source, the IPv4 and IPv6 source and destination. Addresses inside payloads (ARP
-// bodies, DNS answers, ICMP error quotes) stay as they are.
+// Address rewrites and anonymisation: the parsers of the addresses and of the anonymisation prefix that rules
+// carry as text, the three ordered anonymisation maps, and the five kernels (rewrite_ipv4, anonymize_ipv4,
+// rewrite_mac, anonymize_mac, anonymize_ipv6). They change the Ethernet destination and source, the IPv4 and
+// IPv6 source and destination, and the same addresses where payloads carry them (pcap/net/embedded_addresses):
+// the sender and target of an ARP body, DNS A and AAAA answers, and the header an ICMP or ICMPv6 error quotes.
+// A map is built over all of these places, so one original address has one replacement everywhere, and a
+// sanitised capture does not keep in its payloads what its headers no longer show.
 //
 // Sections
 //   [ADDRESSES]  address types, parsers and the MAC text
@@ -90,15 +92,29 @@ std::pair<std::optional<MacAddress>, std::optional<MacAddress>> unicast_macs_of_
 std::optional<std::pair<Ipv6Address, Ipv6Address>> ipv6_endpoints_of_packet(std::uint32_t link_type,
                                                                             std::span<const std::uint8_t> bytes);
 
+// Every address of one kind that the kernels of that kind rewrite, added to `into`: the header's (IPv4 and
+// IPv6: whatever their kind; MAC: the unicast ones of unicast_macs_of_frame) and those the payloads carry
+// (an ARP body's sender and target, DNS answers, an ICMP or ICMPv6 error's quoted source and destination; MAC:
+// the ARP body's unicast, non-zero sender and target of an Ethernet frame).
+void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv4Address>& into);
+void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, std::set<MacAddress>& into);
+void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv6Address>& into);
+
 // ---------------------------------------------------------------------------------------------------------------
 // [KERNELS]
 // ---------------------------------------------------------------------------------------------------------------
 // Each edits the bytes in place and keeps their length; none fails. A packet it cannot handle comes back
-// unchanged, with the locators' warnings (IPv4 and MAC rewrites) or none (the anonymisers).
+// unchanged, with the locators' warnings (IPv4 and MAC rewrites) or none (the anonymisers). Besides the header,
+// each rewrites its kind of address in the payload places above; a DNS answer changed repairs the transport
+// checksum, and a quoted header changed updates the checksums that cover it (the quoted IPv4 header's, the
+// quoted TCP or UDP checksum, the ICMP or ICMPv6 message's) incrementally, one repair each, since the quote
+// holds too little to compute them anew. ARP bodies carry no checksum.
 
 // Replaces the IPv4 source and then the destination when equal to `from` (4 bytes each, counted also when
 // `to` equals `from`), then repairs the header checksum and, when the TCP or UDP header fits, the transport
-// checksum (repair_ipv4_checksums).
+// checksum (repair_ipv4_checksums). The ARP, ICMP-quote and DNS A places are rewritten alike.
 PacketRewriteOutcome rewrite_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                             std::span<std::uint8_t> bytes, const Ipv4Address& from,
                                             const Ipv4Address& to);
@@ -108,19 +124,21 @@ PacketRewriteOutcome rewrite_ipv4_in_packet(std::uint64_t packet_number, std::ui
 PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                               std::span<std::uint8_t> bytes, const Ipv4AnonymizationMap& map);
 
-// Replaces the Ethernet destination and then the source when equal to `from` (6 bytes each). Another link type
-// warns "packet #{} is link type {}, not Ethernet"; fewer than 14 bytes warn "rewrite.short-ethernet".
+// Replaces the Ethernet destination and then the source when equal to `from` (6 bytes each), and likewise the
+// sender and target of an ARP body. Another link type warns "packet #{} is link type {}, not Ethernet"; fewer
+// than 14 bytes warn "rewrite.short-ethernet".
 PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint32_t link_type,
                                           std::span<std::uint8_t> bytes, const MacAddress& from, const MacAddress& to);
 
-// Replaces the Ethernet destination and source by their map values when present and different (6 bytes each).
-// No warnings, no checksums.
+// Replaces the Ethernet destination and source, and an ARP body's sender and target, by their map values when
+// present and different (6 bytes each). No warnings, no checksums.
 PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
                                              const MacAnonymizationMap& map);
 
 // Replaces the IPv6 source and destination by their map values when present and different (16 bytes each),
 // then repairs the TCP or UDP checksum over the new pseudo-header. An ICMPv6 message held whole gets its
-// checksum recomputed too (1 repair), so the new addresses leave no stale checksum behind.
+// checksum recomputed too (1 repair), so the new addresses leave no stale checksum behind. The quoted header
+// of an ICMPv6 error and DNS AAAA answers are rewritten alike.
 PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
                                               const Ipv6AnonymizationMap& map);
 

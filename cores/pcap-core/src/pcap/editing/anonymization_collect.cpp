@@ -29,10 +29,7 @@ Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const std::filesyste
                                                             const std::array<std::uint8_t, 2>& prefix) {
   std::set<Ipv4Address> addresses;
   auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
-    if (const auto endpoints = ipv4_endpoints_of_packet(link, bytes)) {
-      addresses.insert(endpoints->first);
-      addresses.insert(endpoints->second);
-    }
+    collect_ipv4_addresses_of_packet(link, bytes, addresses);
   });
   if (!walked) return fail(walked.error());
   return build_ipv4_anonymization_map(addresses, prefix);
@@ -42,9 +39,7 @@ Result<MacAnonymizationMap> collect_mac_anonymization_map(const std::filesystem:
                                                           SqliteConnection& conn, const PacketFilter& filter) {
   std::set<MacAddress> addresses;
   auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
-    const auto [destination, source] = unicast_macs_of_frame(link, bytes);
-    if (destination) addresses.insert(*destination);
-    if (source) addresses.insert(*source);
+    collect_macs_of_frame(link, bytes, addresses);
   });
   if (!walked) return fail(walked.error());
   return build_mac_anonymization_map(addresses);
@@ -54,10 +49,7 @@ Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const std::filesyste
                                                             SqliteConnection& conn, const PacketFilter& filter) {
   std::set<Ipv6Address> addresses;
   auto walked = for_each_target_bytes(capture_path, conn, filter, [&](std::uint32_t link, auto bytes) {
-    if (const auto endpoints = ipv6_endpoints_of_packet(link, bytes)) {
-      addresses.insert(endpoints->first);
-      addresses.insert(endpoints->second);
-    }
+    collect_ipv6_addresses_of_packet(link, bytes, addresses);
   });
   if (!walked) return fail(walked.error());
   return build_ipv6_anonymization_map(addresses);

@@ -16,14 +16,14 @@ namespace pcap {
 // connection, and returns the map, or the first error of the target query or of a packet read (no partial map).
 // Writes nothing.
 
-// Every IPv4 source and destination (ipv4_endpoints_of_packet), whatever its kind.
+// Every IPv4 address the IPv4 kernels rewrite (collect_ipv4_addresses_of_packet), whatever its kind.
 Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const std::filesystem::path& capture_path,
                                                             SqliteConnection& conn, const PacketFilter& filter,
                                                             const std::array<std::uint8_t, 2>& prefix);
-// Every unicast Ethernet destination and source (unicast_macs_of_frame).
+// Every unicast MAC address the MAC kernels rewrite (collect_macs_of_frame).
 Result<MacAnonymizationMap> collect_mac_anonymization_map(const std::filesystem::path& capture_path,
                                                           SqliteConnection& conn, const PacketFilter& filter);
-// Every IPv6 source and destination.
+// Every IPv6 address the IPv6 anonymiser rewrites (collect_ipv6_addresses_of_packet).
 Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const std::filesystem::path& capture_path,
                                                             SqliteConnection& conn, const PacketFilter& filter);
 

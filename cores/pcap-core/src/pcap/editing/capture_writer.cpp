@@ -197,48 +197,59 @@ Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, co
 
 namespace {
 
-// Lays an interface description block out at `at`; returns its length.
-std::uint32_t put_interface_block(std::uint8_t* at, std::uint32_t link_type, std::uint32_t resolution) {
+// Lays an interface description block out at `at` (room for 40 bytes); returns its length.
+std::uint32_t put_interface_block(std::uint8_t* at, std::uint32_t link_type, std::uint32_t resolution,
+                                  std::uint8_t fcs_bits) {
   const auto tsresol = pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units);
-  const std::uint32_t length = tsresol ? 32 : 20;
+  const std::uint32_t length = pcapng_interface_block_length(resolution, fcs_bits);
   std::memset(at, 0, length);
   put32(at, 1);
   put32(at + 4, length);
   put16(at + 8, static_cast<std::uint16_t>(link_type));
   put32(at + 12, kExportSnapshotLength);
-  if (tsresol) {
-    put16(at + 16, 9);  // if_tsresol
-    put16(at + 18, 1);
-    at[20] = *tsresol;
-    // 21..23 padding, 24..27 end of options: already zero
-  }
+  std::uint8_t* option = at + 16;
+  // Each option is a code, a length of 1 and its value byte, padded to 8; the zeroed end of options follows.
+  const auto put_option = [&](std::uint16_t code, std::uint8_t value) {
+    put16(option, code);
+    put16(option + 2, 1);
+    option[4] = value;
+    option += 8;
+  };
+  if (tsresol) put_option(9, *tsresol);         // if_tsresol
+  if (fcs_bits != 0) put_option(13, fcs_bits);  // if_fcslen
   put32(at + length - 4, length);
   return length;
 }
 
 }  // namespace
 
-std::uint32_t pcapng_interface_block_length(std::uint32_t resolution) noexcept {
-  return pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units) ? 32 : 20;
+std::uint32_t pcapng_interface_block_length(std::uint32_t resolution, std::uint8_t fcs_bits) noexcept {
+  const std::uint32_t options = (pcapng_tsresol_value(pcapng_timestamp_units(resolution).file_units) ? 8 : 0) +
+                                (fcs_bits != 0 ? 8 : 0);
+  return options == 0 ? 20 : 20 + options + 4;
 }
 
-Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
+Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
+                                    std::uint8_t fcs_bits) {
   RecordSink out(out_fd);
-  return write_pcapng_interface(out, link_type, resolution);
+  return write_pcapng_interface(out, link_type, resolution, fcs_bits);
 }
 
-Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution) {
-  std::uint8_t* b = out.reserve(32);
-  return out.commit(put_interface_block(b, link_type, resolution));
+Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
+                                    std::uint8_t fcs_bits) {
+  std::uint8_t* b = out.reserve(40);
+  return out.commit(put_interface_block(b, link_type, resolution, fcs_bits));
 }
 
-Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
+Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
+                                 std::uint8_t fcs_bits) {
   RecordSink out(out_fd);
-  return write_pcapng_header(out, link_type, resolution);
+  return write_pcapng_header(out, link_type, resolution, fcs_bits);
 }
 
-Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution) {
-  std::uint8_t* b = out.reserve(28 + 32);
+Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
+                                 std::uint8_t fcs_bits) {
+  std::uint8_t* b = out.reserve(28 + 40);
   std::memset(b, 0, 28);
   put32(b, 0x0A0D0D0Au);
   put32(b + 4, 28);
@@ -247,7 +258,7 @@ Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::
   put16(b + 14, 0);
   std::memset(b + 16, 0xFF, 8);  // section length not given
   put32(b + 24, 28);
-  const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution);
+  const std::uint32_t idb = put_interface_block(b + 28, link_type, resolution, fcs_bits);
   return out.commit(28 + idb);
 }
 

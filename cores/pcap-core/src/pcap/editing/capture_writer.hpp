@@ -116,18 +116,23 @@ Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, co
 
 // [SECTION] pcapng
 
-// The size of the interface description block that write_pcapng_interface writes for a resolution:
-// 20 without the if_tsresol option, 32 with it.
-std::uint32_t pcapng_interface_block_length(std::uint32_t resolution) noexcept;
+// The size of the interface description block that write_pcapng_interface writes for a resolution and an FCS
+// length: 20 without options; each of if_tsresol and if_fcslen adds 8, and a list of options its end (4).
+std::uint32_t pcapng_interface_block_length(std::uint32_t resolution, std::uint8_t fcs_bits = 0) noexcept;
 
-// One interface description block: the low 16 bits of the link type, snapshot length 65535, and if_tsresol
-// for every unit but microseconds. Fails with the write's I/O error.
-Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution);
-Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution);
+// One interface description block: the low 16 bits of the link type, snapshot length 65535, if_tsresol for
+// every unit but microseconds, and if_fcslen (the length in bits of the frame-check sequence that ends each
+// frame) when fcs_bits is not 0. Fails with the write's I/O error.
+Result<void> write_pcapng_interface(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
+                                    std::uint8_t fcs_bits = 0);
+Result<void> write_pcapng_interface(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
+                                    std::uint8_t fcs_bits = 0);
 
 // The 28-byte section header block (section length not given) followed by one interface block.
-Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution);
-Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution);
+Result<void> write_pcapng_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution,
+                                 std::uint8_t fcs_bits = 0);
+Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::uint32_t resolution,
+                                 std::uint8_t fcs_bits = 0);
 
 // One enhanced packet block on interface interface_id, timestamp T = units × seconds + fraction in the
 // file's units. The comment, trimmed of Unicode white space, becomes an opt_comment option when not blank,

@@ -9,6 +9,7 @@
 
 #include "base/fd.hpp"
 #include "base/temp_file.hpp"
+#include "pcap/capture/records.hpp"
 #include "pcap/editing/capture_writer.hpp"
 #include "pcap/editing/export_warnings.hpp"
 #include "pcap/editing/output_path.hpp"
@@ -36,6 +37,10 @@ struct ExportWriteContext {
   std::uint64_t bytes_written = 0;
   PacketNumberSet noted;  // packets with a note, read once: only these are looked up
   std::map<std::uint32_t, std::uint32_t> interfaces;   // pcapng: link type -> interface id
+  // The frame-check-sequence information of the capture's classic network field (see kLinkTypeFieldKey): the
+  // link type it belongs to and its FCS length in bits, which that link type's pcapng interface declares.
+  std::uint32_t fcs_link_type = 0;
+  std::uint8_t fcs_bits = 0;
   std::vector<std::uint64_t> snapshot_length_fields;  // file offsets of every snapshot length field
   std::uint32_t longest_record = 0;
 };
@@ -57,11 +62,12 @@ Result<std::optional<std::string>> load_latest_note(SqliteConnection& conn, std:
 // The interface of the row's link type, declaring a new one first when it is the type's first record.
 Result<std::uint32_t> interface_for(ExportWriteContext& ctx, std::uint32_t link_type) {
   if (auto it = ctx.interfaces.find(link_type); it != ctx.interfaces.end()) return it->second;
-  if (auto w = write_pcapng_interface(ctx.out, link_type, ctx.resolution); !w) return fail(w.error());
+  const std::uint8_t fcs = link_type == ctx.fcs_link_type ? ctx.fcs_bits : 0;
+  if (auto w = write_pcapng_interface(ctx.out, link_type, ctx.resolution, fcs); !w) return fail(w.error());
   const auto id = static_cast<std::uint32_t>(ctx.interfaces.size());
   ctx.interfaces.emplace(link_type, id);
   ctx.snapshot_length_fields.push_back(ctx.bytes_written + 12);
-  ctx.bytes_written += pcapng_interface_block_length(ctx.resolution);
+  ctx.bytes_written += pcapng_interface_block_length(ctx.resolution, fcs);
   return id;
 }
 
@@ -153,6 +159,12 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   if (!resolution) return fail(resolution.error());
   auto link_type = read_first_link_type(*conn);
   if (!link_type) return fail(link_type.error());
+  auto field = read_capture_value_u32(*conn, kLinkTypeFieldKey);
+  if (!field) return fail(field.error());
+  // The classic field as it was read belongs to the capture's own link type only.
+  const std::uint32_t link_field = *field && link_type_of_field(static_cast<std::uint32_t>(**field)) == *link_type
+                                       ? static_cast<std::uint32_t>(**field)
+                                       : *link_type;
   const bool pcapng = extension_is_pcapng(output);
   PacketNumberSet noted;
   if (pcapng) {
@@ -175,13 +187,15 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   ctx.conn = &*conn;
   ctx.resolution = *resolution;
   ctx.noted = std::move(noted);
+  ctx.fcs_link_type = *link_type;
+  ctx.fcs_bits = static_cast<std::uint8_t>(link_type_fcs_bits(link_field));
   if (pcapng) {
-    if (auto h = write_pcapng_header(ctx.out, *link_type, *resolution); !h) return fail(h.error());
+    if (auto h = write_pcapng_header(ctx.out, *link_type, *resolution, ctx.fcs_bits); !h) return fail(h.error());
     ctx.interfaces.emplace(*link_type, 0);
     ctx.snapshot_length_fields.push_back(28 + 12);
-    ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution);
+    ctx.bytes_written = 28 + pcapng_interface_block_length(*resolution, ctx.fcs_bits);
   } else {
-    if (auto h = write_pcap_header(ctx.out, *link_type, *resolution); !h) return fail(h.error());
+    if (auto h = write_pcap_header(ctx.out, link_field, *resolution); !h) return fail(h.error());
     ctx.snapshot_length_fields.push_back(16);
     ctx.bytes_written = 24;
   }

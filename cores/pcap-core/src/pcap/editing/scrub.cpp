@@ -10,6 +10,7 @@
 #include "pcap/editing/checksums.hpp"
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/net/bytes.hpp"
+#include "pcap/net/embedded_addresses.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -100,7 +101,7 @@ std::uint64_t scrub_http_headers(Payload p) {
         if (!payload_eq_ignore_case(name, rule.name)) continue;
         std::size_t value = name.size() + 1;
         while (value < line.size() && line[value] == ' ') ++value;
-        count += overwrite_with_placeholder(line.subspan(value), rule.replacement, 'x');
+        count += overwrite_with_placeholder(line.subspan(value), rule.replacement, kPlaceholderFiller);
         break;
       }
     }
@@ -129,7 +130,7 @@ std::uint64_t scrub_tokens(Payload p) {
       std::size_t end = start;
       while (end < p.size() && is_token_char(p[end])) ++end;
       if (end - start >= 4) {
-        count += overwrite_with_placeholder(p.subspan(start, end - start), kRedactedText, 'X');
+        count += overwrite_with_placeholder(p.subspan(start, end - start), kRedactedText, kTokenFiller);
         i = end;
       } else {
         ++i;
@@ -157,7 +158,7 @@ std::uint64_t scrub_emails(Payload p) {
     bool dot = false;
     while (end < p.size() && is_domain_char(p[end])) dot |= p[end++] == '.';
     if (local < i && end - (i + 1) >= 3 && dot) {
-      count += overwrite_with_placeholder(p.subspan(local, end - local), kEmailPlaceholder, 'x');
+      count += overwrite_with_placeholder(p.subspan(local, end - local), kEmailPlaceholder, kPlaceholderFiller);
       i = end;
     } else {
       ++i;
@@ -241,7 +242,7 @@ PacketRewriteOutcome scrub_tls_sni_in_packet(std::uint64_t packet_number, std::u
     if (type != 0 || len < 5) return false;
     const std::size_t name_len = net::read_be16(p, at + 7);
     if (name_len + 5 > len) return false;
-    count = overwrite_with_placeholder(p.subspan(at + 9, name_len), kTlsPlaceholderHost, 'x');
+    count = overwrite_with_placeholder(p.subspan(at + 9, name_len), kTlsPlaceholderHost, kPlaceholderFiller);
     return true;
   });
   finish(packet_number, link_type, bytes, count, outcome);
@@ -264,7 +265,8 @@ DnsNameScrub scrub_dns_name_labels(std::span<std::uint8_t> message, std::size_t 
     }
     if (len >= 64 || k == kMaxDnsLabels || at + 1 + len > message.size()) return result;
     const char label[3] = {'h', static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
-    result.bytes_changed += overwrite_with_placeholder(message.subspan(at + 1, len), std::string_view(label, 3), 'x');
+    result.bytes_changed +=
+        overwrite_with_placeholder(message.subspan(at + 1, len), std::string_view(label, 3), kPlaceholderFiller);
     at += 1 + std::size_t{len};
   }
 }
@@ -274,8 +276,7 @@ PacketRewriteOutcome scrub_dns_names_in_packet(std::uint64_t packet_number, std:
   PacketRewriteOutcome outcome;
   const auto layout = locate_l4_payload(packet_number, link_type, bytes);
   if (!layout) return outcome;
-  const auto dns_port = [](std::uint16_t port) { return port == 53 || port == 5353; };
-  if (!dns_port(layout->src_port) && !dns_port(layout->dst_port)) return outcome;
+  if (!net::is_dns_port(layout->src_port) && !net::is_dns_port(layout->dst_port)) return outcome;
   Payload message = payload_of(bytes, *layout);
   if (layout->protocol == 6) {
     if (message.size() < 2) return outcome;

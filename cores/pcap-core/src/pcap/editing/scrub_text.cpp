@@ -74,17 +74,34 @@ std::string strip_whitespace(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Byte j of what a placeholder writes over a span: the replacement while it lasts, then the filler.
+std::uint8_t placeholder_byte(std::string_view replacement, char filler, std::size_t j) noexcept {
+  return static_cast<std::uint8_t>(j < replacement.size() ? replacement[j] : filler);
+}
+
+}  // namespace
+
 std::uint64_t overwrite_with_placeholder(std::span<std::uint8_t> span, std::string_view replacement,
                                          char filler) noexcept {
   std::uint64_t changed = 0;
   for (std::size_t j = 0; j < span.size(); ++j) {
-    const auto value = static_cast<std::uint8_t>(j < replacement.size() ? replacement[j] : filler);
+    const std::uint8_t value = placeholder_byte(replacement, filler, j);
     if (span[j] != value) {
       span[j] = value;
       ++changed;
     }
   }
   return changed;
+}
+
+bool is_placeholder_of_span(std::string_view value, std::string_view replacement, char filler) noexcept {
+  if (value.empty()) return false;
+  for (std::size_t j = 0; j < value.size(); ++j) {
+    if (static_cast<std::uint8_t>(value[j]) != placeholder_byte(replacement, filler, j)) return false;
+  }
+  return true;
 }
 
 }  // namespace pcap

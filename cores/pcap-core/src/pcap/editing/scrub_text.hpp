@@ -27,6 +27,10 @@ inline constexpr std::string_view kEmailPlaceholder = "redact@x.invalid";       
 inline constexpr std::string_view kPlaceholderAddress = "198.51.100.1";
 inline constexpr std::string_view kRedactedText = "REDACTED";
 inline constexpr std::string_view kRedactedCookie = "redacted=0";
+// What follows a placeholder that is shorter than the span it covers: x after header values, host names,
+// e-mail addresses and DNS labels, X after redacted tokens.
+inline constexpr char kPlaceholderFiller = 'x';
+inline constexpr char kTokenFiller = 'X';
 
 // [SECTION] Token prefixes
 
@@ -70,5 +74,11 @@ std::string strip_whitespace(std::string_view text);
 // returns the number of bytes whose value changed. Keeps the span's length.
 std::uint64_t overwrite_with_placeholder(std::span<std::uint8_t> span, std::string_view replacement,
                                          char filler) noexcept;
+
+// True when `value` (not empty) is exactly what overwrite_with_placeholder writes over a span of its length:
+// the replacement cut to that length, or the whole replacement followed by filler. This is how the secrets scan
+// tells a scrubbed value of any length from a real one; a real value that happens to read the same (a Host
+// "red", a TLS name "sni") is then taken as scrubbed too.
+bool is_placeholder_of_span(std::string_view value, std::string_view replacement, char filler) noexcept;
 
 }  // namespace pcap

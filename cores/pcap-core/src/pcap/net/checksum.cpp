@@ -19,6 +19,14 @@ std::uint16_t internet_checksum(Bytes bytes) noexcept {
   return static_cast<std::uint16_t>(~fold_ones_complement(ones_complement_add(0, bytes)));
 }
 
+std::uint16_t updated_checksum(std::uint16_t checksum, Bytes before, Bytes after) noexcept {
+  // HC' = ~(~HC + ~m + m'), m and m' the one's-complement sums of the old and the new bytes.
+  std::uint64_t acc = static_cast<std::uint16_t>(~checksum);
+  acc += static_cast<std::uint16_t>(~fold_ones_complement(ones_complement_add(0, before)));
+  acc = ones_complement_add(acc, after);
+  return static_cast<std::uint16_t>(~fold_ones_complement(acc));
+}
+
 std::uint16_t ipv4_pseudo_header_sum(std::span<const std::uint8_t, 4> source,
                                      std::span<const std::uint8_t, 4> destination, std::uint8_t protocol,
                                      Bytes segment) noexcept {

@@ -38,4 +38,10 @@ std::uint16_t ipv6_pseudo_header_sum(std::span<const std::uint8_t, 16> source,
                                      std::span<const std::uint8_t, 16> destination, std::uint8_t next_header,
                                      Bytes bytes) noexcept;
 
+// The checksum field's new value after bytes it covers changed from `before` to `after` (the incremental update
+// of RFC 1624, equation 3): both of the same length, starting at an even distance from the start of what the
+// checksum covers. A right checksum stays right and a wrong one stays wrong by the same amount, so it serves
+// where the covered bytes are not all present (an ICMP error quotes only the start of a datagram).
+std::uint16_t updated_checksum(std::uint16_t checksum, Bytes before, Bytes after) noexcept;
+
 }  // namespace pcap::net

@@ -95,6 +95,12 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
 
 // [SECTION] Walks
 
+WalkFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept {
+  WalkFacts facts{header.link_type, header.units_per_second, std::nullopt};
+  if (header.link_type_field != header.link_type) facts.link_type_field = header.link_type_field;
+  return facts;
+}
+
 namespace {
 
 CaptureResult<WalkFacts> import_classic_whole(CaptureFile& file, ImportSink& sink) {
@@ -110,7 +116,7 @@ CaptureResult<WalkFacts> import_classic_whole(CaptureFile& file, ImportSink& sin
     number = (*record)->header.packet_number;
     if (auto w = insert_packet_row(sink, (*record)->header, (*record)->bytes); !w) return capture_fail(w.error());
   }
-  return WalkFacts{header->link_type, header->units_per_second};
+  return classic_capture_facts(*header);
 }
 
 // Puts a packet's fraction on the capture-wide units. Seconds that a carry would take past 32 bits stay at the
@@ -196,7 +202,8 @@ CaptureResult<std::optional<WalkFacts>> pcapng_pass(CaptureFile& file, ImportSin
   if (!walked) return capture_fail(walked.error());
   if (!*walked) return std::optional<WalkFacts>{};
   const PcapGlobalHeader summary = pcapng_capture_summary(tally, section);
-  return std::optional<WalkFacts>(WalkFacts{summary.link_type, fixed_units.value_or(summary.units_per_second)});
+  return std::optional<WalkFacts>(
+      WalkFacts{summary.link_type, fixed_units.value_or(summary.units_per_second), std::nullopt});
 }
 
 }  // namespace
@@ -220,7 +227,7 @@ CaptureResult<WalkFacts> import_pcapng_packets(CaptureFile& file, ImportSink& si
   if (auto s = file.seek(0); !s) return capture_fail(s.error());
   auto again = pcapng_pass(file, sink, survey->summary.units_per_second);
   if (!again) return capture_fail(again.error());
-  return WalkFacts{survey->summary.link_type, survey->summary.units_per_second};
+  return WalkFacts{survey->summary.link_type, survey->summary.units_per_second, std::nullopt};
 }
 
 CaptureResult<WalkFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink) {
@@ -307,6 +314,13 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
       !r) {
     return fail(r.error());
   }
+  if (facts.link_type_field) {
+    const SqlParam field[] = {SqlParam::text(kLinkTypeFieldKey),
+                              SqlParam::of(static_cast<std::int64_t>(*facts.link_type_field))};
+    if (auto r = execute_with_params(*conn, "insert into captures (key,value) values (?1,?2)", field); !r) {
+      return fail(r.error());
+    }
+  }
   if (auto r = commit_index_transaction(*tx); !r) return fail(r.error());
   return capture;
 }
@@ -327,7 +341,7 @@ Result<LiveIndexResult> index_live_capture_file(const std::filesystem::path& cap
         auto walked = import_classic_pcap_packets(capture_path, 24, end_offset, 0, sink);
         if (!walked) return capture_fail(walked.error());
         indexed_until = walked->offset_reached;
-        return WalkFacts{walked->header.link_type, walked->header.units_per_second};
+        return classic_capture_facts(walked->header);
       });
   if (!capture) return fail(capture.error());
   return LiveIndexResult{std::move(*capture), indexed_until};

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -50,7 +51,14 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
 struct WalkFacts {
   std::uint32_t link_type = 1;
   std::uint32_t units_per_second = 1000000;
+  // A classic network field with bits above the link type (frame-check-sequence information), as read; stored
+  // as the captures value "link_type_field" so that the export can write it back.
+  std::optional<std::uint32_t> link_type_field;
 };
+
+// The facts of a classic file header: its link type, its units and, when the network field carries more than
+// the link type, the whole field.
+WalkFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept;
 
 // Opens the capture read-only, tells the format by its first four bytes and runs the matching whole-file walk,
 // writing every packet through the sink. Fails with the readers' errors ("truncated capture header" for a file

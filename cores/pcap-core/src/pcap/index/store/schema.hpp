@@ -38,6 +38,10 @@ struct IndexedCapture {
   friend bool operator==(const IndexedCapture&, const IndexedCapture&) = default;
 };
 
+// The captures key that holds a classic capture's whole network field when it carries more than the link type
+// (the frame-check-sequence bits); absent otherwise. The export writes the field back from it.
+inline constexpr std::string_view kLinkTypeFieldKey = "link_type_field";
+
 // The schema batch: eight tables and eight indexes, every statement "if not exists", in three consecutive
 // pieces: the captures and packets tables, the five packets indexes, the edit tables with their indexes.
 extern const std::string_view kSchemaPacketsTablesSql;

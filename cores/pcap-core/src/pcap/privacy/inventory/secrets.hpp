@@ -103,13 +103,16 @@ struct SecretsScanState {
 Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter);
 
 // Matches one packet: Ethernet (link type 1, more than 13 bytes, up to four VLAN tags) with its MACs, then
-// IPv4 or IPv6 with their addresses and payload; ARP adds only its MACs. Anything else, or a header that does not
-// fit, counts as undecodable. Never fails, never reads outside `bytes`.
+// IPv4 or IPv6 with their addresses, the addresses an ICMP or ICMPv6 error quotes, and the payload; ARP adds the
+// sender and target of its body (MACs and IPv4 addresses). Anything else, or a header that does not fit, counts
+// as undecodable. Never fails, never reads outside `bytes`.
 void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type,
                            std::span<const std::uint8_t> bytes);
 
-// Matches the IP payload bytes[start, end) carried as `protocol`: DNS names, the TLS server name, the HTTP Host,
-// credential headers, token prefixes and e-mail addresses, recorded in that order. Never fails.
+// Matches the IP payload bytes[start, end) carried as `protocol`: DNS names and the addresses of DNS A and
+// AAAA answers, the TLS server name, the HTTP Host, credential headers, token prefixes and e-mail addresses,
+// recorded in that order. Values equal to what the scrubbers write, at any length they were cut to, are not
+// counted. Never fails.
 void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::span<const std::uint8_t> bytes,
                             std::uint8_t protocol, std::size_t start, std::size_t end);
 

@@ -10,6 +10,7 @@
 #include "pcap/editing/scrub.hpp"
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/net/bytes.hpp"
+#include "pcap/net/embedded_addresses.hpp"
 #include "pcap/net/token_prefixes.hpp"
 #include "pcap/net/vlan.hpp"
 #include "pcap/privacy/inventory/http.hpp"
@@ -109,9 +110,12 @@ bool is_excluded_ipv6(const std::array<std::uint8_t, 16>& a) noexcept {
   return zero_head && (a[15] == 0 || a[15] == 1);
 }
 
+// A label the DNS name scrubber wrote: "h", then its two index digits and filler, cut to the label's length (a
+// one-byte label is the "h" alone).
 bool is_scrubbed_dns_label(std::string_view label) noexcept {
-  if (label.size() < 2 || label[0] != 'h') return false;
-  return std::all_of(label.begin() + 1, label.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'x'; });
+  if (label.empty() || label[0] != 'h') return false;
+  return std::all_of(label.begin() + 1, label.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == kPlaceholderFiller; });
 }
 
 bool is_scrubbed_dns_name(std::string_view name) noexcept {
@@ -152,14 +156,18 @@ void scan_credential_headers(SecretsScanState& state, std::uint64_t packet_numbe
     if (begins_with_at_least(value, texts.redacted_upper) || begins_with_at_least(value, texts.redacted_lower)) return;
     auto name_is = [&](std::string_view expected) { return secret_eq_ignore_case(name, as_bytes(expected)); };
     LeakKind kind;
+    std::string_view placeholder;  // what the HTTP scrubber writes over this header's value
     if (name_is("cookie") || name_is("set-cookie")) {
       kind = LeakKind::HttpCookie;
+      placeholder = kRedactedCookie;
     } else if (name_is("authorization") || name_is("proxy-authorization") || name_is("x-api-key") ||
                name_is("x-auth-token")) {
       kind = LeakKind::HttpAuth;
+      placeholder = kRedactedText;
     } else {
       return;
     }
+    if (is_placeholder_of_span(value, placeholder, kPlaceholderFiller)) return;
     record(state, kind, fmt::format("{}: {}", text::decode_utf8_lossy(name), truncated_token_text(value)),
            packet_number, payload_start + line_start, line.size(), packet_size);
   });
@@ -215,10 +223,53 @@ void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, 
       continue;
     }
     const std::string_view match = as_text(payload.subspan(local, domain_end - local));
-    if (!begins_with_at_least(match, placeholder)) {
+    if (!begins_with_at_least(match, placeholder) &&
+        !is_placeholder_of_span(match, kEmailPlaceholder, kPlaceholderFiller)) {
       record(state, LeakKind::Email, std::string(match), packet_number, payload_start + local, match.size(), packet_size);
     }
     at = domain_end;
+  }
+}
+
+// The identifiers of the scan: each address is recorded at its offset unless it is one the scan excludes.
+void record_mac_at(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::size_t at) {
+  const ByteSpan mac = bytes.subspan(at, 6);
+  const auto& mac_prefix = anonymized_mac_prefix();
+  const bool group = (mac[0] & 1) != 0;
+  const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
+  const bool anonymized = std::equal(mac_prefix.begin(), mac_prefix.end(), mac.begin());
+  if (!group && !zero && !anonymized) {
+    record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6, bytes.size());
+  }
+}
+
+void record_ipv4_at(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::size_t at) {
+  std::array<std::uint8_t, 4> address{};
+  std::memcpy(address.data(), bytes.data() + at, 4);
+  if (!is_excluded_ipv4(state, address)) {
+    record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4, bytes.size());
+  }
+}
+
+void record_ipv6_at(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::size_t at) {
+  std::array<std::uint8_t, 16> address{};
+  std::memcpy(address.data(), bytes.data() + at, 16);
+  if (!is_excluded_ipv6(address)) {
+    record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16, bytes.size());
+  }
+}
+
+// The source and destination an ICMP or ICMPv6 error quotes: identifiers like the header's own.
+void record_quoted_addresses(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes,
+                             const std::optional<net::QuotedIpHeader>& quote) {
+  if (!quote) return;
+  for (const std::optional<std::size_t>& at : {quote->source, quote->destination}) {
+    if (!at) continue;
+    if (quote->address_length == 4) {
+      record_ipv4_at(state, packet_number, bytes, *at);
+    } else {
+      record_ipv6_at(state, packet_number, bytes, *at);
+    }
   }
 }
 
@@ -248,8 +299,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
   const std::uint16_t destination_port = net::read_be16(ip, 2);
   const ScrubberTexts& texts = scrubber_texts();
 
-  auto dns_port = [](std::uint16_t port) { return port == 53 || port == 5353; };
-  if (dns_port(source_port) || dns_port(destination_port)) {
+  if (net::is_dns_port(source_port) || net::is_dns_port(destination_port)) {
     // DNS over TCP carries a two-byte length before the message (RFC 1035, 4.2.2).
     const std::size_t skip = protocol == 6 ? 2 : 0;
     if (payload.size() >= skip) {
@@ -260,10 +310,22 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
         record(state, LeakKind::DnsHost, name, packet_number, start + skip + 12, length, packet_size);
       }
     }
+    // The addresses of A and AAAA answers are identifiers like the header's.
+    if (const auto message = net::dns_message_bounds(bytes.first(e), start, e, protocol == 6)) {
+      net::DnsAnswerWalk walk(bytes.first(e), message->offset, message->end);
+      while (const auto answer = walk.next()) {
+        if (answer->length == 4) {
+          record_ipv4_at(state, packet_number, bytes, answer->offset);
+        } else {
+          record_ipv6_at(state, packet_number, bytes, answer->offset);
+        }
+      }
+    }
   }
   if (protocol == 6 && looks_like_tls_record(payload)) {
     if (auto name = read_tls_client_hello_sni(payload)) {
-      if (!begins_with_at_least(*name, texts.tls_first_label) && !ends_with_at_least(*name, texts.invalid_suffix)) {
+      if (!begins_with_at_least(*name, texts.tls_first_label) && !ends_with_at_least(*name, texts.invalid_suffix) &&
+          !is_placeholder_of_span(*name, kTlsPlaceholderHost, kPlaceholderFiller)) {
         const std::size_t length = name->size();
         record(state, LeakKind::TlsSni, std::move(*name), packet_number, start, length, packet_size);
       }
@@ -271,7 +333,8 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
   }
   if (starts_with_http_method(payload)) {
     if (auto host = scan_http_headers(payload)) {
-      if (!begins_with_at_least(*host, texts.host_first_label) && !ends_with_at_least(*host, texts.invalid_suffix)) {
+      if (!begins_with_at_least(*host, texts.host_first_label) && !ends_with_at_least(*host, texts.invalid_suffix) &&
+          !is_placeholder_of_span(*host, kPlaceholderHost, kPlaceholderFiller)) {
         const std::size_t length = host->size();
         record(state, LeakKind::HttpHost, std::move(*host), packet_number, start, length, packet_size);
       }
@@ -293,30 +356,30 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
     saturating_increment(state.undecodable_packets);
     return;
   }
-  const auto& mac_prefix = anonymized_mac_prefix();
-  const std::size_t packet_size = bytes.size();
-  for (std::size_t at : {std::size_t{0}, std::size_t{6}}) {
-    const ByteSpan mac = bytes.subspan(at, 6);
-    const bool group = (mac[0] & 1) != 0;
-    const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
-    const bool anonymized = std::equal(mac_prefix.begin(), mac_prefix.end(), mac.begin());
-    if (!group && !zero && !anonymized) record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6, packet_size);
-  }
+  record_mac_at(state, packet_number, bytes, 0);
+  record_mac_at(state, packet_number, bytes, 6);
   const std::size_t o = ethernet->header_length;
   switch (ethernet->ethertype) {
-    case 0x0806: return;
+    case 0x0806: {
+      // The body's sender and target: the addresses the ARP exchange is about.
+      if (const auto arp = net::locate_arp_addresses(bytes, o)) {
+        record_mac_at(state, packet_number, bytes, arp->sender_mac);
+        record_mac_at(state, packet_number, bytes, arp->target_mac);
+        record_ipv4_at(state, packet_number, bytes, arp->sender_ipv4);
+        record_ipv4_at(state, packet_number, bytes, arp->target_ipv4);
+      }
+      return;
+    }
     case 0x86DD: {
       if (bytes.size() < o + 40 || (bytes[o] >> 4) != 6) break;
-      for (std::size_t at : {o + 8, o + 24}) {
-        std::array<std::uint8_t, 16> address{};
-        std::memcpy(address.data(), bytes.data() + at, 16);
-        if (!is_excluded_ipv6(address)) {
-          record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16, packet_size);
-        }
-      }
+      record_ipv6_at(state, packet_number, bytes, o + 8);
+      record_ipv6_at(state, packet_number, bytes, o + 24);
       const std::size_t payload_length = net::read_be16(bytes, o + 4);
       const std::size_t end =
           payload_length != 0 && o + 40 + payload_length <= bytes.size() ? o + 40 + payload_length : bytes.size();
+      if (bytes[o + 6] == 58) {
+        record_quoted_addresses(state, packet_number, bytes, net::locate_icmpv6_quote(bytes, o + 40, end));
+      }
       scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 6], o + 40, end);
       return;
     }
@@ -324,15 +387,14 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
       if (bytes.size() < o + 20 || (bytes[o] >> 4) != 4) break;
       const std::size_t header = std::size_t{bytes[o] & 0x0Fu} * 4;
       if (header < 20 || o + header > bytes.size()) break;
-      for (std::size_t at : {o + 12, o + 16}) {
-        std::array<std::uint8_t, 4> address{};
-        std::memcpy(address.data(), bytes.data() + at, 4);
-        if (!is_excluded_ipv4(state, address)) {
-          record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4, packet_size);
-        }
-      }
+      record_ipv4_at(state, packet_number, bytes, o + 12);
+      record_ipv4_at(state, packet_number, bytes, o + 16);
       const std::size_t total = net::read_be16(bytes, o + 2);
       const std::size_t end = total >= header && o + total <= bytes.size() ? o + total : bytes.size();
+      // A later fragment carries the middle of its datagram, no ICMP header.
+      if (bytes[o + 9] == 1 && (net::read_be16(bytes, o + 6) & 0x1FFF) == 0) {
+        record_quoted_addresses(state, packet_number, bytes, net::locate_icmp_quote(bytes, o + header, end));
+      }
       scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 9], o + header, end);
       return;
     }

@@ -1,2 +1,0 @@
-// Anchor of the UI kit library until its first module lands.
-namespace zintu { void kit_core_anchor() {} }

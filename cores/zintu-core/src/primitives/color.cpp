@@ -1,0 +1,95 @@
+// Colour arithmetic. Every float reaches an integer only after clamping, so no input (NaN, infinities, huge
+// factors) makes a conversion undefined.
+#include "primitives/color.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zintu {
+namespace {
+
+// Rounds half away from zero after clamping to 0..255.
+std::uint8_t channel(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(std::lround(v));
+}
+
+std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return color_table_init()[a * 256u + c]; }
+
+// The straight channel of premultiplied c under alpha a (a > 0), rounded and clamped.
+float unpremultiply(std::uint8_t c, std::uint8_t a) {
+  if (a == 255) return c;
+  return std::min(255.0f, std::round(static_cast<float>(c) * 255.0f / static_cast<float>(a)));
+}
+
+struct Straight {
+  float r, g, b, a;
+};
+
+Straight straight(Color c) {
+  if (c.a == 0) return {0, 0, 0, 0};
+  return {unpremultiply(c.r, c.a), unpremultiply(c.g, c.a), unpremultiply(c.b, c.a), static_cast<float>(c.a)};
+}
+
+// A colour from straight channels already rounded into 0..255.
+Color build(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  if (a == 0) return kTransparent;
+  if (a == 255) return {r, g, b, 255};
+  return {premultiply(r, a), premultiply(g, a), premultiply(b, a), a};
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 65536>& color_table_init() {
+  static const std::array<std::uint8_t, 65536> table = [] {
+    std::array<std::uint8_t, 65536> t{};
+    for (unsigned a = 0; a < 256; ++a) {
+      for (unsigned c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<std::uint8_t>((a * c + 127) / 255);
+    }
+    return t;
+  }();
+  return table;
+}
+
+Color color_from_straight(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return build(r, g, b, a);
+}
+
+Color color_mix(Color a, Color b, float t) {
+  if (std::isnan(t)) return a;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const Straight x = straight(a);
+  const Straight y = straight(b);
+  const auto mix = [t](float p, float q) { return channel(p * (1.0f - t) + q * t); };
+  return build(mix(x.r, y.r), mix(x.g, y.g), mix(x.b, y.b), mix(x.a, y.a));
+}
+
+Color color_shade(Color c, bool toward_black, float t) {
+  if (std::isnan(t)) return c;
+  // Past ±256 every channel has reached its bound already; the clamp keeps 0 × infinity out.
+  t = std::clamp(t, -256.0f, 256.0f);
+  const Straight s = straight(c);
+  const float target = toward_black ? 0.0f : 255.0f;
+  const auto shade = [t, target](float v) { return channel(v * (1.0f - t) + target * t); };
+  return build(shade(s.r), shade(s.g), shade(s.b), c.a);
+}
+
+Color color_scale(Color c, float f) {
+  if (std::isnan(f)) f = 0.0f;
+  const auto scale = [f](std::uint8_t v) {
+    const float x = static_cast<float>(v) * f + 0.5f;
+    if (!(x > 0.0f)) return std::uint8_t{0};
+    if (x >= 255.0f) return std::uint8_t{255};
+    return static_cast<std::uint8_t>(x);
+  };
+  return {scale(c.r), scale(c.g), scale(c.b), scale(c.a)};
+}
+
+std::uint32_t to_imgui(Color c) {
+  const Straight s = straight(c);
+  const auto byte = [](float v) { return static_cast<std::uint32_t>(v); };
+  return byte(s.r) | (byte(s.g) << 8) | (byte(s.b) << 16) | (static_cast<std::uint32_t>(c.a) << 24);
+}
+
+}  // namespace zintu

@@ -1,0 +1,33 @@
+// FnRef<R(Args...)>: a non-owning reference to a callable, for content callbacks and lazy information that
+// run before the call that received them returns. It never allocates (a std::function would for most lambdas
+// that capture a few references). The referenced callable must outlive the call.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace zintu {
+
+template <class Signature>
+class FnRef;
+
+template <class R, class... Args>
+class FnRef<R(Args...)> {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef> && std::is_invocable_r_v<R, F&, Args...>)
+  FnRef(F&& f) noexcept  // NOLINT: implicit on purpose, callers pass lambdas
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* o, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
+        }) {}
+
+  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
+
+}  // namespace zintu

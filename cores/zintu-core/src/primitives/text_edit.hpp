@@ -1,0 +1,30 @@
+// The one wrapper around Dear ImGui's single-line InputTextWithHint. It joins the kit's focus chain: when the
+// kit focus arrives on it (Tab, a focus request) it becomes ImGui's active text edit in the same frame, a click
+// into it takes the kit focus, the kit focus leaving deactivates it, and ImGui ending the edit (Enter, Escape, a
+// click elsewhere) drops the kit focus. While it is active no directional focus move happens.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "primitives/ids.hpp"
+#include "primitives/response.hpp"
+
+struct ImFont;
+
+namespace zintu {
+
+struct Ui;
+
+struct TextEditOptions {
+  std::string_view hint;   // shown while the text is empty
+  ImFont* font = nullptr;  // nullptr: ImGui's current font
+  float width = NAN;       // NaN or not positive: the region's available width
+  bool frame = false;      // draw ImGui's frame behind the text
+};
+
+// Edits `text` in one line; `changed` is set when this frame changed it. UI thread only.
+Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options);
+
+}  // namespace zintu
