@@ -2,6 +2,8 @@
 // a FIFO the test writes to (waiting update, first index, appended and full mode, focus, stop, exit reasons),
 // real captures with tcpdump and dumpcap on lo through the worker, and replays of an opened capture to a UDP
 // receiver on 127.0.0.1 that the test starts.
+//
+// Sections: Frames · The stand-in engine · Real captures on lo through the worker · Replay through the worker.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,7 +29,7 @@ using namespace tindral;
 using namespace livetest;
 namespace fs = std::filesystem;
 
-// ---- frames -----------------------------------------------------------------------------------------------
+// [SECTION] Frames
 
 std::string as_text(const pcaptest::ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -51,7 +53,7 @@ std::string live_record(std::uint32_t i) {
   return pcaptest::classic_pcap_record({}, 1700000000 + i, 0, as_text(frame));
 }
 
-// ---- the stand-in engine ----------------------------------------------------------------------------------
+// [SECTION] The stand-in engine
 
 // An engine that copies a FIFO to its standard output: the test decides when the header and each record
 // arrive, and closing the FIFO ends the engine with exit status 0. The permission check sees root, so the
@@ -354,7 +356,7 @@ TEST_F(LiveOps, FailedStartLeavesNoCaptureAndNoSession) {
   EXPECT_TRUE(empty->capture_path.empty());
 }
 
-// ---- real captures on lo through the worker ---------------------------------------------------------------
+// [SECTION] Real captures on lo through the worker
 
 class WorkerLiveLoopback : public LoopbackCaptureTest {
  protected:
@@ -458,7 +460,7 @@ TEST_F(WorkerLiveLoopback, StartRefreshAndStopThroughTheWorkerThread) {
   EXPECT_EQ(session->snapshot->facts.packet_count, 4u);
 }
 
-// ---- replay through the worker ----------------------------------------------------------------------------
+// [SECTION] Replay through the worker
 
 class WorkerReplay : public pcaptest::TempDirTest {
  protected:

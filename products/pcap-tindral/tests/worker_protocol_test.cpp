@@ -1,5 +1,7 @@
 // The worker thread and its protocol, driven through the two channels: one event per request with its ticket,
 // the failure barrier, back-pressure on the event channel, the end of the loop and the thread's name.
+//
+// Sections: Vocabulary · One event per kind on a fresh worker · Failure barrier · Back-pressure · End of the loop.
 #include <pthread.h>
 
 #include <chrono>
@@ -16,7 +18,7 @@ namespace {
 using namespace workertest;
 using namespace std::chrono_literals;
 
-// ---- vocabulary -------------------------------------------------------------------------------------------
+// [SECTION] Vocabulary
 
 TEST(WorkerProtocol, KindNumbersFollowTheProtocolOrder) {
   static_assert(request_kind_v<requests::OpenSampleIncident> == 0);
@@ -58,7 +60,7 @@ TEST(WorkerProtocol, WrappersCarryTheTicketAndTheTitles) {
   EXPECT_NE(u->snapshot, nullptr);
 }
 
-// ---- one event per kind on a fresh worker ----------------------------------------------------------------
+// [SECTION] One event per kind on a fresh worker
 
 // One row per request kind: the request, the kind of its answer, and for a failure its title and detail.
 // An empty detail accepts any text (operations that are still stubs answer their own).
@@ -168,7 +170,7 @@ TEST(WorkerProtocol, EveryKindOnAFreshWorkerAnswersOneEventWithItsTicket) {
   }
 }
 
-// ---- failure barrier ---------------------------------------------------------------------------------------
+// [SECTION] Failure barrier
 
 TEST(WorkerProtocol, AThrowingOperationGivesOneWorkerErrorAndTheNextRequestIsServed) {
   pcaptest::TempDir dir;
@@ -196,7 +198,7 @@ TEST(WorkerProtocol, AThrowingOperationGivesOneWorkerErrorAndTheNextRequestIsSer
   EXPECT_EQ(calls, 4);
 }
 
-// ---- back-pressure -----------------------------------------------------------------------------------------
+// [SECTION] Back-pressure
 
 TEST(WorkerProtocol, WithSixteenUnreadEventsTheWorkerBlocksOnTheSeventeenthSend) {
   pcaptest::TempDir dir;
@@ -220,7 +222,7 @@ TEST(WorkerProtocol, WithSixteenUnreadEventsTheWorkerBlocksOnTheSeventeenthSend)
   for (std::uint64_t id = 2; id <= 17; ++id) EXPECT_EQ(event_ticket(worker.receive()).request_id, id);
 }
 
-// ---- end of the loop ---------------------------------------------------------------------------------------
+// [SECTION] End of the loop
 
 TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessionFiles) {
   pcaptest::TempDir dir;

@@ -1,8 +1,8 @@
 // The report document: the record a caller fills with headings, paragraphs, tables and key/value lists,
 // the builders that clean every text on the way in, the engine's error type, and the one entry point.
 //
-// Sections: [Error] ReportError and its messages · [Document] ReportDocument, ReportBlock ·
-//           [Builders] new_report, push_* · [Cleaning] sanitize_report_text · [Build] build_pdf
+// Sections: Error (ReportError and its messages) · Document (ReportDocument, ReportBlock) ·
+//           Builders (new_report, push_*) · Cleaning (sanitize_report_text) · Build (build_pdf)
 #pragma once
 
 #include <cstdint>

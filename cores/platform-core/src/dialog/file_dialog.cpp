@@ -1,4 +1,4 @@
-// Native file dialogs. Sections: URIs · zenity · the portal · opening.
+// Native file dialogs. Sections: URIs · Zenity · The portal · Opening.
 #include "dialog/file_dialog.hpp"
 
 #include <atomic>

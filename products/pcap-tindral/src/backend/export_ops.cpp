@@ -1,6 +1,8 @@
 // Export and deliverable operations. Every file they write for the user passes one guard first: it must not
 // be the open capture, its index or one of the index's journal files. The capture goes through the capture
 // writer's own temporary file and rename; every document through write_file_atomically.
+//
+// Sections: The export notice · The capture export and its manifest · The review report and the AI brief · Recipes.
 #include "backend/export_ops.hpp"
 
 #include <chrono>

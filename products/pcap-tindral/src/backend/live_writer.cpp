@@ -1,4 +1,6 @@
 // The writer thread of a live capture: the engine's pcap stream, record by record, into the capture file.
+//
+// Sections: Capture file writer · Writer loop.
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Packet replay. Sections: payload and label · schedule · progress · target and transport · the replay.
+// Packet replay. Sections: Payload and label · Schedule · Progress · Target and transport · The replay.
 #include "backend/replay.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Sections: Building a request · The catalogue · Opening.
 #include "platform/dialog_request.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // reading the file field by field: `position()` is the logical offset of the next byte a reader gets, and a read
 // that meets the end of the file returns the bytes that were there and leaves the position after them.
 //
-// Sections: [loads] byte-order loads, [file] CaptureFile.
+// Sections: Loads (byte-order loads) · File (CaptureFile).
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The frame builders behind the example capture, also used by the test builders: one place in the repository
 // that lays out Ethernet, ARP, IPv4, IPv6, TCP, UDP, DNS and the TLS ClientHello and fills their checksums.
 //
-// Sections: Addresses and buffers · Link layer · Network layer · Transport layer · Application payloads.
-//           [capture records] [whole frames of the example capture]
+// Sections: Addresses and buffers · Link layer · Network layer · Transport layer · Application payloads ·
+//           Capture records · Whole frames of the example capture.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Sections: Buffered I/O · Timestamp units · Record bodies · Classic pcap · pcapng.
 #include "pcap/editing/capture_writer.hpp"
 
 #include "pcap/capture/timestamp_units.hpp"

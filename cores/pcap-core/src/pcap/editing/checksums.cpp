@@ -1,4 +1,4 @@
-// Checksums. Sections: [STATUS], [HELPERS], [REPAIR], [CHECK].
+// Checksums. Sections: Status, Helpers, Repair, Check.
 #include "pcap/editing/checksums.hpp"
 
 #include "pcap/net/bytes.hpp"

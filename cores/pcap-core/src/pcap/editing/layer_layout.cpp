@@ -1,4 +1,4 @@
-// Layer locators. Sections: [WARNINGS], [LINK], [IPV4], [IPV6], [PAYLOAD].
+// Layer locators. Sections: Warnings, Link, Ipv4, Ipv6, Payload.
 #include "pcap/editing/layer_layout.hpp"
 
 #include <fmt/format.h>

@@ -3,9 +3,9 @@
 // the capture's link type and the packet's effective bytes alone, never from a decoded layer tree.
 //
 // Sections
-//   [LAYOUTS]   the records the locators give
-//   [WARNINGS]  the rewrite warnings, one maker per row of the warning table
-//   [LOCATORS]  link, IPv4, transport, IPv6 and payload locators
+//   Layouts     the records the locators give
+//   Warnings    the rewrite warnings, one maker per row of the warning table
+//   Locators    link, IPv4, transport, IPv6 and payload locators
 //
 // Every locator is a pure function over caller-owned bytes: it reads nothing past their end (each length test
 // comes before the read it guards), costs constant work apart from the VLAN-tag walk, and allocates nothing

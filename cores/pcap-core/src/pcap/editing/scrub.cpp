@@ -1,6 +1,6 @@
 // Payload scrubbers and the ClientHello server-name reader.
 //
-// Sections: Shared · HTTP · TLS · DNS · Pattern and zero.
+// Sections: Shared · HTTP · TLS · DNS · Pattern and zero · Readers.
 #include "pcap/editing/scrub.hpp"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // Warnings, summaries and previews: constructors, the outcome accumulator and the JSON forms.
+//
+// Sections: Writing · Reading.
 #include "pcap/model/rule_preview.hpp"
 
 #include <algorithm>

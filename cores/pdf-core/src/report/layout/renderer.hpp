@@ -1,7 +1,7 @@
 // A4 layout of a report document: wrapping, text lines, frames, tables, page breaks. Every page comes out as
 // its ordered list of content operations. All arithmetic is 32-bit floating point.
 //
-// Sections: [Geometry] · [Renderer] · [Measuring and wrapping] · [Drawing] · [Tables] · [Document]
+// Sections: Geometry · Renderer · Measuring and wrapping · Drawing · Tables · Document
 #pragma once
 
 #include <optional>

@@ -4,7 +4,7 @@
 // are numbered in creation order, and the writer emits PDF 1.5 with a cross-reference stream and no object
 // streams. Deterministic: no dates, no /ID, the same objects give the same bytes.
 //
-// Sections: [Values] · [Document] PdfDocument · [Text strings]
+// Sections: Values · Document (PdfDocument) · Text strings
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Sections: Exit status · Child process · Runner · Helpers.
 #include "platform/process/process_runner.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Sections: Texts · Pass.
 #include "pcap/index/store/analysis.hpp"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // timestamps, the preview bytes): the capture file is never opened.
 //
 // Sections:
-//   [RECORDS]  CaptureAnalysis and its parts, AnalysisRow
-//   [TEXTS]    conversation and endpoint texts, push_finding
-//   [PASS]     analyze_capture
+//   Records    CaptureAnalysis and its parts, AnalysisRow
+//   Texts      conversation and endpoint texts, push_finding
+//   Pass       analyze_capture
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The decoder's entry and the link layers. Sections: [RECORDS], [LINK LAYERS], [ENTRY].
+// The decoder's entry and the link layers. Sections: Records, LINK LAYERS, Entry.
 #include "pcap/index/store/decode.hpp"
 
 #include <fmt/format.h>

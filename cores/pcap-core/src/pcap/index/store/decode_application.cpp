@@ -1,4 +1,4 @@
-// Application layers. Sections: [DNS], [HTTP], [TLS], [EVIDENCE].
+// Application layers. Sections: DNS, HTTP, TLS, Evidence.
 #include "pcap/index/store/decode_application.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Network layers and the analysis parsers. Sections: [IPV4], [IPV6], [ARP AND ICMP], [PARSERS].
+// Network layers and the analysis parsers. Sections: Ipv4, Ipv6, ARP AND ICMP, Parsers.
 #include "pcap/index/store/decode_network.hpp"
 
 #include <fmt/format.h>

@@ -1,4 +1,4 @@
-// TCP and UDP layers and the TCP facts. Sections: [FLAGS], [TCP], [UDP], [TCP FACTS].
+// TCP and UDP layers and the TCP facts. Sections: Flags, Tcp, Udp, TCP FACTS.
 #include "pcap/index/store/decode_transport.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Sections: Rows · Tally · Stream.
 #include "pcap/index/store/effective_stream.hpp"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // the only walk of the effective capture: the export, its dry run and the packet samples are visitors of it.
 //
 // Sections:
-//   [ROWS]    EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
-//   [TALLY]   ExportTally and tally_export_row
-//   [STREAM]  for_each_effective_packet
+//   Rows      EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
+//   Tally     ExportTally and tally_export_row
+//   Stream    for_each_effective_packet
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // per packet; a growing live capture file is indexed up to an offset and then appended to call by call.
 //
 // Sections:
-//   [SINK]    ImportSink and the one row writer of every walk
-//   [WALKS]   the whole-file walks and the bounded classic walk
-//   [ENTRIES] index_capture_file, index_live_capture_file, index_appended_packets
+//   Sink      ImportSink and the one row writer of every walk
+//   Walks     the whole-file walks and the bounded classic walk
+//   Entries index_capture_file, index_live_capture_file, index_appended_packets
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // Manual packet edits: the statements of the manual tables and the four operations built on them.
+//
+// Sections: Connection-level · Operations.
 #include "pcap/index/store/manual_edits.hpp"
 
 #include <fmt/format.h>

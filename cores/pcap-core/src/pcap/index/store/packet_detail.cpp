@@ -1,4 +1,4 @@
-// The packet detail. Sections: [ROW], [BYTES], [LOAD].
+// The packet detail. Sections: Row, Bytes, Load.
 #include "pcap/index/store/packet_detail.hpp"
 
 #include <algorithm>

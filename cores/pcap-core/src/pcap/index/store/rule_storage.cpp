@@ -1,4 +1,6 @@
 // Edit rule storage (see rule_storage.hpp for the contracts).
+//
+// Sections: Clock and ids · Defaults · Rows · Hex payload.
 #include "pcap/index/store/rule_storage.hpp"
 
 #include <uuid/uuid.h>

@@ -3,12 +3,12 @@
 // whose errors name the column and the fault.
 //
 // Sections:
-//   [ERRORS]      fixed error texts and constructors
-//   [STATEMENT]   Statement: a prepared statement, finalized or handed back to its connection's cache
-//   [CONNECTION]  SqliteConnection and sqlite_open_connection
-//   [TRANSACTION] IndexTransaction and commit_index_transaction
-//   [PARAMS]      SqlParam, binding, execute_with_params, execute_prepared, sqlite_rows_advance
-//   [COLUMNS]     column readers
+//   Errors        fixed error texts and constructors
+//   Statement     Statement: a prepared statement, finalized or handed back to its connection's cache
+//   Connection    SqliteConnection and sqlite_open_connection
+//   Transaction   IndexTransaction and commit_index_transaction
+//   Params        SqlParam, binding, execute_with_params, execute_prepared, sqlite_rows_advance
+//   Columns       column readers
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Sections: Rows · Per packet · Driver · JSON.
 #include "pcap/privacy/inventory/inventory.hpp"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace pcap {
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 namespace {
 
@@ -55,7 +56,7 @@ Result<InventoryPacketRow> read_inventory_packet_row(const Statement& stmt) {
   return row;
 }
 
-// [per packet] ------------------------------------------------------------------------------------------------
+// [SECTION] Per packet
 
 Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, PacketByteReader& capture_file,
                                    std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters) {
@@ -84,7 +85,7 @@ Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate
   return {};
 }
 
-// [driver] ----------------------------------------------------------------------------------------------------
+// [SECTION] Driver
 
 namespace {
 
@@ -154,7 +155,7 @@ Result<PrivacyInventory> build_privacy_inventory_filtered(const IndexedCapture& 
   return scan_privacy_inventory(capture, filter, example_bound, byte_limit);
 }
 
-// [json] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 void json_entry_inventory_examples(json::Writer& writer, std::span<const InventoryExample> examples) {
   writer.key("examples");

@@ -2,7 +2,7 @@
 // hosts, printable text), which packets were not inspected completely, and how much was inspected. The walk
 // reads the index and the capture file and never changes either.
 //
-// Sections: [rows] [per packet] [driver] [json]
+// Sections: Rows · Per packet · Driver · JSON.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 namespace pcap {
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 // One row of the inventory's walk (and of its duplicates statement).
 struct InventoryPacketRow {
@@ -51,7 +51,7 @@ struct InventoryCounters {
   std::uint64_t effective_ordinal = 0;  // raised for every packet scanned; its value is the packet's key
 };
 
-// [per packet] ------------------------------------------------------------------------------------------------
+// [SECTION] Per packet
 
 // Scans one packet: its key from the ordinal, the source or duplicate count, the bytes to inspect (the edited
 // prefix, or min(limit, captured length) bytes read at the row's offset from the scan's capture file), the
@@ -60,7 +60,7 @@ struct InventoryCounters {
 Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, PacketByteReader& capture_file,
                                    std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters);
 
-// [driver] ----------------------------------------------------------------------------------------------------
+// [SECTION] Driver
 
 // The inventory of the capture's effective packets, walked as the effective stream (walk_effective_rows: edit
 // order, through the filter when given, each duplicate right after the packet it follows; dropped rows are
@@ -77,7 +77,7 @@ Result<PrivacyInventory> build_privacy_inventory_filtered(const IndexedCapture& 
                                                           const std::optional<PacketFilter>& filter,
                                                           std::uint64_t example_bound, std::uint64_t byte_limit);
 
-// [json] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 // Writes the member `key` whose value is the inventory's object ("coverage", "exposures", "unresolved"), or
 // null when it is absent. Never fails.

@@ -1,4 +1,6 @@
 // The secrets scan's driver, its recording and its report. The matcher is in secrets_payload.cpp.
+//
+// Sections: Kinds · State · Scan.
 #include "pcap/privacy/inventory/secrets.hpp"
 
 #include <fmt/format.h>
@@ -15,7 +17,7 @@
 
 namespace pcap {
 
-// [kinds] -----------------------------------------------------------------------------------------------------
+// [SECTION] Kinds
 
 namespace {
 
@@ -46,7 +48,7 @@ std::string_view leak_kind_name(LeakKind kind) noexcept { return kLeakKindTexts[
 std::string_view leak_kind_message_key(LeakKind kind) noexcept { return kLeakKindTexts[kind_index(kind)].key; }
 std::string_view leak_kind_label(LeakKind kind) noexcept { return kLeakKindTexts[kind_index(kind)].label; }
 
-// [state] -----------------------------------------------------------------------------------------------------
+// [SECTION] State
 
 void record_leak(SecretsScanState& state, LeakRecord leak) {
   const std::size_t k = kind_index(leak.kind);
@@ -96,7 +98,7 @@ SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report) noexcept {
   return report.undecodable_packets > 0 ? SecretsVerdict::CleanOnInspectedPackets : SecretsVerdict::Clean;
 }
 
-// [scan] ------------------------------------------------------------------------------------------------------
+// [SECTION] Scan
 
 namespace {
 
