@@ -13,6 +13,14 @@ endif()
 if(TINDRAL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # libFuzzer's customary switch: the few places that size a buffer differently for fuzzing test for it.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  # Inside templates clang 14 takes the constant-evaluation branch of `if consteval` at run time too, so
+  # libstdc++'s string copies and appends ran as instrumented byte loops, most of some targets' time.
+  # Without the feature macro libstdc++ asks __builtin_is_constant_evaluated, which clang 14 answers right.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-U__cpp_if_consteval>)
+  endif()
 endif()
 
 # tindral_target_defaults(<target>): warnings and include root for one of our own targets.
@@ -65,9 +73,10 @@ function(tindral_core_bench core)
 endfunction()
 
 # tindral_core_fuzz(<core> DEPS ...): in the fuzz build, fuzz/fuzz_<name>.cpp becomes the libFuzzer binary
-# fuzz_<name>; fuzz/seeds*.cpp together with the shared seeds program (cores/base/fuzz) become
-# <core>-fuzz-seeds, which writes every target's seed corpus into <dir>/<target>/ when run as
-# `<core>-fuzz-seeds <dir>`.
+# fuzz_<name>; fuzz/fuzz_<name>.options, when present, is copied beside it (libFuzzer flags, one a line,
+# that scripts/fuzz-run passes to that target, such as its -max_len); fuzz/seeds*.cpp together with the shared
+# seeds program (cores/base/fuzz) become <core>-fuzz-seeds, which writes every target's seed corpus into
+# <dir>/<target>/ when run as `<core>-fuzz-seeds <dir>`.
 set(TINDRAL_FUZZ_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../cores/base/fuzz)
 function(tindral_core_fuzz core)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -82,6 +91,11 @@ function(tindral_core_fuzz core)
     target_include_directories(${name} PRIVATE ${TINDRAL_FUZZ_SUPPORT_DIR})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     tindral_target_defaults(${name})
+  endforeach()
+  file(GLOB options CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.options)
+  foreach(file ${options})
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${CMAKE_CURRENT_BINARY_DIR}/${name} COPYONLY)
   endforeach()
   file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds*.cpp)
   if(seeds)

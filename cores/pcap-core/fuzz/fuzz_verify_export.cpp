@@ -1,19 +1,15 @@
 // Export verification over arbitrary file contents: never an error for what the file holds (only I/O fails),
 // a failed read-back is one message, otherwise at most 16 messages and no counter above the packets read.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "pcap/editing/verification.hpp"
+#include "scratch_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_verify_export." + std::to_string(::getpid()) + ".pcap";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) return 0;
+  const std::string path = pcapfuzz::write_scratch_file("export.pcap", data, size);
+  if (path.empty()) return 0;
   pcap::IndexedCapture source;
   source.source_path = path;
   auto report = pcap::verify_export_file(source, path);

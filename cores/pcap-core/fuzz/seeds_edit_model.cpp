@@ -49,12 +49,16 @@ static pcapfuzz::RegisterSeeds filters("fuzz_packet_filter", [] {
 });
 
 static pcapfuzz::RegisterSeeds rule_lists("fuzz_edit_rule_list", [] {
+  // One list per sample rule: the whole sample list is larger than the target's inputs.
   std::vector<Seed> seeds;
-  add_both(seeds, "samples", [](pcap::json::Writer& w) {
-    w.begin_array();
-    for (const pcap::PcapEditRule& rule : pcaptest::sample_rules()) pcap::serialize_edit_rule_pretty(rule, w);
-    w.end_array();
-  });
+  std::size_t n = 0;
+  for (const pcap::PcapEditRule& rule : pcaptest::sample_rules()) {
+    add_both(seeds, "rule-" + std::to_string(n++), [&](pcap::json::Writer& w) {
+      w.begin_array();
+      pcap::serialize_edit_rule_pretty(rule, w);
+      w.end_array();
+    });
+  }
   add_texts(seeds, {"[]", R"([{"action":{"kind":"drop_matching"}}])",
                     R"([["id","label",true,{},{"kind":"zero_payloads"}]])"});
   return seeds;

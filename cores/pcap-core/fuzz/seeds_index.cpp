@@ -1,4 +1,4 @@
-// Seeds of the import target: small captures of both formats made by the test-support builders.
+// Seeds of the import targets: small captures of both formats made by the test-support builders.
 #include "seeds.hpp"
 #include "support/frames.hpp"
 #include "support/pcap_writer.hpp"
@@ -30,5 +30,6 @@ std::vector<pcapfuzz::Seed> index_seeds() {
 }
 
 const pcapfuzz::RegisterSeeds seeds("fuzz_index_import", index_seeds);
+const pcapfuzz::RegisterSeeds live_seeds("fuzz_live_import", index_seeds);
 
 }  // namespace

@@ -45,8 +45,14 @@ inline std::uint32_t load_u32(const std::byte* p, bool big) noexcept {
 // asks for a whole buffer, which a pipe would only give once that much was written or the writer closed it.
 class CaptureFile {
  public:
-  // Bytes read from the OS at a time. A packet larger than this goes through a separate, reused buffer.
+  // Bytes read from the OS at a time. A packet larger than this goes through a separate, reused buffer. The
+  // fuzzing build reads through a small buffer, so inputs of a few packets reach the refill and large-packet
+  // paths, and no input pays AddressSanitizer a fresh mapping for a large buffer.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  static constexpr std::size_t kBufferSize = 2048;
+#else
   static constexpr std::size_t kBufferSize = 256 * 1024;
+#endif
 
   // Takes over an open descriptor whose position is `start` (0 for a file just opened).
   explicit CaptureFile(tindral::Fd fd, std::uint64_t start = 0);

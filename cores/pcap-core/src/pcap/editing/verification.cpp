@@ -44,15 +44,16 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
   if (!fd) return fail(fd.error());
   std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return fail("SHA-256 is not available");
-  std::vector<unsigned char> buffer(65536);
+  constexpr std::size_t kChunk = 65536;
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);  // read() fills what is used
   for (;;) {
-    const ssize_t n = ::read(fd->get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd->get(), buffer.get(), kChunk);
     if (n < 0) {
       if (errno == EINTR) continue;  // interrupted, not failed
       return fail(io_error(errno));
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+    EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

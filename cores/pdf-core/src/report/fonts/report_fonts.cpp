@@ -1,11 +1,16 @@
 #include "report/fonts/report_fonts.hpp"
 
 #include <hb-ot.h>
+#include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "report/fonts/font_data.hpp"
 #include "report/fonts/subset.hpp"
@@ -18,14 +23,21 @@ namespace {
 constexpr std::size_t kMaxCodes = 65535;
 
 // One parsed report font: HarfBuzz face and font over the program's read-only data (nothing is copied).
+// Immutable once made, so one object serves every build on any thread.
 class ParsedFont {
  public:
-  explicit ParsedFont(std::span<const std::uint8_t> data)
+  // `prepare_subsetting`: in the fuzzing build, work out HarfBuzz's subsetting tables in advance (below).
+  ParsedFont(std::span<const std::uint8_t> data, bool prepare_subsetting)
       : blob_(hb_blob_create(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
                              HB_MEMORY_MODE_READONLY, nullptr, nullptr)),
         face_(hb_face_create(blob_, 0)),
-        font_(hb_font_create(face_)) {}
+        font_(hb_font_create(face_)),
+        subset_face_(make_subset_face(face_, prepare_subsetting)) {
+    hb_face_make_immutable(face_);
+    hb_font_make_immutable(font_);
+  }
   ~ParsedFont() {
+    hb_face_destroy(subset_face_);
     hb_font_destroy(font_);
     hb_face_destroy(face_);
     hb_blob_destroy(blob_);
@@ -34,7 +46,25 @@ class ParsedFont {
   ParsedFont& operator=(const ParsedFont&) = delete;
 
   bool valid() const { return hb_face_get_glyph_count(face_) > 0 && table("head").size() >= 54; }
-  hb_face_t* face() const { return face_; }
+  // The subset font program for these glyphs in this order (subset_report_font). The fuzzing build keeps the
+  // last subsets it made: the same glyph order always gives the same program, so a hit changes no output, and
+  // fuzz inputs come back to a few character sets again and again (every malformed byte sequence becomes
+  // U+FFFD, which only the CJK font has).
+  ReportResult<std::vector<std::uint8_t>> subset(const std::vector<std::uint32_t>& order, bool is_cff) const {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    const std::lock_guard lock(cache_mutex_);
+    for (const auto& [glyphs, program] : cache_)
+      if (glyphs == order) return program;
+    auto program = subset_report_font(subset_face_, order, is_cff);
+    if (program) {
+      if (cache_.size() == 64) cache_.pop_front();
+      cache_.emplace_back(order, *program);
+    }
+    return program;
+#else
+    return subset_report_font(subset_face_, order, is_cff);
+#endif
+  }
   hb_font_t* font() const { return font_; }
   float scale() const { return 1000.0f / static_cast<float>(hb_face_get_upem(face_)); }
   bool glyph(char32_t c, hb_codepoint_t& g) const { return hb_font_get_nominal_glyph(font_, c, &g); }
@@ -52,10 +82,37 @@ class ParsedFont {
   }
 
  private:
+  static hb_face_t* make_subset_face(hb_face_t* face, [[maybe_unused]] bool prepare_subsetting) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (prepare_subsetting) return hb_subset_preprocess(face);
+#endif
+    return hb_face_reference(face);
+  }
+
   hb_blob_t* blob_;
   hb_face_t* face_;
   hb_font_t* font_;
+  // The face that subsetting reads: the font itself, or in the fuzzing build for the Latin font the same font
+  // with HarfBuzz's subsetting tables worked out in advance. That gives the same subsets in a tenth of the
+  // time for a tenth of a second once: worth it for the many builds of a fuzzing process, not for the few
+  // reports of a session. For the CJK font it would take seconds, and under the sanitizer longer than
+  // libFuzzer lets one input run.
+  hb_face_t* subset_face_;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  mutable std::mutex cache_mutex_;
+  mutable std::deque<std::pair<std::vector<std::uint32_t>, std::vector<std::uint8_t>>> cache_;
+#endif
 };
+
+// The two report fonts, parsed once per process.
+const ParsedFont& latin_font() {
+  static const ParsedFont font(inter_font_data(), true);
+  return font;
+}
+const ParsedFont& cjk_font() {
+  static const ParsedFont font(noto_cjk_font_data(), false);
+  return font;
+}
 
 std::int16_t s16(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::int16_t>(d[at] << 8 | d[at + 1]);
@@ -98,7 +155,7 @@ ReportResult<FontRun> build_run(const ParsedFont& font, const RunPlan& plan, std
     entry.width = std::lround(static_cast<float>(font.advance(plan.glyphs[i])) * scale);
     run.glyphs.emplace_hint(run.glyphs.end(), plan.chars[i], entry);
   }
-  auto program = subset_report_font(font.face(), remapper.order(), run.is_cff);
+  auto program = font.subset(remapper.order(), run.is_cff);
   if (!program) return tindral::unexpected<ReportError>(program.error());
   run.program = std::move(*program);
 
@@ -120,10 +177,15 @@ ReportResult<FontRun> build_run(const ParsedFont& font, const RunPlan& plan, std
 }  // namespace
 
 std::vector<char32_t> collect_report_chars(const ReportDocument& document) {
-  std::vector<std::uint64_t> seen(0x110000 / 64, 0);
+  // A bitmap of the Basic Multilingual Plane, where nearly every character of a report lies, and a list of
+  // the rest: a bitmap of all of Unicode would be 136 KiB to clear and scan for every report.
+  std::vector<std::uint64_t> seen(0x10000 / 64, 0);
+  std::vector<char32_t> astral;
   auto add = [&](std::string_view text) {
-    for (char32_t c : decode_utf8(text))
-      if (c < 0x110000) seen[c / 64] |= std::uint64_t{1} << (c % 64);
+    for (char32_t c : decode_utf8(text)) {
+      if (c < 0x10000) seen[c / 64] |= std::uint64_t{1} << (c % 64);
+      else if (c < 0x110000) astral.push_back(c);
+    }
   };
   add(document.title);
   for (const auto& block : document.blocks) {
@@ -146,12 +208,14 @@ std::vector<char32_t> collect_report_chars(const ReportDocument& document) {
   for (std::size_t w = 0; w < seen.size(); ++w)
     for (std::uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
       chars.push_back(static_cast<char32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+  std::sort(astral.begin(), astral.end());
+  chars.insert(chars.end(), astral.begin(), std::unique(astral.begin(), astral.end()));
   return chars;
 }
 
 ReportResult<std::vector<FontRun>> prepare_report_fonts(std::span<const char32_t> chars) {
-  const ParsedFont latin(inter_font_data());
-  const ParsedFont cjk(noto_cjk_font_data());
+  const ParsedFont& latin = latin_font();
+  const ParsedFont& cjk = cjk_font();
   if (!latin.valid() || !cjk.valid()) return report_fail(UnsupportedError{"invalid bundled report font"});
 
   // A character of neither font is drawn with the Latin "?" (or .notdef, should the font lack it).

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -53,6 +54,41 @@ void write_literal(std::string& out, std::string_view bytes) {
     }
   }
   out.push_back(')');
+}
+
+// A zlib compressor at the best level, reset between inputs: each result is exactly compress2's, without
+// setting up and tearing down the compressor's state (some hundreds of kilobytes) for every stream.
+class Deflater {
+ public:
+  Deflater() { ready_ = deflateInit(&z_, Z_BEST_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // The compressed bytes of `data`; false when zlib fails, `out` then undefined.
+  bool compress(std::string_view data, std::string& out) {
+    if (!ready_ || data.size() > UINT_MAX / 2 || deflateReset(&z_) != Z_OK) return false;
+    out.assign(deflateBound(&z_, static_cast<uLong>(data.size())), '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(z_.total_out);
+    return true;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
+// This thread's compressor, kept from one document to the next.
+Deflater& thread_deflater() {
+  thread_local Deflater deflater;
+  return deflater;
 }
 
 void write_hex(std::string& out, std::string_view bytes) {
@@ -199,17 +235,14 @@ void PdfDocument::prune_and_renumber() {
 }
 
 void PdfDocument::compress_streams() {
+  Deflater& deflater = thread_deflater();
+  std::string z;
   for (auto& object : objects_) {
     if (!object.is_stream) continue;
     auto& dict = std::get<Dict>(object.value.v);
     if (dict.get("Filter")) continue;
-    uLongf size = compressBound(static_cast<uLong>(object.data.size()));
-    std::string z(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(object.data.data()),
-                  static_cast<uLong>(object.data.size()), Z_BEST_COMPRESSION) != Z_OK)
-      continue;  // left uncompressed: still a valid stream
-    if (size + 19 >= object.data.size()) continue;
-    z.resize(size);
+    if (!deflater.compress(object.data, z)) continue;  // left uncompressed: still a valid stream
+    if (z.size() + 19 >= object.data.size()) continue;
     object.data = std::move(z);
     dict.set("Filter", name("FlateDecode"));
   }
@@ -255,12 +288,8 @@ ReportResult<std::vector<std::uint8_t>> PdfDocument::write() const {
     xref.set("Size", Value(xref_number + 1));
     xref.set("W", Array{{Value(1), Value(4), Value(2)}});
     for (std::size_t k = 0; k < trailer_.keys.size(); ++k) xref.set(trailer_.keys[k], trailer_.values[k]);
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string z(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-                  static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) == Z_OK &&
-        size + 19 < rows.size()) {
-      z.resize(size);
+    std::string z;
+    if (thread_deflater().compress(rows, z) && z.size() + 19 < rows.size()) {
       rows = std::move(z);
       xref.set("Filter", name("FlateDecode"));
     }

@@ -19,7 +19,18 @@
 
 namespace pcap {
 
-// A growing sequence in blocks of 2^14 elements: what it holds never moves.
+// The block sizes below. The fuzzing build makes them small: a fuzz input holds a few rows, so only small blocks
+// let it cross block boundaries, and blocks of hundreds of kilobytes would cost each input a fresh mapping
+// under AddressSanitizer.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr std::size_t kTextTableBlockShift = 4;
+inline constexpr std::size_t kTextTableArenaBlock = 256;
+#else
+inline constexpr std::size_t kTextTableBlockShift = 14;
+inline constexpr std::size_t kTextTableArenaBlock = std::size_t{1} << 20;
+#endif
+
+// A growing sequence in blocks of 2^kTextTableBlockShift elements: what it holds never moves.
 template <class T>
 class BlockVector {
  public:
@@ -33,7 +44,7 @@ class BlockVector {
   }
 
  private:
-  static constexpr std::size_t kShift = 14;
+  static constexpr std::size_t kShift = kTextTableBlockShift;
   static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
   std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t size_ = 0;
@@ -131,7 +142,7 @@ class TextTable {
 
  private:
   static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
-  static constexpr std::size_t kArenaBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kArenaBlock = kTextTableArenaBlock;
 
   struct Entry {
     std::uint64_t hash = 0;
