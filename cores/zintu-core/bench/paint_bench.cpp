@@ -19,12 +19,13 @@ using namespace zintu;
 
 void BM_rounded_path(benchmark::State& state) {
   zintutest::HeadlessKit kit;
+  kit.ctx().shape_log.reset();  // the window paints without a log
   const GradientColors colors{{51, 34, 17, 128}, {102, 85, 68, 255}};
   kit.frame([&](Ui& ui) {
     std::size_t painted = 0;
     for (auto _ : state) {
       rounded_path(ui.painter, {{10, 20}, {110, 60}}, {4, 12, 0, 20}, colors);
-      // Keep the draw list and the shape log small so the pass's memory stays flat.
+      // Keep the draw list small so the pass's memory stays flat.
       if (++painted % 512 == 0) {
         ui.painter.draw_list->VtxBuffer.resize(0);
         ui.painter.draw_list->IdxBuffer.resize(0);
@@ -33,7 +34,6 @@ void BM_rounded_path(benchmark::State& state) {
         ui.painter.draw_list->_VtxCurrentIdx = 0;
         ui.painter.draw_list->_VtxWritePtr = ui.painter.draw_list->VtxBuffer.Data;
         ui.painter.draw_list->_IdxWritePtr = ui.painter.draw_list->IdxBuffer.Data;
-        kit.ctx().shape_log->shapes.clear();
       }
     }
   });

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/utf8.hpp"
 #include "i18n/active_language.hpp"
 #include "i18n/kit_catalog.hpp"
 #include "primitives/fonts.hpp"
@@ -19,14 +20,7 @@ using zintutest::HeadlessKit;
 
 std::vector<char32_t> code_points(std::string_view text) {
   std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
+  for (std::size_t i = 0; i < text.size();) out.push_back(tindral::text::next_code_point(text, i));
   return out;
 }
 
@@ -144,30 +138,33 @@ TEST(KitFonts, CodePointsMetInLayoutAreAddedBeforeTheNextFrame) {
   EXPECT_EQ(book.builds(), builds + 3);
 }
 
+// A second catalog, as the application registers its own: one key whose Japanese text is a rare character.
+constexpr CatalogEntry kExtraBase[] = {{"extra.key", "Extra"}};
+constexpr CatalogEntry kExtraJa[] = {{"extra.key", "鑫"}};
+constexpr CatalogTranslation kExtraTranslations[] = {{kExtraJa, Language::ja}};
+Catalog extra_catalog(Language language) { return make_catalog(kExtraBase, kExtraTranslations, language); }
+
+TEST(KitFonts, RegisteredCatalogsJoinTheGlyphSetOfTheActiveLanguage) {
+  HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), small_book());
+  FontBook& book = *kit.ctx().font_book;
+  add_glyph_catalog(kit.ctx(), &extra_catalog);
+  kit.frame([](Ui&) {});
+  EXPECT_FALSE(book.in_glyph_set(U'鑫'));  // English: the extra catalog says "Extra"
+  set_language(kit.ctx(), Language::ja);
+  kit.frame([](Ui&) {});
+  EXPECT_TRUE(book.in_glyph_set(U'鑫'));
+  EXPECT_TRUE(has_glyph(font_book_font(book, "zintu-button", 13.0f), U'鑫'));
+}
+
 TEST(KitFonts, FiftyThousandCjkCharactersStayInsideTheBudgetWithOneRebuildPerFrame) {
   HeadlessKit kit;
   load_kit_fonts(kit.ctx(), small_book(1024));
   FontBook& book = *kit.ctx().font_book;
   std::string text;
-  for (char32_t c = 0x4E00; c < 0x4E00 + 20'000; ++c) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  for (char32_t c = 0xAC00; c < 0xAC00 + 11'172; ++c) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  for (char32_t c = 0x3400; c < 0x3400 + 6'582; ++c) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  for (char32_t c = 0x5DD0; c < 0x5DD0 + 12'300; ++c) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
+  for (const auto& [first, count] : {std::pair<char32_t, char32_t>{0x4E00, 20'000}, {0xAC00, 11'172}, {0x3400, 6'582},
+                                     {0x5DD0, 12'300}}) {
+    for (char32_t c = first; c < first + count; ++c) tindral::text::append_utf8(text, c);
   }
   const std::uint64_t builds = book.builds();
   for (int frame = 0; frame < 3; ++frame) {

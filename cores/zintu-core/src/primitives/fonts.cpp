@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/utf8.hpp"
 #include "font_data/font_data.hpp"
 #include "i18n/active_language.hpp"
 #include "i18n/kit_catalog.hpp"
@@ -58,25 +59,7 @@ double glyph_area(float size) {
 constexpr double kPackingShare = 0.6;
 
 void for_each_utf8(std::string_view text, auto&& fn) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    char32_t cp = c;
-    std::size_t len = 1;
-    if (c >= 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else if (c >= 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    }
-    if (i + len > text.size()) return;
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    fn(cp);
-    i += len;
-  }
+  for (std::size_t i = 0; i < text.size();) fn(tindral::text::next_code_point(text, i));
 }
 
 }  // namespace

@@ -170,6 +170,16 @@ void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<
     return indices[3 * t] < n && indices[3 * t + 1] < n && indices[3 * t + 2] < n;
   };
   const ImVec2 uv = dl->_Data->TexUvWhitePixel;
+  // Neighbouring vertices mostly share a colour (a gradient row, a feathered ring): convert each once.
+  Color last_color{0, 0, 0, 0};
+  std::uint32_t last_col = 0;
+  const auto col = [&](Color c) {
+    if (!(c == last_color)) {
+      last_color = c;
+      last_col = to_imgui(c);
+    }
+    return last_col;
+  };
   // The most vertices one piece may hold: its indices must fit ImDrawIdx.
   constexpr std::size_t kPiece = std::numeric_limits<ImDrawIdx>::max();
   if (n <= kPiece) {
@@ -181,7 +191,7 @@ void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<
     for (const MeshVertex& v : vertices) {
       dl->_VtxWritePtr->pos = to_im(v.pos);
       dl->_VtxWritePtr->uv = uv;
-      dl->_VtxWritePtr->col = to_imgui(v.color);
+      dl->_VtxWritePtr->col = col(v.color);
       ++dl->_VtxWritePtr;
     }
     for (std::size_t t = 0; t < triangles; ++t) {
@@ -203,7 +213,7 @@ void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<
     for (std::uint32_t g : used) {
       dl->_VtxWritePtr->pos = to_im(vertices[g].pos);
       dl->_VtxWritePtr->uv = uv;
-      dl->_VtxWritePtr->col = to_imgui(vertices[g].color);
+      dl->_VtxWritePtr->col = col(vertices[g].color);
       ++dl->_VtxWritePtr;
       local[g] = kUnmapped;
     }

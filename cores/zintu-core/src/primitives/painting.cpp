@@ -12,9 +12,28 @@ namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
 
+// a + (b − a) × s rounded half away from zero; with s in 0..1 the value lies between a and b, so it is
+// never negative and adding 0.5 before truncating rounds it.
 std::uint8_t lerp_channel(std::uint8_t a, std::uint8_t b, float s) {
-  const float v = std::round(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * s);
-  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+  const float v = static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * s;
+  return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
+
+// 1 − cos(k/8 × π/2) and 1 − sin(k/8 × π/2) for k = 0..8: the band rows along a quarter circle.
+struct BandSteps {
+  std::array<float, 9> top;
+  std::array<float, 9> bottom;
+};
+const BandSteps& band_steps() {
+  static const BandSteps steps = [] {
+    BandSteps s{};
+    for (int k = 0; k <= 8; ++k) {
+      s.top[k] = 1.0f - std::cos(static_cast<float>(k) / 8.0f * kHalfPi);
+      s.bottom[k] = 1.0f - std::sin(static_cast<float>(k) / 8.0f * kHalfPi);
+    }
+    return s;
+  }();
+  return steps;
 }
 
 // How far a row at distance d from a corner's edge sits inside that corner (0 outside the corner).
@@ -50,10 +69,11 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
   const float top = rect.min.y;
   const float bottom = rect.max.y;
 
+  const BandSteps& steps = band_steps();
   std::array<float, 49> rows{};
   std::size_t count = 0;
   if (rt > 0.5f) {
-    for (int k = 0; k <= 8; ++k) rows[count++] = top + (1.0f - std::cos(static_cast<float>(k) / 8.0f * kHalfPi)) * rt;
+    for (int k = 0; k <= 8; ++k) rows[count++] = top + steps.top[k] * rt;
   } else {
     rows[count++] = top;
   }
@@ -63,9 +83,7 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
     for (int j = 1; j <= 31; ++j) rows[count++] = y0 + (y1 - y0) * static_cast<float>(j) / 32.0f;
   }
   if (rb > 0.5f) {
-    for (int k = 0; k <= 8; ++k) {
-      rows[count++] = bottom - (1.0f - std::sin(static_cast<float>(k) / 8.0f * kHalfPi)) * rb;
-    }
+    for (int k = 0; k <= 8; ++k) rows[count++] = bottom - steps.bottom[k] * rb;
   } else {
     rows[count++] = bottom;
   }
@@ -79,8 +97,8 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
 
   const float centre_x = (rect.min.x + rect.max.x) * 0.5f;
   MeshShape mesh;
-  mesh.vertices.reserve(kept * 2);
-  mesh.indices.reserve((kept - 1) * 6);
+  mesh.vertices.resize(kept * 2);
+  mesh.indices.resize((kept - 1) * 6);
   for (std::size_t i = 0; i < kept; ++i) {
     const float y = rows[i];
     const float left_inset = std::max({corner_inset(r_tl, y - top), corner_inset(r_bl, bottom - y), 0.0f});
@@ -91,11 +109,17 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
     const float s = t * t * (3.0f - 2.0f * t);
     const Color c{lerp_channel(colors.top.r, colors.bottom.r, s), lerp_channel(colors.top.g, colors.bottom.g, s),
                   lerp_channel(colors.top.b, colors.bottom.b, s), lerp_channel(colors.top.a, colors.bottom.a, s)};
-    mesh.vertices.push_back({{left, y}, {}, c});
-    mesh.vertices.push_back({{right, y}, {}, c});
+    mesh.vertices[2 * i] = {{left, y}, {}, c};
+    mesh.vertices[2 * i + 1] = {{right, y}, {}, c};
   }
-  for (std::uint32_t i = 0; i + 1 < kept; ++i) {
-    mesh.indices.insert(mesh.indices.end(), {2 * i, 2 * i + 1, 2 * i + 3, 2 * i, 2 * i + 3, 2 * i + 2});
+  std::uint32_t* idx = mesh.indices.data();
+  for (std::uint32_t i = 0; i + 1 < kept; ++i, idx += 6) {
+    idx[0] = 2 * i;
+    idx[1] = 2 * i + 1;
+    idx[2] = 2 * i + 3;
+    idx[3] = 2 * i;
+    idx[4] = 2 * i + 3;
+    idx[5] = 2 * i + 2;
   }
   painter_add_shape(painter, std::move(mesh));
 }

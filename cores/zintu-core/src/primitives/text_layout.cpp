@@ -18,49 +18,6 @@ constexpr char32_t kEllipsis = U'\u2026';
 
 bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == U'\u00A0'; }
 
-// The next code point of a valid UTF-8 text.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  if (c < 0xE0) {
-    const char32_t cp = (static_cast<char32_t>(c & 0x1F) << 6) | (b(i + 1) & 0x3F);
-    i += 2;
-    return cp;
-  }
-  if (c < 0xF0) {
-    const char32_t cp =
-        (static_cast<char32_t>(c & 0x0F) << 12) | (static_cast<char32_t>(b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-    i += 3;
-    return cp;
-  }
-  const char32_t cp = (static_cast<char32_t>(c & 0x07) << 18) | (static_cast<char32_t>(b(i + 1) & 0x3F) << 12) |
-                      (static_cast<char32_t>(b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
-  i += 4;
-  return cp;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 struct Item {
   char32_t cp = 0;
   std::uint32_t run = 0;
@@ -70,38 +27,35 @@ struct Item {
 // Reads the runs' code points (invalid bytes as U+FFFD, carriage returns dropped) until visit returns false.
 template <class Visit>
 void for_each_code_point(std::span<const TextRun> runs, Visit&& visit) {
-  std::string repaired;
   for (std::uint32_t r = 0; r < runs.size(); ++r) {
-    std::string_view text = runs[r].text;
-    if (!tindral::text::is_valid_utf8(text)) {
-      repaired = tindral::text::decode_utf8_lossy(text);
-      text = repaired;
-    }
+    const std::string_view text = runs[r].text;
     for (std::size_t i = 0; i < text.size();) {
-      const char32_t cp = next_code_point(text, i);
+      const char32_t cp = tindral::text::next_code_point(text, i);
       if (cp == U'\r') continue;
       if (!visit(cp, r)) return;
     }
   }
 }
 
+constexpr std::uint32_t kNoRun = 0xFFFFFFFF;
+
 struct Emitter {
   TextLayout& out;
   std::span<const TextRun> runs;
   float line_height;
-  std::optional<std::uint32_t> open_run;
+  std::uint32_t open_run = kNoRun;
 
   void line(std::span<const Item> items, std::uint32_t index) {
     const float y = static_cast<float>(index) * line_height;
     float x = 0.0f;
     float width = 0.0f;
-    open_run.reset();
+    open_run = kNoRun;
     for (const Item& it : items) {
-      if (!open_run || *open_run != it.run) {
+      if (open_run != it.run) {
         out.pieces.push_back({static_cast<std::uint32_t>(out.text.size()), 0, {x, y}, runs[it.run].color});
         open_run = it.run;
       }
-      append_utf8(out.text, it.cp);
+      tindral::text::append_utf8(out.text, it.cp);
       out.pieces.back().end = static_cast<std::uint32_t>(out.text.size());
       if (it.glyph.visible) {
         const Rect ink{{x + it.glyph.ink.min.x, y + it.glyph.ink.min.y}, {x + it.glyph.ink.max.x, y + it.glyph.ink.max.y}};
@@ -125,7 +79,7 @@ TextLayout layout_text(const GlyphSource& source, std::span<const TextRun> runs,
   out.size = size;
   out.ascent = source.ascent();
   const float line_height = source.line_height();
-  Emitter emit{out, runs, line_height, std::nullopt};
+  Emitter emit{out, runs, line_height};
   std::vector<Item> items;
 
   if (wrap.elide_width) {
