@@ -114,22 +114,28 @@ struct FontBookAccess {
     b.pending_points_.push_back(c);
   }
 
+  // Registers the program's read-only bytes without a copy. ImGui 1.86 copies data it does not own (16 MB per
+  // CJK registration), so the atlas is handed them as its own and the ownership is taken back at once: it never
+  // frees them.
+  static ImFont* add_face(ImFontAtlas& atlas, font_data::Bytes data, ImFontConfig cfg, float size,
+                          const ImWchar* ranges) {
+    cfg.FontDataOwnedByAtlas = true;
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), static_cast<int>(data.size()),
+                                              size, &cfg, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
+  }
+
   static void add_font(FontBook& b, const FontSelection& sel) {
     ImFontAtlas& atlas = *b.atlas_;
     ImFontConfig cfg;
-    cfg.FontDataOwnedByAtlas = false;  // the bytes are the program's read-only data
-    const font_data::Bytes data = family_data(sel.family);
     std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f", sel.family.c_str(), static_cast<double>(sel.size));
-    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data.data()), static_cast<int>(data.size()),
-                                              sel.size, &cfg, b.ranges_.data());
+    ImFont* font = add_face(atlas, family_data(sel.family), cfg, sel.size, b.ranges_.data());
     if (b.cjk_) {
       ImFontConfig cjk;
-      cjk.FontDataOwnedByAtlas = false;
       cjk.MergeMode = true;
       std::snprintf(cjk.Name, sizeof cjk.Name, "zintu-cjk %.1f", static_cast<double>(sel.size));
-      const font_data::Bytes noto = font_data::noto_cjk_sc();
-      atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(noto.data()), static_cast<int>(noto.size()), sel.size, &cjk,
-                                 b.ranges_.data());
+      add_face(atlas, font_data::noto_cjk_sc(), cjk, sel.size, b.ranges_.data());
     }
     b.baked_.push_back({sel.family, sel.size, font});
   }

@@ -158,8 +158,6 @@ void lower(ImDrawList* dl, const PathShape& s) {
 
 void lower(ImDrawList* dl, const MeshShape& s) { lower_mesh(dl, s.vertices, s.indices); }
 
-void lower(ImDrawList* dl, const TextShape& s) { lower_text(dl, s, 1.0f); }
-
 }  // namespace
 
 void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices) {
@@ -267,13 +265,22 @@ void painter_add_shape(const Painter& painter, Shape shape) {
       },
       shape);
   ImDrawList* dl = painter.draw_list;
-  dl->PushClipRect(to_im(clip.min), to_im(clip.max), true);
-  if (const auto* text = std::get_if<TextShape>(&shape)) {
-    lower_text(dl, *text, alpha);
-  } else {
-    std::visit([dl](const auto& s) { lower(dl, s); }, shape);
-  }
-  dl->PopClipRect();
+  // Clipping to the painter's rectangle only changes something when the draw list's own clip reaches past it
+  // (every push and pop starts a new draw command).
+  const ImVec4& current = dl->_CmdHeader.ClipRect;
+  const bool narrows =
+      current.x < clip.min.x || current.y < clip.min.y || current.z > clip.max.x || current.w > clip.max.y;
+  if (narrows) dl->PushClipRect(to_im(clip.min), to_im(clip.max), true);
+  std::visit(
+      [dl, alpha](const auto& s) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(s)>, TextShape>) {
+          lower_text(dl, s, alpha);  // the pieces' own colours still take the factor
+        } else {
+          lower(dl, s);
+        }
+      },
+      shape);
+  if (narrows) dl->PopClipRect();
   if (painter.log != nullptr) painter.log->shapes.push_back(std::move(shape));
 }
 

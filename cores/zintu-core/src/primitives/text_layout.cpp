@@ -181,9 +181,7 @@ class ImFontGlyphs final : public GlyphSource {
   FontBook* book_;
 };
 
-}  // namespace
-
-std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSelection& font) {
+ImFontGlyphs glyphs_of(KitContext& ctx, const FontSelection& font) {
   FontBook* book = ctx.font_book.get();
   ImFont* f = nullptr;
   if (book != nullptr) {
@@ -191,13 +189,18 @@ std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSel
   } else if (ctx.imgui != nullptr && ctx.imgui->IO.Fonts->Fonts.Size > 0) {
     f = ctx.imgui->IO.Fonts->Fonts[0];
   }
-  return std::make_unique<ImFontGlyphs>(f, font.size, book);
+  return ImFontGlyphs(f, font.size, book);
+}
+
+}  // namespace
+
+std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSelection& font) {
+  return std::make_unique<ImFontGlyphs>(glyphs_of(ctx, font));
 }
 
 std::shared_ptr<const TextLayout> layout_text_runs(KitContext& ctx, std::span<const TextRun> runs,
                                                    const FontSelection& font, const TextWrap& wrap) {
-  const std::unique_ptr<GlyphSource> source = context_glyph_source(ctx, font);
-  return std::make_shared<const TextLayout>(layout_text(*source, runs, wrap));
+  return std::make_shared<const TextLayout>(layout_text(glyphs_of(ctx, font), runs, wrap));
 }
 
 std::shared_ptr<const TextLayout> layout_text_galley(KitContext& ctx, std::string_view text,
