@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = p.end;
   }
   if (at != wrapped.text.size()) std::abort();
+  // Line widths are float sums taken in another order than the wrapping's running width, so huge sizes get
+  // a relative allowance.
   if (std::isfinite(font_size) && font_size > 0.0f && std::isfinite(width) && width >= font_size &&
-      wrapped.width > width + 0.5f) {
+      wrapped.width > width * (1.0f + 1e-5f) + 0.5f) {
     std::abort();
   }
   return 0;

@@ -69,6 +69,7 @@ TEST(TextLayout, WrapsAtWhiteSpaceAndBreaksLongWords) {
       {"ab\ncd", 1000, {"ab", "cd"}},
       {"ab\r\ncd", 1000, {"ab", "cd"}},
       {"中文中文", 20, {"中文", "中文"}},
+      {" 中中", 15, {" ", "中", "中"}},  // the space gives way, and the first 中 still leaves no room
       {"aaaa", 0, {"a", "a", "a", "a"}},
   };
   for (const auto& c : cases) {

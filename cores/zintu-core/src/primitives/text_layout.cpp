@@ -140,6 +140,13 @@ TextLayout layout_text(const GlyphSource& source, std::span<const TextRun> runs,
       last_break = 0;
       pen = 0.0f;
       for (std::size_t k = start; k < i; ++k) pen += items[k].glyph.advance;
+      // What moved down with the word may still leave no room for this glyph (a narrow space gave way to a
+      // wide glyph): then the glyph starts a line of its own.
+      if (pen + advance > width_limit && i > start) {
+        emit.line(std::span(items).subspan(start, i - start), line++);
+        start = i;
+        pen = 0.0f;
+      }
     }
     pen += advance;
     if (is_space(items[i].cp)) last_break = i + 1;
