@@ -120,6 +120,10 @@ TEST(Utf8Lossy, OneReplacementPerMaximalInvalidSubsequence) {
     const std::string got = decode_utf8_lossy(c.in);
     EXPECT_EQ(got, c.out);
     EXPECT_TRUE(is_valid_utf8(got));
+    // Stepping through the code points and encoding them again gives the same text.
+    std::string stepped;
+    for (std::size_t i = 0; i < c.in.size();) append_utf8(stepped, next_code_point(c.in, i));
+    EXPECT_EQ(stepped, c.out);
   }
   const std::vector<std::uint8_t> raw = {'h', 0xC3, 0xA9, 0xFF};
   EXPECT_EQ(decode_utf8_lossy(std::span<const std::uint8_t>(raw)), "h\xC3\xA9" + r);

@@ -57,6 +57,30 @@ const unsigned char* bytes_of(std::string_view text) noexcept {
 
 }  // namespace
 
+char32_t next_code_point(std::string_view bytes, std::size_t& i) noexcept {
+  const Step step = decode_step(bytes_of(bytes) + i, bytes.size() - i);
+  i += step.length;
+  return step.valid ? step.code_point : U'\uFFFD';
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
   const unsigned char* p = bytes_of(bytes);
   std::size_t i = 0;

@@ -1,7 +1,7 @@
 // UTF-8 text helpers shared by the whole system (every core stands on base): validation, cuts that never split
 // a character, lossy decoding of outside bytes, and trimming of Unicode white space.
 //
-// Sections: Validation · Cuts · Lossy decoding · White space.
+// Sections: Validation · Cuts · Lossy decoding · Code points · White space.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,15 @@ std::string_view cut_at_utf8_boundary(std::string_view text, std::size_t max_byt
 // standard's "maximal subpart" practice) becomes one U+FFFD. Never fails.
 std::string decode_utf8_lossy(std::string_view bytes);
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
+
+// [SECTION] Code points
+
+// The code point that starts at bytes[i], advancing i past it; a maximal invalid subsequence (as
+// decode_utf8_lossy takes it) gives U+FFFD. i must be below bytes.size(). Never allocates.
+char32_t next_code_point(std::string_view bytes, std::size_t& i) noexcept;
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
 
 // [SECTION] White space
 
