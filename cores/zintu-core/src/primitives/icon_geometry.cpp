@@ -45,13 +45,13 @@ std::uint8_t icon_corner_radius(float k, float scale) {
 std::vector<Vec2> icon_path_join(std::span<const Vec2> points, bool closed, float r) {
   const std::size_t count = points.size();
   if (count < 3 || !(r > 0.02f)) return {points.begin(), points.end()};
-  std::vector<Vec2> out;
   // Six points per rounded corner, so a path whose every corner is rounded never grows the list.
-  out.reserve(6 * count);
+  std::vector<Vec2> out(6 * count);
+  Vec2* o = out.data();
   for (std::size_t i = 0; i < count; ++i) {
     const Vec2 p = points[i];
     if (!closed && (i == 0 || i + 1 == count)) {
-      out.push_back(p);
+      *o++ = p;
       continue;
     }
     const Vec2 a = points[i == 0 ? count - 1 : i - 1] - p;
@@ -61,21 +61,21 @@ std::vector<Vec2> icon_path_join(std::span<const Vec2> points, bool closed, floa
     // Each guard keeps the sharp vertex where the arc would not be defined or not be seen; the comparisons are
     // written so that a value that is not a number also keeps it.
     if (!(la >= 0.0001f) || !(lb >= 0.0001f)) {
-      out.push_back(p);
+      *o++ = p;
       continue;
     }
     const Vec2 ua{a.x / la, a.y / la};
     const Vec2 ub{b.x / lb, b.y / lb};
     const float c = std::clamp(ua.x * ub.x + ua.y * ub.y, -1.0f, 1.0f);
     if (!(std::fabs(c) <= 0.996f)) {
-      out.push_back(p);
+      *o++ = p;
       continue;
     }
-    const float half = std::acos(c) / 2.0f;
-    const float tan_half = std::tan(half);
-    const float sin_half = std::sin(half);
-    if (!(std::fabs(tan_half) >= 0.0001f) || !(std::fabs(sin_half) >= 0.0001f)) {
-      out.push_back(p);
+    // The legs meet at angle acos(c); its half angle's tangent and sine by the half-angle identities.
+    const float tan_half = std::sqrt((1.0f - c) / (1.0f + c));
+    const float sin_half = std::sqrt((1.0f - c) / 2.0f);
+    if (!(tan_half >= 0.0001f) || !(sin_half >= 0.0001f)) {
+      *o++ = p;
       continue;
     }
     const float d = std::min({r / tan_half, 0.45f * la, 0.45f * lb});
@@ -83,23 +83,26 @@ std::vector<Vec2> icon_path_join(std::span<const Vec2> points, bool closed, floa
     const Vec2 s = ua + ub;
     const float ls = length(s);
     if (!(rr >= 0.03f) || !(ls >= 0.0001f)) {
-      out.push_back(p);
+      *o++ = p;
       continue;
     }
-    const Vec2 ta{p.x + ua.x * d, p.y + ua.y * d};
-    const Vec2 tb{p.x + ub.x * d, p.y + ub.y * d};
     const float k = rr / sin_half / ls;
     const Vec2 centre{p.x + s.x * k, p.y + s.y * k};
-    const float a0 = std::atan2(ta.y - centre.y, ta.x - centre.x);
-    const float a1 = std::atan2(tb.y - centre.y, tb.x - centre.x);
-    float sweep = a1 - a0;
-    if (sweep > kPi) sweep -= 2.0f * kPi;
-    if (sweep < -kPi) sweep += 2.0f * kPi;
-    for (int step = 0; step <= 5; ++step) {
-      const float phi = a0 + sweep * static_cast<float>(step) / 5.0f;
-      out.push_back({centre.x + rr * std::cos(phi), centre.y + rr * std::sin(phi)});
+    // The arc runs from the tangent point on the incoming leg to the one on the outgoing leg; seen from the
+    // centre they lie π − acos(c) apart, turning the way the corner turns. Its 6 points are the first radius
+    // turned by a fifth of that sweep at a time, the same points as the cosines and sines of each angle.
+    Vec2 v{p.x + ua.x * d - centre.x, p.y + ua.y * d - centre.y};
+    const Vec2 w{p.x + ub.x * d - centre.x, p.y + ub.y * d - centre.y};
+    float step = (kPi - std::acos(c)) / 5.0f;
+    if (v.x * w.y - v.y * w.x < 0.0f) step = -step;
+    const float cs = std::cos(step);
+    const float sn = std::sin(step);
+    for (int n = 0; n <= 5; ++n) {
+      *o++ = {centre.x + v.x, centre.y + v.y};
+      v = {v.x * cs - v.y * sn, v.x * sn + v.y * cs};
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
