@@ -144,8 +144,10 @@ void paint_icons_0_29(std::uint8_t id, const IconPen& p) {
   }
 }
 
-// The frame most window icons share.
-void window_frame(const IconPen& p) { box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2); }
+void push_pin(const IconPen& p) {
+  outline(p, 0.45f, {{7, 3}, {13, 3}, {12, 8}, {15, 11.5f}, {5, 11.5f}, {8, 8}});
+  line(p, 10, 11.5f, 10, 17.5f);
+}
 
 }  // namespace
 
@@ -270,12 +272,10 @@ bool paint_icons_30_49(std::uint8_t id, const IconPen& p) {
       line(p, 14.6f, 10, 17.5f, 10);
       break;
     case 47:  // push pin
-      outline(p, 0.45f, {{7, 3}, {13, 3}, {12, 8}, {15, 11.5f}, {5, 11.5f}, {8, 8}});
-      line(p, 10, 11.5f, 10, 17.5f);
+      push_pin(p);
       break;
     case 48:  // push pin struck through
-      outline(p, 0.45f, {{7, 3}, {13, 3}, {12, 8}, {15, 11.5f}, {5, 11.5f}, {8, 8}});
-      line(p, 10, 11.5f, 10, 17.5f);
+      push_pin(p);
       line(p, 3, 3, 17, 17);
       break;
     case 49:  // browser window
@@ -300,6 +300,11 @@ void document(const IconPen& p) {
 
 void folder(const IconPen& p) {
   outline(p, 1.4f, {{2.6f, 4.4f}, {7.6f, 4.4f}, {9.4f, 6.2f}, {17.4f, 6.2f}, {17.4f, 15.8f}, {2.6f, 15.8f}});
+}
+
+void clipboard(const IconPen& p) {
+  boxc(p, 4.2f, 4, 15.8f, 17.5f, 1.8f);
+  poly(p, {{7.5f, 5.5f}, {7.5f, 2.8f}, {12.5f, 2.8f}, {12.5f, 5.5f}});
 }
 
 void tray(const IconPen& p) { poly(p, {{3.5f, 12.5f}, {3.5f, 16.5f}, {16.5f, 16.5f}, {16.5f, 12.5f}}); }
@@ -394,12 +399,10 @@ bool paint_icons_50_73(std::uint8_t id, const IconPen& p) {
       poly(p, {{2.8f, 11}, {7, 11}, {8, 13}, {12, 13}, {13, 11}, {17.2f, 11}});
       break;
     case 68:  // clipboard
-      boxc(p, 4.2f, 4, 15.8f, 17.5f, 1.8f);
-      poly(p, {{7.5f, 5.5f}, {7.5f, 2.8f}, {12.5f, 2.8f}, {12.5f, 5.5f}});
+      clipboard(p);
       break;
     case 69:  // clipboard with a check mark
-      boxc(p, 4.2f, 4, 15.8f, 17.5f, 1.8f);
-      poly(p, {{7.5f, 5.5f}, {7.5f, 2.8f}, {12.5f, 2.8f}, {12.5f, 5.5f}});
+      clipboard(p);
       poly(p, {{7, 11}, {9, 13}, {13, 9}});
       break;
     case 70:  // paper clip: three straight runs joined by round ends

@@ -18,6 +18,13 @@ void ray(const IconPen& p, float cx, float cy, float r0, float r1, float a) {
   line(p, cx + r0 * c, cy + r0 * s, cx + r1 * c, cy + r1 * s);
 }
 
+void wireless(const IconPen& p) {
+  dot(p, 10, 15.5f, 1.2f);
+  arc(p, 10, 15.5f, 3.2f, -kPi + 0.75f, -0.75f, 8);
+  arc(p, 10, 15.5f, 6.2f, -kPi + 0.75f, -0.75f, 10);
+  arc(p, 10, 15.5f, 9.2f, -kPi + 0.75f, -0.75f, 12);
+}
+
 // The shield of 145..147.
 void shield(const IconPen& p) {
   outline(p, 0.9f, {{10, 2.6f}, {16.2f, 5}, {15.6f, 10.8f}, {10, 17.4f}, {4.4f, 10.8f}, {3.8f, 5}});
@@ -174,7 +181,7 @@ bool paint_icons_153_176(std::uint8_t id, const IconPen& p) {
       line(p, 12.8f, 12.8f, 12.8f, 14.6f);
       break;
     case 154:  // terminal window
-      box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2);
+      window_frame(p);
       poly(p, {{5.6f, 7.4f}, {8.4f, 10}, {5.6f, 12.6f}});
       line(p, 10, 12.8f, 14, 12.8f);
       break;
@@ -275,16 +282,10 @@ bool paint_icons_153_176(std::uint8_t id, const IconPen& p) {
       arc(p, 6.5f, 12, 2.5f, -kHalfPi, -kThreeHalfPi, 10);
       break;
     case 167:  // wireless signal
-      dot(p, 10, 15.5f, 1.2f);
-      arc(p, 10, 15.5f, 3.2f, -kPi + 0.75f, -0.75f, 8);
-      arc(p, 10, 15.5f, 6.2f, -kPi + 0.75f, -0.75f, 10);
-      arc(p, 10, 15.5f, 9.2f, -kPi + 0.75f, -0.75f, 12);
+      wireless(p);
       break;
     case 168:  // wireless signal struck through
-      dot(p, 10, 15.5f, 1.2f);
-      arc(p, 10, 15.5f, 3.2f, -kPi + 0.75f, -0.75f, 8);
-      arc(p, 10, 15.5f, 6.2f, -kPi + 0.75f, -0.75f, 10);
-      arc(p, 10, 15.5f, 9.2f, -kPi + 0.75f, -0.75f, 12);
+      wireless(p);
       line(p, 3.5f, 3.5f, 16.5f, 16.5f);
       break;
     case 169:  // broadcast

@@ -7,6 +7,27 @@ namespace zintu {
 
 using namespace icon_set;
 
+namespace {
+
+void duplicate(const IconPen& p) {
+  box(p, 7, 7, 17, 17, 1.8f);
+  poly(p, {{13, 5}, {13, 3}, {3, 3}, {3, 13}, {5, 13}});
+}
+
+void speaker(const IconPen& p) {
+  outline(p, 0.45f, {{3, 7.5f}, {6.5f, 7.5f}, {10.5f, 4}, {10.5f, 16}, {6.5f, 12.5f}, {3, 12.5f}});
+}
+
+// Two arrows chasing round a loop (112, 113).
+void repeat_loop(const IconPen& p) {
+  poly(p, {{4, 10}, {4, 6}, {15.5f, 6}});
+  poly(p, 1.6f, {{13, 3.5f}, {15.5f, 6}, {13, 8.5f}});
+  poly(p, {{16, 10}, {16, 14}, {4.5f, 14}});
+  poly(p, 1.6f, {{7, 11.5f}, {4.5f, 14}, {7, 16.5f}});
+}
+
+}  // namespace
+
 bool paint_icons_74_99(std::uint8_t id, const IconPen& p) {
   switch (id) {
     case 74:  // plus
@@ -31,12 +52,10 @@ bool paint_icons_74_99(std::uint8_t id, const IconPen& p) {
       line(p, 8, 16, 11.5f, 16);
       break;
     case 79:  // duplicate: the front square lower right
-      box(p, 7, 7, 17, 17, 1.8f);
-      poly(p, {{13, 5}, {13, 3}, {3, 3}, {3, 13}, {5, 13}});
+      duplicate(p);
       break;
     case 80:  // duplicate with a plus
-      box(p, 7, 7, 17, 17, 1.8f);
-      poly(p, {{13, 5}, {13, 3}, {3, 3}, {3, 13}, {5, 13}});
+      duplicate(p);
       line(p, 12, 9.5f, 12, 14.5f);
       line(p, 9.5f, 12, 14.5f, 12);
       break;
@@ -81,25 +100,25 @@ bool paint_icons_74_99(std::uint8_t id, const IconPen& p) {
       dot(p, 13.2f, 13.2f, 1.15f);
       break;
     case 87:  // dashed centre line
-      box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2);
+      window_frame(p);
       line(p, 10, 5.2f, 10, 7.2f);
       line(p, 10, 9, 10, 11);
       line(p, 10, 12.8f, 10, 14.8f);
       break;
     case 88:  // split with arrows pointing at it
-      box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2);
+      window_frame(p);
       line(p, 10, 3.2f, 10, 16.8f);
       poly(p, {{5, 7.6f}, {7.4f, 10}, {5, 12.4f}});
       poly(p, {{15, 7.6f}, {12.6f, 10}, {15, 12.4f}});
       break;
     case 89:  // left column and a plus
-      box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2);
+      window_frame(p);
       line(p, 7.4f, 3.2f, 7.4f, 16.8f);
       line(p, 12.5f, 7.5f, 12.5f, 12.5f);
       line(p, 10, 10, 15, 10);
       break;
     case 90:  // left column and a minus
-      box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2);
+      window_frame(p);
       line(p, 7.4f, 3.2f, 7.4f, 16.8f);
       line(p, 10, 10, 15, 10);
       break;
@@ -227,16 +246,10 @@ bool paint_icons_100_130(std::uint8_t id, const IconPen& p) {
       outline(p, 0.8f, {{10.5f, 5}, {17.5f, 10}, {10.5f, 15}});
       break;
     case 112:  // repeat
-      poly(p, {{4, 10}, {4, 6}, {15.5f, 6}});
-      poly(p, 1.6f, {{13, 3.5f}, {15.5f, 6}, {13, 8.5f}});
-      poly(p, {{16, 10}, {16, 14}, {4.5f, 14}});
-      poly(p, 1.6f, {{7, 11.5f}, {4.5f, 14}, {7, 16.5f}});
+      repeat_loop(p);
       break;
     case 113:  // repeat once
-      poly(p, {{4, 10}, {4, 6}, {15.5f, 6}});
-      poly(p, 1.6f, {{13, 3.5f}, {15.5f, 6}, {13, 8.5f}});
-      poly(p, {{16, 10}, {16, 14}, {4.5f, 14}});
-      poly(p, 1.6f, {{7, 11.5f}, {4.5f, 14}, {7, 16.5f}});
+      repeat_loop(p);
       poly(p, {{9.2f, 8.8f}, {10.3f, 8}, {10.3f, 12}});
       break;
     case 114:  // shuffle
@@ -253,16 +266,16 @@ bool paint_icons_100_130(std::uint8_t id, const IconPen& p) {
       dot(p, 13.4f, 12.5f, 1.7f);
       break;
     case 116:  // speaker, two waves
-      outline(p, 0.45f, {{3, 7.5f}, {6.5f, 7.5f}, {10.5f, 4}, {10.5f, 16}, {6.5f, 12.5f}, {3, 12.5f}});
+      speaker(p);
       arc(p, 10.5f, 10, 3, -0.8f, 0.8f, 8);
       arc(p, 10.5f, 10, 5.8f, -0.85f, 0.85f, 10);
       break;
     case 117:  // speaker, one wave
-      outline(p, 0.45f, {{3, 7.5f}, {6.5f, 7.5f}, {10.5f, 4}, {10.5f, 16}, {6.5f, 12.5f}, {3, 12.5f}});
+      speaker(p);
       arc(p, 10.5f, 10, 3.6f, -0.85f, 0.85f, 8);
       break;
     case 118:  // speaker, muted
-      outline(p, 0.45f, {{3, 7.5f}, {6.5f, 7.5f}, {10.5f, 4}, {10.5f, 16}, {6.5f, 12.5f}, {3, 12.5f}});
+      speaker(p);
       line(p, 12.5f, 7.5f, 17, 12.5f);
       line(p, 17, 7.5f, 12.5f, 12.5f);
       break;

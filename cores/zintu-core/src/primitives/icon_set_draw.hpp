@@ -48,6 +48,9 @@ inline void cubic(const IconPen& p, Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, std::uin
   icon_cubic(p, p0, p1, p2, p3, n);
 }
 
+// The frame the window, layout and terminal icons share.
+inline void window_frame(const IconPen& p) { box(p, 2.4f, 3.2f, 17.6f, 16.8f, 2); }
+
 // A grid-point list built at draw time (curve samples, star and gear points), sampled by the same samplers as
 // the painters' curves, in grid units.
 struct GridPoints {
