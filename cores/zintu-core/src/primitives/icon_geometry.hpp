@@ -22,7 +22,7 @@
 
 namespace zintu {
 
-class Painter;
+struct Painter;
 
 // [SECTION] Pen and placement
 
