@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "i18n/active_language.hpp"
+#include "i18n/kit_catalog.hpp"
+#include "primitives/context.hpp"
+#include "primitives/memory_entries.hpp"
+#include "primitives/persisted.hpp"
+#include "support/headless_kit.hpp"
 
 namespace {
 
@@ -218,6 +226,76 @@ TEST(FormatSignedNumber, FixedDecimalsSignAndUnit) {
   // A decimals count beyond the limit is clamped instead of asking for an absurd width.
   const std::string clamped = zintu::format_signed_number(4000000000u, "", false, {}, 1.0);
   EXPECT_EQ(clamped.size(), 2u + 65535u);
+}
+
+// The language of a GUI context: the start-up choice, the user's choice, a restart.
+
+zintu::LanguageSelection stored_selection(const zintu::KitContext& ctx) {
+  return ctx.memory.read_or(zintu::language_selection_id(), zintu::LanguageSelection{"(absent)"});
+}
+
+TEST(ContextLanguage, PersistedChoiceBeatsTheEnvironmentAndAnUnparsableOneStaysStored) {
+  const auto french = fake_environment({{"LANGUAGE", "xx:fr_FR"}, {"LANG", "de_DE.UTF-8"}});
+  const struct {
+    std::optional<std::string> persisted;
+    Language want;
+  } cases[] = {
+      {std::nullopt, Language::fr},
+      {"ja", Language::ja},
+      {"xx", Language::fr},
+      {"", Language::fr},
+      {std::string("de\0", 3), Language::fr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.persisted.value_or("(absent)"));
+    zintutest::HeadlessKit kit;
+    zintu::KitContext& ctx = kit.ctx();
+    EXPECT_EQ(zintu::current_language(ctx), Language::en);  // nothing stored yet
+    if (c.persisted) ctx.memory.write_persisted(zintu::language_selection_id(), zintu::LanguageSelection{*c.persisted});
+    zintu::take_repaint(ctx);
+    zintu::resolve_startup_language(ctx, french);
+    EXPECT_EQ(zintu::current_language(ctx), c.want);
+    EXPECT_FALSE(zintu::repaint_requested(ctx));
+    // The stored choice is left exactly as it was, absent or unparsable.
+    EXPECT_EQ(stored_selection(ctx).code, c.persisted.value_or("(absent)"));
+    if (c.persisted) {
+      EXPECT_TRUE(ctx.memory.is_persisted<zintu::LanguageSelection>(zintu::language_selection_id()));
+    }
+  }
+  zintutest::HeadlessKit bare;
+  zintu::resolve_startup_language(bare.ctx(), fake_environment({{"LANG", "C"}, {"LANGUAGE", "tlh"}}));
+  EXPECT_EQ(zintu::current_language(bare.ctx()), Language::en);
+}
+
+TEST(ContextLanguage, ChoiceSurvivesARestartOverTheEnvironment) {
+  std::string snapshot;
+  {
+    zintutest::HeadlessKit kit;
+    zintu::KitContext& ctx = kit.ctx();
+    zintu::resolve_startup_language(ctx, fake_environment({{"LANG", "ru_RU.UTF-8"}}));
+    EXPECT_EQ(zintu::current_language(ctx), Language::ru);
+    zintu::take_repaint(ctx);
+    zintu::set_language(ctx, Language::de);
+    EXPECT_EQ(zintu::current_language(ctx), Language::de);
+    // One repaint request, and nothing left over once the shell has taken it.
+    const zintu::RepaintRequest first = zintu::take_repaint(ctx);
+    EXPECT_TRUE(first.now);
+    EXPECT_FALSE(first.deadline);
+    EXPECT_FALSE(zintu::take_repaint(ctx).now);
+    // `none` is no language: nothing changes and nothing is asked.
+    zintu::set_language(ctx, Language::none);
+    EXPECT_EQ(zintu::current_language(ctx), Language::de);
+    EXPECT_FALSE(zintu::repaint_requested(ctx));
+    snapshot = zintu::persisted_snapshot(ctx.memory);
+  }
+  zintutest::HeadlessKit restarted;
+  zintu::KitContext& ctx = restarted.ctx();
+  ASSERT_TRUE(zintu::restore_persisted(ctx.memory, snapshot));
+  zintu::resolve_startup_language(ctx, fake_environment({{"LANG", "fr_FR.UTF-8"}}));
+  EXPECT_EQ(zintu::current_language(ctx), Language::de);
+  EXPECT_EQ(zintu::kit_tr(ctx, "window.close"), "Schließen");
+  EXPECT_EQ(zintu::kit_catalog(ctx).language, Language::de);
+  EXPECT_FALSE(zintu::repaint_requested(ctx));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <limits>
 #include <variant>
 
+#include "primitives/fonts.hpp"
 #include "primitives/imgui_glue.hpp"
+#include "primitives/painter.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintu {
@@ -209,6 +211,7 @@ Ui begin_pass(KitContext& ctx) {
   io.DisplaySize = to_im(size);
   ctx.events.clear();
   ctx.allocations.clear();
+  if (ctx.shape_log) ctx.shape_log->shapes.clear();
   ctx.a11y.nodes.clear();
   ctx.a11y.index.clear();
   ctx.focus.chain.clear();
@@ -245,6 +248,9 @@ Ui begin_pass(KitContext& ctx) {
   root.clip_rect = root.max_rect;
   root.style = current_style(ctx);
   root.painter.draw_list = ImGui::GetWindowDrawList();
+  root.painter.clip_rect = root.clip_rect;
+  root.painter.log = ctx.shape_log.get();
+  root.painter.ctx = &ctx;
   return root;
 }
 

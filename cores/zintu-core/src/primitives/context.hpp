@@ -54,6 +54,8 @@ struct ImFontAtlas;
 namespace zintu {
 
 struct Ui;
+struct ShapeLog;
+class FontBook;
 
 // [records] ---------------------------------------------------------------------------------------------------
 
@@ -207,6 +209,10 @@ class KitContext {
   PointerState pointer;
   Vec2 display_size;
   InputCarry carry;
+  // The shapes the last pass painted, kept only while set (the headless harness sets it).
+  std::shared_ptr<ShapeLog> shape_log;
+  // The kit's fonts once load_kit_fonts ran (fonts.hpp); empty before.
+  std::shared_ptr<FontBook> font_book;
 };
 
 // [frame] -----------------------------------------------------------------------------------------------------

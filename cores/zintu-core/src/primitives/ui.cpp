@@ -196,6 +196,8 @@ Rect ui_child(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
   child.tags = std::move(spec.tags);
   child.parent = &parent;
   child.painter = parent.painter;
+  child.painter.clip_rect = child.clip_rect;
+  if (!child.enabled) child.painter.fade = child.style->visuals.disabled_alpha;
 
   const bool clips = spec.clip_rect.has_value();
   const bool disables = parent.enabled && !child.enabled;
@@ -232,6 +234,10 @@ Ui ui_for_current_window(KitContext& ctx, WidgetId id, const Ui* parent) {
   ui.style = parent != nullptr ? parent->style : current_style(ctx);
   ui.parent = parent;
   ui.painter.draw_list = window->DrawList;
+  ui.painter.clip_rect = ui.clip_rect;
+  ui.painter.fade = ui.enabled ? 1.0f : ui.style->visuals.disabled_alpha;
+  ui.painter.log = ctx.shape_log.get();
+  ui.painter.ctx = &ctx;
   return ui;
 }
 

@@ -53,9 +53,17 @@ struct UiTag {
 // The tag of the enclosing menu or popup (its id), which menu row registration reads.
 inline constexpr std::string_view kMenuTag = "zintu-menu";
 
-// Where a region paints: the draw list of its ImGui window. The painting routines extend this slot.
+struct ShapeLog;
+
+// Where a region paints (painter.hpp): the draw list of its ImGui window, the region's clip rectangle, an
+// opacity, the disabled fading of the region (1 when enabled) and the context's shape log, if on.
 struct Painter {
   ImDrawList* draw_list = nullptr;
+  Rect clip_rect;
+  float opacity = 1.0f;
+  float fade = 1.0f;
+  ShapeLog* log = nullptr;
+  KitContext* ctx = nullptr;  // whose fonts texts are laid out with
 };
 
 struct Ui {

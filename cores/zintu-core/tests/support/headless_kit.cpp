@@ -1,6 +1,10 @@
 #include "support/headless_kit.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include "primitives/fonts.hpp"
+#include "primitives/painter.hpp"
 
 namespace zintutest {
 
@@ -119,15 +123,22 @@ KitConfig headless_config(const double* now) {
 
 }  // namespace
 
-HeadlessKit::HeadlessKit() : ctx_(headless_config(&now_)) {}
+HeadlessKit::HeadlessKit() : ctx_(headless_config(&now_)) {
+  ctx_.shape_log = std::make_shared<ShapeLog>();
+  // What the OpenGL3 renderer of the window declares, so large meshes split as they do there.
+  ctx_.imgui->IO.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+}
 
 void HeadlessKit::frame(FnRef<void(Ui&)> draw) {
   passes_run_ = 0;
+  font_book_prepare_frame(ctx_);  // as the window shell does before every frame
   run_frame(ctx_, script_.take(), [&](Ui& ui) {
     ++passes_run_;
     draw(ui);
   });
 }
+
+std::span<const Shape> HeadlessKit::shapes() const { return ctx_.shape_log->shapes; }
 
 void HeadlessKit::idle_frame() {
   frame([](Ui&) {});

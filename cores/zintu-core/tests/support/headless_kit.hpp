@@ -13,6 +13,7 @@
 
 #include "primitives/context.hpp"
 #include "primitives/input.hpp"
+#include "primitives/painter.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintutest {
@@ -74,6 +75,8 @@ class HeadlessKit {
   zintu::CursorShape cursor() const { return ctx_.cursor; }
   std::span<const zintu::WindowCommand> commands() const { return ctx_.commands; }
   std::span<const std::string> discard_reasons() const { return ctx_.pass.reasons; }
+  // The painted-shape log: what the last pass painted, in order.
+  std::span<const zintu::Shape> shapes() const;
   // Passes the last frame ran (1 or 2).
   std::uint32_t passes_run() const { return passes_run_; }
 

@@ -1,0 +1,284 @@
+#include "primitives/painter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "primitives/imgui_glue.hpp"
+#include "primitives/painter_internal.hpp"
+#include "primitives/ui.hpp"
+
+namespace zintu {
+
+namespace {
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(const Rect& r) { return finite(r.min) && finite(r.max); }
+
+// A usable stroke: a finite positive width and some alpha.
+bool strokes(const Stroke& s) { return std::isfinite(s.width) && s.width > 0.0f && s.color.a > 0; }
+
+Color faded(Color c, float alpha) { return alpha >= 1.0f ? c : color_scale(c, alpha); }
+void fade(Stroke& s, float alpha) { s.color = faded(s.color, alpha); }
+
+struct Radii {
+  float nw, ne, sw, se;
+};
+
+// The radii clamped to half the shorter side (and to 0 from below).
+Radii clamp_radii(Radii r, const Rect& rect) {
+  const float m = std::max(std::min(rect.width(), rect.height()) * 0.5f, 0.0f);
+  auto c = [m](float v) { return std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, m); };
+  return {c(r.nw), c(r.ne), c(r.sw), c(r.se)};
+}
+
+Radii grown(Radii r, float by) { return {r.nw + by, r.ne + by, r.sw + by, r.se + by}; }
+
+Rect grow_rect(const Rect& r, float by) { return {{r.min.x - by, r.min.y - by}, {r.max.x + by, r.max.y + by}}; }
+
+// The outline of a rounded rectangle into the draw list's path, clockwise on screen, one arc per corner.
+void rounded_rect_path(ImDrawList* dl, const Rect& r, const Radii& rad) {
+  constexpr float pi = 3.14159265358979f;
+  auto corner = [dl](float cx, float cy, float radius, float a0, float a1, ImVec2 sharp) {
+    if (radius > 0.0f) {
+      dl->PathArcTo(ImVec2(cx, cy), radius, a0, a1);
+    } else {
+      dl->PathLineTo(sharp);
+    }
+  };
+  corner(r.min.x + rad.nw, r.min.y + rad.nw, rad.nw, pi, pi * 1.5f, ImVec2(r.min.x, r.min.y));
+  corner(r.max.x - rad.ne, r.min.y + rad.ne, rad.ne, pi * 1.5f, pi * 2.0f, ImVec2(r.max.x, r.min.y));
+  corner(r.max.x - rad.se, r.max.y - rad.se, rad.se, 0.0f, pi * 0.5f, ImVec2(r.max.x, r.max.y));
+  corner(r.min.x + rad.sw, r.max.y - rad.sw, rad.sw, pi * 0.5f, pi, ImVec2(r.min.x, r.max.y));
+}
+
+// A blurred fill: the rounded rectangle shrunk by half the blur as a solid fan, and a ring from its outline
+// out to half the blur beyond the edge whose alpha falls to 0.
+void lower_feathered(ImDrawList* dl, const Rect& rect, const Radii& radii, Color fill, float blur) {
+  const float half_side = std::min(rect.width(), rect.height()) * 0.5f;
+  const float shrink = std::min(blur * 0.5f, half_side);
+  const Rect core = grow_rect(rect, -shrink);
+  rounded_rect_path(dl, core, clamp_radii(grown(radii, -shrink), core));
+  std::vector<ImVec2> pts;
+  pts.reserve(static_cast<std::size_t>(dl->_Path.Size));
+  for (const ImVec2& p : dl->_Path) {
+    if (pts.empty() || std::fabs(p.x - pts.back().x) + std::fabs(p.y - pts.back().y) > 1e-3f) pts.push_back(p);
+  }
+  dl->PathClear();
+  while (pts.size() > 1 &&
+         std::fabs(pts.front().x - pts.back().x) + std::fabs(pts.front().y - pts.back().y) <= 1e-3f) {
+    pts.pop_back();
+  }
+  const std::size_t n = pts.size();
+  if (n < 2) return;
+  const float reach = shrink + blur * 0.5f;
+  auto edge_normal = [&](std::size_t i) {
+    const ImVec2 a = pts[i];
+    const ImVec2 b = pts[(i + 1) % n];
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    return len > 0.0f ? ImVec2(dy / len, -dx / len) : ImVec2(0, 0);
+  };
+  MeshShape mesh;
+  mesh.vertices.reserve(2 * n + 1);
+  mesh.indices.reserve(n * 9);
+  const Color clear{0, 0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const ImVec2 before = edge_normal((i + n - 1) % n);
+    const ImVec2 after = edge_normal(i);
+    ImVec2 nrm(before.x + after.x, before.y + after.y);
+    const float len = std::sqrt(nrm.x * nrm.x + nrm.y * nrm.y);
+    if (len > 0.0f) nrm = ImVec2(nrm.x / len, nrm.y / len);
+    // Keep the ring's width at sharp corners (a miter, limited).
+    const float cosine = std::max(nrm.x * after.x + nrm.y * after.y, 0.25f);
+    const float d = reach / cosine;
+    mesh.vertices.push_back({{pts[i].x, pts[i].y}, {}, fill});
+    mesh.vertices.push_back({{pts[i].x + nrm.x * d, pts[i].y + nrm.y * d}, {}, clear});
+  }
+  const auto inner = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i); };
+  const auto outer = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i + 1); };
+  for (std::size_t i = 1; i + 1 < n; ++i) mesh.indices.insert(mesh.indices.end(), {inner(0), inner(i), inner(i + 1)});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    mesh.indices.insert(mesh.indices.end(), {inner(i), outer(i), outer(j), inner(i), outer(j), inner(j)});
+  }
+  lower_mesh(dl, mesh.vertices, mesh.indices);
+}
+
+void lower(ImDrawList* dl, const RectShape& s) {
+  if (!finite(s.rect) || !(s.rect.width() > 0.0f) || !(s.rect.height() > 0.0f)) return;
+  const Radii radii = clamp_radii({static_cast<float>(s.corner_radius.nw), static_cast<float>(s.corner_radius.ne),
+                                   static_cast<float>(s.corner_radius.sw), static_cast<float>(s.corner_radius.se)},
+                                  s.rect);
+  if (s.fill.a > 0) {
+    const float blur = sanitize_length(s.blur);
+    if (blur > 0.0f) {
+      lower_feathered(dl, s.rect, radii, s.fill, blur);
+    } else {
+      rounded_rect_path(dl, s.rect, radii);
+      dl->PathFillConvex(to_imgui(s.fill));
+    }
+  }
+  if (strokes(s.stroke)) {
+    const float w = s.stroke.width;
+    const float offset = s.stroke_kind == StrokeKind::Inside ? -w * 0.5f
+                         : s.stroke_kind == StrokeKind::Outside ? w * 0.5f
+                                                                : 0.0f;
+    const Rect line = grow_rect(s.rect, offset);
+    if (!(line.width() >= 0.0f) || !(line.height() >= 0.0f)) return;
+    rounded_rect_path(dl, line, clamp_radii(grown(radii, offset), line));
+    dl->PathStroke(to_imgui(s.stroke.color), ImDrawFlags_Closed, w);
+  }
+}
+
+void lower(ImDrawList* dl, const CircleShape& s) {
+  if (!finite(s.center) || !std::isfinite(s.radius) || !(s.radius > 0.0f)) return;
+  if (s.fill.a > 0) dl->AddCircleFilled(to_im(s.center), s.radius, to_imgui(s.fill));
+  if (strokes(s.stroke)) dl->AddCircle(to_im(s.center), s.radius, to_imgui(s.stroke.color), 0, s.stroke.width);
+}
+
+void lower(ImDrawList* dl, const LineSegmentShape& s) {
+  if (!finite(s.from) || !finite(s.to) || !strokes(s.stroke)) return;
+  dl->AddLine(to_im(s.from), to_im(s.to), to_imgui(s.stroke.color), s.stroke.width);
+}
+
+void lower(ImDrawList* dl, const PathShape& s) {
+  if (!std::all_of(s.points.begin(), s.points.end(), [](Vec2 p) { return finite(p); })) return;
+  if (s.fill.a > 0 && s.points.size() >= 3) {
+    for (Vec2 p : s.points) dl->PathLineTo(to_im(p));
+    dl->PathFillConvex(to_imgui(s.fill));
+  }
+  if (strokes(s.stroke) && s.points.size() >= 2) {
+    for (Vec2 p : s.points) dl->PathLineTo(to_im(p));
+    dl->PathStroke(to_imgui(s.stroke.color), s.closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.stroke.width);
+  }
+}
+
+void lower(ImDrawList* dl, const MeshShape& s) { lower_mesh(dl, s.vertices, s.indices); }
+
+void lower(ImDrawList* dl, const TextShape& s) { lower_text(dl, s, 1.0f); }
+
+}  // namespace
+
+void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices) {
+  if (!std::all_of(vertices.begin(), vertices.end(), [](const MeshVertex& v) { return finite(v.pos); })) return;
+  const std::size_t n = vertices.size();
+  const std::size_t triangles = indices.size() / 3;
+  auto valid = [&](std::size_t t) {
+    return indices[3 * t] < n && indices[3 * t + 1] < n && indices[3 * t + 2] < n;
+  };
+  const ImVec2 uv = dl->_Data->TexUvWhitePixel;
+  // The most vertices one piece may hold: its indices must fit ImDrawIdx.
+  constexpr std::size_t kPiece = std::numeric_limits<ImDrawIdx>::max();
+  if (n <= kPiece) {
+    std::size_t kept = 0;
+    for (std::size_t t = 0; t < triangles; ++t) kept += valid(t) ? 1 : 0;
+    if (kept == 0) return;
+    dl->PrimReserve(static_cast<int>(kept * 3), static_cast<int>(n));
+    const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    for (const MeshVertex& v : vertices) {
+      dl->_VtxWritePtr->pos = to_im(v.pos);
+      dl->_VtxWritePtr->uv = uv;
+      dl->_VtxWritePtr->col = to_imgui(v.color);
+      ++dl->_VtxWritePtr;
+    }
+    for (std::size_t t = 0; t < triangles; ++t) {
+      if (!valid(t)) continue;
+      for (int k = 0; k < 3; ++k) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + indices[3 * t + k]);
+    }
+    dl->_VtxCurrentIdx += static_cast<unsigned int>(n);
+    return;
+  }
+  // A large mesh goes in pieces of whole triangles, each with its own copy of the vertices it uses.
+  constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> local(n, kUnmapped);
+  std::vector<std::uint32_t> used;
+  std::vector<std::uint32_t> piece_indices;
+  auto flush = [&] {
+    if (piece_indices.empty()) return;
+    dl->PrimReserve(static_cast<int>(piece_indices.size()), static_cast<int>(used.size()));
+    const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    for (std::uint32_t g : used) {
+      dl->_VtxWritePtr->pos = to_im(vertices[g].pos);
+      dl->_VtxWritePtr->uv = uv;
+      dl->_VtxWritePtr->col = to_imgui(vertices[g].color);
+      ++dl->_VtxWritePtr;
+      local[g] = kUnmapped;
+    }
+    for (std::uint32_t i : piece_indices) *dl->_IdxWritePtr++ = static_cast<ImDrawIdx>(base + i);
+    dl->_VtxCurrentIdx += static_cast<unsigned int>(used.size());
+    used.clear();
+    piece_indices.clear();
+  };
+  for (std::size_t t = 0; t < triangles; ++t) {
+    if (!valid(t)) continue;
+    if (used.size() + 3 > kPiece) flush();
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t g = indices[3 * t + k];
+      if (local[g] == kUnmapped) {
+        local[g] = static_cast<std::uint32_t>(used.size());
+        used.push_back(g);
+      }
+      piece_indices.push_back(local[g]);
+    }
+  }
+  flush();
+}
+
+float painter_alpha(const Painter& painter) {
+  const float a = painter.opacity * painter.fade;
+  return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f;
+}
+
+void painter_add_shape(const Painter& painter, Shape shape) {
+  const float alpha = painter_alpha(painter);
+  if (!(alpha > 0.0f) || painter.draw_list == nullptr) return;
+  const Rect& clip = painter.clip_rect;
+  if (!finite(clip) || !clip.is_positive()) return;
+  std::visit(
+      [alpha](auto& s) {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, PathShape> || std::is_same_v<S, CircleShape> ||
+                      std::is_same_v<S, RectShape>) {
+          s.fill = faded(s.fill, alpha);
+          fade(s.stroke, alpha);
+        } else if constexpr (std::is_same_v<S, LineSegmentShape>) {
+          fade(s.stroke, alpha);
+        } else if constexpr (std::is_same_v<S, MeshShape>) {
+          if (alpha < 1.0f) {
+            for (MeshVertex& v : s.vertices) v.color = faded(v.color, alpha);
+          }
+        } else {
+          s.fallback_color = faded(s.fallback_color, alpha);
+          if (s.override_color) s.override_color = faded(*s.override_color, alpha);
+        }
+      },
+      shape);
+  ImDrawList* dl = painter.draw_list;
+  dl->PushClipRect(to_im(clip.min), to_im(clip.max), true);
+  if (const auto* text = std::get_if<TextShape>(&shape)) {
+    lower_text(dl, *text, alpha);
+  } else {
+    std::visit([dl](const auto& s) { lower(dl, s); }, shape);
+  }
+  dl->PopClipRect();
+  if (painter.log != nullptr) painter.log->shapes.push_back(std::move(shape));
+}
+
+RectShape shadow_shape(const Shadow& shadow, const Rect& rect, CornerRadius corner_radius) {
+  const float spread = shadow.spread;
+  const Vec2 offset{static_cast<float>(shadow.offset_x), static_cast<float>(shadow.offset_y)};
+  RectShape out;
+  out.rect = {{rect.min.x + offset.x - spread, rect.min.y + offset.y - spread},
+              {rect.max.x + offset.x + spread, rect.max.y + offset.y + spread}};
+  auto plus = [&](std::uint8_t r) { return static_cast<std::uint8_t>(std::min(255, r + shadow.spread)); };
+  out.corner_radius = {plus(corner_radius.nw), plus(corner_radius.ne), plus(corner_radius.sw),
+                       plus(corner_radius.se)};
+  out.fill = shadow.color;
+  out.blur = shadow.blur;
+  return out;
+}
+
+}  // namespace zintu

@@ -1,0 +1,233 @@
+// The painter and the shared painting routines, read from the painted-shape log and from the draw list that
+// ImGui renders: the gradient fill's rows and colours, the shadow's rectangle, the focus ring, opacity and
+// fading, and degenerate shapes that must reach the draw list as nothing non-finite.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <limits>
+
+#include "primitives/context.hpp"
+#include "primitives/painter.hpp"
+#include "primitives/painting.hpp"
+#include "primitives/ui.hpp"
+#include "support/headless_kit.hpp"
+
+namespace {
+
+using namespace zintu;
+using zintutest::HeadlessKit;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+template <class T>
+std::vector<T> shapes_of(const HeadlessKit& kit) {
+  std::vector<T> out;
+  for (const Shape& s : kit.shapes()) {
+    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
+  }
+  return out;
+}
+
+// Every vertex of the rendered frame is finite, and the number of vertices.
+std::size_t finite_vertex_count() {
+  const ImDrawData* data = ImGui::GetDrawData();
+  std::size_t count = 0;
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      EXPECT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST(RoundedPath, RowsInsetsAndColoursOfAnUnevenRectangle) {
+  HeadlessKit kit;
+  const Rect rect{{10, 20}, {110, 60}};
+  const GradientColors colors{{51, 34, 17, 128}, {102, 85, 68, 255}};
+  kit.frame([&](Ui& ui) { rounded_path(ui.painter, rect, {4, 12, 0, 20}, colors); });
+  const auto meshes = shapes_of<MeshShape>(kit);
+  ASSERT_EQ(meshes.size(), 1u);
+  const MeshShape& m = meshes[0];
+  ASSERT_GE(m.vertices.size(), 4u);
+  EXPECT_EQ(m.indices.size(), (m.vertices.size() / 2 - 1) * 6);
+  // First row: x 14 to 98 at y 20; last row: x 10 to 90 at y 60.
+  EXPECT_FLOAT_EQ(m.vertices[0].pos.y, 20.0f);
+  EXPECT_FLOAT_EQ(m.vertices[0].pos.x, 14.0f);
+  EXPECT_FLOAT_EQ(m.vertices[1].pos.x, 98.0f);
+  EXPECT_EQ(m.vertices[0].color, colors.top);
+  const MeshVertex& last_left = m.vertices[m.vertices.size() - 2];
+  EXPECT_FLOAT_EQ(last_left.pos.y, 60.0f);
+  EXPECT_FLOAT_EQ(last_left.pos.x, 10.0f);
+  EXPECT_NEAR(m.vertices.back().pos.x, 90.0f, 1e-4f);
+  EXPECT_EQ(m.vertices.back().color, colors.bottom);
+  // The top band ends at y 32, where t = 0.3 and the colour is (62, 45, 28, 155).
+  bool found = false;
+  for (std::size_t i = 0; i < m.vertices.size(); i += 2) {
+    if (std::fabs(m.vertices[i].pos.y - 32.0f) < 1e-4f) {
+      found = true;
+      EXPECT_EQ(m.vertices[i].color, (Color{62, 45, 28, 155}));
+    }
+  }
+  EXPECT_TRUE(found);
+  // Triangles: (2i, 2i + 1, 2i + 3) and (2i, 2i + 3, 2i + 2).
+  EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 6),
+            (std::vector<std::uint32_t>{0, 1, 3, 0, 3, 2}));
+}
+
+TEST(RoundedPath, RowCountsAndDegenerateCases) {
+  const GradientColors gradient{{0, 0, 0, 255}, {255, 255, 255, 255}};
+  const struct {
+    const char* name;
+    Rect rect;
+    CornerRadius radius;
+    GradientColors colors;
+    std::size_t meshes, rects, vertices;
+  } cases[] = {
+      {"four radii of 8 on 100 x 40", {{0, 0}, {100, 40}}, CornerRadius::same(8), gradient, 1, 0, 98},
+      {"equal colours", {{0, 0}, {100, 40}}, CornerRadius::same(8), {{9, 9, 9, 255}, {9, 9, 9, 255}}, 0, 1, 0},
+      {"half a pixel high", {{0, 0}, {100, 0.5f}}, CornerRadius::same(8), gradient, 0, 0, 0},
+      {"NaN corner", {{kNaN, 0}, {100, 40}}, CornerRadius::same(8), gradient, 0, 0, 0},
+      {"square corners", {{0, 0}, {100, 40}}, CornerRadius::same(0), gradient, 1, 0, 66},
+      {"radii above half a side", {{0, 0}, {100, 10}}, CornerRadius::same(255), gradient, 1, 0, 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessKit kit;
+    kit.frame([&](Ui& ui) { rounded_path(ui.painter, c.rect, c.radius, c.colors); });
+    const auto meshes = shapes_of<MeshShape>(kit);
+    EXPECT_EQ(meshes.size(), c.meshes);
+    EXPECT_EQ(shapes_of<RectShape>(kit).size(), c.rects);
+    if (!meshes.empty()) {
+      EXPECT_EQ(meshes[0].vertices.size(), c.vertices);
+      EXPECT_LE(meshes[0].vertices.size(), 98u);
+    }
+    finite_vertex_count();
+  }
+}
+
+TEST(PaintingRoutines, ShadowGrowsAndSaturatesAndTheFocusRingKeepsItsAlpha) {
+  HeadlessKit kit;
+  const Shadow shadow{{0, 0, 0, 90}, -1, 2, 254, 5};
+  kit.frame([&](Ui& ui) {
+    paint_shadow_rect(ui.painter, {{10, 10}, {50, 30}}, {254, 0, 3, 250}, shadow);
+    paint_shadow_rect(ui.painter, {{10, 10}, {11, 30}}, CornerRadius::same(4), shadow);            // 1 wide
+    paint_shadow_rect(ui.painter, {{10, 10}, {50, 30}}, CornerRadius::same(4), Shadow{{0, 0, 0, 0}, 1, 1, 4, 0});
+    paint_focus_ring(ui.painter, {{100, 100}, {200, 130}}, {4, 253, 254, 0}, Color{100, 50, 20, 128});
+  });
+  const auto rects = shapes_of<RectShape>(kit);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[0].rect, (Rect{{4, 7}, {54, 37}}));
+  EXPECT_EQ(rects[0].corner_radius, (CornerRadius{255, 5, 8, 255}));
+  EXPECT_FLOAT_EQ(rects[0].blur, 254.0f);
+  EXPECT_EQ(rects[0].fill, shadow.color);
+  EXPECT_EQ(rects[0].stroke.width, 0.0f);
+
+  const RectShape& outer = rects[1];
+  EXPECT_EQ(outer.rect, (Rect{{98.5f, 98.5f}, {201.5f, 131.5f}}));
+  EXPECT_EQ(outer.corner_radius, (CornerRadius{6, 255, 255, 2}));
+  EXPECT_EQ(outer.stroke.width, 3.0f);
+  EXPECT_EQ(outer.stroke_kind, StrokeKind::Outside);
+  EXPECT_EQ(outer.stroke.color, (Color{17, 9, 3, 44}));
+  const RectShape& inner = rects[2];
+  EXPECT_EQ(inner.rect, (Rect{{100, 100}, {200, 130}}));
+  EXPECT_EQ(inner.stroke, (Stroke{1.5f, Color{100, 50, 20, 128}}));
+  EXPECT_EQ(inner.stroke_kind, StrokeKind::Inside);
+  EXPECT_GT(finite_vertex_count(), 0u);
+}
+
+TEST(Painter, OpacityFadingAndInvisiblePainters) {
+  HeadlessKit kit;
+  const Color red{200, 0, 0, 200};
+  kit.frame([&](Ui& ui) {
+    Painter half = ui.painter;
+    half.opacity = 0.5f;
+    painter_add_shape(half, CircleShape{{50, 50}, 10, red, {}});
+    Painter gone = ui.painter;
+    gone.opacity = 0.0f;
+    painter_add_shape(gone, CircleShape{{50, 50}, 10, red, {}});
+    Painter nowhere = ui.painter;
+    nowhere.clip_rect = {{10, 10}, {10, 40}};
+    painter_add_shape(nowhere, CircleShape{{50, 50}, 10, red, {}});
+    Painter nan = ui.painter;
+    nan.opacity = kNaN;
+    painter_add_shape(nan, CircleShape{{50, 50}, 10, red, {}});
+    disabled_scope(ui, true, [&](Ui& off) { painter_add_shape(off.painter, LineSegmentShape{{0, 0}, {9, 9}, {1, red}}); });
+  });
+  const auto circles = shapes_of<CircleShape>(kit);
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_EQ(circles[0].fill, (Color{100, 0, 0, 100}));
+  const auto lines = shapes_of<LineSegmentShape>(kit);
+  ASSERT_EQ(lines.size(), 1u);
+  const float fade = current_style(kit.ctx())->visuals.disabled_alpha;
+  EXPECT_EQ(lines[0].stroke.color, color_scale(red, fade));
+}
+
+TEST(Painter, DegenerateShapesReachTheDrawListAsNothingNonFinite) {
+  HeadlessKit kit;
+  const Color c{255, 255, 255, 255};
+  std::size_t baseline = 0;
+  kit.frame([](Ui&) {});
+  baseline = finite_vertex_count();
+  kit.frame([&](Ui& ui) {
+    const Painter& p = ui.painter;
+    painter_add_shape(p, RectShape{{{kNaN, 0}, {10, 10}}, CornerRadius::same(4), c, {1, c}});
+    painter_add_shape(p, RectShape{{{0, 0}, {kInf, 10}}, CornerRadius::same(4), c, {1, c}});
+    painter_add_shape(p, RectShape{{{20, 20}, {10, 10}}, CornerRadius::same(4), c, {1, c}});  // negative size
+    painter_add_shape(p, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(0), {}, {kNaN, c}});
+    painter_add_shape(p, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(0), {}, {0, c}});
+    painter_add_shape(p, CircleShape{{kNaN, 1}, 5, c, {1, c}});
+    painter_add_shape(p, CircleShape{{1, 1}, -5, c, {1, c}});
+    painter_add_shape(p, CircleShape{{1, 1}, kInf, c, {1, c}});
+    painter_add_shape(p, LineSegmentShape{{0, 0}, {kNaN, 3}, {1, c}});
+    painter_add_shape(p, PathShape{{{0, 0}, {5, kInf}, {9, 9}}, true, c, {1, c}});
+    MeshShape bad;
+    bad.vertices = {{{0, 0}, {}, c}, {{kNaN, 0}, {}, c}, {{5, 5}, {}, c}};
+    bad.indices = {0, 1, 2};
+    painter_add_shape(p, std::move(bad));
+    MeshShape out_of_range;
+    out_of_range.vertices = {{{0, 0}, {}, c}, {{9, 0}, {}, c}, {{5, 5}, {}, c}};
+    out_of_range.indices = {0, 1, 7};
+    painter_add_shape(p, std::move(out_of_range));
+  });
+  // The shapes are logged as given, and the draw list gained no vertex.
+  EXPECT_EQ(kit.shapes().size(), 12u);
+  EXPECT_EQ(finite_vertex_count(), baseline);
+}
+
+TEST(Painter, RectanglesStrokesBlurAndLargeMeshesLower) {
+  HeadlessKit kit;
+  const Color c{255, 255, 255, 255};
+  constexpr std::uint32_t kSide = 300;  // 90,000 vertices: more than one 16-bit piece
+  MeshShape grid;
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      grid.vertices.push_back({{static_cast<float>(x), static_cast<float>(y)}, {}, c});
+    }
+  }
+  for (std::uint32_t y = 0; y + 1 < kSide; ++y) {
+    for (std::uint32_t x = 0; x + 1 < kSide; ++x) {
+      const std::uint32_t i = y * kSide + x;
+      grid.indices.insert(grid.indices.end(), {i, i + 1, i + kSide + 1, i, i + kSide + 1, i + kSide});
+    }
+  }
+  kit.frame([&](Ui& ui) { painter_add_shape(ui.painter, grid); });
+  const std::size_t mesh_vertices = finite_vertex_count();
+  EXPECT_GE(mesh_vertices, grid.vertices.size());
+  const ImDrawList* list = ImGui::GetDrawData()->CmdLists[0];
+  for (const ImDrawCmd& cmd : list->CmdBuffer) EXPECT_LT(cmd.VtxOffset + 0u, list->VtxBuffer.Size + 0u);
+
+  kit.frame([&](Ui& ui) {
+    for (StrokeKind kind : {StrokeKind::Inside, StrokeKind::Middle, StrokeKind::Outside}) {
+      painter_add_shape(ui.painter, RectShape{{{10, 10}, {60, 40}}, {0, 6, 12, 255}, c, {2, c}, kind});
+    }
+    painter_add_shape(ui.painter, RectShape{{{10, 10}, {60, 40}}, CornerRadius::same(8), c, {}, StrokeKind::Inside, 12});
+    painter_add_shape(ui.painter, RectShape{{{10, 10}, {11, 11}}, CornerRadius::same(8), c, {}, StrokeKind::Inside, 40});
+    painter_add_shape(ui.painter, RectShape{{{10, 10}, {20, 20}}, CornerRadius::same(0), c, {}, StrokeKind::Inside, kNaN});
+  });
+  EXPECT_GT(finite_vertex_count(), 0u);
+}
+
+}  // namespace
