@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "primitives/icons.hpp"
+#include "primitives/ui.hpp"
+#include "support/headless_kit.hpp"
 #include "support/icon_shapes.hpp"
 
 namespace {
@@ -487,6 +491,39 @@ TEST(IconSet, RangePaintersTakeOnlyTheirIds) {
     EXPECT_TRUE(zintutest::icon_shapes_of_range([&](const IconPen& pen) { paint_icons_213_229(static_cast<std::uint8_t>(id), pen); }).empty()) << id;
   }
   EXPECT_FALSE(zintutest::icon_shapes_of_range([](const IconPen& pen) { paint_icons_213_229(213, pen); }).empty());
+}
+
+// Curves with angles or radii that are not numbers, and icons far larger and smaller than the screen, reach the
+// painter; what it hands to ImGui stays finite.
+TEST(IconSet, NothingNonFiniteReachesTheDrawList) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  zintutest::HeadlessKit kit;
+  kit.frame([&](Ui& ui) {
+    IconPen pen;
+    pen.painter = &ui.painter;
+    pen.stroke_width = 1.42f;
+    pen.stroke_color = kOpaque;
+    pen.color = kOpaque;
+    icon_arc(pen, 10, 10, 5, nan, 1, 8);
+    icon_elliptic_arc(pen, 10, 10, inf, 2, 0, 1, 8);
+    icon_ellipse(pen, 10, 10, nan, inf, 12);
+    icon_cubic(pen, {nan, 0}, {1, 1}, {2, 2}, {inf, 3}, 8);
+    icon_line(pen, nan, 0, 5, 5, 1.42f);
+    icon_dot(pen, inf, 0, 1);
+    for (int id = 0; id < kIconCount; ++id) {
+      paint_icon(static_cast<std::uint8_t>(id), ui.painter, {{-1e7f, -1e7f}, {1e7f, 1e7f}}, kOpaque);
+      paint_icon(static_cast<std::uint8_t>(id), ui.painter, {{0, 0}, {1e-30f, 1e-30f}}, kOpaque);
+    }
+  });
+  ImGui::SetCurrentContext(kit.ctx().imgui);
+  const ImDrawData* data = ImGui::GetDrawData();
+  ASSERT_NE(data, nullptr);
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
+    }
+  }
 }
 
 }  // namespace

@@ -1,79 +1,77 @@
-// Reads an icon's shapes back. Until the kit's painter and its shape log are in the library, this file also
-// provides the three hand-over functions of icon_paint.hpp, recording what the primitives hand over.
+// Reads an icon's shapes back from the painted-shape log of a headless frame.
 #include "support/icon_shapes.hpp"
 
-#include "primitives/icon_paint.hpp"
+#include <gtest/gtest.h>
 
-namespace zintu {
+#include <variant>
+
+#include "primitives/painter.hpp"
+#include "support/headless_kit.hpp"
+
+namespace zintutest {
 namespace {
 
-std::vector<zintutest::IconShape>* g_log = nullptr;
+HeadlessKit& kit() {
+  static HeadlessKit* const kit = new HeadlessKit();  // one per process, kept to its end
+  return *kit;
+}
 
-void record(zintutest::IconShape shape) {
-  if (g_log != nullptr) g_log->push_back(std::move(shape));
+IconShape from_log(const zintu::Shape& shape) {
+  IconShape out;
+  if (const auto* p = std::get_if<zintu::PathShape>(&shape)) {
+    out.kind = IconShapeKind::Path;
+    out.points = p->points;
+    out.closed = p->closed;
+    out.fill = p->fill;
+    out.stroke_width = p->stroke.width;
+    out.stroke_color = p->stroke.color;
+  } else if (const auto* c = std::get_if<zintu::CircleShape>(&shape)) {
+    out.kind = IconShapeKind::Circle;
+    out.centre = c->center;
+    out.radius = c->radius;
+    out.fill = c->fill;
+    out.stroke_width = c->stroke.width;
+    out.stroke_color = c->stroke.color;
+  } else if (const auto* r = std::get_if<zintu::RectShape>(&shape)) {
+    out.kind = IconShapeKind::Rect;
+    out.rect = r->rect;
+    out.corner = r->corner_radius.nw;
+    EXPECT_EQ(r->corner_radius, zintu::CornerRadius::same(r->corner_radius.nw)) << "an icon box's corners differ";
+    EXPECT_NE(r->stroke_kind, zintu::StrokeKind::Outside);
+    EXPECT_EQ(r->blur, 0.0f);
+    out.stroke_inside = r->stroke_kind == zintu::StrokeKind::Inside;
+    out.fill = r->fill;
+    out.stroke_width = r->stroke.width;
+    out.stroke_color = r->stroke.color;
+  } else {
+    ADD_FAILURE() << "an icon painted a shape that is no path, circle or rectangle";
+  }
+  return out;
+}
+
+std::vector<IconShape> logged() {
+  std::vector<IconShape> out;
+  for (const zintu::Shape& s : kit().shapes()) out.push_back(from_log(s));
+  return out;
 }
 
 }  // namespace
 
-void icon_add_path(const IconPen&, std::vector<Vec2> points, bool closed, Color fill, float stroke_width,
-                   Color stroke_color) {
-  zintutest::IconShape s;
-  s.kind = zintutest::IconShapeKind::Path;
-  s.points = std::move(points);
-  s.closed = closed;
-  s.fill = fill;
-  s.stroke_width = stroke_width;
-  s.stroke_color = stroke_color;
-  record(std::move(s));
-}
-
-void icon_add_circle(const IconPen&, Vec2 centre, float radius, Color fill, float stroke_width, Color stroke_color) {
-  zintutest::IconShape s;
-  s.kind = zintutest::IconShapeKind::Circle;
-  s.centre = centre;
-  s.radius = radius;
-  s.fill = fill;
-  s.stroke_width = stroke_width;
-  s.stroke_color = stroke_color;
-  record(std::move(s));
-}
-
-void icon_add_rect(const IconPen&, const Rect& rect, std::uint8_t radius, Color fill, float stroke_width,
-                   Color stroke_color, IconStrokeAt at) {
-  zintutest::IconShape s;
-  s.kind = zintutest::IconShapeKind::Rect;
-  s.rect = rect;
-  s.corner = radius;
-  s.stroke_inside = at == IconStrokeAt::Inside;
-  s.fill = fill;
-  s.stroke_width = stroke_width;
-  s.stroke_color = stroke_color;
-  record(std::move(s));
-}
-
-}  // namespace zintu
-
-namespace zintutest {
-
 std::vector<IconShape> icon_shapes(std::uint8_t id, const zintu::Rect& rect, zintu::Color colour) {
-  std::vector<IconShape> out;
-  zintu::g_log = &out;
-  alignas(16) static unsigned char no_painter[64];
-  zintu::paint_icon(id, *reinterpret_cast<zintu::Painter*>(no_painter), rect, colour);
-  zintu::g_log = nullptr;
-  return out;
+  kit().frame([&](zintu::Ui& ui) { zintu::paint_icon(id, ui.painter, rect, colour); });
+  return logged();
 }
 
 std::vector<IconShape> icon_shapes_of_range(zintu::FnRef<void(const zintu::IconPen&)> draw) {
-  std::vector<IconShape> out;
-  zintu::g_log = &out;
-  zintu::IconPen pen;
-  pen.stroke_width = zintu::kIconStroke;
-  pen.stroke_color = {200, 210, 220, 255};
-  pen.color = pen.stroke_color;
-  draw(pen);
-  zintu::g_log = nullptr;
-  return out;
+  kit().frame([&](zintu::Ui& ui) {
+    zintu::IconPen pen;
+    pen.painter = &ui.painter;
+    pen.stroke_width = zintu::kIconStroke;
+    pen.stroke_color = {200, 210, 220, 255};
+    pen.color = pen.stroke_color;
+    draw(pen);
+  });
+  return logged();
 }
 
 }  // namespace zintutest
