@@ -1,15 +1,49 @@
-// Speed of the vector icons, which are drawn every frame without caching: the corner rounding of a 40-point
-// closed path (items are corners joined; paths_per_second counts whole paths).
+// Speed of the vector icons, which are drawn every frame without caching: all 230 icons at 20 px recorded in the
+// shape log and lowered into an ImDrawList (items are icons: the cost a toolbar or a menu pays per frame), and
+// the corner rounding of a 40-point closed path (items are corners joined; paths_per_second counts paths).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include <imgui.h>
+
 #include "primitives/icon_geometry.hpp"
+#include "primitives/icons.hpp"
+#include "primitives/painter.hpp"
+#include "primitives/ui.hpp"
+#include "support/headless_kit.hpp"
 
 namespace {
 
 using namespace zintu;
+
+void BM_paint_all_icons(benchmark::State& state) {
+  zintutest::HeadlessKit kit;
+  kit.frame([&](Ui& ui) {
+    // A draw list of its own, emptied per round, so the frame's list does not grow with the iterations.
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    ShapeLog log;
+    Painter painter = ui.painter;
+    painter.draw_list = &list;
+    painter.log = &log;
+    const Color colour{225, 228, 235, 255};
+    for (auto _ : state) {
+      list._ResetForNewFrame();
+      list.PushClipRectFullScreen();
+      list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+      log.shapes.clear();
+      for (int id = 0; id < kIconCount; ++id) {
+        const float x = static_cast<float>(id % 23) * 24.0f;
+        const float y = static_cast<float>(id / 23) * 24.0f;
+        paint_icon(static_cast<std::uint8_t>(id), painter, {{x, y}, {x + 20, y + 20}}, colour);
+      }
+      benchmark::DoNotOptimize(list.VtxBuffer.Data);
+    }
+  });
+  state.SetItemsProcessed(state.iterations() * kIconCount);
+}
+BENCHMARK(BM_paint_all_icons);
 
 void BM_icon_path_join(benchmark::State& state) {
   // A 40-point star round the grid's centre: every corner turns, so every corner is rounded.
