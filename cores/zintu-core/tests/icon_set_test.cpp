@@ -480,9 +480,10 @@ TEST(IconSet, RangePaintersTakeOnlyTheirIds) {
     // The boundaries, both sides, and the ids past the set (29/30 and 130/131 among them).
     for (int id : {r.first - 1, r.first, r.last, r.last + 1, 230, 255}) {
       const bool mine = id >= r.first && id <= r.last;
-      std::size_t drawn = 0;
       bool taken = false;
-      drawn = zintutest::icon_shapes_of_range([&](const IconPen& pen) { taken = r.paint(static_cast<std::uint8_t>(id), pen); }).size();
+      const std::size_t drawn =
+          zintutest::icon_shapes_of_range([&](const IconPen& pen) { taken = r.paint(static_cast<std::uint8_t>(id), pen); })
+              .size();
       EXPECT_EQ(taken, mine) << r.first << ".." << r.last << " given " << id;
       EXPECT_EQ(drawn > 0, mine) << r.first << ".." << r.last << " given " << id;
     }
