@@ -289,8 +289,8 @@ ImFont* font_book_font(FontBook& book, std::string_view family, float size) {
 
 void font_book_note_missing(FontBook& book, char32_t c) { FontBookAccess::request_point(book, c); }
 
-void load_kit_fonts(KitContext& ctx) {
-  auto book = std::make_shared<FontBook>();
+void load_kit_fonts(KitContext& ctx, FontBookOptions options) {
+  auto book = std::make_shared<FontBook>(std::move(options));
   ctx.font_book = book;
   for (std::shared_ptr<const KitStyle>* slot : {&ctx.styles.dark, &ctx.styles.light}) {
     auto copy = std::make_shared<KitStyle>(**slot);

@@ -118,7 +118,7 @@ class FontBook {
 // and the light style (kit_font_families), "zintu-cjk" merged as the last fallback (add_cjk_fallback_font),
 // the FreeType builder, and the atlas built. Call once at start-up, outside a frame. Cannot fail: the data is
 // compiled in.
-void load_kit_fonts(KitContext& ctx);
+void load_kit_fonts(KitContext& ctx, FontBookOptions options = {});
 
 // Merges "zintu-cjk" into the proportional, monospace, "zintu-button" and "zintu-emphasis" families as their
 // lowest-priority font (from the next build). Nothing before load_kit_fonts.

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui_internal.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -139,6 +140,7 @@ tindral::Result<std::unique_ptr<RenderHarness>> RenderHarness::open(int width, i
 
   ImGuiContext* previous = ImGui::GetCurrentContext();
   h->imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(h->imgui_);  // CreateContext makes it current only when no context is
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
@@ -160,6 +162,16 @@ RenderHarness::~RenderHarness() {
   if (gl_context_ != nullptr) SDL_GL_DeleteContext(gl_context_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   leave_offscreen();
+}
+
+void RenderHarness::use_font_atlas(ImFontAtlas* atlas) {
+  make_current();
+  ImGuiContext& g = *imgui_;
+  if (g.FontAtlasOwnedByContext) {
+    IM_DELETE(g.IO.Fonts);
+    g.FontAtlasOwnedByContext = false;
+  }
+  g.IO.Fonts = atlas;
 }
 
 void RenderHarness::make_current() const {

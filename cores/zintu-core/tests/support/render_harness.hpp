@@ -85,6 +85,10 @@ class RenderHarness {
   const std::string& gl_version() const { return gl_version_; }
   const std::string& gl_renderer() const { return gl_renderer_; }
 
+  // Draws with `atlas` (for example the kit's font book) instead of ImGui's default font. Call before the
+  // first frame; the atlas must outlive the harness, which never deletes it.
+  void use_font_atlas(ImFontAtlas* atlas);
+
   // Runs one ImGui frame with draw() between NewFrame and Render, renders it over clear (straight RGBA,
   // 0..1) and reads the framebuffer back. An auto-sized ImGui window shows only from its second frame on.
   RenderedImage render_frame(const std::function<void()>& draw, ImVec4 clear = ImVec4(0, 0, 0, 1));

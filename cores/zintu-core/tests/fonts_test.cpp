@@ -1,0 +1,183 @@
+// The kit's fonts in a context: the families of the text styles, the three weights, the glyph set of each
+// language, the merged CJK glyphs, code points collected from layout, and the atlas budget.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "i18n/active_language.hpp"
+#include "i18n/kit_catalog.hpp"
+#include "primitives/fonts.hpp"
+#include "primitives/text_layout.hpp"
+#include "primitives/ui.hpp"
+#include "support/headless_kit.hpp"
+
+namespace {
+
+using namespace zintu;
+using zintutest::HeadlessKit;
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+bool has_glyph(ImFont* font, char32_t c) { return font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr; }
+
+// One size per family keeps the atlas small where the test is about glyphs.
+FontBookOptions small_book(int budget_side = 4096) {
+  return {{{"proportional", 12.5f}, {"monospace", 12.0f}, {"zintu-button", 13.0f}, {"zintu-emphasis", 13.0f}},
+          budget_side};
+}
+
+TEST(KitFonts, TextStylesResolveToThreeWeightsAndFamilyLookupFallsBackToBody) {
+  HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), small_book());
+  FontBook& book = *kit.ctx().font_book;
+  const TextOptions& text = current_style(kit.ctx())->text;
+  const auto family = [&](TextStyle s) { return text.text_styles[static_cast<std::size_t>(s)]->family; };
+  EXPECT_EQ(family(TextStyle::Button), "zintu-button");
+  EXPECT_EQ(family(TextStyle::Heading), "zintu-emphasis");
+  EXPECT_EQ(family(TextStyle::Body), "proportional");
+  EXPECT_EQ(family(TextStyle::Monospace), "monospace");
+  ImFont* body = font_book_font(book, family(TextStyle::Body), 12.5f);
+  ImFont* button = font_book_font(book, family(TextStyle::Button), 13.0f);
+  ImFont* heading = font_book_font(book, family(TextStyle::Heading), 13.0f);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(body, button);
+  EXPECT_NE(button, heading);
+  EXPECT_NE(body, heading);
+  // Heavier weights draw wider: at 64 px the advance of "n" grows with the weight.
+  FontBook large({{{"proportional", 64.0f}, {"zintu-button", 64.0f}, {"zintu-emphasis", 64.0f}}, 4096});
+  font_book_build(large, Language::en);
+  float advance[3];
+  for (int i = 0; i < 3; ++i) advance[i] = large.baked()[i].font->FindGlyph('n')->AdvanceX;
+  EXPECT_LT(advance[0], advance[1]);
+  EXPECT_LT(advance[1], advance[2]);
+  EXPECT_EQ(font_variation(500.0f), (FontVariation{500.0f, 14.0f}));
+
+  kit.frame([&](Ui& ui) {
+    EXPECT_EQ(font_family_lookup(ui, 15.0f), (FontSelection{"zintu-emphasis", 15.0f}));
+    KitStyle& own = ui_style_mut(ui);
+    own.text.text_styles[static_cast<std::size_t>(TextStyle::Heading)].reset();
+    EXPECT_EQ(font_family_lookup(ui, 15.0f), (FontSelection{"proportional", 15.0f}));
+    own.text.override_font = FontSelection{"monospace", 9.0f};
+    EXPECT_EQ(font_family_lookup(ui, 15.0f), (FontSelection{"monospace", 15.0f}));
+  });
+}
+
+TEST(KitFonts, EveryCatalogCodePointOfEachCjkLanguageIsInItsAtlas) {
+  for (Language language : {Language::zh_CN, Language::zh_Hant, Language::ja, Language::ko}) {
+    SCOPED_TRACE(std::string(language_code(language)));
+    FontBook book(small_book());
+    font_book_build(book, language);
+    const Catalog catalog = kit_catalog(language);
+    std::size_t checked = 0;
+    for (const FontBook::Baked& f : book.baked()) {
+      for (const CatalogEntry& e : catalog.base) {
+        for (char32_t c : code_points(catalog.tr(e.key))) {
+          if (c == U'\n') continue;
+          ASSERT_TRUE(has_glyph(f.font, c)) << f.family << " lacks U+" << std::hex << static_cast<std::uint32_t>(c);
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 100u);
+    EXPECT_LE(book.atlas()->TexWidth, 4096);
+    EXPECT_LE(book.atlas()->TexHeight, 4096);
+  }
+}
+
+TEST(KitFonts, LanguageNamesAndMergedCjkGlyphsAreAlwaysThere) {
+  FontBook book(small_book());
+  font_book_build(book, Language::en);
+  ImFont* mono = font_book_font(book, "monospace", 12.0f);
+  ImFont* body = font_book_font(book, "proportional", 12.5f);
+  // "한국어" and "Русский" are in an English atlas; a CJK character in monospace comes from the merged face.
+  for (char32_t c : code_points("한국어Русский简体中文繁體日本語")) {
+    EXPECT_TRUE(has_glyph(body, c)) << std::hex << static_cast<std::uint32_t>(c);
+    EXPECT_TRUE(has_glyph(mono, c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : code_points("…—–·•‘’“”↑↓←→−×●")) {
+    EXPECT_TRUE(has_glyph(body, c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  // Neither Inter nor the CJK face has U+FFFD: invalid bytes draw as ImGui's fallback "?" in proportional text
+  // and as U+FFFD in monospace text (DejaVu has it).
+  EXPECT_TRUE(has_glyph(mono, 0xFFFD));
+  EXPECT_FALSE(has_glyph(body, U'鑫'));
+}
+
+TEST(KitFonts, CodePointsMetInLayoutAreAddedBeforeTheNextFrame) {
+  HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), small_book());
+  FontBook& book = *kit.ctx().font_book;
+  const std::uint64_t builds = book.builds();
+  kit.frame([&](Ui& ui) { layout_text_galley(*ui.ctx, "鑫鑫.pcap", {"proportional", 12.5f}, Color{}); });
+  EXPECT_FALSE(book.in_glyph_set(U'鑫'));
+  kit.frame([](Ui&) {});  // the harness prepares the fonts before each frame, as the window shell does
+  EXPECT_EQ(book.builds(), builds + 1);
+  EXPECT_TRUE(book.in_glyph_set(U'鑫'));
+  EXPECT_TRUE(has_glyph(font_book_font(book, "proportional", 12.5f), U'鑫'));
+  // A size the book lacks is drawn scaled now and baked before the next frame.
+  kit.frame([&](Ui& ui) {
+    EXPECT_EQ(context_glyph_source(*ui.ctx, {"proportional", 21.0f})->font(),
+              font_book_font(book, "proportional", 12.5f));
+  });
+  kit.frame([](Ui&) {});
+  EXPECT_EQ(book.builds(), builds + 2);
+  EXPECT_EQ(font_book_font(book, "proportional", 21.0f)->FontSize, 21.0f);
+  kit.frame([](Ui&) {});
+  EXPECT_EQ(book.builds(), builds + 2);
+
+  // The language changes: the glyph set follows before the next frame.
+  set_language(kit.ctx(), Language::ja);
+  kit.frame([](Ui&) {});
+  EXPECT_EQ(book.language(), Language::ja);
+  EXPECT_EQ(book.builds(), builds + 3);
+}
+
+TEST(KitFonts, FiftyThousandCjkCharactersStayInsideTheBudgetWithOneRebuildPerFrame) {
+  HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), small_book(1024));
+  FontBook& book = *kit.ctx().font_book;
+  std::string text;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 20'000; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  for (char32_t c = 0xAC00; c < 0xAC00 + 11'172; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  for (char32_t c = 0x3400; c < 0x3400 + 6'582; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  for (char32_t c = 0x5DD0; c < 0x5DD0 + 12'300; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  const std::uint64_t builds = book.builds();
+  for (int frame = 0; frame < 3; ++frame) {
+    kit.frame([&](Ui& ui) { layout_text_galley(*ui.ctx, text, {"proportional", 12.5f}, Color{}); });
+    EXPECT_LE(book.builds(), builds + frame + 1);
+    EXPECT_LE(book.atlas()->TexWidth, 1024);
+    EXPECT_LE(book.atlas()->TexHeight, 1024);
+  }
+  EXPECT_TRUE(book.budget_reached());
+  EXPECT_EQ(book.builds(), builds + 1);
+}
+
+}  // namespace
