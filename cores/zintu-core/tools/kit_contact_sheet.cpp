@@ -1,7 +1,8 @@
 // kit-contact-sheet: draws the kit's text samples (the three Inter weights, CJK, Cyrillic, an elided text, the
 // arrows) and painting routines (focus ring, shadow, gradient) in the dark and the light theme through the
-// offscreen render harness, and writes one PNG per theme for a person to look at. It fails (exit 1) when a
-// sample cell has no ink or when the three weights draw the same ink width.
+// offscreen render harness, and writes one PNG per theme for a person to look at; then the icon sheets of both
+// themes (support/icon_grid.hpp). It fails (exit 1) when a sample cell has no ink, when the three weights draw
+// the same ink width, or when an icon grid fails its checks.
 //   kit-contact-sheet <output folder>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "support/icon_grid.hpp"
 #include "support/render_harness.hpp"
 
 namespace {
@@ -159,6 +161,12 @@ int main(int argc, char** argv) {
       ok = false;
     }
     std::printf("%s: weights %d / %d / %d px wide\n", png.c_str(), weights[0], weights[1], weights[2]);
+  }
+  // The icon grids, on a harness of their own size.
+  harness->reset();
+  for (const std::string& fault : zintutest::write_icon_sheets(out)) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
+    ok = false;
   }
   return ok ? 0 : 1;
 }
