@@ -1,6 +1,6 @@
 // The GUI context and the pass runner.
 //
-// Sections: [context] [input to imgui] [passes] [frame] [repaint] [window and style]
+// Sections: Context · Input to ImGui · Passes · Frame · Repaint · Window and style.
 #include "primitives/context.hpp"
 
 #include <SDL2/SDL_scancode.h>
@@ -39,7 +39,7 @@ void sync_imgui_style(KitContext& ctx) {
   ctx.styles.applied_to_imgui = style;
 }
 
-// [context] ---------------------------------------------------------------------------------------------------
+// [SECTION] Context
 
 KitContext::KitContext(const KitConfig& config) : clock(config.clock), display_size(config.display_size) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -93,7 +93,7 @@ KitContext::KitContext(const KitConfig& config) : clock(config.clock), display_s
 
 KitContext::~KitContext() { ImGui::DestroyContext(imgui); }
 
-// [input to imgui] --------------------------------------------------------------------------------------------
+// [SECTION] Input to ImGui
 
 namespace {
 
@@ -202,7 +202,7 @@ CursorShape cursor_from_imgui(ImGuiMouseCursor c) {
   }
 }
 
-// [passes] ----------------------------------------------------------------------------------------------------
+// [SECTION] Passes
 
 Ui begin_pass(KitContext& ctx) {
   sync_imgui_style(ctx);
@@ -284,7 +284,7 @@ bool popup_sizing_pass(const KitContext& ctx) {
   return window != nullptr && window->HiddenFramesCannotSkipItems > 0;
 }
 
-// [frame] -----------------------------------------------------------------------------------------------------
+// [SECTION] Frame
 
 void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   ScopedImGuiContext scope(ctx.imgui);
@@ -333,7 +333,7 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   focus_end_frame(ctx);
 }
 
-// [repaint] ---------------------------------------------------------------------------------------------------
+// [SECTION] Repaint
 
 void RepaintHandle::request() const {
   if (!shared_) return;
@@ -374,7 +374,7 @@ RepaintRequest take_repaint(KitContext& ctx) {
   return r;
 }
 
-// [window and style] ------------------------------------------------------------------------------------------
+// [SECTION] Window and style
 
 void set_cursor(KitContext& ctx, CursorShape shape) { ctx.cursor = shape; }
 void send_window_command(KitContext& ctx, const WindowCommand& command) { ctx.commands.push_back(command); }

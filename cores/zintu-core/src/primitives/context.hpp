@@ -9,7 +9,7 @@
 //   KitMemory   records keyed by (widget id, record type), the only state widgets keep (memory.hpp).
 // Nothing is kept in kit globals; other threads reach a context only through its RepaintHandle.
 //
-// Sections: [records] [context] [frame] [passes] [repaint] [window and style]
+// Sections: Records · Context · Frame · Passes · Repaint · Window and style.
 //
 // Call flow of a frame (the window shell and HeadlessKit both drive it):
 //   shell:   InputLog log; for each SDL event: input_from_sdl(ctx, log, event);
@@ -57,7 +57,7 @@ struct Ui;
 struct ShapeLog;
 class FontBook;
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 enum class CursorShape : std::uint8_t {
   Default, Text, PointingHand, ResizeHorizontal, ResizeVertical, ResizeNwSe, ResizeNeSw, NotAllowed,
@@ -180,7 +180,7 @@ struct KitConfig {
   std::function<double()> clock;      // seconds; empty: a monotonic clock from the context's creation
 };
 
-// [context] ---------------------------------------------------------------------------------------------------
+// [SECTION] Context
 
 // A resource: owns its ImGui context. Neither copied nor moved (regions point at it).
 class KitContext {
@@ -215,14 +215,14 @@ class KitContext {
   std::shared_ptr<FontBook> font_book;
 };
 
-// [frame] -----------------------------------------------------------------------------------------------------
+// [SECTION] Frame
 
 // Runs one frame: pass 0 with `input`; while a pass asked for a discard (and another is allowed), the pass ends
 // without rendering and runs again with an input log that keeps the pointer position and carries no presses,
 // releases, text or wheel, so clicks and keys act once. The last pass is rendered (ImGui::GetDrawData()).
 void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw);
 
-// [passes] ----------------------------------------------------------------------------------------------------
+// [SECTION] Passes
 
 // Asks to discard this pass and run it again. Honoured (true) while pass index + 1 is below the most passes;
 // refused (false, nothing changes) in the last allowed pass.
@@ -238,7 +238,7 @@ std::string_view last_discard_reason(const KitContext& ctx);
 // the first time, measured but not drawn.
 bool popup_sizing_pass(const KitContext& ctx);
 
-// [repaint] ---------------------------------------------------------------------------------------------------
+// [SECTION] Repaint
 
 // Asks for another frame soon (UI thread).
 void request_repaint(KitContext& ctx);
@@ -257,7 +257,7 @@ bool repaint_requested(const KitContext& ctx);
 // The shell's read after a frame: the requests of the frame and of other threads; clears the handle's flag.
 RepaintRequest take_repaint(KitContext& ctx);
 
-// [window and style] ------------------------------------------------------------------------------------------
+// [SECTION] Window and style
 
 // The cursor of this frame (the last call of the pass wins; Default lets ImGui's own choice stand).
 void set_cursor(KitContext& ctx, CursorShape shape);

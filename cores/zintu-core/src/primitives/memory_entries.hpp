@@ -25,7 +25,7 @@
 //
 // Every entry is temporary except "zintu.language.selection". Nothing expires on its own.
 //
-// Sections: [language] [table] [menus] [palette]
+// Sections: Language · Table · Menus · Palette.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ namespace zintu {
 
 class KitMemory;
 
-// [language] --------------------------------------------------------------------------------------------------
+// [SECTION] Language
 
 // The active interface language as its one-byte number; 10 is no language.
 struct ActiveLanguage {
@@ -58,7 +58,7 @@ struct LanguageSelection {
 WidgetId language_active_id() noexcept;     // hash_id_str("zintu.language.active")
 WidgetId language_selection_id() noexcept;  // hash_id_str("zintu.language.selection")
 
-// [table] -----------------------------------------------------------------------------------------------------
+// [SECTION] Table
 
 // The packet table's follow state, under table id / "auto-follow".
 struct AutoFollowState {
@@ -70,7 +70,7 @@ struct AutoFollowState {
   friend bool operator==(const AutoFollowState&, const AutoFollowState&) = default;
 };
 
-// [menus] -----------------------------------------------------------------------------------------------------
+// [SECTION] Menus
 
 struct MenuRowEntry {
   WidgetId id = 0;
@@ -137,7 +137,7 @@ WidgetId menu_state_open_item(KitMemory& memory, WidgetId m, std::uint64_t pass)
 // The toolkit's showing of a menu popup: the menu counts as visible in pass P.
 void menu_state_mark_visible(KitMemory& memory, WidgetId m, std::uint64_t pass);
 
-// [palette] ---------------------------------------------------------------------------------------------------
+// [SECTION] Palette
 
 // The pass number in which the palette was last shown, under palette / "last-shown-frame".
 struct LastShownPass {

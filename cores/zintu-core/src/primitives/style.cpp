@@ -1,4 +1,6 @@
 // The toolkit's default styles and the mapping into ImGuiStyle.
+//
+// Sections: Defaults · ImGui.
 #include "primitives/style.hpp"
 
 #include <imgui.h>
@@ -15,7 +17,7 @@ ImVec4 vec4(Color c) {
 
 }  // namespace
 
-// [defaults] --------------------------------------------------------------------------------------------------
+// [SECTION] Defaults
 
 namespace {
 
@@ -85,7 +87,7 @@ KitStyle default_kit_style(bool dark) {
   return s;
 }
 
-// [imgui] -----------------------------------------------------------------------------------------------------
+// [SECTION] ImGui
 
 void apply_style_to_imgui(const KitStyle& style, ImGuiStyle& out) {
   const KitVisuals& v = style.visuals;

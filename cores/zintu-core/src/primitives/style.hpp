@@ -4,7 +4,7 @@
 // holds its styles through std::shared_ptr<const KitStyle>; a changed style is a new handle, so "the very style"
 // is pointer identity. apply_style_to_imgui() writes the part that ImGui's own widgets use into ImGuiStyle.
 //
-// Sections: [records] [defaults] [imgui]
+// Sections: Records · Defaults · ImGui.
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@ struct ImGuiStyle;
 
 namespace zintu {
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 struct Stroke {
   float width = 0.0f;
@@ -153,7 +153,7 @@ struct KitStyle {
   friend bool operator==(const KitStyle&, const KitStyle&) = default;
 };
 
-// [defaults] --------------------------------------------------------------------------------------------------
+// [SECTION] Defaults
 
 // The toolkit's default visuals for dark or light mode, which style building starts from.
 KitVisuals default_visuals(bool dark);
@@ -162,7 +162,7 @@ KitVisuals default_visuals(bool dark);
 // default text styles ("proportional" body and button at 12.5, heading at 18, small at 9, "monospace" at 12).
 KitStyle default_kit_style(bool dark);
 
-// [imgui] -----------------------------------------------------------------------------------------------------
+// [SECTION] ImGui
 
 // Writes what Dear ImGui's own widgets use (text, disabled text, frame, button, header, popup, window and
 // border colours, scroll bars, the selected-text background, roundings, paddings and spacing) from the style.

@@ -1,6 +1,6 @@
 // Theme palettes, style building, installation, and the themes derived back from styles.
 //
-// Sections: [palettes] [style from theme] [installation] [theme from style] [lookup]
+// Sections: Palettes · Style from theme · Installation · Theme from style · Lookup.
 #include "primitives/theme.hpp"
 
 #include <cmath>
@@ -53,7 +53,7 @@ bool same_float(float a, float b) { return a == b; }  // a NaN differs from ever
 
 }  // namespace
 
-// [palettes] --------------------------------------------------------------------------------------------------
+// [SECTION] Palettes
 
 WidgetId theme_memory_id() noexcept {
   static const WidgetId id = hash_id_str("zintu-theme");
@@ -74,7 +74,7 @@ Theme theme_light() {
           /*reduce_motion=*/false, /*dark=*/false, /*comfortable=*/true};
 }
 
-// [style from theme] ------------------------------------------------------------------------------------------
+// [SECTION] Style from theme
 
 void style_from_theme(const Theme& t, KitStyle& style) {
   const bool dark = t.dark;
@@ -163,7 +163,7 @@ void style_from_theme(const Theme& t, KitStyle& style) {
   }
 }
 
-// [installation] ----------------------------------------------------------------------------------------------
+// [SECTION] Installation
 
 void install_theme(const Theme& theme, KitContext& ctx) {
   const std::shared_ptr<const KitStyle>& current = current_style(ctx);
@@ -195,7 +195,7 @@ void install_theme_and_refresh(const Theme& theme, Ui& ui) {
   ui.style = current_style(*ui.ctx);
 }
 
-// [theme from style] ------------------------------------------------------------------------------------------
+// [SECTION] Theme from style
 
 Theme theme_from_style(const KitStyle& style) {
   const KitVisuals& v = style.visuals;
@@ -250,7 +250,7 @@ Theme merge_theme_with_style(const Theme& stored, const KitStyle& stored_style, 
   return t;
 }
 
-// [lookup] ----------------------------------------------------------------------------------------------------
+// [SECTION] Lookup
 
 Theme theme_for_ui(const Ui& ui) {
   if (const UiTag* tag = find_tag(ui, kScopedThemeTag)) {

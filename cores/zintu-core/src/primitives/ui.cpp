@@ -1,6 +1,6 @@
 // Regions, layout and allocation with a sense.
 //
-// Sections: [layout] [sensing] [regions]
+// Sections: Layout · Sensing · Regions.
 #include "primitives/ui.hpp"
 
 #include "primitives/a11y.hpp"
@@ -12,7 +12,7 @@
 
 namespace zintu {
 
-// [layout] ----------------------------------------------------------------------------------------------------
+// [SECTION] Layout
 
 namespace {
 
@@ -94,7 +94,7 @@ KitStyle& ui_style_mut(Ui& ui) {
   return ref;
 }
 
-// [sensing] ---------------------------------------------------------------------------------------------------
+// [SECTION] Sensing
 
 void register_widget(Ui& ui, WidgetId id, const Rect& rect, Sense sense) {
   KitContext& ctx = *ui.ctx;
@@ -166,7 +166,7 @@ Response allocate_with_id(Ui& ui, WidgetId id, Vec2 size, Sense sense) {
 
 Response allocate(Ui& ui, Vec2 size, Sense sense) { return allocate_with_id(ui, ui_next_auto_id(ui), size, sense); }
 
-// [regions] ---------------------------------------------------------------------------------------------------
+// [SECTION] Regions
 
 namespace {
 

@@ -1,3 +1,7 @@
+// The headless kit of the tests: a kit context driven by scripted input, an injected clock and the shared
+// font atlas, with what it painted kept for the tests to read.
+//
+// Sections: Script · Kit.
 #include "support/headless_kit.hpp"
 
 #include <imgui.h>
@@ -23,7 +27,7 @@ ImFontAtlas* shared_font_atlas() {
   return atlas;
 }
 
-// [script] ----------------------------------------------------------------------------------------------------
+// [SECTION] Script
 
 InputScript& InputScript::key(Key key, Modifiers modifiers) {
   key_down(key, modifiers);
@@ -109,7 +113,7 @@ InputLog InputScript::take() {
   return out;
 }
 
-// [kit] -------------------------------------------------------------------------------------------------------
+// [SECTION] Kit
 
 namespace {
 
