@@ -181,6 +181,7 @@ TEST(Painter, DegenerateShapesReachTheDrawListAsNothingNonFinite) {
     painter_add_shape(p, CircleShape{{kNaN, 1}, 5, c, {1, c}});
     painter_add_shape(p, CircleShape{{1, 1}, -5, c, {1, c}});
     painter_add_shape(p, CircleShape{{1, 1}, kInf, c, {1, c}});
+    painter_add_shape(p, CircleShape{{1, 1}, 1e-7f, c, {1, c}});  // below the toolkit's segment table
     painter_add_shape(p, LineSegmentShape{{0, 0}, {kNaN, 3}, {1, c}});
     painter_add_shape(p, PathShape{{{0, 0}, {5, kInf}, {9, 9}}, true, c, {1, c}});
     MeshShape bad;
@@ -193,8 +194,27 @@ TEST(Painter, DegenerateShapesReachTheDrawListAsNothingNonFinite) {
     painter_add_shape(p, std::move(out_of_range));
   });
   // The shapes are logged as given, and the draw list gained no vertex.
-  EXPECT_EQ(kit.shapes().size(), 12u);
+  EXPECT_EQ(kit.shapes().size(), 13u);
   EXPECT_EQ(finite_vertex_count(), baseline);
+}
+
+// The toolkit chooses a curve's segments from a table indexed by the radius: radii under a millionth of a
+// pixel (a corner that an inside stroke almost consumes) and radii past its index range must still lower.
+TEST(Painter, CurvesOfVanishingAndHugeRadiiLower) {
+  HeadlessKit kit;
+  const Color c{255, 255, 255, 255};
+  kit.frame([](Ui&) {});
+  const std::size_t baseline = finite_vertex_count();
+  kit.frame([&](Ui& ui) {
+    // An inside stroke of 1.9999999 leaves the corner of radius 1 a radius of about 6e-8.
+    painter_add_shape(ui.painter, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(1), {}, {1.9999999f, c},
+                                            StrokeKind::Inside});
+  });
+  EXPECT_GT(finite_vertex_count(), baseline);
+  kit.frame([&](Ui& ui) { painter_add_shape(ui.painter, CircleShape{{0, 0}, 3e9f, c, {1, c}}); });
+  const std::size_t huge = finite_vertex_count();
+  EXPECT_GT(huge, baseline);
+  EXPECT_LT(huge, baseline + 4 * 512 + 64);  // the toolkit's cap of 512 segments per circle
 }
 
 TEST(Painter, RectanglesStrokesBlurAndLargeMeshesLower) {

@@ -15,10 +15,6 @@ void icon_add_path(const IconPen& pen, std::vector<Vec2> points, bool closed, Co
 
 void icon_add_circle(const IconPen& pen, Vec2 centre, float radius, Color fill, float stroke_width,
                      Color stroke_color) {
-  // Dear ImGui 1.86 picks a circle's segment count from a table indexed by the radius rounded up, whose entry
-  // for 0 is 0, and divides by it: a radius below a millionth of a pixel (the end caps of a vanishingly small
-  // icon) would stop the program. Such a circle covers no pixel, so it is left out.
-  if (!(radius >= 1e-6f)) return;
   painter_add_shape(*pen.painter, CircleShape{centre, radius, fill, Stroke{stroke_width, stroke_color}});
 }
 

@@ -37,12 +37,22 @@ Radii grown(Radii r, float by) { return {r.nw + by, r.ne + by, r.sw + by, r.se +
 
 Rect grow_rect(const Rect& r, float by) { return {{r.min.x - by, r.min.y - by}, {r.max.x + by, r.max.y + by}}; }
 
+// Dear ImGui 1.86 picks the segments of a circle or arc from a table indexed by the radius rounded up: the entry
+// for a radius below a millionth of a pixel is 0, which it divides by, and a radius of 2^31 or more overflows
+// the index. Such radii get what the toolkit would give them: no curve below the floor (a point covers no
+// pixel), its own cap of 512 segments above kLargeRadius.
+constexpr float kSmallestRadius = 1e-6f;
+constexpr float kLargeRadius = 1e6f;
+constexpr int kLargeCircleSegments = 512;
+
+int circle_segments(float radius) { return radius >= kLargeRadius ? kLargeCircleSegments : 0; }
+
 // The outline of a rounded rectangle into the draw list's path, clockwise on screen, one arc per corner.
 void rounded_rect_path(ImDrawList* dl, const Rect& r, const Radii& rad) {
   constexpr float pi = 3.14159265358979f;
   auto corner = [dl](float cx, float cy, float radius, float a0, float a1, ImVec2 sharp) {
-    if (radius > 0.0f) {
-      dl->PathArcTo(ImVec2(cx, cy), radius, a0, a1);
+    if (radius >= kSmallestRadius) {
+      dl->PathArcTo(ImVec2(cx, cy), radius, a0, a1, circle_segments(radius) / 4);
     } else {
       dl->PathLineTo(sharp);
     }
@@ -134,9 +144,10 @@ void lower(ImDrawList* dl, const RectShape& s) {
 }
 
 void lower(ImDrawList* dl, const CircleShape& s) {
-  if (!finite(s.center) || !std::isfinite(s.radius) || !(s.radius > 0.0f)) return;
-  if (s.fill.a > 0) dl->AddCircleFilled(to_im(s.center), s.radius, to_imgui(s.fill));
-  if (strokes(s.stroke)) dl->AddCircle(to_im(s.center), s.radius, to_imgui(s.stroke.color), 0, s.stroke.width);
+  if (!finite(s.center) || !std::isfinite(s.radius) || !(s.radius >= kSmallestRadius)) return;
+  const int segments = circle_segments(s.radius);
+  if (s.fill.a > 0) dl->AddCircleFilled(to_im(s.center), s.radius, to_imgui(s.fill), segments);
+  if (strokes(s.stroke)) dl->AddCircle(to_im(s.center), s.radius, to_imgui(s.stroke.color), segments, s.stroke.width);
 }
 
 void lower(ImDrawList* dl, const LineSegmentShape& s) {
