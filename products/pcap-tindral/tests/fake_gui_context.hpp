@@ -3,7 +3,8 @@
 // theme. The desktop's preference is the test's to set.
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,13 @@ namespace tindraltest {
 
 class FakeGuiContext : public tindral::GuiContext {
  public:
-  void request_repaint() override { repaints_.fetch_add(1); }
+  void request_repaint() override {
+    {
+      std::lock_guard lock(mutex_);
+      ++repaints_;
+    }
+    repainted_.notify_all();
+  }
   void load_kit_fonts() override { record("load_kit_fonts"); }
   void resolve_startup_language() override {
     record("resolve_startup_language");
@@ -43,7 +50,15 @@ class FakeGuiContext : public tindral::GuiContext {
     std::lock_guard lock(mutex_);
     return calls_;
   }
-  int repaints() const { return repaints_.load(); }
+  int repaints() const {
+    std::lock_guard lock(mutex_);
+    return repaints_;
+  }
+  // Waits until more than `seen` repaints were asked for, at most `limit`; true when they were.
+  bool wait_repaints_above(int seen, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return repainted_.wait_for(lock, limit, [&] { return repaints_ > seen; });
+  }
 
   // What resolve_startup_language makes active, and what the desktop reports.
   zintu::Language startup_language = zintu::Language::en;
@@ -58,7 +73,8 @@ class FakeGuiContext : public tindral::GuiContext {
   }
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
-  std::atomic<int> repaints_{0};
+  mutable std::condition_variable repainted_;
+  int repaints_ = 0;
   zintu::Language language_ = zintu::Language::en;
 };
 

@@ -1,0 +1,109 @@
+// Tickets, busy state and the requests the controller builds from App.
+//
+// Sections: Tickets and busy state · Opening · Pipeline and view · Helpers.
+#include "app/controller_requests.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "backend/recipe_presets.hpp"
+#include "base/utf8.hpp"
+
+namespace tindral {
+
+namespace fs = std::filesystem;
+
+// [SECTION] Tickets and busy state
+
+RequestTicket take_ticket(App& app) {
+  const RequestTicket ticket{app.next_request_id, app.generation};
+  if (app.next_request_id != std::numeric_limits<std::uint64_t>::max()) ++app.next_request_id;
+  return ticket;
+}
+
+void begin_busy_static(App& app, std::uint64_t request_id, std::uint64_t generation, std::string_view text) {
+  begin_busy(app, request_id, generation, std::string(text));
+}
+
+void begin_busy(App& app, std::uint64_t request_id, std::uint64_t generation, std::string text) {
+  app.pending_operation = RequestTicket{request_id, generation};
+  app.busy_text = std::move(text);
+}
+
+// [SECTION] Opening
+
+namespace {
+
+// What every open does before it takes its ticket: no live capture, no refresh or page under way, and a new
+// session view, so that the request already carries the new generation.
+RequestTicket start_new_view(App& app) {
+  app.live.running = false;
+  app.live_refresh_in_flight = false;
+  app.live_refresh_pending = false;
+  app.loading_more = false;
+  reset_session_view(app);
+  return take_ticket(app);
+}
+
+std::string display_name(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) return "capture";
+  return name;
+}
+
+}  // namespace
+
+void open_capture_path(App& app, std::string path) {
+  const RequestTicket ticket = start_new_view(app);
+  begin_busy(app, ticket.request_id, ticket.generation, "Indexing " + display_name(path) + "…");
+  send_worker_request(app, requests::OpenCapture{ticket, std::move(path), app.brief_options});
+}
+
+void load_sample_incident(App& app) {
+  const RequestTicket ticket = start_new_view(app);
+  begin_busy_static(app, ticket.request_id, ticket.generation, "Loading incident sample…");
+  send_worker_request(app, requests::OpenSampleIncident{ticket, app.brief_options});
+}
+
+// [SECTION] Helpers
+
+std::optional<std::string> top_issue_conversation(const App& app) {
+  if (!app.overview) return std::nullopt;
+  return choose_incident_flow(app.overview->analysis.conversations);
+}
+
+namespace {
+
+// An optional "+", then one or more digits (leading zeros allowed), at most 255.
+bool is_address_piece(std::string_view piece) {
+  if (piece.starts_with('+')) piece.remove_prefix(1);
+  if (piece.empty()) return false;
+  unsigned value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> validate_anonymize_prefix(std::string_view prefix) {
+  const std::string_view trimmed = text::trim_white_space(prefix);
+  if (trimmed.empty()) return "Anonymization prefix must not be empty.";
+  std::string_view address = trimmed.substr(0, trimmed.find('/'));
+  int pieces = 0;
+  bool valid = true;
+  for (;;) {
+    const std::size_t dot = address.find('.');
+    valid = valid && is_address_piece(address.substr(0, dot));
+    ++pieces;
+    if (dot == std::string_view::npos) break;
+    address.remove_prefix(dot + 1);
+  }
+  if (!valid || pieces != 4) return "Anonymization prefix must start with a valid IPv4 address (e.g. 10.77.0.0/16).";
+  return std::nullopt;
+}
+
+}  // namespace tindral
