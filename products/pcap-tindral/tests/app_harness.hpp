@@ -4,6 +4,7 @@
 // request before the real one (or a scripted answer) serves it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,36 @@ class RequestLog {
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };
+
+// App's worker played by the test: a client whose channels end here instead of in a worker thread. Events the
+// test sends are what the pump receives; requests App sends can be taken back out.
+struct WorkerLink {
+  tindral::Sender<tindral::WorkerEvent> events;
+  tindral::Receiver<tindral::WorkerRequest> requests;
+
+  void send(tindral::WorkerEvent event) { EXPECT_TRUE(events.send(std::move(event))); }
+  std::vector<tindral::WorkerRequest> take_requests() {
+    std::vector<tindral::WorkerRequest> taken;
+    while (auto request = requests.try_recv()) taken.push_back(std::move(*request));
+    return taken;
+  }
+  // The worker's end is gone: the next send finds it so.
+  void close_requests() { requests.close(); }
+};
+
+// Replaces App's worker by a link (the old client shuts down).
+inline WorkerLink attach_worker_link(tindral::App& app) {
+  auto [request_tx, request_rx] = tindral::make_channel<tindral::WorkerRequest>(tindral::kWorkerChannelCapacity);
+  auto [event_tx, event_rx] = tindral::make_channel<tindral::WorkerEvent>(tindral::kWorkerChannelCapacity);
+  tindral::WorkerClient client;
+  client.requests = std::move(request_tx);
+  client.events = std::move(event_rx);
+  client.replay_stop = std::make_shared<std::atomic<bool>>(false);
+  client.replay_progress = std::make_shared<tindral::SharedReplayProgress>();
+  client.live_data = std::make_shared<std::atomic<bool>>(false);
+  app.worker = std::move(client);
+  return WorkerLink{std::move(event_tx), std::move(request_rx)};
+}
 
 class AppTest : public ::testing::Test {
  protected:

@@ -103,7 +103,6 @@ struct EditorForm {
   Overlay overlay = Overlay::None;
   bool extra_flag_c = false;
   std::uint8_t tcp_flags_draft = 0;                  // the inspector's TCP flag chips
-  friend bool operator==(const EditorForm&, const EditorForm&) = default;
 };
 
 // The form's start values.

@@ -8,10 +8,9 @@
 
 #include "backend/recipe_presets.hpp"
 #include "base/utf8.hpp"
+#include "deliverables/document_text.hpp"
 
 namespace tindral {
-
-namespace fs = std::filesystem;
 
 // [SECTION] Tickets and busy state
 
@@ -45,17 +44,11 @@ RequestTicket start_new_view(App& app) {
   return take_ticket(app);
 }
 
-std::string display_name(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
-  if (name.empty() || !text::is_valid_utf8(name)) return "capture";
-  return name;
-}
-
 }  // namespace
 
 void open_capture_path(App& app, std::string path) {
   const RequestTicket ticket = start_new_view(app);
-  begin_busy(app, ticket.request_id, ticket.generation, "Indexing " + display_name(path) + "…");
+  begin_busy(app, ticket.request_id, ticket.generation, "Indexing " + last_path_component(path).value_or("capture") + "…");
   send_worker_request(app, requests::OpenCapture{ticket, std::move(path), app.brief_options});
 }
 

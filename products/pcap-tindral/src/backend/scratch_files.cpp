@@ -129,7 +129,9 @@ void sweep_stale_scratch_files(const fs::path& index_dir) noexcept {
     for (auto it = fs::directory_iterator(index_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
       if (auto parsed = parse_scratch_name(it->path().filename().string())) found.insert(std::move(*parsed));
     }
-    for (const auto& [kind, id] : found) {
+    for (const auto& entry : found) {
+      const ScratchKind kind = entry.first;
+      const std::string& id = entry.second;
       const fs::path lock = scratch_lock_path(index_dir, kind, id);
       const fs::path data = scratch_data_path(index_dir, kind, id);
       struct stat st {};

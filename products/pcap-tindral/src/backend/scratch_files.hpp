@@ -34,7 +34,6 @@ std::filesystem::path scratch_lock_path(const std::filesystem::path& index_dir, 
 // Dropping it releases the lock and leaves both files (release() removes them); move-only.
 class ScratchClaim {
  public:
-  ScratchClaim() = default;
   ScratchClaim(ScratchClaim&&) noexcept = default;
   ScratchClaim& operator=(ScratchClaim&& other) noexcept;
   ~ScratchClaim();
