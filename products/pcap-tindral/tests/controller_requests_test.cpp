@@ -1,5 +1,5 @@
 // The controller's pure pieces: the ticket counter that saturates, the prefix check with its two messages and
-// the choice of the conversation with the most issues.
+// the conversation with the most issues taken from App's overview.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -38,24 +38,21 @@ TEST(AnonymizePrefix, OnlyFourDecimalPiecesUpTo255BeforeTheSlashAreChecked) {
   for (const auto& [prefix, message] : cases) EXPECT_EQ(validate_anonymize_prefix(prefix), message) << prefix;
 }
 
-pcap::ConversationSummary conversation(std::string id, std::uint64_t issues, std::uint64_t packets) {
-  pcap::ConversationSummary c;
-  c.id = std::move(id);
-  c.issue_count = issues;
-  c.packets = packets;
-  return c;
-}
-
-TEST(TopIssueConversation, MostIssuesThenMostPacketsThenTheLaterEntry) {
+// The choice itself is the Ai recipe's (its tests hold the ties); here only that App's overview feeds it.
+TEST(TopIssueConversation, ComesFromTheOverviewsConversations) {
   App app;
   EXPECT_EQ(top_issue_conversation(app), std::nullopt);
   app.overview = pcap::CaptureOverview{};
-  auto& list = app.overview->analysis.conversations;
-  list = {conversation("quiet", 0, 900)};
+  pcap::ConversationSummary quiet;
+  quiet.id = "quiet";
+  quiet.packets = 900;
+  pcap::ConversationSummary noisy;
+  noisy.id = "noisy";
+  noisy.issue_count = 2;
+  app.overview->analysis.conversations = {quiet};
   EXPECT_EQ(top_issue_conversation(app), std::nullopt);
-  list = {conversation("a", 2, 10), conversation("quiet", 0, 900), conversation("b", 3, 1), conversation("c", 3, 5),
-          conversation("d", 3, 5), conversation("e", 1, 99)};
-  EXPECT_EQ(top_issue_conversation(app), "d");
+  app.overview->analysis.conversations = {noisy, quiet};
+  EXPECT_EQ(top_issue_conversation(app), "noisy");
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ WorkerClient& WorkerClient::operator=(WorkerClient&& other) noexcept {
 WorkerClient::~WorkerClient() { shutdown(); }
 
 void WorkerClient::shutdown() noexcept {
-  // First the stop flag, so that a replay in progress ends, then the sender: the worker's receive fails once
-  // the queued requests are served, and its loop ends. Releasing the receiver makes a send that waits for
-  // room fail at once, so a worker blocked on a full event queue ends too.
+  // First the stop flag, so that a replay in progress ends, then both channel ends: the worker's loop ends at
+  // its next receive or send (a request still queued is served at most once more, its answer unread), and a
+  // worker blocked on a full event queue ends at once.
   if (replay_stop) replay_stop->store(true);
   requests.reset();
   held_query.reset();
