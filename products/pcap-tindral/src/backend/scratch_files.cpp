@@ -81,6 +81,7 @@ Result<ScratchClaim> ScratchClaim::create(const fs::path& index_dir, ScratchKind
 
 ScratchClaim& ScratchClaim::operator=(ScratchClaim&& other) noexcept {
   if (this != &other) {
+    release();
     path_ = std::move(other.path_);
     kind_ = other.kind_;
     lock_ = std::move(other.lock_);
@@ -88,7 +89,7 @@ ScratchClaim& ScratchClaim::operator=(ScratchClaim&& other) noexcept {
   return *this;
 }
 
-ScratchClaim::~ScratchClaim() = default;
+ScratchClaim::~ScratchClaim() { release(); }
 
 void ScratchClaim::release() noexcept {
   if (!lock_.held()) return;

@@ -31,7 +31,7 @@ std::filesystem::path scratch_lock_path(const std::filesystem::path& index_dir, 
 // [SECTION] Owner
 
 // A scratch file's name whose lock this process holds; the data file itself is the caller's to create.
-// Dropping it releases the lock and leaves both files (release() removes them); move-only.
+// Dropping it removes the data file with its companions, then the lock (release()); move-only.
 class ScratchClaim {
  public:
   ScratchClaim(ScratchClaim&&) noexcept = default;
