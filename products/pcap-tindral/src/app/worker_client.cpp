@@ -170,7 +170,9 @@ void restart_worker(App& app) {
   WorkerDispatcher dispatch = app.worker.dispatch;
   if (!dispatch) dispatch = dispatch_request;
   Result<WorkerClient> fresh = spawn_worker(app.paths.index_dir, app.ctx, std::move(dispatch));
+  // The old worker answers nothing more, also when no new one could start: no query waits for it.
   app.worker.held_query.reset();
+  app.worker.unanswered_query.reset();
   if (!fresh) return;
   app.worker.shutdown_wait = std::chrono::milliseconds(0);
   app.worker = std::move(*fresh);

@@ -92,9 +92,9 @@ Result<WorkerClient> spawn_worker(std::filesystem::path index_dir, GuiContextHan
 void send_worker_request(App& app, WorkerRequest request);
 
 // Replaces the worker with a new one over the same index folder and with the same dispatcher (the new worker
-// has no open capture) and
-// drops a held query; the old client shuts down without waiting. When no thread can be started the old client
-// stays and nothing is reported (the next send tries again). Sets no notice.
+// has no open capture) and forgets the held and the unanswered query; the old client shuts down without
+// waiting. When no thread can be started the old client stays and nothing is reported (the next send tries
+// again). Sets no notice.
 void restart_worker(App& app);
 
 // Called by the event pump for every event before anything else: true when the event answers the unanswered
