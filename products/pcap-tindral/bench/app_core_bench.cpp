@@ -7,10 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
+#include "app/app_state.hpp"
+#include "app/event_pump.hpp"
 #include "app/settings.hpp"
+#include "backend/session_ops.hpp"
 
 namespace {
 
@@ -56,5 +60,46 @@ void BM_settings_write(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_settings_write)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The example capture's snapshot with its page grown to 2000 rows (copies of its own rows, renumbered).
+SessionSnapshot example_snapshot(const fs::path& index_dir) {
+  WorkerState worker = new_worker_state(index_dir);
+  auto snapshot = handle_open_sample_incident(worker, AiBriefOptions{});
+  if (!snapshot) return {};
+  std::vector<pcap::PacketListRow>& rows = snapshot->page.rows;
+  const std::size_t own = rows.size();
+  for (std::size_t i = own; i < 2000 && own > 0; ++i) {
+    rows.push_back(rows[i % own]);
+    rows.back().packet_number = static_cast<std::int64_t>(i + 1);
+  }
+  snapshot->page.total = static_cast<std::int64_t>(rows.size());
+  return std::move(*snapshot);
+}
+
+void BM_apply_session_snapshot(benchmark::State& state) {
+  const BuildFolderScratch scratch("apply-snapshot-bench");
+  const SessionSnapshot snapshot = example_snapshot(scratch.path());
+  if (snapshot.page.rows.size() != 2000) {
+    state.SkipWithError("the example capture did not open");
+    return;
+  }
+  App app;
+  app.paths.settings_file = scratch.path() / "settings.json";
+  app.paths.index_dir = scratch.path();
+  // The worker's side of the event channel is the benchmark's own; no thread serves it.
+  auto [event_tx, event_rx] = make_channel<WorkerEvent>(kWorkerChannelCapacity);
+  auto [request_tx, request_rx] = make_channel<WorkerRequest>(kWorkerChannelCapacity);
+  app.worker.events = std::move(event_rx);
+  app.worker.requests = std::move(request_tx);
+  for (auto _ : state) {
+    state.PauseTiming();
+    event_tx.send(events::SessionUpdated{{1, 1}, std::make_unique<SessionSnapshot>(snapshot)});
+    state.ResumeTiming();
+    apply_worker_events(app);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2000);
+  if (fs::exists(app.paths.settings_file)) state.SkipWithError("the example capture wrote the settings");
+}
+BENCHMARK(BM_apply_session_snapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

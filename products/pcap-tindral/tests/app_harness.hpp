@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.hpp"
+#include "app/event_pump.hpp"
 #include "fake_gui_context.hpp"
 #include "support/temp_dir.hpp"
 
@@ -136,6 +137,28 @@ class AppTest : public ::testing::Test {
       if (left <= std::chrono::milliseconds(0)) return std::nullopt;
       ctx_->wait_repaints_above(seen, std::chrono::duration_cast<std::chrono::milliseconds>(left));
     }
+  }
+
+  // Applies worker events as the frame does (apply_worker_events), waiting on the worker's repaints between
+  // rounds, until `done` holds; at most `limit` in all. False when it never held.
+  bool pump_until(tindral::App& app, const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const int seen = ctx_->repaints();
+      tindral::apply_worker_events(app);
+      if (done()) return true;
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::milliseconds(0)) return false;
+      ctx_->wait_repaints_above(seen, std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    }
+  }
+
+  // Pumps until the busy operation with this ticket is answered (it is no longer the pending operation).
+  bool pump_until_answered(tindral::App& app, tindral::RequestTicket ticket,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    EXPECT_EQ(app.pending_operation, ticket) << "not the pending operation";
+    return pump_until(app, [&] { return app.pending_operation != ticket; }, limit);
   }
 
   pcaptest::TempDir dir_;

@@ -29,6 +29,17 @@ void begin_busy(App& app, std::uint64_t request_id, std::uint64_t generation, st
   app.busy_text = std::move(text);
 }
 
+ViewParams view_params(const App& app, bool with_selected) {
+  return ViewParams{.filter = app.filter,
+                    .search = app.search,
+                    .offset = app.query_offset,
+                    .limit = app.query_limit,
+                    .sort = app.sort_column,
+                    .descending = app.descending,
+                    .selected = with_selected ? app.selected_packet : std::nullopt,
+                    .brief = app.brief_options};
+}
+
 // [SECTION] Opening
 
 namespace {
@@ -56,6 +67,43 @@ void load_sample_incident(App& app) {
   const RequestTicket ticket = start_new_view(app);
   begin_busy_static(app, ticket.request_id, ticket.generation, "Loading incident sample…");
   send_worker_request(app, requests::OpenSampleIncident{ticket, app.brief_options});
+}
+
+// [SECTION] Pipeline and view
+
+void rebuild_pipeline(App& app, RuleList rules) {
+  const RequestTicket ticket = take_ticket(app);
+  begin_busy_static(app, ticket.request_id, ticket.generation, "Rebuilding tindral pipeline…");
+  requests::RebuildPipeline request;
+  request.ticket = ticket;
+  request.rules = std::move(rules);
+  put_view(request, view_params(app, true));
+  send_worker_request(app, std::move(request));
+}
+
+void refresh_packet_query(App& app) {
+  app.loading_more = false;
+  const RequestTicket ticket = take_ticket(app);
+  requests::QueryPackets request;
+  request.ticket = ticket;
+  put_view(request, view_params(app, true));
+  send_worker_request(app, std::move(request));
+}
+
+void request_ai_brief(App& app) {
+  const RequestTicket ticket = take_ticket(app);
+  send_worker_request(app, requests::GenerateAiBrief{ticket, app.filter, app.brief_options});
+}
+
+void apply_rule(App& app, pcap::PcapEditRule rule) {
+  push_undo(app.history, app.rules);
+  const RequestTicket ticket = take_ticket(app);
+  begin_busy_static(app, ticket.request_id, ticket.generation, "Applying tindral rule…");
+  requests::ApplyRule request;
+  request.ticket = ticket;
+  request.rule = std::move(rule);
+  put_view(request, view_params(app, true));
+  send_worker_request(app, std::move(request));
 }
 
 // [SECTION] Helpers
