@@ -91,7 +91,9 @@ TEST_F(AppTest, NoScratchFileStaysAfterAppIsDropped) {
   auto app = start(write_capture(dir_.path() / "trace.pcap", 4));
   ASSERT_TRUE(app);
   ASSERT_TRUE(pump_until_answered(*app, RequestTicket{2, 2}));
-  EXPECT_FALSE(workertest::scratch_files(index_dir()).empty());
+  const auto scratch = workertest::scratch_files(index_dir());
+  ASSERT_EQ(scratch.size(), 2u);  // the index and its lock
+  EXPECT_TRUE(scratch[0].ends_with(".lock") && scratch[1].ends_with(".sqlite"));
   app.reset();
   EXPECT_EQ(workertest::scratch_files(index_dir()), std::vector<std::string>{});
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/session_ops.hpp"
 #include "backend/worker_state.hpp"
 #include "base/temp_file.hpp"
 
@@ -49,11 +50,12 @@ fs::path scratch_lock_path(const fs::path& index_dir, ScratchKind kind, const st
 
 void remove_scratch_data(const fs::path& data_path, ScratchKind kind) noexcept {
   try {
-    const std::string base = data_path.string();
-    std::error_code ignored;
-    fs::remove(base, ignored);
-    if (kind != ScratchKind::Index) return;
-    for (const char* companion : {"-wal", "-shm", "-journal"}) fs::remove(base + companion, ignored);
+    if (kind == ScratchKind::Index) {
+      static_cast<void>(remove_scratch_index_files(data_path));
+    } else {
+      std::error_code ignored;
+      fs::remove(data_path, ignored);
+    }
   } catch (...) {
     // Out of memory building a name: a later sweep takes what stays.
   }

@@ -40,17 +40,6 @@ Result<SessionSnapshot> handle_open_sample_incident(WorkerState& state, const Ai
   return open_capture_session(state, sample, kSampleCaptureName, true, brief);
 }
 
-namespace {
-
-// Removes a scratch index that never became a session; the previous session is not touched.
-template <class T>
-Result<T> discard_new_index(const fs::path& index_path, Error error) {
-  static_cast<void>(remove_scratch_index_files(index_path));
-  return fail(std::move(error));
-}
-
-}  // namespace
-
 Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path& source,
                                              const std::string& display_name, bool is_sample,
                                              const AiBriefOptions& brief, OpenTimings* timings) {
@@ -61,29 +50,35 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   }
   const MonotonicTime start = std::chrono::steady_clock::now();
   if (auto made = create_index_folder(state.index_dir); !made) return fail(made.error());
-  const fs::path index_path = new_scratch_index_path(state.index_dir);
+  // The new index's name is locked before the index exists, so that no other process's sweep takes it; a
+  // failure before it becomes the session drops the claim, which removes what was made, and leaves the
+  // previous session as it was.
+  Result<ScratchClaim> claim = ScratchClaim::create(state.index_dir, ScratchKind::Index);
+  if (!claim) return fail(claim.error());
+  const fs::path index_path = claim->path();
 
   MonotonicTime phase = std::chrono::steady_clock::now();
   Result<pcap::IndexedCapture> imported = pcap::index_capture_file(source, index_path);
   make_scratch_files_private(index_path);
-  if (!imported) return discard_new_index<SessionSnapshot>(index_path, imported.error());
+  if (!imported) return fail(imported.error());
   if (timings) timings->import_ms = elapsed_ms_since(phase);
 
   phase = std::chrono::steady_clock::now();
   Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(*imported, std::nullopt);
-  if (!secrets) return discard_new_index<SessionSnapshot>(index_path, secrets.error());
+  if (!secrets) return fail(secrets.error());
   if (timings) timings->baseline_secrets_ms = elapsed_ms_since(phase);
 
   phase = std::chrono::steady_clock::now();
   Result<pcap::PrivacyInventory> privacy =
       pcap::build_privacy_inventory(*imported, kInventoryExamples, kInventoryBytesPerPacket);
-  if (!privacy) return discard_new_index<SessionSnapshot>(index_path, privacy.error());
+  if (!privacy) return fail(privacy.error());
   if (timings) timings->baseline_privacy_ms = elapsed_ms_since(phase);
   // The scans may have opened the index again; whatever side files exist now are private too.
   make_scratch_files_private(index_path);
 
   close_session(state);
   state.session = std::move(*imported);
+  state.session_scratch = std::move(*claim);
   state.session_name = display_name;
   state.is_sample = is_sample;
   state.baseline_secrets = std::move(*secrets);
@@ -102,6 +97,11 @@ void close_session(WorkerState& state) noexcept {
   if (!state.session) return;
   const fs::path index_path = std::move(state.session->index_path);
   state.session.reset();
+  if (state.session_scratch) {
+    // Its files first, then its lock.
+    state.session_scratch.reset();
+    return;
+  }
   try {
     static_cast<void>(remove_scratch_index_files(index_path));
   } catch (...) {
@@ -113,7 +113,7 @@ Result<void> remove_scratch_index_files(const fs::path& index_path) {
   if (index_path.empty()) return {};
   const std::string base = index_path.string();
   std::string failures;
-  for (const std::string& path : {base, base + "-wal", base + "-shm"}) {
+  for (const std::string& path : {base, base + "-wal", base + "-shm", base + "-journal"}) {
     std::error_code ec;
     fs::remove(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {

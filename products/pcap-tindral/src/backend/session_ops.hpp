@@ -48,7 +48,7 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const std::file
 // ignored). Never touches the capture file. Never fails.
 void close_session(WorkerState& state) noexcept;
 
-// Removes the index file, then "{}-wal" and "{}-shm". A file that does not exist is no failure; others are
+// Removes the index file, then "{}-wal", "{}-shm" and "{}-journal" (a rollback journal left by a crash). A file that does not exist is no failure; others are
 // collected into "Failed to remove scratch index files: {path}: {error}; ...".
 Result<void> remove_scratch_index_files(const std::filesystem::path& index_path);
 

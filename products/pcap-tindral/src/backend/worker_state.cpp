@@ -28,6 +28,7 @@ WorkerState::WorkerState(WorkerState&& other) noexcept
       session_name(std::move(other.session_name)),
       baseline_secrets(std::move(other.baseline_secrets)),
       session(std::move(other.session)),
+      session_scratch(std::move(other.session_scratch)),
       live(std::move(other.live)),
       baseline_privacy(std::move(other.baseline_privacy)),
       replay_stop(std::move(other.replay_stop)),
@@ -38,6 +39,7 @@ WorkerState::WorkerState(WorkerState&& other) noexcept
       is_sample(other.is_sample) {
   // The session's files and the live capture now belong to this state alone.
   other.session.reset();
+  other.session_scratch.reset();
   other.live.reset();
 }
 
@@ -48,6 +50,7 @@ WorkerState& WorkerState::operator=(WorkerState&& other) noexcept {
   session_name = std::move(other.session_name);
   baseline_secrets = std::move(other.baseline_secrets);
   session = std::move(other.session);
+  session_scratch = std::move(other.session_scratch);
   live = std::move(other.live);
   baseline_privacy = std::move(other.baseline_privacy);
   replay_stop = std::move(other.replay_stop);
@@ -57,6 +60,7 @@ WorkerState& WorkerState::operator=(WorkerState&& other) noexcept {
   repaint = std::move(other.repaint);
   is_sample = other.is_sample;
   other.session.reset();
+  other.session_scratch.reset();
   other.live.reset();
   return *this;
 }
@@ -99,10 +103,6 @@ std::string new_scratch_id() {
   std::erase(id, '-');
   return id;
 }
-
-fs::path new_scratch_index_path(const fs::path& index_dir) { return index_dir / ("idx-" + new_scratch_id() + ".sqlite"); }
-
-fs::path new_trial_export_path(const fs::path& index_dir) { return index_dir / ("verify-" + new_scratch_id() + ".pcap"); }
 
 Result<void> create_index_folder(const fs::path& index_dir) {
   std::error_code ec;

@@ -16,6 +16,7 @@
 
 #include "backend/live_capture.hpp"
 #include "backend/replay.hpp"
+#include "backend/scratch_files.hpp"
 #include "base/result.hpp"
 #include "deliverables/ai_brief.hpp"
 #include "pcap/editing/export.hpp"
@@ -87,6 +88,7 @@ struct WorkerState {
   std::string session_name;         // display name of the open capture; empty at start
   pcap::SecretsScanReport baseline_secrets;  // the scan taken when the session was opened
   std::optional<pcap::IndexedCapture> session;
+  std::optional<ScratchClaim> session_scratch;  // the lock on the session index's name; removes its files
   std::optional<LiveCaptureHandle> live;
   std::optional<pcap::PrivacyInventory> baseline_privacy;
   std::shared_ptr<std::atomic<bool>> replay_stop;
@@ -168,9 +170,7 @@ struct ViewPage {
 // 32 lower-case hexadecimal digits of a new random version-4 UUID, without hyphens. Never fails.
 std::string new_scratch_id();
 
-// "idx-{id}.sqlite" and "verify-{id}.pcap" in the index folder, each with a new id.
-std::filesystem::path new_scratch_index_path(const std::filesystem::path& index_dir);
-std::filesystem::path new_trial_export_path(const std::filesystem::path& index_dir);
+// The scratch files' names and their locks are backend/scratch_files.hpp's.
 
 // Creates the index folder with its missing parents, private to the user (0700; an existing folder is
 // tightened to 0700). Fails with the OS error's text.
