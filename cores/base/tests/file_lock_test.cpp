@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/file_lock.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -17,16 +16,9 @@ namespace fs = std::filesystem;
 using tindral::FileLock;
 using tindral::sweep_unheld;
 
-class FileLockTest : public ::testing::Test {
+class FileLockTest : public tindraltest::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tindral-lock-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+  std::string path(const std::string& name) const { return dir_.file(name); }
 };
 
 TEST_F(FileLockTest, AHeldLockCannotBeTakenUntilItsHolderLetsGo) {
@@ -55,7 +47,7 @@ TEST_F(FileLockTest, AHeldLockCannotBeTakenUntilItsHolderLetsGo) {
 }
 
 TEST_F(FileLockTest, TakeRefusesWhatIsNotAPlainLockFileWithoutBlocking) {
-  std::ofstream(path("target")) << "x";
+  tindraltest::write_file(path("target"), "x");
   fs::create_symlink(path("target"), path("link.lock"));
   ASSERT_EQ(::mkfifo(path("fifo.lock").c_str(), 0600), 0);
   fs::create_directory(path("dir.lock"));

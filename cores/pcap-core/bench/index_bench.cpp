@@ -52,7 +52,7 @@ void import_benchmark(benchmark::State& state, bool pcapng) {
   write_capture(capture, n, pcapng);
   for (auto _ : state) {
     auto handle = pcap::index_capture_file(capture, dir.file("idx.sqlite"));
-    if (!handle || handle->packet_count != n) {
+    if (!handle || handle->facts.packet_count != n) {
       state.SkipWithError(handle ? "wrong packet count" : handle.error().message.c_str());
       return;
     }

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto handle = pcap::index_capture_file(capture, pcapfuzz::kIndex);
   if (handle) {
     auto page = pcap::query_packet_page(*handle, pcap::PacketFilter{}, 0, 100000, pcap::PacketSortColumn::Time, true);
-    if (!page || static_cast<std::uint64_t>(page->total) != handle->packet_count ||
-        page->rows.size() != handle->packet_count) {
+    if (!page || static_cast<std::uint64_t>(page->total) != handle->facts.packet_count ||
+        page->rows.size() != handle->facts.packet_count) {
       __builtin_trap();
     }
   } else if (pcapfuzz::count_rows() != 0) {

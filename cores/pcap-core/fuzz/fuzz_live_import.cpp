@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (live->indexed_until > size) __builtin_trap();
   // A failed append rolls back and leaves the handle as it was, so the two agree either way.
   (void)pcap::index_appended_packets(live->capture, live->indexed_until, size);
-  if (static_cast<std::uint64_t>(pcapfuzz::count_rows()) != live->capture.packet_count) __builtin_trap();
+  if (static_cast<std::uint64_t>(pcapfuzz::count_rows()) != live->capture.facts.packet_count) __builtin_trap();
   return 0;
 }

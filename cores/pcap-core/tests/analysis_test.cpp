@@ -187,13 +187,13 @@ TEST_F(Analysis, FindingCapsAndTheOverviewsCuts) {
 
   auto o = load_capture_overview(capture);
   ASSERT_TRUE(o) << o.error().message;
-  EXPECT_EQ(o->source_text, capture.source_text);
-  EXPECT_EQ(o->packet_count, 620u);
-  EXPECT_EQ(o->bytes, capture.bytes);
-  EXPECT_EQ(o->first_timestamp_sec, capture.first_timestamp_sec);
-  EXPECT_EQ(o->last_timestamp_usec, capture.last_timestamp_usec);
-  EXPECT_EQ(o->link_type, 1u);
-  EXPECT_EQ(o->timestamp_resolution, 1000000u);
+  EXPECT_EQ(o->facts.source_text, capture.facts.source_text);
+  EXPECT_EQ(o->facts.packet_count, 620u);
+  EXPECT_EQ(o->facts.bytes, capture.facts.bytes);
+  EXPECT_EQ(o->facts.first_timestamp_sec, capture.facts.first_timestamp_sec);
+  EXPECT_EQ(o->facts.last_timestamp_usec, capture.facts.last_timestamp_usec);
+  EXPECT_EQ(o->facts.link_type, 1u);
+  EXPECT_EQ(o->facts.timestamp_resolution, 1000000u);
   EXPECT_EQ(o->analysis.findings, std::vector<CaptureFinding>(a.findings.begin(), a.findings.begin() + 50));
   EXPECT_EQ(o->analysis.conversations,
             std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + 20));

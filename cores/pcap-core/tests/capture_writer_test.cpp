@@ -51,13 +51,12 @@ class CaptureWriter : public pcaptest::TempDirTest {
     std::string src(256, '\0');
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<char>(i);
     pcaptest::write_file(source_path, src);
-    auto opened = tindral::open_read_only(source_path);
-    ASSERT_TRUE(opened);
-    source = std::move(*opened);
+    source.emplace(source_path);
   }
   std::string written() const { return read_file(out_path); }
   std::string out_path, source_path;
-  tindral::Fd out, source;
+  tindral::Fd out;
+  std::optional<PacketByteReader> source;
 };
 
 TEST_F(CaptureWriter, HeadersMatchTheFormatTables) {
@@ -112,18 +111,18 @@ TEST_F(CaptureWriter, RecordLengthsKeepTheNeverCapturedPart) {
 TEST_F(CaptureWriter, BodiesComeFromTheSourceOrThePayload) {
   ExportPacketRow row = row_with(4, 4);
   row.data_offset = 10;
-  auto body = export_record_body(source.get(), row);
+  auto body = export_record_body(*source, row);
   ASSERT_TRUE(body);
   EXPECT_EQ(body->data, (std::vector<std::uint8_t>{10, 11, 12, 13}));
 
   row.data_offset = 250;  // runs past the end of the 256-byte source
   row.captured_len = 10;
-  auto short_read = export_record_body(source.get(), row);
+  auto short_read = export_record_body(*source, row);
   ASSERT_FALSE(short_read);
   EXPECT_EQ(short_read.error().message, "failed to fill whole buffer");
   for (bool pcapng : {false, true}) {
-    auto r = pcapng ? write_pcapng_packet(source.get(), out.get(), row, 1000000, std::string_view("note"))
-                    : write_pcap_record(source.get(), out.get(), row, 1000000);
+    auto r = pcapng ? write_pcapng_packet(*source, out.get(), row, 1000000, std::string_view("note"))
+                    : write_pcap_record(*source, out.get(), row, 1000000);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "failed to fill whole buffer");
   }
@@ -131,43 +130,15 @@ TEST_F(CaptureWriter, BodiesComeFromTheSourceOrThePayload) {
 
   row.data_offset = 1 << 20;  // beyond the file: the source is not read for an edited row
   row.edited_payload = std::vector<std::uint8_t>{1, 2, 3};
-  auto edited = export_record_body(source.get(), row);
+  auto edited = export_record_body(*source, row);
   ASSERT_TRUE(edited);
   EXPECT_EQ(edited->data, (std::vector<std::uint8_t>{1, 2, 3}));
-}
-
-// The window serves what the source holds at each offset, whatever the order and length of the reads, and
-// fails only where reading the packet alone would.
-TEST_F(CaptureWriter, AReadWindowGivesTheBytesOfEveryRead) {
-  SourceReader reader(source.get(), 16);
-  struct Read {
-    std::uint64_t offset;
-    std::size_t length;
-    const char* error;
-  } reads[] = {
-      {0, 4, nullptr},    {4, 6, nullptr},   {14, 6, nullptr},   // inside the window, then across its end
-      {36, 8, nullptr},   {60, 0, nullptr},  {8, 4, nullptr},    // a gap, an empty read, back before the window
-      {100, 40, nullptr}, {140, 16, nullptr},                     // longer than the window, then a full window
-      {250, 10, "failed to fill whole buffer"}, {252, 4, nullptr}, // past the end, then the last bytes
-      {240, 8, nullptr},  {256, 1, "failed to fill whole buffer"},
-  };
-  for (const Read& r : reads) {
-    std::vector<std::byte> got(r.length, std::byte{0xEE});
-    auto done = reader.read(r.offset, got);
-    if (r.error) {
-      ASSERT_FALSE(done) << r.offset;
-      EXPECT_EQ(done.error().message, r.error) << r.offset;
-      continue;
-    }
-    ASSERT_TRUE(done) << r.offset << ": " << done.error().message;
-    for (std::size_t i = 0; i < r.length; ++i) EXPECT_EQ(std::to_integer<std::size_t>(got[i]), r.offset + i) << r.offset;
-  }
 }
 
 // A buffered sink writes nothing until its capacity is reached or it is flushed, and a record that fails on
 // its way in leaves out only itself.
 TEST_F(CaptureWriter, ABufferedSinkWritesRecordsInOrderOnceFull) {
-  SourceReader reader(source.get(), 64);
+  PacketByteReader reader(source_path, 64);
   RecordSink sink(out.get(), 100);
   ExportPacketRow row = row_with(4, 4);
   row.data_offset = 0;
@@ -200,7 +171,7 @@ TEST_F(CaptureWriter, ClassicRecordsAreHeaderAndDataWithoutPadding) {
   row.data_offset = 0;
   row.timestamp_sec = 7;
   row.timestamp_usec = 123;
-  auto size = write_pcap_record(source.get(), out.get(), row, 1000000);
+  auto size = write_pcap_record(*source, out.get(), row, 1000000);
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, 21u);
   EXPECT_EQ(hex(written()), "07000000" "7B000000" "05000000" "3C000000" "0001020304");
@@ -223,7 +194,7 @@ TEST_F(CaptureWriter, EnhancedPacketBlocksPadDataAndComments) {
     ASSERT_EQ(::ftruncate(out.get(), 0), 0);
     ASSERT_EQ(::lseek(out.get(), 0, SEEK_SET), 0);
     ExportPacketRow row = row_with(100, 100, c.data);
-    auto total = write_pcapng_packet(source.get(), out.get(), row, 1000000,
+    auto total = write_pcapng_packet(*source, out.get(), row, 1000000,
                                      c.note ? std::optional<std::string_view>(*c.note) : std::nullopt);
     ASSERT_TRUE(total);
     EXPECT_EQ(*total, c.total) << c.data;
@@ -244,7 +215,7 @@ TEST_F(CaptureWriter, LongNotesAreCutAtACharacterBoundary) {
   std::string note(65534, 'a');
   note += "\xC3\xA9";
   note += std::string(4000, 'b');
-  auto total = write_pcapng_packet(source.get(), out.get(), row_with(0, 0, 0), 1000000, std::string_view(note));
+  auto total = write_pcapng_packet(*source, out.get(), row_with(0, 0, 0), 1000000, std::string_view(note));
   ASSERT_TRUE(total);
   const std::string b = written();
   std::uint16_t len;
@@ -305,8 +276,8 @@ TEST_F(CaptureWriter, WrittenFilesReadBackInCheckers) {
     row.timestamp_sec = 1700000000;
     row.timestamp_usec = c.units / 4;
     for (int i = 0; i < 3; ++i) {
-      auto r = c.pcapng ? write_pcapng_packet(source.get(), fd.get(), row, c.units, std::string_view("n"))
-                        : write_pcap_record(source.get(), fd.get(), row, c.units);
+      auto r = c.pcapng ? write_pcapng_packet(*source, fd.get(), row, c.units, std::string_view("n"))
+                        : write_pcap_record(*source, fd.get(), row, c.units);
       ASSERT_TRUE(r);
     }
     pcaptest::expect_capinfos_format(path, c.format);

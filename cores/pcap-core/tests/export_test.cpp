@@ -94,7 +94,7 @@ TEST_P(ExportRoundTrip, CheckersReadBackTheEffectiveCapture) {
   for (const Scenario& s : scenarios) {
     pcaptest::TempDir dir;
     const auto capture = pcaptest::effective_capture(dir.path().string(), "in.pcap", pcaptest::udp_frames(5), units);
-    ASSERT_EQ(capture.timestamp_resolution, units);
+    ASSERT_EQ(capture.facts.timestamp_resolution, units);
     if (!s.sql.empty()) pcaptest::edit_index(capture, s.sql);
     const std::string out = dir.file(pcapng ? "out.pcapng" : "out.pcap");
     auto result = export_capture(capture.source_path, capture.index_path, out);
@@ -343,7 +343,7 @@ TEST_F(Export, SimplePacketsOpenAndExportWhole) {
   b.write(source);
   auto c = index_capture_file(source, dir_.file("simple.sqlite"));
   ASSERT_TRUE(c) << c.error().message;
-  EXPECT_EQ(c->packet_count, 4u);
+  EXPECT_EQ(c->facts.packet_count, 4u);
   const std::size_t source_packets = lines(pcaptest::run_checker({"tshark", "-r", source})).size();
   EXPECT_EQ(source_packets, 4u);
   for (const char* name : {"out.pcap", "out.pcapng"}) {

@@ -1,5 +1,7 @@
 // Field edits and manual timestamp edits over imported captures: what is stored, when the rebuild runs, the
 // payload that freezes a packet against later rules, and the timestamps that override every rule's.
+//
+// Sections: Manual timestamps.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -140,7 +142,7 @@ TEST_F(FieldEdits, BadFieldTextsGrowthAndTimestampParamsStoreNothing) {
   EXPECT_EQ(dump_index(capture_.index_path.string()), dump);
 }
 
-// ---- manual timestamps ------------------------------------------------------------------------------------
+// [SECTION] Manual timestamps
 
 class TimestampEdits : public FieldEdits {};
 

@@ -126,7 +126,7 @@ class IndexImportTest : public pcaptest::TempDirTest {
     auto handle = index_capture_file(capture, index());
     EXPECT_TRUE(handle.has_value()) << handle.error().message;
     if (!handle) return {};
-    EXPECT_EQ(handle->timestamp_resolution, expected_resolution);
+    EXPECT_EQ(handle->facts.timestamp_resolution, expected_resolution);
     const auto rows = stored_rows(index());
     const auto reference = tshark_packets(capture);
     EXPECT_EQ(rows.size(), reference.size()) << capture;
@@ -143,9 +143,9 @@ class IndexImportTest : public pcaptest::TempDirTest {
     }
     const auto facts = captures_values(index());
     EXPECT_EQ(facts.at("source_path"), capture);
-    EXPECT_EQ(facts.at("link_type"), std::to_string(handle->link_type));
+    EXPECT_EQ(facts.at("link_type"), std::to_string(handle->facts.link_type));
     EXPECT_EQ(facts.at("packet_count"), std::to_string(rows.size()));
-    EXPECT_EQ(facts.at("bytes"), std::to_string(handle->bytes));
+    EXPECT_EQ(facts.at("bytes"), std::to_string(handle->facts.bytes));
     EXPECT_EQ(facts.at("timestamp_resolution"), std::to_string(expected_resolution));
     return *handle;
   }
@@ -170,12 +170,12 @@ TEST_F(IndexImportTest, ClassicFilesOfBothByteOrdersAndUnitsMatchTshark) {
       format.nanoseconds = nanos;
       three_packets(format).write(path);
       const IndexedCapture h = import_and_compare(path, nanos ? 1000000000 : 1000000);
-      EXPECT_EQ(h.packet_count, 3u);
-      EXPECT_EQ(h.bytes, 1060u);
-      EXPECT_EQ(h.first_timestamp_sec, 1700000005u);  // by file position, not by time
-      EXPECT_EQ(h.first_timestamp_usec, 7u);
-      EXPECT_EQ(h.last_timestamp_sec, 1700000003u);
-      EXPECT_EQ(h.source_text, path);
+      EXPECT_EQ(h.facts.packet_count, 3u);
+      EXPECT_EQ(h.facts.bytes, 1060u);
+      EXPECT_EQ(h.facts.first_timestamp_sec, 1700000005u);  // by file position, not by time
+      EXPECT_EQ(h.facts.first_timestamp_usec, 7u);
+      EXPECT_EQ(h.facts.last_timestamp_sec, 1700000003u);
+      EXPECT_EQ(h.facts.source_text, path);
       const auto rows = stored_rows(index());
       ASSERT_EQ(rows.size(), 3u);
       EXPECT_EQ(rows[0].record_offset, 24);
@@ -216,14 +216,14 @@ TEST_F(IndexImportTest, ToolConversionsAndPcapngSectionsAndMixedUnitsMatchTshark
   const std::string two_sections = dir_.file("two-sections.pcapng");
   pcaptest::write_file(two_sections, pcaptest::read_file(ng_us) + pcaptest::read_file(ng_ns));
   auto h = import_and_compare(two_sections, 1000000000);
-  EXPECT_EQ(h.packet_count, 6u);
+  EXPECT_EQ(h.facts.packet_count, 6u);
 
   // Two interfaces of different units in one section: every fraction is put on the finer one.
   const std::string merged = dir_.file("merged.pcapng");
   pcaptest::run_checker({"mergecap", "-I", "none", "-F", "pcapng", "-w", merged, us_path, ns_path});
   h = import_and_compare(merged, 1000000000);
-  EXPECT_EQ(h.packet_count, 6u);
-  EXPECT_EQ(h.link_type, 1u);
+  EXPECT_EQ(h.facts.packet_count, 6u);
+  EXPECT_EQ(h.facts.link_type, 1u);
 }
 
 TEST_F(IndexImportTest, PcapngDataOffsetsSimplePacketsAndSkippedBlocks) {
@@ -237,10 +237,10 @@ TEST_F(IndexImportTest, PcapngDataOffsetsSimplePacketsAndSkippedBlocks) {
   b.write(path);
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
-  EXPECT_EQ(h->timestamp_resolution, 1000u);
-  EXPECT_EQ(h->packet_count, 3u);
-  EXPECT_EQ(h->last_timestamp_sec, 1700000001u);
-  EXPECT_EQ(h->last_timestamp_usec, 999u);
+  EXPECT_EQ(h->facts.timestamp_resolution, 1000u);
+  EXPECT_EQ(h->facts.packet_count, 3u);
+  EXPECT_EQ(h->facts.last_timestamp_sec, 1700000001u);
+  EXPECT_EQ(h->facts.last_timestamp_usec, 999u);
   const auto rows = stored_rows(index());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].record_offset + 28, rows[0].data_offset);
@@ -268,9 +268,9 @@ TEST_F(IndexImportTest, PcapngDataOffsetsSimplePacketsAndSkippedBlocks) {
   empty.write(path);
   auto e = index_capture_file(path, index());
   ASSERT_TRUE(e.has_value()) << e.error().message;
-  EXPECT_EQ(e->link_type, 1u);
-  EXPECT_EQ(e->timestamp_resolution, 1000000u);
-  EXPECT_EQ(e->packet_count, 0u);
+  EXPECT_EQ(e->facts.link_type, 1u);
+  EXPECT_EQ(e->facts.timestamp_resolution, 1000000u);
+  EXPECT_EQ(e->facts.packet_count, 0u);
 }
 
 TEST_F(IndexImportTest, FinerUnitsOfALaterPacketPutEveryRowOnThem) {
@@ -286,11 +286,11 @@ TEST_F(IndexImportTest, FinerUnitsOfALaterPacketPutEveryRowOnThem) {
   b.write(path);
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
-  EXPECT_EQ(h->timestamp_resolution, 1000000000u);
-  EXPECT_EQ(h->packet_count, 3u);
-  EXPECT_EQ(h->bytes, 183u);
-  EXPECT_EQ(h->first_timestamp_usec, 123456000u);
-  EXPECT_EQ(h->last_timestamp_usec, 999999000u);
+  EXPECT_EQ(h->facts.timestamp_resolution, 1000000000u);
+  EXPECT_EQ(h->facts.packet_count, 3u);
+  EXPECT_EQ(h->facts.bytes, 183u);
+  EXPECT_EQ(h->facts.first_timestamp_usec, 123456000u);
+  EXPECT_EQ(h->facts.last_timestamp_usec, 999999000u);
   const auto rows = stored_rows(index());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].frac, 123456000);
@@ -323,9 +323,10 @@ TEST_F(IndexImportTest, HeaderOnlyCaptureGivesNoRowsAndZeroFacts) {
   ClassicPcapWriter(ClassicPcapFormat{}).write(path);
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
-  EXPECT_EQ(h->packet_count, 0u);
-  EXPECT_EQ(h->bytes, 0u);
-  EXPECT_FALSE(h->first_timestamp_sec || h->first_timestamp_usec || h->last_timestamp_sec || h->last_timestamp_usec);
+  EXPECT_EQ(h->facts.packet_count, 0u);
+  EXPECT_EQ(h->facts.bytes, 0u);
+  EXPECT_FALSE(h->facts.first_timestamp_sec || h->facts.first_timestamp_usec || h->facts.last_timestamp_sec ||
+               h->facts.last_timestamp_usec);
   const auto facts = captures_values(index());
   EXPECT_EQ(facts.at("packet_count"), "0");
   EXPECT_EQ(facts.at("bytes"), "0");
@@ -371,8 +372,8 @@ TEST_F(IndexImportTest, SourceTextOfANonUtf8PathIsLossy) {
   three_packets(ClassicPcapFormat{}).write(path);
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
-  EXPECT_EQ(h->source_text, dir_.file("cap\xEF\xBF\xBD.pcap"));
-  EXPECT_EQ(captures_values(index()).at("source_path"), h->source_text);
+  EXPECT_EQ(h->facts.source_text, dir_.file("cap\xEF\xBF\xBD.pcap"));
+  EXPECT_EQ(captures_values(index()).at("source_path"), h->facts.source_text);
 }
 
 TEST_F(IndexImportTest, ReimportReplacesAnOldIndexFile) {
@@ -389,7 +390,7 @@ TEST_F(IndexImportTest, ExampleCaptureImportsWithItsAnnotations) {
   ASSERT_TRUE(write_sample_capture(path).has_value());
   auto h = index_capture_file(path, index());
   ASSERT_TRUE(h.has_value()) << h.error().message;
-  EXPECT_EQ(h->packet_count, 37u);
+  EXPECT_EQ(h->facts.packet_count, 37u);
   const auto rows = stored_rows(index());
   ASSERT_EQ(rows.size(), 37u);
   EXPECT_EQ(rows[0].info, "Who has 172.16.40.9? Tell 10.24.8.14");
@@ -402,9 +403,9 @@ TEST_F(IndexImportTest, ExampleCaptureImportsWithItsAnnotations) {
   EXPECT_EQ(rows[24].info, "[ACK, RST] Win=0 Len=0");
   EXPECT_EQ(rows[25].protocol, "TCP");
   EXPECT_EQ(rows[25].src, "fd00:ac10:24:1::14");
-  EXPECT_EQ(h->first_timestamp_sec, 1732800000u);
-  EXPECT_EQ(h->first_timestamp_usec, 10000u);
-  EXPECT_EQ(h->last_timestamp_usec, 805000u);
+  EXPECT_EQ(h->facts.first_timestamp_sec, 1732800000u);
+  EXPECT_EQ(h->facts.first_timestamp_usec, 10000u);
+  EXPECT_EQ(h->facts.last_timestamp_usec, 805000u);
 }
 
 TEST_F(IndexImportTest, FrameCheckSequenceBitsOfTheLinkTypeFieldLeaveTheLinkTypeAlone) {
@@ -427,7 +428,7 @@ TEST_F(IndexImportTest, FrameCheckSequenceBitsOfTheLinkTypeFieldLeaveTheLinkType
   auto plain_index = index_capture_file(plain, dir_.file("plain.sqlite"));
   auto fcs_index = index_capture_file(fcs, dir_.file("fcs.sqlite"));
   ASSERT_TRUE(plain_index && fcs_index);
-  EXPECT_EQ(fcs_index->link_type, 1u);
+  EXPECT_EQ(fcs_index->facts.link_type, 1u);
   const auto plain_rows = stored_rows(dir_.file("plain.sqlite"));
   const auto fcs_rows = stored_rows(dir_.file("fcs.sqlite"));
   ASSERT_EQ(fcs_rows.size(), plain_rows.size());

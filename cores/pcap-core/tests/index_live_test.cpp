@@ -55,7 +55,7 @@ TEST_F(IndexLiveTest, FirstImportStopsBeforeAHalfWrittenRecord) {
   auto r = index_live_capture_file(live(), index(), done.size() + 30);
   ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(r->indexed_until, done.size());
-  EXPECT_EQ(r->capture.packet_count, 3u);
+  EXPECT_EQ(r->capture.facts.packet_count, 3u);
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 3);
   EXPECT_EQ(capture_value(index(), "packet_count"), "3");
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from pragma_journal_mode where journal_mode='wal'"), 1);
@@ -64,7 +64,7 @@ TEST_F(IndexLiveTest, FirstImportStopsBeforeAHalfWrittenRecord) {
   auto empty = index_live_capture_file(live(), index(), 24);
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(empty->indexed_until, 24u);
-  EXPECT_EQ(empty->capture.packet_count, 0u);
+  EXPECT_EQ(empty->capture.facts.packet_count, 0u);
 
   pcaptest::write_file(live(), std::string("\x0a\x0d\x0d\x0a", 4) + std::string(60, '\0'));
   auto ng = index_live_capture_file(live(), index(), 64);
@@ -78,7 +78,7 @@ TEST_F(IndexLiveTest, AppendNumbersOnAndResumesAtTheIncompleteRecord) {
   auto first = index_live_capture_file(live(), index(), ten.size());
   ASSERT_TRUE(first.has_value());
   IndexedCapture capture = first->capture;
-  const std::uint32_t first_sec = *capture.first_timestamp_sec;
+  const std::uint32_t first_sec = *capture.facts.first_timestamp_sec;
 
   const std::string three = records(11, 13);
   const std::string fourth = record(14);
@@ -87,13 +87,14 @@ TEST_F(IndexLiveTest, AppendNumbersOnAndResumesAtTheIncompleteRecord) {
   ASSERT_TRUE(appended.has_value()) << appended.error().message;
   EXPECT_EQ(appended->packets_appended, 3u);
   EXPECT_EQ(appended->offset_reached, ten.size() + three.size());
-  EXPECT_EQ(capture.packet_count, 13u);
-  EXPECT_EQ(capture.first_timestamp_sec, first_sec);
-  EXPECT_EQ(capture.last_timestamp_sec, 1700000013u);
+  EXPECT_EQ(capture.facts.packet_count, 13u);
+  EXPECT_EQ(capture.facts.first_timestamp_sec, first_sec);
+  EXPECT_EQ(capture.facts.last_timestamp_sec, 1700000013u);
   EXPECT_EQ(capture_value(index(), "packet_count"), "13");
-  EXPECT_EQ(capture_value(index(), "bytes"), std::to_string(capture.bytes));
+  EXPECT_EQ(capture_value(index(), "bytes"), std::to_string(capture.facts.bytes));
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where packet_number between 11 and 13 and edit_order = packet_number"), 3);
-  EXPECT_EQ(pcaptest::index_scalar(index(), "select sum(captured_len) from packets"), static_cast<std::int64_t>(capture.bytes));
+  EXPECT_EQ(pcaptest::index_scalar(index(), "select sum(captured_len) from packets"),
+            static_cast<std::int64_t>(capture.facts.bytes));
 
   // Only the half record: nothing is written, the handle stays.
   const IndexedCapture before = capture;
@@ -180,7 +181,7 @@ TEST_F(IndexLiveTest, FailedInsertAndFailedCommitLeaveHandleAndCapturesAsTheyWer
   auto ok = index_appended_packets(capture, first->indexed_until, end);  // the same records, offered again
   ASSERT_TRUE(ok.has_value()) << ok.error().message;
   EXPECT_EQ(ok->packets_appended, 2u);
-  EXPECT_EQ(capture.packet_count, 4u);
+  EXPECT_EQ(capture.facts.packet_count, 4u);
 }
 
 TEST_F(IndexLiveTest, WriterThreadAppendsWhileTheIndexFollows) {
@@ -218,7 +219,7 @@ TEST_F(IndexLiveTest, WriterThreadAppendsWhileTheIndexFollows) {
   }
   writer.join();
   EXPECT_EQ(appended, kRecords);
-  EXPECT_EQ(capture.packet_count, kRecords);
+  EXPECT_EQ(capture.facts.packet_count, kRecords);
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets where timestamp_sec = 1700000000 + packet_number"),
             kRecords);
   EXPECT_EQ(capture_value(index(), "packet_count"), std::to_string(kRecords));

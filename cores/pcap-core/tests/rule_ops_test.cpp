@@ -1,4 +1,6 @@
 // Rule operations: one write transaction per change with one rebuild, and nothing left of a failed change.
+//
+// Sections: Fault injection.
 #include <cmath>
 #include <sqlite3.h>
 
@@ -134,7 +136,7 @@ TEST_F(RuleOps, ADamagedRowBlocksListingsButCanBeDeleted) {
   EXPECT_TRUE(deleted->empty());
 }
 
-// [fault injection] -------------------------------------------------------------------------------------------
+// [SECTION] Fault injection
 
 struct Operation {
   const char* name;

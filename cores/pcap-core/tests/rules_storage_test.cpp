@@ -1,4 +1,6 @@
 // Rule storage, duplicate and note rows, and the timestamp arithmetic.
+//
+// Sections: Timestamp arithmetic.
 #include <cmath>
 #include <limits>
 
@@ -143,7 +145,7 @@ TEST_F(RuleRows, DuplicatesAndNotesNeedTheirPackets) {
   EXPECT_EQ(pcaptest::query_rows(capture, "select packet_number,note from packet_notes"), "2|later\n");
 }
 
-// [timestamp arithmetic] --------------------------------------------------------------------------------------
+// [SECTION] Timestamp arithmetic
 
 TEST(TimestampArithmetic, SplitsTicksAndResolvesFactors) {
   auto split = split_pcap_timestamp(1500000, 1000000);

@@ -38,7 +38,7 @@ TEST(ReportFontData, EmbeddedFontsAreThePinnedFiles) {
   EXPECT_EQ(upem, 1000u);
 }
 
-pdftest::ProcessResult prepare(const std::string& package, const std::filesystem::path& out) {
+tindraltest::ProcessOutput prepare(const std::string& package, const std::filesystem::path& out) {
   return pdftest::run_process({REPORT_FONT_PYTHON, REPORT_FONT_SCRIPT, "--digests", REPORT_FONT_DIGESTS,
                                "--inter-package", package, "--noto-collection", REPORT_NOTO_COLLECTION,
                                "--noto-copyright", REPORT_NOTO_COPYRIGHT, "--out", out.string()});
@@ -53,7 +53,7 @@ TEST(ReportFontData, PreparationRefusesACorruptedOrMissingInput) {
   pdftest::write_file(corrupted, package);
   const auto out = dir.path() / "out";
   const auto r = prepare(corrupted.string(), out);
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(corrupted.string() + ": SHA-256 mismatch: expected "
                        "e392e4d71f18a7c1f23dfecd833d68fa05eeab41862686584e80fd2b5d87e9c0, got "),
             std::string::npos)
@@ -61,7 +61,7 @@ TEST(ReportFontData, PreparationRefusesACorruptedOrMissingInput) {
   EXPECT_FALSE(std::filesystem::exists(out / "InterVariable.ttf"));
 
   const auto missing = prepare((dir.path() / "absent.tgz").string(), out);
-  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.tgz is missing; run scripts/setup"), std::string::npos) << missing.err;
 }
 

@@ -1,4 +1,6 @@
 // Report fonts: runs, codes, widths, metrics, tags, and the subset programs read back with FreeType.
+//
+// Sections: Subsets read back with FreeType.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -124,7 +126,7 @@ TEST(ReportFonts, SegmentsFollowTheRuns) {
   EXPECT_TRUE(lookup_report_glyph(runs, U"")->empty());
 }
 
-// ---- Subsets read back with FreeType ------------------------------------------------------------------
+// [SECTION] Subsets read back with FreeType
 
 class FreeType {
  public:

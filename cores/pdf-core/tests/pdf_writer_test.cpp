@@ -1,4 +1,6 @@
 // The PDF object model and writer, and the report's CMaps and text strings.
+//
+// Sections: CMaps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,7 +111,7 @@ TEST(PdfWriter, CompressesOnlyWhenItSavesMoreThan19Bytes) {
   EXPECT_NE(text.find("2 0 obj\n<</Length 5>>\nstream\nBT ET\nendstream"), std::string::npos) << text;
 }
 
-// ---- CMaps --------------------------------------------------------------------------------------------
+// [SECTION] CMaps
 
 FontRun run_with(std::vector<char32_t> chars) {
   FontRun run;

@@ -73,7 +73,7 @@ TEST(ReportPdf, QpdfFindsNoErrors) {
   for (const auto& [what, doc] : docs) {
     const auto w = write(doc);
     const auto check = run_process({"qpdf", "--check", w->file.string()});
-    EXPECT_EQ(check.exit_code, 0) << what << "\n" << check.out << check.err;
+    EXPECT_EQ(check.status, 0) << what << "\n" << check.out << check.err;
     EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << what << check.out;
     const std::string text = as_text(w->bytes);
     EXPECT_EQ(text.rfind("%PDF-1.5\n", 0), 0u) << what;
@@ -84,7 +84,7 @@ TEST(ReportPdf, QpdfFindsNoErrors) {
 TEST(ReportPdf, OnePageLatinReportHasTwelveObjectsAndNoObjectStreams) {
   const auto w = write(new_report("One page"));
   const auto xref = run_process({"qpdf", "--show-xref", w->file.string()});
-  ASSERT_EQ(xref.exit_code, 0) << xref.err;
+  ASSERT_EQ(xref.status, 0) << xref.err;
   std::vector<std::string> lines;
   std::istringstream in(xref.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -159,7 +159,7 @@ std::string trimmed(std::string s) {
 // pdffonts prints fixed columns: name (37), type (18), encoding (17), then emb, sub, uni, object, generation.
 std::vector<FontLine> pdffonts(const std::filesystem::path& file) {
   const auto r = run_process({"pdffonts", file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   std::vector<FontLine> fonts;
   std::istringstream in(r.out);
   std::string line;
@@ -200,7 +200,7 @@ TEST(ReportPdf, PdftotextGivesBackEveryLine) {
   push_paragraph(doc, "no\xC2\xA0" "break");
   const auto w = write(doc);
   const auto r = run_process({"pdftotext", "-enc", "UTF-8", w->file.string(), "-"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ASCII title"), std::string::npos);
   for (const auto& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // pdftotext may give the no-break space back as a plain one.
@@ -261,7 +261,7 @@ TEST(ReportPdf, LargeInputsBuildInAsManyPagesAsNeeded) {
   push_table(doc, {"A", "B", "C"}, rows);
   const auto w = write(doc);
   const auto check = run_process({"qpdf", "--check", w->file.string()});
-  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(check.status, 0) << check.out;
   const auto n = run_process({"qpdf", "--show-npages", w->file.string()});
   EXPECT_GT(std::stoi(n.out), 200);
 }

@@ -1,5 +1,5 @@
-// Shared by the report engine's tests: a temporary folder, child processes (the independent PDF checkers),
-// and small builders of documents and PDFs.
+// Shared by the report engine's tests: the shared temporary folder and process runner (for the independent PDF
+// checkers) under this namespace, and small builders of documents and PDFs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,31 +10,15 @@
 #include <vector>
 
 #include "report/document.hpp"
+#include "testing/process.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace pdftest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+using tindraltest::run_process;
+using tindraltest::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
-
-struct ProcessResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program (looked up on PATH) with arguments and no shell; its output is captured.
-ProcessResult run_process(const std::vector<std::string>& argv);
-
+// A whole file as bytes, and a file made of exactly these bytes.
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "platform/files/atomic_file.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -14,25 +14,15 @@ using platform::IoError;
 
 class AtomicFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tindral-atomic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
+  // The tests take write permission away from files and folders; it comes back before the folder is removed.
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
       fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
   }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string path(const std::string& name) const { return folder.file(name); }
+  static std::string slurp(const std::string& p) { return tindraltest::read_file(p); }
   // Temporary files a write may leave behind in a folder.
   static int leftovers(const fs::path& folder) {
     int n = 0;
@@ -40,7 +30,8 @@ class AtomicFile : public ::testing::Test {
       if (e.path().filename().string().rfind(".output-", 0) == 0) ++n;
     return n;
   }
-  fs::path dir;
+  tindraltest::TempDir folder;
+  const fs::path& dir = folder.path();
 };
 
 TEST_F(AtomicFile, WritesIntoNewFoldersAndReplacesExistingContent) {

@@ -13,6 +13,7 @@
 
 #include "dialog/file_dialog.hpp"
 #include "platform/process/process_runner.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -27,8 +28,7 @@ class Portal : public ::testing::Test {
                                 "/usr/libexec/xdg-desktop-portal-gtk", "/usr/bin/xdotool"}) {
       if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed: the portal test needs it";
     }
-    dir_ = fs::temp_directory_path() / ("portal-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "runtime");
     fs::create_directories(dir_ / "captures");
     ::chmod((dir_ / "runtime").c_str(), 0700);
@@ -102,6 +102,7 @@ class Portal : public ::testing::Test {
     return std::nullopt;
   }
 
+  tindraltest::TempDir folder_;
   fs::path dir_;
   ChildProcess xvfb_;
   int bus_pid_ = -1;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,8 @@
 #include <unistd.h>
 
 #include "dialog/file_dialog.hpp"
+#include "support/pending_wait.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace {
 
@@ -86,15 +87,11 @@ TEST(Zenity, ArgumentVectors) {
 class ZenityStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zenity-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     // No session bus: the portal cannot be reached and the fallback runs.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   FileDialog with_stand_in(const std::string& output, int status) {
     const std::string script = (dir_ / "zenity").string();
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > " << (dir_ / "args")
@@ -116,42 +113,25 @@ class ZenityStandIn : public ::testing::Test {
     }
     return args;
   }
-  // Polls like the frame loop: once, then again each time the waker fires.
-  template <class T>
-  T wait_for(PendingResult<T>& pending) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool woken = false;
-    for (;;) {
-      auto value = pending.poll([&] {
-        std::lock_guard lock(m);
-        woken = true;
-        cv.notify_one();
-      });
-      if (value) return std::move(*value);
-      std::unique_lock lock(m);
-      EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return woken; }));
-      woken = false;
-    }
-  }
+  tindraltest::TempDir folder_;
   fs::path dir_;
 };
 
 TEST_F(ZenityStandIn, SaveGivesTheChosenPathOnce) {
   auto pending = save_file(with_stand_in("/data/caps/out file.pcap\n", 0));
-  EXPECT_EQ(wait_for(pending), "/data/caps/out file.pcap");
+  EXPECT_EQ(platformtest::wait_for_result(pending), "/data/caps/out file.pcap");
   EXPECT_EQ(recorded_args(), zenity_arguments(sample_dialog(), FileDialogMode::Save));
 }
 
 TEST_F(ZenityStandIn, CancelAndFailuresGiveNothing) {
   auto cancelled = pick_file(with_stand_in("", 1));
-  EXPECT_EQ(wait_for(cancelled), std::nullopt);
+  EXPECT_EQ(platformtest::wait_for_result(cancelled), std::nullopt);
   auto many = pick_files(with_stand_in("/a.pcap\n/b c.pcap\n", 0));
-  EXPECT_EQ(wait_for(many), (std::vector<std::string>{"/a.pcap", "/b c.pcap"}));
+  EXPECT_EQ(platformtest::wait_for_result(many), (std::vector<std::string>{"/a.pcap", "/b c.pcap"}));
   FileDialog missing = sample_dialog();
   missing.zenity = (dir_ / "no-such-zenity").string();
   auto none = pick_folder(missing);
-  EXPECT_EQ(wait_for(none), std::nullopt);
+  EXPECT_EQ(platformtest::wait_for_result(none), std::nullopt);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 //                                      capture rebuilt, the full session snapshot built (items: packets of the
 //                                      capture); the rule anonymises IPv4 addresses, so it rewrites every IPv4 packet
 //   BM_edit_round_trip_100k_drop_dns   the same with a rule that only marks the DNS packets dropped
-// Counters, in milliseconds per iteration: store_rebuild_ms and each snapshot phase (overview, summary, rules, page,
-// detail, secrets, preflight, inventory, brief), so that a slow phase shows; beside them the open that came
-// before (import, both baselines, first snapshot, total), measured once. The round trip is the edit operations'
-// own frame (store through the rule operations, then build_session_snapshot), taken apart only to time its parts.
+// Counters, in milliseconds per iteration: store_rebuild_ms, the snapshot (snapshot_ms) and its parts: the
+// whole-capture results, computed side by side after the edit (snap_results_ms, and beside it each one's own time:
+// overview, summary, rules, secrets, preflight, inventory), the page, the detail and the brief, so that a slow
+// phase shows; beside them the open that came before (import, both baselines, first snapshot, total), measured
+// once. The round trip is the edit operations' own frame (a new revision of the session's results, the store
+// through the rule operations, then build_session_snapshot), taken apart only to time its parts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,40 +47,45 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap:
 
   SnapshotTimings phases_sum;
   double store_rebuild_sum = 0;
+  double snapshot_sum = 0;
   for (auto _ : bench) {
     const MonotonicTime start = std::chrono::steady_clock::now();
-    if (auto saved = pcap::save_edit_rule(*state.session, rule); !saved) {
+    mark_session_changed(*state.session);
+    if (auto saved = pcap::save_edit_rule(state.session->capture, rule); !saved) {
       return bench.SkipWithError(saved.error().message.c_str());
     }
     store_rebuild_sum += elapsed_ms_since(start);
+    const MonotonicTime snapshot_start = std::chrono::steady_clock::now();
     SnapshotTimings phases;
-    Result<SessionSnapshot> snapshot = build_session_snapshot(state, pcap::PacketFilter{}, 0, kFirstPageRows,
-                                                              PacketSortColumn::EditOrder, false, 1, brief, start,
-                                                              &phases);
+    Result<SessionSnapshot> snapshot = build_session_snapshot(state, default_view(brief, 1), start, &phases);
     if (!snapshot) return bench.SkipWithError(snapshot.error().message.c_str());
+    snapshot_sum += elapsed_ms_since(snapshot_start);
     benchmark::DoNotOptimize(snapshot->elapsed_ms);
-    phases_sum.overview_ms += phases.overview_ms;
-    phases_sum.summary_ms += phases.summary_ms;
-    phases_sum.rules_ms += phases.rules_ms;
+    phases_sum.results_ms += phases.results_ms;
+    phases_sum.results.overview_ms += phases.results.overview_ms;
+    phases_sum.results.summary_ms += phases.results.summary_ms;
+    phases_sum.results.rules_ms += phases.results.rules_ms;
+    phases_sum.results.secrets_ms += phases.results.secrets_ms;
+    phases_sum.results.preflight_ms += phases.results.preflight_ms;
+    phases_sum.results.privacy_ms += phases.results.privacy_ms;
     phases_sum.page_ms += phases.page_ms;
     phases_sum.detail_ms += phases.detail_ms;
-    phases_sum.secrets_ms += phases.secrets_ms;
-    phases_sum.preflight_ms += phases.preflight_ms;
-    phases_sum.inventory_ms += phases.inventory_ms;
     phases_sum.brief_ms += phases.brief_ms;
   }
 
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * packets));
   const auto per_iteration = [](double sum) { return benchmark::Counter(sum, benchmark::Counter::kAvgIterations); };
   bench.counters["store_rebuild_ms"] = per_iteration(store_rebuild_sum);
-  bench.counters["snap_overview_ms"] = per_iteration(phases_sum.overview_ms);
-  bench.counters["snap_summary_ms"] = per_iteration(phases_sum.summary_ms);
-  bench.counters["snap_rules_ms"] = per_iteration(phases_sum.rules_ms);
+  bench.counters["snapshot_ms"] = per_iteration(snapshot_sum);
+  bench.counters["snap_results_ms"] = per_iteration(phases_sum.results_ms);
+  bench.counters["snap_overview_ms"] = per_iteration(phases_sum.results.overview_ms);
+  bench.counters["snap_summary_ms"] = per_iteration(phases_sum.results.summary_ms);
+  bench.counters["snap_rules_ms"] = per_iteration(phases_sum.results.rules_ms);
+  bench.counters["snap_secrets_ms"] = per_iteration(phases_sum.results.secrets_ms);
+  bench.counters["snap_preflight_ms"] = per_iteration(phases_sum.results.preflight_ms);
+  bench.counters["snap_inventory_ms"] = per_iteration(phases_sum.results.privacy_ms);
   bench.counters["snap_page_ms"] = per_iteration(phases_sum.page_ms);
   bench.counters["snap_detail_ms"] = per_iteration(phases_sum.detail_ms);
-  bench.counters["snap_secrets_ms"] = per_iteration(phases_sum.secrets_ms);
-  bench.counters["snap_preflight_ms"] = per_iteration(phases_sum.preflight_ms);
-  bench.counters["snap_inventory_ms"] = per_iteration(phases_sum.inventory_ms);
   bench.counters["snap_brief_ms"] = per_iteration(phases_sum.brief_ms);
   bench.counters["open_import_ms"] = open.import_ms;
   bench.counters["open_baseline_secrets_ms"] = open.baseline_secrets_ms;

@@ -94,7 +94,7 @@ void BM_LiveOverview(benchmark::State& state) {
   for (auto _ : state) {
     auto r = pcap::load_capture_overview(c.whole);
     if (!r) return state.SkipWithError(r.error().text().c_str());
-    benchmark::DoNotOptimize(r->packet_count);
+    benchmark::DoNotOptimize(r->facts.packet_count);
   }
   state.counters["packets"] = static_cast<double>(c.packets);
 }
@@ -154,7 +154,7 @@ struct LiveBenchState {
     auto engine = tindral::system_process_runner().spawn(tindral::SpawnRequest{"sleep", {"600"}});
     if (!engine) std::abort();
     handle.engine_process = std::move(*engine);
-    state.live = std::move(handle);
+    state.live = std::make_unique<tindral::LiveCaptureHandle>(std::move(handle));
     grow(0);
   }
   void grow(std::uint64_t packets) {
@@ -169,7 +169,9 @@ void run_refreshes(benchmark::State& state, pcap::PacketSortColumn sort, bool la
   pcaptest::TempDir folder;
   LiveBenchState live(c, folder.file("indexes"), c.packets - 10 * c.step());
   auto refresh = [&](std::optional<std::uint64_t> last) {
-    return tindral::handle_refresh_live_capture(live.state, {}, std::nullopt, 0, 2000, sort, false, std::nullopt, last);
+    tindral::ViewParams view;
+    view.sort = sort;
+    return tindral::handle_refresh_live_capture(live.state, view, last);
   };
   if (auto first = refresh(std::nullopt); !first) return state.SkipWithError(first.error().text().c_str());
   std::size_t rows = 0;

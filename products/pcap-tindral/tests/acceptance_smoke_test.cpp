@@ -164,7 +164,7 @@ TEST(SmokeScratch, DroppingRemovesTheSessionAndTheFolderEvenWhenAnExceptionEscap
     folder = scratch->folder();
     auto opened = handle_open_sample_incident(scratch->state(), AiBriefOptions{});
     ASSERT_TRUE(opened) << opened.error().text();
-    index_path = scratch->state().session->index_path;
+    index_path = scratch->state().session->capture.index_path;
     ASSERT_TRUE(fs::exists(index_path));
     ASSERT_TRUE(fs::exists(folder / "checkout-incident.pcap"));
     pcaptest::write_file((folder / "verify-left-behind.pcap").string(), "x");

@@ -125,11 +125,11 @@ TEST_F(AiBriefRender, TableOfCases) {
     std::string json_assertions;                // Python on d
   };
   const std::vector<Case> cases{
-      {"1023 bytes", [](Inputs& in) { in.overview.bytes = 1023; }, {"\xC2\xB7 **1023 B** \xC2\xB7"}, {}, ""},
-      {"1 KiB", [](Inputs& in) { in.overview.bytes = 1024; }, {"\xC2\xB7 **1.0 KB** \xC2\xB7"}, {}, ""},
-      {"1.5 KiB", [](Inputs& in) { in.overview.bytes = 1536; }, {"**1.5 KB**"}, {}, ""},
-      {"1 MiB", [](Inputs& in) { in.overview.bytes = 1048576; }, {"**1.00 MB**"}, {}, ""},
-      {"3 MiB", [](Inputs& in) { in.overview.bytes = 3145728; }, {"**3.00 MB**"}, {}, ""},
+      {"1023 bytes", [](Inputs& in) { in.overview.facts.bytes = 1023; }, {"\xC2\xB7 **1023 B** \xC2\xB7"}, {}, ""},
+      {"1 KiB", [](Inputs& in) { in.overview.facts.bytes = 1024; }, {"\xC2\xB7 **1.0 KB** \xC2\xB7"}, {}, ""},
+      {"1.5 KiB", [](Inputs& in) { in.overview.facts.bytes = 1536; }, {"**1.5 KB**"}, {}, ""},
+      {"1 MiB", [](Inputs& in) { in.overview.facts.bytes = 1048576; }, {"**1.00 MB**"}, {}, ""},
+      {"3 MiB", [](Inputs& in) { in.overview.facts.bytes = 3145728; }, {"**3.00 MB**"}, {}, ""},
       {"16 findings",
        [](Inputs& in) {
          for (std::uint64_t i = 1; i <= 16; ++i) in.overview.analysis.findings.push_back(finding(i, i * 2));
@@ -228,7 +228,7 @@ TEST_F(AiBriefRender, TableOfCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Inputs in;
-    in.overview.packet_count = 37;
+    in.overview.facts.packet_count = 37;
     in.overview.analysis.duration_seconds = 2.5;
     in.sample = {row(7, 100, 250'000)};
     c.change(in);
@@ -249,7 +249,7 @@ TEST_F(AiBriefRender, TableOfCases) {
 
 TEST(AiBriefRenderCounts, StatusLineAndDocumentCounts) {
   Inputs in;
-  in.overview.packet_count = 5;
+  in.overview.facts.packet_count = 5;
   in.overview.analysis.duration_seconds = 0.0005;
   in.rules = {rule("a", true), rule("b", true), rule("c", false)};
   in.secrets = scan(4, 2);
@@ -464,7 +464,7 @@ TEST(AiBriefTimestamps, AMicrosecondAndANanosecondCaptureGiveTheSameBriefAndRepo
     auto capture = pcap::index_capture_file(path, path + ".sqlite");
     EXPECT_TRUE(capture) << capture.error().message;
     if (!capture) return made;
-    EXPECT_EQ(capture->timestamp_resolution, resolution);
+    EXPECT_EQ(capture->facts.timestamp_resolution, resolution);
     auto overview = pcap::load_capture_overview(*capture);
     auto secrets = pcap::scan_secrets(*capture, std::nullopt);
     EXPECT_TRUE(overview && secrets);

@@ -2,7 +2,6 @@
 // dialogs, the native dialog built from a request, and a whole save and open through a zenity stand-in.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dialog_request.hpp"
+#include "support/pending_wait.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -142,34 +142,20 @@ class DialogThroughZenity : public pcaptest::TempDirTest {
     d.zenity = script;
     return d;
   }
-  std::vector<std::string> wait_for(platform::PendingResult<std::vector<std::string>> pending) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool woken = false;
-    for (;;) {
-      auto value = pending.poll([&] {
-        std::lock_guard lock(m);
-        woken = true;
-        cv.notify_one();
-      });
-      if (value) return *value;
-      std::unique_lock lock(m);
-      EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return woken; }));
-      woken = false;
-    }
-  }
 };
 
 TEST_F(DialogThroughZenity, SaveAndOpen) {
   const DialogPick save = dialog_request_for_kind(DialogKind::ExportPcap, std::string("/data/caps"), "Branch Office.pcap");
-  auto saved = wait_for(dialog_client_future(pick_one_async(base("/data/caps/chosen.pcap\n", 0), save)));
+  auto saving = dialog_client_future(pick_one_async(base("/data/caps/chosen.pcap\n", 0), save));
+  auto saved = platformtest::wait_for_result(saving);
   EXPECT_EQ(saved, (std::vector<std::string>{"/data/caps/chosen.pcap"}));
   EXPECT_EQ(pcaptest::read_file(dir_.file("args")),
             "--file-selection|--save|--confirm-overwrite|--title=Export Verified PCAP|"
             "--filename=/data/caps/Branch-Office-edited.pcap|--file-filter=Classic PCAP | *.pcap|");
 
   const DialogPick open = dialog_request_for_kind(DialogKind::OpenCapture, std::nullopt, "");
-  auto cancelled = wait_for(dialog_client_future(pick_one_async(base("", 1), open)));
+  auto opening = dialog_client_future(pick_one_async(base("", 1), open));
+  auto cancelled = platformtest::wait_for_result(opening);
   EXPECT_TRUE(cancelled.empty());
   EXPECT_EQ(pcaptest::read_file(dir_.file("args")),
             "--file-selection|--title=Open Packet Capture|--file-filter=Packet Captures | *.cap *.pcap *.pcapng|");

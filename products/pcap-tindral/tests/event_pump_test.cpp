@@ -32,7 +32,7 @@ std::unique_ptr<SessionSnapshot> snapshot_of(std::string name, std::vector<std::
   auto snapshot = std::make_unique<SessionSnapshot>();
   snapshot->session_name = name;
   snapshot->source_path = "/data/" + name;
-  snapshot->source_text = "/data/" + name;
+  snapshot->facts.source_text = "/data/" + name;
   snapshot->facts.packet_count = rows.size();
   for (std::int64_t n : rows) snapshot->page.rows.push_back(row(n));
   snapshot->page.total = static_cast<std::int64_t>(rows.size());
@@ -153,7 +153,7 @@ TEST_F(EventPumpTest, ASnapshotSelectsRecordsTheCaptureAndRepeatsTheSearch) {
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->text, "GET");
   EXPECT_TRUE(search->case_sensitive);
-  EXPECT_EQ(search->selected, 3u);
+  EXPECT_EQ(search->view.selected, 3u);
   EXPECT_EQ(search->ticket, (RequestTicket{1, 1}));
 
   // The example capture writes nothing.

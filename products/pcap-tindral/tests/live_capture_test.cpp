@@ -1,6 +1,8 @@
 // Live capture: the interface list from a fake sysfs, the engine arguments, the writer loop on a pipe fed by
 // the test, the start and stop decisions through a recording runner with stand-in programs, and real
 // captures with tcpdump (and dumpcap) on the loopback interface, directly and through the capture relay.
+//
+// Sections: Interfaces · Arguments and names · Writer loop · Start and stop through stand-in programs · The relay · Real captures on the loopback interface.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -33,7 +35,7 @@ using namespace livetest;
 // A little-endian microsecond pcap header (snaplen 65535, Ethernet), as printf octal escapes.
 const char* kShHeader = R"(printf '\324\303\262\241\002\000\004\000\000\000\000\000\000\000\000\000\377\377\000\000\001\000\000\000')";
 
-// ---- interfaces -----------------------------------------------------------------------------------------
+// [SECTION] Interfaces
 
 class LiveInterfaces : public pcaptest::TempDirTest {};
 
@@ -65,7 +67,7 @@ TEST_F(LiveInterfaces, SortedLabelsFromSysfs) {
   EXPECT_EQ(list_capture_interfaces(sys), (std::vector<CaptureInterface>{{"any", "any", true, false}}));
 }
 
-// ---- arguments and names --------------------------------------------------------------------------------
+// [SECTION] Arguments and names
 
 TEST(LiveArguments, EngineArgumentVectors) {
   using V = std::vector<std::string>;
@@ -90,7 +92,7 @@ TEST(LiveArguments, CaptureFileNameReplacesSlashes) {
   EXPECT_EQ(fs::path(path).parent_path(), "/idx");
 }
 
-// ---- writer loop ----------------------------------------------------------------------------------------
+// [SECTION] Writer loop
 
 class LiveWriter : public pcaptest::TempDirTest {
  protected:
@@ -172,7 +174,7 @@ TEST_F(LiveWriter, StreamEdgesStopAtTheLastWholeRecord) {
   }
 }
 
-// ---- start and stop through stand-in programs -----------------------------------------------------------
+// [SECTION] Start and stop through stand-in programs
 
 class LiveStart : public pcaptest::TempDirTest {
  protected:
@@ -389,7 +391,7 @@ TEST_F(LiveStart, OversizedRecordClosesTheStream) {
   EXPECT_EQ(fs::file_size(capture_), 24u);
 }
 
-// ---- the relay ------------------------------------------------------------------------------------------
+// [SECTION] The relay
 
 TEST(LiveRelay, RefusesAnEngineOutsideTheSystemPaths) {
   pcaptest::TempDir dir;
@@ -430,7 +432,7 @@ TEST(LiveRelay, PassesOnOnlyCaptureCommandLines) {
   }
 }
 
-// ---- real captures on the loopback interface ------------------------------------------------------------
+// [SECTION] Real captures on the loopback interface
 
 class LiveLoopback : public LoopbackCaptureTest {
  protected:

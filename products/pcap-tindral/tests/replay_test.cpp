@@ -1,5 +1,7 @@
 // Packet replay: labels and payloads, the schedule, the speed label, and real replays to UDP receivers and
 // TCP listeners on 127.0.0.1 and ::1 that the test starts (nothing is sent anywhere else).
+//
+// Sections: Packets · Listeners on the loopback addresses · Labels and payloads · Schedule and speed label · Replays.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,7 +23,7 @@ using namespace tindral;
 using namespace std::chrono_literals;
 using pcaptest::bytes_of;
 
-// ---- packets --------------------------------------------------------------------------------------------
+// [SECTION] Packets
 
 ReplayPacket packet(pcaptest::ByteBuffer ip, std::uint64_t number, std::uint32_t sec = 0, std::uint32_t frac = 0) {
   return ReplayPacket{static_cast<std::int64_t>(number), sec, frac, 1, pcaptest::ethernet(ip, ip.at(0) >> 4 == 6 ? 0x86DD : 0x0800)};
@@ -40,7 +42,7 @@ ReplayPacket tcp4(std::string_view payload, std::uint64_t number = 1, std::uint1
                 number);
 }
 
-// ---- listeners on the loopback addresses ----------------------------------------------------------------
+// [SECTION] Listeners on the loopback addresses
 
 struct Socket {
   int fd = -1;
@@ -135,7 +137,7 @@ ReplayOptions unpaced(std::string target, ReplayMode mode = ReplayMode::Udp, std
   return o;
 }
 
-// ---- labels and payloads --------------------------------------------------------------------------------
+// [SECTION] Labels and payloads
 
 TEST(ReplayLabel, ProtocolLabelsAndPayloads) {
   struct Case {
@@ -184,7 +186,7 @@ TEST(ReplayLabel, ProtocolLabelsAndPayloads) {
   }
 }
 
-// ---- schedule and speed label ---------------------------------------------------------------------------
+// [SECTION] Schedule and speed label
 
 TEST(ReplaySchedule, GapsAreDividedByTheSpeedAndCapped) {
   const std::vector<ReplayPacket> ten_apart{udp4("a", 1, 9, 100), udp4("b", 2, 9, 110)};
@@ -226,7 +228,7 @@ TEST(ReplaySpeed, Labels) {
   EXPECT_EQ(format_replay_speed(true, 3), "Max");
 }
 
-// ---- replays --------------------------------------------------------------------------------------------
+// [SECTION] Replays
 
 TEST(Replay, UdpDatagramsAreExactlyThePayloads) {
   for (const bool v6 : {false, true}) {

@@ -64,7 +64,7 @@ pcap::SecretsScanReport scan(std::uint64_t ipv4, std::uint64_t undecodable) {
 
 ReviewReportFacts busy_facts() {
   ReviewReportFacts facts;
-  facts.overview.source_text = "/srv/captures/checkout-incident.pcap";
+  facts.overview.facts.source_text = "/srv/captures/checkout-incident.pcap";
   facts.overview.analysis.duration_seconds = 2.5;
   for (std::uint64_t i = 1; i <= 31; ++i) {
     pcap::CaptureFinding finding;
@@ -142,7 +142,7 @@ TEST(ReviewReportCompose, BusyScopeBlockByBlock) {
 
 TEST(ReviewReportCompose, EmptyFilteredScope) {
   ReviewReportFacts facts;
-  facts.overview.source_text = "/";
+  facts.overview.facts.source_text = "/";
   facts.preflight.subset = true;
   facts.after = scan(0, 3);
   pcap::PcapEditRule disabled;

@@ -1,6 +1,8 @@
 // The edit operations on the example capture, through the channels: rules applied, previewed, toggled, removed
 // and replaced, the recipe presets, marks, hand-edited bytes, timestamps, find and replace and field edits,
 // with their refusals storing nothing.
+//
+// Sections: Rules · Recipe presets · Marks and bytes · Find and replace · Timestamps · Field edits · No capture.
 #include <cmath>
 #include <limits>
 
@@ -98,13 +100,13 @@ class WorkerEdits : public ::testing::Test {
   pcap::IndexedCapture index_;
 };
 
-// ---- rules --------------------------------------------------------------------------------------------------
+// [SECTION] Rules
 
 TEST_F(WorkerEdits, ARuleIsAppliedToggledAndRemovedWithTheRequestsSelection) {
   requests::ApplyRule apply;
   apply.rule = rule_of(pcap::action::DropMatching{}, "drop-dns");
   apply.rule.filter.protocol = "DNS";
-  apply.selected = 3;
+  apply.view.selected = 3;
   auto applied = snapshot_of(worker_->ask(apply));
   ASSERT_NE(applied, nullptr);
   ASSERT_EQ(applied->rules.size(), 1u);
@@ -178,7 +180,7 @@ TEST_F(WorkerEdits, AnInvalidRuleIsRefusedAndNothingIsStored) {
                   {{"NaN delay", apply, "insert delay requires a finite delay in seconds"}});
 }
 
-// ---- recipe presets -----------------------------------------------------------------------------------------
+// [SECTION] Recipe presets
 
 TEST_F(WorkerEdits, TheVendorPresetAnswersItsSevenRulesWithTheDefaultPrefix) {
   requests::ApplyRecipePreset preset;
@@ -269,7 +271,7 @@ TEST_F(WorkerEdits, ARuleListFromTheAnalysisThatFailsLeavesTheOldRules) {
   EXPECT_EQ(pcaptest::query_value(index_, "select sum(length(edited_payload)) from packets"), edited_bytes);
 }
 
-// ---- marks and bytes ----------------------------------------------------------------------------------------
+// [SECTION] Marks and bytes
 
 TEST_F(WorkerEdits, AMarkSelectsThePacketAndAnUnknownPacketIsRefused) {
   requests::SetPacketMark mark;
@@ -327,7 +329,7 @@ TEST_F(WorkerEdits, BadHexTextsAndUnknownPacketsStoreNothing) {
   expect_refusals("Could not reset packet bytes", {{"unknown packet", reset, "packet 9999 not found"}});
 }
 
-// ---- find and replace ---------------------------------------------------------------------------------------
+// [SECTION] Find and replace
 
 TEST_F(WorkerEdits, AReplacementChangesThePacketAndSelectsIt) {
   const std::uint64_t post = first_post(*opened_);
@@ -394,7 +396,7 @@ TEST_F(WorkerEdits, AReplacementThatFindsNothingFailsAndStoresNothing) {
                    {"bad hex replacement", replace(true, "00", "0g"), "hex payload contains a non-hex byte"}});
 }
 
-// ---- timestamps ---------------------------------------------------------------------------------------------
+// [SECTION] Timestamps
 
 TEST_F(WorkerEdits, NormalisingTimestampsMovesTheFirstPacketToZero) {
   requests::EditTimestamps edit;
@@ -428,7 +430,7 @@ TEST_F(WorkerEdits, NonFiniteTimestampParametersAreRefusedWithNothingStored) {
         "timestamp seconds must be finite"}});
 }
 
-// ---- field edits --------------------------------------------------------------------------------------------
+// [SECTION] Field edits
 
 TEST_F(WorkerEdits, FieldEditsWriteThePacketAndBlankOnesStillAnswer) {
   requests::ApplyFieldEdits blank;
@@ -456,7 +458,7 @@ TEST_F(WorkerEdits, FieldEditsWriteThePacketAndBlankOnesStillAnswer) {
   expect_refusals("Could not apply field edits", {{"short MAC", bad, "MAC address must contain 6 bytes"}});
 }
 
-// ---- no capture ---------------------------------------------------------------------------------------------
+// [SECTION] No capture
 
 TEST(WorkerEditsWithoutCapture, EveryEditKindIsRefusedWithItsTitle) {
   pcaptest::TempDir dir;

@@ -2,6 +2,8 @@
 // export with its manifest beside it (checked with capinfos, tshark, sha256sum and python3), the manifest of
 // a trial export, the AI brief file, the review report, recipes saved and loaded, the one guard that keeps
 // every output off the session's files, and the status notice of an export.
+//
+// Sections: The capture export · The manifest of a trial export · The AI brief and the review report · The guard of every output · Recipes · The export notice.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -60,7 +62,7 @@ class WorkerExport : public ::testing::Test {
   WorkerDispatcher probe() {
     return [this](WorkerState& state, WorkerRequest request) {
       WorkerEvent event = dispatch_request(state, std::move(request));
-      session_ = state.session;
+      if (state.session) session_ = state.session->capture;
       return event;
     };
   }
@@ -87,7 +89,7 @@ events::OperationFailed expect_failure(WorkerEvent event, const std::string& tit
   return *failed;
 }
 
-// ---- the capture export -----------------------------------------------------------------------------------
+// [SECTION] The capture export
 
 TEST_F(WorkerExport, AnExportWithTheManifestFlagWritesPcapngAndItsManifestBeside) {
   requests::ExportCapture request;
@@ -168,7 +170,7 @@ TEST_F(WorkerExport, AnExportOverTheSourceCaptureFailsAndLeavesItUnchanged) {
   EXPECT_FALSE(fs::exists(session_->source_path.parent_path() / "checkout-incident.manifest.json"));
 }
 
-// ---- the manifest of a trial export -----------------------------------------------------------------------
+// [SECTION] The manifest of a trial export
 
 TEST_F(WorkerExport, AManifestOnItsOwnNamesItsTrialFileAndLeavesNoTrialFileBehind) {
   requests::ExportManifest request;
@@ -194,7 +196,7 @@ TEST_F(WorkerExport, AManifestThatCannotBeWrittenStillRemovesItsTrialFile) {
   EXPECT_TRUE(fs::is_empty(out_ / "a-folder"));
 }
 
-// ---- the AI brief and the review report --------------------------------------------------------------------
+// [SECTION] The AI brief and the review report
 
 TEST_F(WorkerExport, TheAiBriefIsGeneratedAndSavedInEitherForm) {
   requests::GenerateAiBrief generate;
@@ -236,7 +238,7 @@ TEST_F(WorkerExport, TheReviewReportIsAPdfThatQpdfAccepts) {
   EXPECT_NE(text.find("checkout-incident.pcap"), std::string::npos);
 }
 
-// ---- the guard of every output ------------------------------------------------------------------------------
+// [SECTION] The guard of every output
 
 TEST_F(WorkerExport, NoOutputMayOverwriteTheSessionsFiles) {
   const fs::path source = session_->source_path;
@@ -305,7 +307,7 @@ TEST_F(WorkerExport, NoOutputMayOverwriteTheSessionsFiles) {
   }
 }
 
-// ---- recipes ------------------------------------------------------------------------------------------------
+// [SECTION] Recipes
 
 TEST_F(WorkerExport, ASavedRecipeLoadsBackToTheSameRules) {
   WorkerEvent preset = worker_.ask(requests::ApplyRecipePreset{});  // Vendor
@@ -353,7 +355,7 @@ TEST_F(WorkerExport, ASavedRecipeLoadsBackToTheSameRules) {
   EXPECT_EQ(untimed(stored_rules()), untimed(recipe.rules));
 }
 
-// ---- the export notice --------------------------------------------------------------------------------------
+// [SECTION] The export notice
 
 TEST(WorkerExportNotice, TheNoticeSaysWhetherAndHowTheExportVerified) {
   pcap::VerificationReport clean;

@@ -2,6 +2,8 @@
 // a FIFO the test writes to (waiting update, first index, appended and full mode, focus, stop, exit reasons),
 // real captures with tcpdump and dumpcap on lo through the worker, and replays of an opened capture to a UDP
 // receiver on 127.0.0.1 that the test starts.
+//
+// Sections: Frames · The stand-in engine · Real captures on lo through the worker · Replay through the worker.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,7 +29,7 @@ using namespace tindral;
 using namespace livetest;
 namespace fs = std::filesystem;
 
-// ---- frames -----------------------------------------------------------------------------------------------
+// [SECTION] Frames
 
 std::string as_text(const pcaptest::ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -51,19 +53,7 @@ std::string live_record(std::uint32_t i) {
   return pcaptest::classic_pcap_record({}, 1700000000 + i, 0, as_text(frame));
 }
 
-// The view a refresh is asked for, with the defaults of a plain table.
-struct View {
-  pcap::PacketFilter filter{};
-  std::optional<SearchQuery> search{};
-  std::uint64_t offset = 0;
-  std::uint64_t limit = 2000;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected{};
-  std::optional<std::uint64_t> last_shown{};
-};
-
-// ---- the stand-in engine ----------------------------------------------------------------------------------
+// [SECTION] The stand-in engine
 
 // An engine that copies a FIFO to its standard output: the test decides when the header and each record
 // arrive, and closing the FIFO ends the engine with exit status 0. The permission check sees root, so the
@@ -104,9 +94,8 @@ class LiveOps : public pcaptest::TempDirTest {
     feed(pcaptest::classic_pcap_header({}));
     ASSERT_TRUE(wait_until([&] { return state_.live->shared->bytes_written.load() == 24; }));
   }
-  Result<LiveCaptureUpdate> refresh(const View& v = {}) {
-    return handle_refresh_live_capture(state_, v.filter, v.search, v.offset, v.limit, v.sort, v.descending,
-                                       v.selected, v.last_shown);
+  Result<LiveCaptureUpdate> refresh(const ViewParams& view = {}, std::optional<std::uint64_t> last_shown = {}) {
+    return handle_refresh_live_capture(state_, view, last_shown);
   }
   static std::vector<std::int64_t> numbers(const std::vector<pcap::PacketListRow>& rows) {
     std::vector<std::int64_t> out;
@@ -162,19 +151,19 @@ TEST_F(LiveOps, StartThenTheWaitingUpdateCreatesNoIndexUntilTheHeaderIsThere) {
   auto first = refresh({.limit = 0});
   ASSERT_TRUE(first) << first.error().text();
   ASSERT_TRUE(state_.session);
-  EXPECT_EQ(state_.live_indexed, 24u);
+  EXPECT_EQ(state_.session->live_indexed, 24u);
   ASSERT_TRUE(first->page);
   EXPECT_EQ(first->page->limit, 1u);  // a limit of 0 on 0 packets reads one row
   EXPECT_TRUE(first->page->rows.empty());
   EXPECT_EQ(first->total, 0u);
   ASSERT_TRUE(first->capture);
-  EXPECT_EQ(first->capture->facts.packet_count, 0u);
+  EXPECT_EQ(first->capture->packet_count, 0u);
   EXPECT_TRUE(first->overview && first->summary);
   EXPECT_FALSE(first->focus_detail);
   const auto scratch = workertest::scratch_files(state_.index_dir);
   ASSERT_FALSE(scratch.empty());
-  EXPECT_EQ(file_mode(state_.session->index_path.string()), 0600u);
-  const std::string wal = state_.session->index_path.string() + "-wal";
+  EXPECT_EQ(file_mode(state_.session->capture.index_path.string()), 0600u);
+  const std::string wal = state_.session->capture.index_path.string() + "-wal";
   if (fs::exists(wal)) {
     EXPECT_EQ(file_mode(wal), 0600u);
   }
@@ -196,7 +185,7 @@ TEST_F(LiveOps, AppendedRowsFollowTheLastShownPacketAndFocusOnlyWithoutASelectio
   EXPECT_EQ(full->status.packets, 5u);
 
   feed_records(6, 9);
-  auto appended = refresh({.last_shown = 5});
+  auto appended = refresh({}, 5);
   ASSERT_TRUE(appended) << appended.error().text();
   EXPECT_FALSE(appended->page);
   ASSERT_TRUE(appended->appended_rows);
@@ -205,16 +194,16 @@ TEST_F(LiveOps, AppendedRowsFollowTheLastShownPacketAndFocusOnlyWithoutASelectio
   ASSERT_TRUE(appended->focus_detail);
   EXPECT_EQ(appended->focus_detail->row.packet_number, 6);
   ASSERT_TRUE(appended->capture);
-  EXPECT_EQ(appended->capture->facts.packet_count, 8u);
+  EXPECT_EQ(appended->capture->packet_count, 8u);
   EXPECT_EQ(appended->capture->source_text, state_.live->capture_path);
 
   // Nothing new: no rows, no focus. A selection: never a focus.
-  auto idle = refresh({.last_shown = 8});
+  auto idle = refresh({}, 8);
   ASSERT_TRUE(idle);
   EXPECT_TRUE(idle->appended_rows && idle->appended_rows->empty());
   EXPECT_FALSE(idle->focus_detail || idle->focus_fields);
   feed_records(9, 10);
-  auto selected = refresh({.selected = 2, .last_shown = 8});
+  auto selected = refresh({.selected = 2}, 8);
   ASSERT_TRUE(selected);
   EXPECT_EQ(numbers(*selected->appended_rows), (std::vector<std::int64_t>{9}));
   EXPECT_FALSE(selected->focus_detail || selected->focus_fields);
@@ -231,20 +220,20 @@ TEST_F(LiveOps, SortedFilteredOrSearchedViewsGetAPageFromRowZero) {
   udp.protocol = "UDP";
   struct Case {
     const char* name;
-    View view;
+    ViewParams view;
     std::vector<std::int64_t> rows;
   };
   // Packets 3, 6 and 9 are TCP, the others UDP.
   const std::vector<Case> cases{
-      {"sorted by protocol", {.offset = 4, .limit = 2, .sort = PacketSortColumn::Protocol, .last_shown = 9},
+      {"sorted by protocol", {.offset = 4, .limit = 2, .sort = PacketSortColumn::Protocol},
        {3, 6, 9, 1, 2, 4, 5, 7, 8}},
-      {"descending", {.offset = 7, .limit = 3, .descending = true, .last_shown = 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
-      {"filtered", {.filter = udp, .offset = 3, .last_shown = 9}, {1, 2, 4, 5, 7, 8}},
-      {"searched", {.search = SearchQuery{"live 7", false, false}, .offset = 2, .last_shown = 9}, {7}},
+      {"descending", {.offset = 7, .limit = 3, .descending = true}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"filtered", {.filter = udp, .offset = 3}, {1, 2, 4, 5, 7, 8}},
+      {"searched", {.search = SearchQuery{"live 7", false, false}, .offset = 2}, {7}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto update = refresh(c.view);
+    auto update = refresh(c.view, 9);
     ASSERT_TRUE(update) << update.error().text();
     EXPECT_FALSE(update->appended_rows);
     ASSERT_TRUE(update->page);
@@ -255,7 +244,7 @@ TEST_F(LiveOps, SortedFilteredOrSearchedViewsGetAPageFromRowZero) {
     EXPECT_EQ(update->focus_detail->row.packet_number, c.rows.front());
   }
   // A search of blanks is no search: the plain view appends.
-  auto blank = refresh({.search = SearchQuery{"  ", false, false}, .last_shown = 9});
+  auto blank = refresh({.search = SearchQuery{"  ", false, false}}, 9);
   ASSERT_TRUE(blank);
   EXPECT_TRUE(blank->appended_rows);
 }
@@ -298,16 +287,20 @@ TEST_F(LiveOps, StopAfterRefreshesIndexesTheRestIntoTheSameSession) {
   feed_header();
   feed_records(1, 4);
   ASSERT_TRUE(refresh());
-  const fs::path index = state_.session->index_path;
+  const fs::path index = state_.session->capture.index_path;
   feed_records(4, 7);
   auto snapshot = handle_stop_live_capture(state_, {});
   ASSERT_TRUE(snapshot) << snapshot.error().text();
-  EXPECT_EQ(state_.session->index_path, index);
+  EXPECT_EQ(state_.session->capture.index_path, index);
   EXPECT_EQ(snapshot->facts.packet_count, 6u);
   EXPECT_EQ(snapshot->session_name, fs::path(*status->capture_path).filename().string());
   EXPECT_EQ(state_.session_name, snapshot->session_name);
   EXPECT_EQ(snapshot->baseline_secrets.packets_scanned, 6u);
-  EXPECT_TRUE(state_.baseline_privacy);
+  EXPECT_TRUE(state_.session->baseline_privacy);
+  // The baselines are the snapshot's own scans: each ran once over the whole capture (and once at the refresh
+  // for the overview and the summary).
+  EXPECT_EQ(snapshot->secrets, snapshot->baseline_secrets);
+  EXPECT_EQ(state_.session->computed, (ResultComputations{1, 1, 2, 2, 1, 1}));
   // Afterwards the refresh answers the empty status with the session's file.
   auto empty = refresh();
   ASSERT_TRUE(empty);
@@ -333,13 +326,13 @@ TEST_F(LiveOps, AfterTheEngineEndedOneRefreshFailsWithTheReasonAndTheNextAnswers
   EXPECT_FALSE(state_.live);
   // The session stays open with every record the engine wrote, the last one included.
   ASSERT_TRUE(state_.session);
-  EXPECT_EQ(state_.session->packet_count, 3u);
+  EXPECT_EQ(state_.session->capture.facts.packet_count, 3u);
 
-  auto empty = refresh({.last_shown = 3});
+  auto empty = refresh({}, 3);
   ASSERT_TRUE(empty) << empty.error().text();
   EXPECT_EQ(empty->status, LiveCaptureStatus{});
   EXPECT_EQ(empty->session_name, "Live · eth0");
-  EXPECT_EQ(empty->capture_path, state_.session->source_path);
+  EXPECT_EQ(empty->capture_path, state_.session->capture.source_path);
   EXPECT_EQ(empty->elapsed_ms, 0.0);
   EXPECT_FALSE(empty->total || empty->summary || empty->capture || empty->overview || empty->page ||
                empty->appended_rows || empty->focus_detail || empty->focus_fields);
@@ -363,7 +356,7 @@ TEST_F(LiveOps, FailedStartLeavesNoCaptureAndNoSession) {
   EXPECT_TRUE(empty->capture_path.empty());
 }
 
-// ---- real captures on lo through the worker ---------------------------------------------------------------
+// [SECTION] Real captures on lo through the worker
 
 class WorkerLiveLoopback : public LoopbackCaptureTest {
  protected:
@@ -401,8 +394,7 @@ class WorkerLiveLoopback : public LoopbackCaptureTest {
       sink.send_numbered(k);
       std::optional<std::uint64_t> total;
       EXPECT_TRUE(wait_until([&] {
-        auto update = handle_refresh_live_capture(state, {}, std::nullopt, 0, 2000, PacketSortColumn::EditOrder,
-                                                  false, std::nullopt, std::nullopt);
+        auto update = handle_refresh_live_capture(state, ViewParams{}, std::nullopt);
         EXPECT_TRUE(update) << update.error().text();
         if (update) total = update->total;
         return update && total == std::uint64_t(k);
@@ -468,7 +460,7 @@ TEST_F(WorkerLiveLoopback, StartRefreshAndStopThroughTheWorkerThread) {
   EXPECT_EQ(session->snapshot->facts.packet_count, 4u);
 }
 
-// ---- replay through the worker ----------------------------------------------------------------------------
+// [SECTION] Replay through the worker
 
 class WorkerReplay : public pcaptest::TempDirTest {
  protected:

@@ -1,5 +1,7 @@
 // The worker thread and its protocol, driven through the two channels: one event per request with its ticket,
 // the failure barrier, back-pressure on the event channel, the end of the loop and the thread's name.
+//
+// Sections: Vocabulary · One event per kind on a fresh worker · Failure barrier · Back-pressure · End of the loop.
 #include <pthread.h>
 
 #include <chrono>
@@ -16,7 +18,7 @@ namespace {
 using namespace workertest;
 using namespace std::chrono_literals;
 
-// ---- vocabulary -------------------------------------------------------------------------------------------
+// [SECTION] Vocabulary
 
 TEST(WorkerProtocol, KindNumbersFollowTheProtocolOrder) {
   static_assert(request_kind_v<requests::OpenSampleIncident> == 0);
@@ -58,7 +60,7 @@ TEST(WorkerProtocol, WrappersCarryTheTicketAndTheTitles) {
   EXPECT_NE(u->snapshot, nullptr);
 }
 
-// ---- one event per kind on a fresh worker ----------------------------------------------------------------
+// [SECTION] One event per kind on a fresh worker
 
 // One row per request kind: the request, the kind of its answer, and for a failure its title and detail.
 // An empty detail accepts any text (operations that are still stubs answer their own).
@@ -117,7 +119,14 @@ std::vector<KindRow> fresh_worker_rows() {
        },
        kFailed, "Could not load recipe", "No such file or directory (os error 2)"},
       {"ListInterfaces", request_of<requests::ListInterfaces>(), event_kind_v<events::InterfacesListed>, "", ""},
-      {"StartLiveCapture", request_of<requests::StartLiveCapture>(), kFailed, "Live capture unavailable", ""},
+      // A file where the index folder belongs fails the start before any engine runs, so the answer does not
+      // hang on how soon a real engine gives up on an unusable interface.
+      {"StartLiveCapture",
+       [](const fs::path& dir) {
+         pcaptest::write_file((dir / "indexes").string(), "not a folder");
+         return WorkerRequest(requests::StartLiveCapture{{}, "lo", "", false});
+       },
+       kFailed, "Live capture unavailable", "Not a directory (os error 20)"},
       {"RefreshLiveCapture", request_of<requests::RefreshLiveCapture>(), event_kind_v<events::LiveCaptureRefreshed>,
        "", ""},
       {"StopLiveCapture", request_of<requests::StopLiveCapture>(), kFailed, "Live capture stopped without packets", ""},
@@ -161,7 +170,7 @@ TEST(WorkerProtocol, EveryKindOnAFreshWorkerAnswersOneEventWithItsTicket) {
   }
 }
 
-// ---- failure barrier ---------------------------------------------------------------------------------------
+// [SECTION] Failure barrier
 
 TEST(WorkerProtocol, AThrowingOperationGivesOneWorkerErrorAndTheNextRequestIsServed) {
   pcaptest::TempDir dir;
@@ -189,7 +198,7 @@ TEST(WorkerProtocol, AThrowingOperationGivesOneWorkerErrorAndTheNextRequestIsSer
   EXPECT_EQ(calls, 4);
 }
 
-// ---- back-pressure -----------------------------------------------------------------------------------------
+// [SECTION] Back-pressure
 
 TEST(WorkerProtocol, WithSixteenUnreadEventsTheWorkerBlocksOnTheSeventeenthSend) {
   pcaptest::TempDir dir;
@@ -213,7 +222,7 @@ TEST(WorkerProtocol, WithSixteenUnreadEventsTheWorkerBlocksOnTheSeventeenthSend)
   for (std::uint64_t id = 2; id <= 17; ++id) EXPECT_EQ(event_ticket(worker.receive()).request_id, id);
 }
 
-// ---- end of the loop ---------------------------------------------------------------------------------------
+// [SECTION] End of the loop
 
 TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessionFiles) {
   pcaptest::TempDir dir;
@@ -223,7 +232,7 @@ TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessi
   WorkerHarness worker(index_dir, [&index_path](WorkerState& state, WorkerRequest request) {
     WorkerEvent event = dispatch_request(state, std::move(request));
     if (state.session && index_path.empty()) {
-      index_path = state.session->index_path;
+      index_path = state.session->capture.index_path;
       pcaptest::write_file(index_path.string() + "-wal", "w");
       pcaptest::write_file(index_path.string() + "-shm", "s");
     }
@@ -231,7 +240,7 @@ TEST(WorkerProtocol, DroppingTheSenderLetsQueuedRequestsFinishAndRemovesTheSessi
   });
   worker.send(requests::OpenSampleIncident{});
   requests::QueryPackets query;
-  query.limit = 5;
+  query.view.limit = 5;
   worker.send(query);
   worker.send(requests::InspectPacket{{}, 3});
   worker.requests().close();

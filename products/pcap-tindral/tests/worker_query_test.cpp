@@ -46,11 +46,11 @@ TEST_F(WorkerQuery, InspectingAPacketBeyondTheCaptureFailsWithTheStoresText) {
 
 TEST_F(WorkerQuery, AQuerySelectsTheWantedPacketOnlyWhenItIsOnThePage) {
   requests::QueryPackets query;
-  query.offset = 10;
-  query.limit = 5;
+  query.view.offset = 10;
+  query.view.limit = 5;
   for (const auto& [wanted, expected] : std::vector<std::pair<std::optional<std::uint64_t>, std::int64_t>>{
            {1, -1}, {13, 13}, {std::nullopt, -1}}) {
-    query.selected = wanted;
+    query.view.selected = wanted;
     WorkerEvent event = worker_->ask(query);
     auto* queried = as<events::PacketsQueried>(event);
     ASSERT_NE(queried, nullptr);
@@ -67,7 +67,7 @@ TEST_F(WorkerQuery, AQuerySelectsTheWantedPacketOnlyWhenItIsOnThePage) {
 
 TEST_F(WorkerQuery, AQueryWithASearchReadsOnlyTheMatchedPackets) {
   requests::QueryPackets query;
-  query.search = SearchQuery{"POST ", false, true};
+  query.view.search = SearchQuery{"POST ", false, true};
   WorkerEvent event = worker_->ask(query);
   auto* queried = as<events::PacketsQueried>(event);
   ASSERT_NE(queried, nullptr);
@@ -78,8 +78,8 @@ TEST_F(WorkerQuery, AQueryWithASearchReadsOnlyTheMatchedPackets) {
         << row.packet_number;
   }
   // A filter that selects nothing gives an empty page and no selection.
-  query.search.reset();
-  query.filter.protocol = "NO-SUCH-PROTOCOL";
+  query.view.search.reset();
+  query.view.filter.protocol = "NO-SUCH-PROTOCOL";
   WorkerEvent empty = worker_->ask(query);
   auto* none = as<events::PacketsQueried>(empty);
   ASSERT_NE(none, nullptr);
@@ -92,7 +92,7 @@ TEST_F(WorkerQuery, AQueryWithASearchReadsOnlyTheMatchedPackets) {
 TEST_F(WorkerQuery, ABlankSearchActsAsNone) {
   requests::SearchPackets search;
   search.text = "  \t ";
-  search.selected = 3;
+  search.view.selected = 3;
   WorkerEvent event = worker_->ask(search);
   auto* completed = as<events::SearchCompleted>(event);
   ASSERT_NE(completed, nullptr);
@@ -107,7 +107,7 @@ TEST_F(WorkerQuery, ABlankSearchActsAsNone) {
 TEST_F(WorkerQuery, AHitOnThePageWinsTheSelection) {
   requests::SearchPackets search;
   search.text = "post /v1/checkout";  // case-insensitive by default
-  search.selected = 1;
+  search.view.selected = 1;
   WorkerEvent event = worker_->ask(search);
   auto* completed = as<events::SearchCompleted>(event);
   ASSERT_NE(completed, nullptr);
@@ -133,9 +133,9 @@ TEST_F(WorkerQuery, AHitOnThePageWinsTheSelection) {
 
   // When the first hit lies beyond the page, the wanted packet is kept by the usual rule.
   search.case_sensitive = false;
-  search.offset = 0;
-  search.limit = 1;
-  search.descending = true;
+  search.view.offset = 0;
+  search.view.limit = 1;
+  search.view.descending = true;
   WorkerEvent last = worker_->ask(search);
   auto* tail = as<events::SearchCompleted>(last);
   ASSERT_NE(tail, nullptr);
@@ -146,15 +146,15 @@ TEST_F(WorkerQuery, AHitOnThePageWinsTheSelection) {
 
 TEST_F(WorkerQuery, LoadingMoreRowsReadsOnlyRows) {
   requests::LoadMorePackets more;
-  more.offset = 30;
-  more.limit = 0;
+  more.view.offset = 30;
+  more.view.limit = 0;
   WorkerEvent event = worker_->ask(more);
   auto* loaded = as<events::MorePacketsLoaded>(event);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->rows.size(), 1u);
   EXPECT_EQ(loaded->total, 37u);
 
-  more.limit = 100;
+  more.view.limit = 100;
   WorkerEvent rest = worker_->ask(more);
   auto* tail = as<events::MorePacketsLoaded>(rest);
   ASSERT_NE(tail, nullptr);

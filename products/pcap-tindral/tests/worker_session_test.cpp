@@ -23,8 +23,8 @@ struct StateProbe {
     return [this](WorkerState& state, WorkerRequest request) {
       WorkerEvent event = dispatch_request(state, std::move(request));
       session_name = state.session_name;
-      index_path = state.session ? state.session->index_path : fs::path{};
-      is_sample = state.is_sample;
+      index_path = state.session ? state.session->capture.index_path : fs::path{};
+      is_sample = state.session && state.session->is_sample;
       return event;
     };
   }
@@ -47,7 +47,7 @@ TEST(WorkerSession, TheSampleIncidentOpensWithThirtySevenPacketsFocusedOnTheFirs
   EXPECT_EQ(snapshot.session_name, "checkout-incident.pcap");
   EXPECT_TRUE(snapshot.is_sample);
   EXPECT_EQ(snapshot.facts.packet_count, 37u);
-  EXPECT_EQ(snapshot.overview.packet_count, 37u);
+  EXPECT_EQ(snapshot.overview.facts.packet_count, 37u);
   ASSERT_EQ(snapshot.page.rows.size(), 37u);
   EXPECT_EQ(snapshot.page.total, 37);
   EXPECT_EQ(snapshot.source_path, dir.path() / "indexes" / "checkout-incident.pcap");
@@ -193,8 +193,15 @@ TEST(WorkerSession, TheIndexFolderIsPrivateAndSoAreTheScratchFiles) {
 TEST(WorkerSession, TheSnapshotFollowsTheViewAndAnEmptyPageHasNoSelection) {
   pcaptest::TempDir dir;
   WorkerState state = new_worker_state(dir.path() / "indexes");
-  EXPECT_EQ(build_session_snapshot(state, {}, 0, 10, PacketSortColumn::EditOrder, false, std::nullopt, {},
-                                   std::chrono::steady_clock::now())
+  const auto view = [](pcap::PacketFilter filter, std::uint64_t offset, std::uint64_t limit,
+                       std::optional<std::uint64_t> selected) {
+    ViewParams v = default_view({}, selected);
+    v.filter = std::move(filter);
+    v.offset = offset;
+    v.limit = limit;
+    return v;
+  };
+  EXPECT_EQ(build_session_snapshot(state, view({}, 0, 10, std::nullopt), std::chrono::steady_clock::now())
                 .error()
                 .text(),
             "No capture is currently open.");
@@ -203,8 +210,7 @@ TEST(WorkerSession, TheSnapshotFollowsTheViewAndAnEmptyPageHasNoSelection) {
   pcap::PacketFilter http;
   http.protocol = "HTTP";
   SnapshotTimings timings;
-  auto filtered = build_session_snapshot(state, http, 0, 2000, PacketSortColumn::EditOrder, false, 1, {},
-                                         std::chrono::steady_clock::now(), &timings);
+  auto filtered = build_session_snapshot(state, view(http, 0, 2000, 1), std::chrono::steady_clock::now(), &timings);
   ASSERT_TRUE(filtered.has_value()) << filtered.error().text();
   ASSERT_FALSE(filtered->page.rows.empty());
   for (const auto& row : filtered->page.rows) EXPECT_EQ(row.protocol, "HTTP");
@@ -213,10 +219,11 @@ TEST(WorkerSession, TheSnapshotFollowsTheViewAndAnEmptyPageHasNoSelection) {
   // Packet 1 is not an HTTP row, so the page's first row is selected.
   ASSERT_TRUE(filtered->selected_detail.has_value());
   EXPECT_EQ(filtered->selected_detail->row.packet_number, filtered->page.rows.front().packet_number);
-  EXPECT_GT(timings.secrets_ms + timings.inventory_ms + timings.overview_ms, 0.0);
+  // Only the new filter's preflight had to be computed: the rest is the session's, from the open.
+  EXPECT_GT(timings.results.preflight_ms, 0.0);
+  EXPECT_EQ(timings.results.secrets_ms + timings.results.privacy_ms + timings.results.overview_ms, 0.0);
 
-  auto beyond = build_session_snapshot(state, {}, 500, 10, PacketSortColumn::EditOrder, false, 3, {},
-                                       std::chrono::steady_clock::now());
+  auto beyond = build_session_snapshot(state, view({}, 500, 10, 3), std::chrono::steady_clock::now());
   ASSERT_TRUE(beyond.has_value()) << beyond.error().text();
   EXPECT_TRUE(beyond->page.rows.empty());
   EXPECT_EQ(beyond->page.total, 37);
@@ -225,10 +232,10 @@ TEST(WorkerSession, TheSnapshotFollowsTheViewAndAnEmptyPageHasNoSelection) {
   EXPECT_FALSE(beyond->export_preflight.subset);
 
   // Dropping the state removes its scratch index.
-  const fs::path index = state.session->index_path;
+  const fs::path index = state.session->capture.index_path;
   { WorkerState gone = std::move(state); }
   EXPECT_FALSE(fs::exists(index));
-  EXPECT_FALSE(state.session.has_value());
+  EXPECT_FALSE(state.session);
 }
 
 TEST(WorkerSession, ScratchNamesAndRemoval) {

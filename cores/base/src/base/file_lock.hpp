@@ -11,7 +11,7 @@
 //           lock file while still holding it. A lock that cannot be taken belongs to a living process.
 // Because only a holder ever unlinks a lock file, a lock file that exists and can be locked is stale.
 //
-// Sections: [lock] the held lock · [sweep] removing what nobody holds.
+// Sections: Lock (the held lock) · Sweep (removing what nobody holds).
 #pragma once
 
 #include <functional>
@@ -21,7 +21,7 @@
 
 namespace tindral {
 
-// [lock] ------------------------------------------------------------------------------------------------------
+// [SECTION] Lock
 
 // An exclusive flock held on one lock file. Dropping it releases the lock and leaves the file; remove()
 // unlinks the file first. Move-only; not shared between threads.
@@ -58,7 +58,7 @@ class FileLock {
   int fd_ = -1;
 };
 
-// [sweep] -----------------------------------------------------------------------------------------------------
+// [SECTION] Sweep
 
 // Removes one resource that nobody holds: takes the lock at `lock_path` (FileLock::take) and, when that
 // succeeds, calls remove_data() and then unlinks the lock file while still holding it. Returns true when the

@@ -2,7 +2,7 @@
 // manifests, briefs, reports, settings) is written into one of these and renamed over its target, so a
 // reader never sees half a file and a failed write never destroys the previous one.
 //
-// Sections: system errors and writes · names · the temporary file · renames and folder syncs.
+// Sections: System errors and writes · Names · The temporary file · Renames and folder syncs.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace tindral {
 
-// ---- system errors ----------------------------------------------------------------------------------------
+// [SECTION] System errors
 
 // "<strerror text> (os error N)": how a failed system call reads to the user.
 std::string os_error_message(int errnum);
@@ -37,7 +37,7 @@ using OsResult = expected<T, OsError>;
 OsResult<void> write_all(int fd, std::span<const std::byte> bytes);
 OsResult<void> write_all_at(int fd, std::uint64_t offset, std::span<const std::byte> bytes);
 
-// ---- names ------------------------------------------------------------------------------------------------
+// [SECTION] Names
 
 // count characters drawn uniformly from A-Z, a-z and 0-9 with the operating system's random source.
 std::string random_alphanumeric(std::size_t count);
@@ -45,7 +45,7 @@ std::string random_alphanumeric(std::size_t count);
 // The folder that holds path: its parent, or "." when it has none or an empty one. Lexical only.
 std::string parent_folder_of(const std::string& path);
 
-// ---- the temporary file -----------------------------------------------------------------------------------
+// [SECTION] The temporary file
 
 // How a temporary file is opened.
 struct TempFileOptions {
@@ -97,7 +97,7 @@ class TempFile {
   int fd_ = -1;
 };
 
-// ---- renames and folder syncs -----------------------------------------------------------------------------
+// [SECTION] Renames and folder syncs
 
 // rename(2) of from to to; without replace a no-replace rename (renameat2, or link + unlink on file systems
 // without it), which fails with EEXIST when to exists. Returns 0 or the errno; never deletes from.

@@ -1,7 +1,7 @@
 // UTF-8 text helpers shared by the whole system (every core stands on base): validation, cuts that never split
 // a character, lossy decoding of outside bytes, and trimming of Unicode white space.
 //
-// Sections: [validation] [cuts] [lossy decoding] [white space]
+// Sections: Validation · Cuts · Lossy decoding · White space.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace tindral::text {
 
-// [validation] ------------------------------------------------------------------------------------------------
+// [SECTION] Validation
 
 // True when `bytes` is well-formed UTF-8 (RFC 3629): shortest forms only, no surrogates (U+D800..U+DFFF), nothing
 // above U+10FFFF. The empty text is valid. Never allocates.
@@ -22,7 +22,7 @@ bool is_valid_utf8(std::string_view bytes) noexcept;
 // invalid input it is an upper bound of what a lossy decoding would count). Never allocates.
 std::size_t scalar_value_count(std::string_view text) noexcept;
 
-// [cuts] ------------------------------------------------------------------------------------------------------
+// [SECTION] Cuts
 
 // The prefix of `text` that holds its first `count` Unicode scalar values; the whole text when it has no more.
 // Never splits a character of a valid text; nothing marks the cut. Returns a view into `text`.
@@ -36,7 +36,7 @@ std::string truncate_chars(std::string_view text, std::size_t count);
 // after it is not a continuation byte). For valid input the prefix is valid UTF-8. Returns a view into `text`.
 std::string_view cut_at_utf8_boundary(std::string_view text, std::size_t max_bytes) noexcept;
 
-// [lossy decoding] --------------------------------------------------------------------------------------------
+// [SECTION] Lossy decoding
 
 // `bytes` as valid UTF-8: every well-formed sequence is kept, and every maximal invalid subsequence (the longest
 // start of a sequence that could still have become well-formed, or a single byte otherwise; the Unicode
@@ -44,7 +44,7 @@ std::string_view cut_at_utf8_boundary(std::string_view text, std::size_t max_byt
 std::string decode_utf8_lossy(std::string_view bytes);
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 
-// [white space] -----------------------------------------------------------------------------------------------
+// [SECTION] White space
 
 // True for the 25 code points with the Unicode White_Space property: U+0009..U+000D, U+0020, U+0085, U+00A0,
 // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.

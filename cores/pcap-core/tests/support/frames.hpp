@@ -4,7 +4,7 @@
 // correct unless a builder is asked to break them. The header layouts and checksums are the example capture's
 // own (pcap/capture/sample_capture_builders.hpp), so the repository has one of each.
 //
-// Sections: [types] [link layers] [network layers] [transport inside IP] [payload pieces]
+// Sections: Types · Link layers · Network layers · Transport inside IP · Payload pieces.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace pcaptest {
 
-// [types] -----------------------------------------------------------------------------------------------------
+// [SECTION] Types
 
 using pcap::sample::ByteBuffer;
 using pcap::sample::Bytes;
@@ -55,7 +55,7 @@ inline constexpr std::uint32_t kLinkNull = 0, kLinkEthernet = 1, kLinkRaw = 101,
 inline constexpr MacAddress kMacA = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0a};
 inline constexpr MacAddress kMacB = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
 
-// [link layers] -----------------------------------------------------------------------------------------------
+// [SECTION] Link layers
 
 // Ethernet II with the tags in order (outermost first) and the inner EtherType.
 ByteBuffer ethernet(Bytes payload, std::uint16_t ethertype, const std::vector<VlanSpec>& tags = {},
@@ -68,7 +68,7 @@ ByteBuffer null_loopback(Bytes payload, std::uint32_t family, bool big_endian = 
 ByteBuffer sll(Bytes payload, std::uint16_t protocol, std::uint16_t packet_type = 0);
 ByteBuffer sll2(Bytes payload, std::uint16_t protocol, std::uint32_t interface_index = 1);
 
-// [network layers] --------------------------------------------------------------------------------------------
+// [SECTION] Network layers
 
 // The 28-byte ARP body for IPv4 over Ethernet.
 ByteBuffer arp(std::uint16_t operation, const MacAddress& sender_mac, const Ipv4Address& sender_ip,
@@ -84,7 +84,7 @@ ByteBuffer ipv6(const Ipv6Address& source, const Ipv6Address& destination, std::
 Ipv4Address ip4(std::string_view text);
 Ipv6Address ip6(std::string_view text);
 
-// [transport inside IP] ---------------------------------------------------------------------------------------
+// [SECTION] Transport inside IP
 
 // An ICMP message: type, code, checksum over the message, then rest (identifier, sequence, data, ...).
 ByteBuffer icmp(std::uint8_t type, std::uint8_t code, Bytes rest, Checksum checksum = Checksum::Correct);
@@ -108,7 +108,7 @@ Ipv4Fields ipv4_fields(std::string_view source, std::string_view destination, st
 TcpFields tcp_fields(std::uint16_t source_port, std::uint16_t destination_port, std::uint8_t flags,
                      std::uint16_t window = 65535, std::uint32_t sequence = 1, std::uint32_t acknowledgement = 0);
 
-// [payload pieces] --------------------------------------------------------------------------------------------
+// [SECTION] Payload pieces
 
 // The text's bytes.
 ByteBuffer bytes_of(std::string_view text);

@@ -48,7 +48,7 @@ pcap::IndexedCapture fixture_capture(const std::string& index_path) {
   pcap::IndexedCapture c;
   c.index_path = index_path;
   c.source_path = index_path + ".absent.pcap";
-  c.source_text = c.source_path.string();
+  c.facts.source_text = c.source_path.string();
   return c;
 }
 

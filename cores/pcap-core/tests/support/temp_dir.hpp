@@ -1,35 +1,13 @@
-// A temporary folder that a test owns; removed with everything in it when the test ends.
+// The shared temporary folder and whole-file helpers, under the names the capture tests use.
 #pragma once
 
-#include <filesystem>
-#include <string>
-
-#include <gtest/gtest.h>
+#include "testing/temp_dir.hpp"
 
 namespace pcaptest {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // path() / name, as text.
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Fixture base for tests that write files: dir_ is fresh for every test.
-class TempDirTest : public ::testing::Test {
- protected:
-  TempDir dir_;
-};
-
-// Whole-file helpers for tests.
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+using tindraltest::read_file;
+using tindraltest::TempDir;
+using tindraltest::TempDirTest;
+using tindraltest::write_file;
 
 }  // namespace pcaptest

@@ -1,8 +1,8 @@
 // The report document: the record a caller fills with headings, paragraphs, tables and key/value lists,
 // the builders that clean every text on the way in, the engine's error type, and the one entry point.
 //
-// Sections: [Error] ReportError and its messages · [Document] ReportDocument, ReportBlock ·
-//           [Builders] new_report, push_* · [Cleaning] sanitize_report_text · [Build] build_pdf
+// Sections: Error (ReportError and its messages) · Document (ReportDocument, ReportBlock) ·
+//           Builders (new_report, push_*) · Cleaning (sanitize_report_text) · Build (build_pdf)
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace pdf {
 
-// ---- [Error] -------------------------------------------------------------------------------------------
+// [SECTION] Error
 
 struct BackendError { std::string message; };         // the PDF object model's or writer's own error
 struct IoError { std::string message; };              // writing the finished document failed
@@ -41,7 +41,7 @@ inline tindral::unexpected<ReportError> report_fail(auto variant) {
 // "unsupported operation: {}", "report font does not contain U+{:04X}". Never fails.
 std::string display_report_error(const ReportError& error);
 
-// ---- [Document] ----------------------------------------------------------------------------------------
+// [SECTION] Document
 
 struct Heading {
   std::string text;
@@ -66,7 +66,7 @@ struct ReportDocument {
   std::vector<ReportBlock> blocks;
 };
 
-// ---- [Builders] ----------------------------------------------------------------------------------------
+// [SECTION] Builders
 // The builders copy what they are given, clean it, and never fail. Invalid UTF-8 becomes U+FFFD here, so
 // nothing downstream ever sees a malformed sequence.
 
@@ -82,14 +82,14 @@ void push_key_values(ReportDocument& document, const std::vector<std::pair<std::
 void push_table(ReportDocument& document, const std::vector<std::string>& headers,
                 const std::vector<std::vector<std::string>>& rows);
 
-// ---- [Cleaning] ----------------------------------------------------------------------------------------
+// [SECTION] Cleaning
 
 // Cleans one text: drops U+000D, turns U+0009 and every other character below U+0020 (but the line feed)
 // and U+007F..U+009F into a space, keeps everything else. Invalid UTF-8 sequences become U+FFFD. The
 // output never holds more characters than the input.
 std::string sanitize_report_text(std::string_view text);
 
-// ---- [Build] -------------------------------------------------------------------------------------------
+// [SECTION] Build
 
 // Lays the document out on A4 pages and returns the complete PDF file. Deterministic: the same document
 // gives the same bytes. Fails with a ReportError and no bytes; never writes a file, never returns an empty

@@ -1,4 +1,4 @@
-// Native file dialogs. Sections: URIs · zenity · the portal · opening.
+// Native file dialogs. Sections: URIs · Zenity · The portal · Opening.
 #include "dialog/file_dialog.hpp"
 
 #include <atomic>
@@ -13,7 +13,7 @@
 
 namespace platform {
 
-// ---- URIs -----------------------------------------------------------------------------------------------
+// [SECTION] URIs
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<std::string> file_uri_to_path(std::string_view uri) {
   return path;
 }
 
-// ---- zenity ---------------------------------------------------------------------------------------------
+// [SECTION] Zenity
 
 std::vector<std::string> zenity_arguments(const FileDialog& dialog, FileDialogMode mode) {
   std::vector<std::string> args{"--file-selection"};
@@ -108,7 +108,7 @@ std::vector<std::string> run_zenity(const FileDialog& dialog, FileDialogMode mod
   return paths;
 }
 
-// ---- the portal -----------------------------------------------------------------------------------------
+// [SECTION] The portal
 
 // Owners of sd-bus objects.
 struct Bus {
@@ -278,7 +278,7 @@ std::vector<std::string> run_file_dialog(const FileDialog& dialog, FileDialogMod
   return run_zenity(dialog, mode);
 }
 
-// ---- opening --------------------------------------------------------------------------------------------
+// [SECTION] Opening
 
 namespace {
 

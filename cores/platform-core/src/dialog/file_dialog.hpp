@@ -2,7 +2,7 @@
 // and the program zenity when there is no session bus or no portal. Every open call returns at once; the
 // dialog runs on a helper thread and completes a PendingResult.
 //
-// Sections: the dialog builder · opening · the parts the tests reach.
+// Sections: The dialog builder · Opening · The parts the tests reach.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace platform {
 
-// ---- the dialog builder ---------------------------------------------------------------------------------
+// [SECTION] The dialog builder
 
 struct FileDialogFilter {
   std::string name;
@@ -54,7 +54,7 @@ struct FileDialog {
   }
 };
 
-// ---- opening --------------------------------------------------------------------------------------------
+// [SECTION] Opening
 
 // Each returns at once. The result is the chosen path (paths), or nothing (an empty list) when the user
 // cancelled or no dialog could be shown at all; there is no error path. Paths are local file paths, decoded
@@ -64,7 +64,7 @@ PendingResult<std::vector<std::string>> pick_files(FileDialog dialog);
 PendingResult<std::optional<std::string>> pick_folder(FileDialog dialog);
 PendingResult<std::optional<std::string>> save_file(FileDialog dialog);
 
-// ---- the parts the tests reach --------------------------------------------------------------------------
+// [SECTION] The parts the tests reach
 
 enum class FileDialogMode { OpenFile, OpenFiles, Folder, Save };
 

@@ -113,7 +113,7 @@ EditorForm editor_form_default();
 // The facts of the open capture as its last snapshot gave them.
 struct CaptureInfo {
   std::filesystem::path source_path;
-  CaptureFacts facts;
+  pcap::CaptureFacts facts;
 };
 
 // The native dialog that is open, polled by the frame.

@@ -74,20 +74,13 @@ void load_sample_incident(App& app) {
 void rebuild_pipeline(App& app, RuleList rules) {
   const RequestTicket ticket = take_ticket(app);
   begin_busy_static(app, ticket.request_id, ticket.generation, "Rebuilding tindral pipeline…");
-  requests::RebuildPipeline request;
-  request.ticket = ticket;
-  request.rules = std::move(rules);
-  put_view(request, view_params(app, true));
-  send_worker_request(app, std::move(request));
+  send_worker_request(app, requests::RebuildPipeline{ticket, std::move(rules), view_params(app, true)});
 }
 
 void refresh_packet_query(App& app) {
   app.loading_more = false;
   const RequestTicket ticket = take_ticket(app);
-  requests::QueryPackets request;
-  request.ticket = ticket;
-  put_view(request, view_params(app, true));
-  send_worker_request(app, std::move(request));
+  send_worker_request(app, requests::QueryPackets{ticket, view_params(app, true)});
 }
 
 void request_ai_brief(App& app) {
@@ -99,11 +92,7 @@ void apply_rule(App& app, pcap::PcapEditRule rule) {
   push_undo(app.history, app.rules);
   const RequestTicket ticket = take_ticket(app);
   begin_busy_static(app, ticket.request_id, ticket.generation, "Applying tindral rule…");
-  requests::ApplyRule request;
-  request.ticket = ticket;
-  request.rule = std::move(rule);
-  put_view(request, view_params(app, true));
-  send_worker_request(app, std::move(request));
+  send_worker_request(app, requests::ApplyRule{ticket, std::move(rule), view_params(app, true)});
 }
 
 // [SECTION] Helpers

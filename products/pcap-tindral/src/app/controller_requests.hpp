@@ -16,20 +16,6 @@ namespace tindral {
 
 // [SECTION] Tickets and busy state
 
-// Copies the view into a request's loose view fields, those the request has. (Until the worker's requests
-// carry one ViewParams.)
-template <class Request>
-void put_view(Request& request, const ViewParams& view) {
-  if constexpr (requires { request.filter; }) request.filter = view.filter;
-  if constexpr (requires { request.search; }) request.search = view.search;
-  if constexpr (requires { request.offset; }) request.offset = view.offset;
-  if constexpr (requires { request.limit; }) request.limit = view.limit;
-  if constexpr (requires { request.sort; }) request.sort = view.sort;
-  if constexpr (requires { request.descending; }) request.descending = view.descending;
-  if constexpr (requires { request.selected; }) request.selected = view.selected;
-  if constexpr (requires { request.brief; }) request.brief = view.brief;
-}
-
 // The next request id and the current generation; the request id then goes up by one, saturating at the
 // largest value instead of wrapping.
 RequestTicket take_ticket(App& app);

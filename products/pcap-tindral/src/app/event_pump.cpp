@@ -77,7 +77,7 @@ StatusNotice replay_notice(const ReplaySummary& summary) {
 
 void apply_session_snapshot(App& app, SessionSnapshot snapshot) {
   app.capture_title = std::move(snapshot.session_name);
-  app.source_text = std::move(snapshot.source_text);
+  app.source_text = snapshot.facts.source_text;
   app.is_sample = snapshot.is_sample;
   app.capture_info = CaptureInfo{std::move(snapshot.source_path), std::move(snapshot.facts)};
   app.overview = std::move(snapshot.overview);
@@ -102,13 +102,10 @@ namespace {
 void repeat_search(App& app) {
   if (!app.search) return;
   const RequestTicket ticket = take_ticket(app);
-  requests::SearchPackets request;
-  request.ticket = ticket;
-  request.hex = app.search->hex;
-  request.text = app.search->text;
-  request.case_sensitive = app.search->case_sensitive;
-  put_view(request, view_params(app, true));
-  send_worker_request(app, std::move(request));
+  ViewParams view = view_params(app, true);
+  view.search.reset();
+  send_worker_request(app, requests::SearchPackets{ticket, app.search->hex, app.search->text,
+                                                   app.search->case_sensitive, std::move(view)});
 }
 
 void on_session_updated(App& app, events::SessionUpdated& event) {
@@ -137,7 +134,7 @@ void on_live_refreshed(App& app, LiveCaptureUpdate& update) {
   app.capture_title = std::move(update.session_name);
   app.source_text = update.capture_path.string();
   app.elapsed_ms = update.elapsed_ms;
-  if (update.capture) app.capture_info = CaptureInfo{update.capture_path, std::move(update.capture->facts)};
+  if (update.capture) app.capture_info = CaptureInfo{update.capture_path, std::move(*update.capture)};
   if (update.overview) app.overview = std::move(*update.overview);
   if (update.summary) app.summary = std::move(*update.summary);
 

@@ -1,4 +1,6 @@
 // The headless acceptance run and its report.
+//
+// Sections: Report · Scratch folder · Interrupts · Run.
 #include "backend/acceptance_smoke.hpp"
 
 #include <cerrno>
@@ -19,7 +21,7 @@
 
 namespace tindral {
 
-// ---- report ---------------------------------------------------------------------------------------------
+// [SECTION] Report
 
 Result<std::string> write_smoke_report(const SmokeReport& report) {
   std::string out;
@@ -62,7 +64,7 @@ std::string verification_failure_text(const std::vector<std::string>& errors) {
   return text;
 }
 
-// ---- scratch folder -------------------------------------------------------------------------------------
+// [SECTION] Scratch folder
 
 std::filesystem::path system_temp_folder() {
   const char* tmpdir = std::getenv("TMPDIR");
@@ -146,7 +148,7 @@ void sweep_stale_smoke_scratch(const fs::path& temp_folder) noexcept {
   }
 }
 
-// ---- interrupts -----------------------------------------------------------------------------------------
+// [SECTION] Interrupts
 
 namespace {
 
@@ -178,7 +180,7 @@ SmokeInterrupts::~SmokeInterrupts() {
 
 const std::atomic<bool>& SmokeInterrupts::flag() const noexcept { return g_smoke_interrupted; }
 
-// ---- run ------------------------------------------------------------------------------------------------
+// [SECTION] Run
 
 namespace {
 
@@ -226,8 +228,7 @@ Result<std::string> run_acceptance_smoke(const std::string& output_dir, SmokeTim
 
   if (stop_requested()) return fail(kSmokeInterruptedText);
   auto sanitized = timed(&t.preset_ms, [&] {
-    return handle_apply_recipe_preset(state, RecipePreset::Vendor, kSmokeAnonymizePrefix, everything, 0,
-                                      kFirstPageRows, PacketSortColumn::EditOrder, false, std::nullopt, brief);
+    return handle_apply_recipe_preset(state, RecipePreset::Vendor, kSmokeAnonymizePrefix, default_view(brief));
   });
   if (!sanitized) return fail(sanitized.error());
 

@@ -4,7 +4,7 @@
 // runs on the calling thread over a private worker state and calls the worker's own operations, so it proves
 // what the interface would get. Any verification problem fails it.
 //
-// Sections: report · scratch folder · interrupts · run.
+// Sections: Report · Scratch folder · Interrupts · Run.
 #pragma once
 
 #include <atomic>
@@ -21,7 +21,7 @@
 
 namespace tindral {
 
-// ---- report ---------------------------------------------------------------------------------------------
+// [SECTION] Report
 
 inline constexpr const char* kSmokeReportSchema = "pcap-tindral.acceptance-smoke.v1";
 
@@ -56,7 +56,7 @@ Result<std::string> write_smoke_report(const SmokeReport& report);
 // by ", "; "[]" for none.
 std::string verification_failure_text(const std::vector<std::string>& errors);
 
-// ---- scratch folder -------------------------------------------------------------------------------------
+// [SECTION] Scratch folder
 
 // The folder a temporary folder is made in: TMPDIR when it is set and not empty, else "/tmp".
 std::filesystem::path system_temp_folder();
@@ -97,7 +97,7 @@ class SmokeScratch {
 // no lock file, is not touched. Never fails: what cannot be removed stays.
 void sweep_stale_smoke_scratch(const std::filesystem::path& temp_folder) noexcept;
 
-// ---- interrupts -----------------------------------------------------------------------------------------
+// [SECTION] Interrupts
 
 // The text a run stopped by a signal fails with.
 inline constexpr const char* kSmokeInterruptedText = "interrupted";
@@ -115,7 +115,7 @@ class SmokeInterrupts {
   const std::atomic<bool>& flag() const noexcept;
 };
 
-// ---- run ------------------------------------------------------------------------------------------------
+// [SECTION] Run
 
 // What each step of a run took, in milliseconds on the monotonic clock, for the benchmark.
 struct SmokeTimings {

@@ -1,6 +1,8 @@
 // Export and deliverable operations. Every file they write for the user passes one guard first: it must not
 // be the open capture, its index or one of the index's journal files. The capture goes through the capture
 // writer's own temporary file and rename; every document through write_file_atomically.
+//
+// Sections: The export notice · The capture export and its manifest · The review report and the AI brief · Recipes.
 #include "backend/export_ops.hpp"
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "backend/edit_ops.hpp"
+#include "backend/session_ops.hpp"
 #include "deliverables/audit_manifest.hpp"
 #include "deliverables/document_text.hpp"
 #include "deliverables/review_report.hpp"
@@ -39,7 +42,7 @@ Result<void> write_document(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-// ---- the export notice --------------------------------------------------------------------------------
+// [SECTION] The export notice
 
 bool verification_is_clean(const pcap::VerificationReport& report) noexcept {
   return report.parse_ok && report.errors.empty() && report.ipv4_checksums_bad == 0 &&
@@ -68,12 +71,12 @@ fs::path manifest_path_beside(const std::string& output_path) {
   return fs::path(output_path).parent_path() / (stem + ".manifest.json");
 }
 
-// ---- the capture export and its manifest --------------------------------------------------------------
+// [SECTION] The capture export and its manifest
 
 Result<ExportOutcome> handle_export_capture(WorkerState& state, const std::string& output_path, bool subset,
                                             const pcap::PacketFilter& filter, bool verify, bool write_manifest) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  const pcap::IndexedCapture& capture = *state.session;
+  const pcap::IndexedCapture& capture = state.session->capture;
 
   // The manifest is refused before the capture is written, so a refusal leaves nothing behind.
   std::optional<fs::path> manifest_path;
@@ -111,24 +114,34 @@ Result<void> write_audit_manifest(WorkerState& state, const fs::path& manifest_p
                                   bool subset, const pcap::PacketFilter& filter, const pcap::ExportResult& result,
                                   const pcap::VerificationReport& verification) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  const pcap::IndexedCapture& capture = *state.session;
-  if (auto guarded = refuse_session_files(capture, manifest_path.string()); !guarded) return fail(guarded.error());
+  WorkerSession& session = *state.session;
+  if (auto guarded = refuse_session_files(session.capture, manifest_path.string()); !guarded) {
+    return fail(guarded.error());
+  }
 
-  Result<std::vector<pcap::PcapEditRule>> rules = pcap::list_edit_rules(capture);
+  Result<const std::vector<pcap::PcapEditRule>*> rules = session_rules(session);
   if (!rules) return fail(rules.error());
-  Result<pcap::PrivacyInventory> after = pcap::build_privacy_inventory_filtered(
-      capture, subset ? std::optional<pcap::PacketFilter>(filter) : std::nullopt, kInventoryExamples,
-      kInventoryBytesPerPacket);
-  if (!after) return fail(after.error());
+  // The whole capture's inventory is the session's; a subset's is taken now.
+  std::optional<pcap::PrivacyInventory> after;
+  if (subset) {
+    Result<pcap::PrivacyInventory> scoped =
+        pcap::build_privacy_inventory_filtered(session.capture, filter, kInventoryExamples, kInventoryBytesPerPacket);
+    if (!scoped) return fail(scoped.error());
+    after = std::move(*scoped);
+  } else {
+    Result<const pcap::PrivacyInventory*> whole = session_privacy(session);
+    if (!whole) return fail(whole.error());
+    after = **whole;
+  }
 
   AuditManifest manifest = new_audit_manifest(std::chrono::system_clock::now(), state.session_name, output_path,
                                               export_scope_of(subset));
-  manifest.rules = std::move(*rules);
+  manifest.rules = **rules;
   manifest.export_result = result;
   manifest.verification = verification;
   // privacy_before stays absent: the inventory of the capture as opened would carry the very examples that
   // sanitisation removed into the document that travels with the export.
-  manifest.privacy_after = std::move(*after);
+  manifest.privacy_after = std::move(after);
 
   Result<std::string> bytes = audit_manifest_json(manifest);
   if (!bytes) return fail(bytes.error());
@@ -138,7 +151,9 @@ Result<void> write_audit_manifest(WorkerState& state, const fs::path& manifest_p
 Result<std::string> handle_export_manifest(WorkerState& state, const std::string& output_path, bool subset,
                                            const pcap::PacketFilter& filter) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+  if (auto guarded = refuse_session_files(state.session->capture, output_path); !guarded) {
+    return fail(guarded.error());
+  }
 
   // The trial export only feeds the manifest's verification; it never outlives this operation: its claim
   // removes it, however the operation ends, and keeps other processes' sweeps away meanwhile.
@@ -156,13 +171,13 @@ Result<std::string> handle_export_manifest(WorkerState& state, const std::string
   return output_path;
 }
 
-// ---- the review report and the AI brief ---------------------------------------------------------------
+// [SECTION] The review report and the AI brief
 
 Result<std::string> handle_export_review_pdf(WorkerState& state, const std::string& output_path, bool subset,
                                              const pcap::PacketFilter& filter) {
   if (!state.session) return fail(kNoCaptureOpenText);
   // The report's writer holds the same guard.
-  if (auto written = export_review_pdf(*state.session, state.baseline_secrets, output_path,
+  if (auto written = export_review_pdf(state.session->capture, state.session->baseline_secrets, output_path,
                                        subset ? std::optional<pcap::PacketFilter>(filter) : std::nullopt);
       !written) {
     return fail(written.error());
@@ -172,33 +187,29 @@ Result<std::string> handle_export_review_pdf(WorkerState& state, const std::stri
 
 Result<AiBriefDocument> handle_generate_ai_brief(WorkerState& state, const pcap::PacketFilter& filter,
                                                  const AiBriefOptions& brief) {
-  if (!state.session) return fail(kNoCaptureOpenText);
-  const pcap::IndexedCapture& capture = *state.session;
-  Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
-  if (!overview) return fail(overview.error());
-  Result<std::vector<pcap::PcapEditRule>> rules = pcap::list_edit_rules(capture);
-  if (!rules) return fail(rules.error());
-  Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(capture, std::nullopt);
-  if (!secrets) return fail(secrets.error());
-  return build_ai_brief(capture, state.session_name, *overview, *rules, *secrets, filter, brief);
+  return build_session_brief(state, filter, brief);
 }
 
 Result<std::string> handle_save_ai_brief(WorkerState& state, const std::string& output_path,
                                          const pcap::PacketFilter& filter, const AiBriefOptions& brief) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+  if (auto guarded = refuse_session_files(state.session->capture, output_path); !guarded) {
+    return fail(guarded.error());
+  }
   Result<AiBriefDocument> document = handle_generate_ai_brief(state, filter, brief);
   if (!document) return fail(document.error());
   if (auto written = write_document(output_path, document->text); !written) return fail(written.error());
   return output_path;
 }
 
-// ---- recipes ------------------------------------------------------------------------------------------
+// [SECTION] Recipes
 
 Result<std::string> handle_save_recipe(WorkerState& state, const std::string& output_path,
                                        pcap::SavedRecipeFile recipe) {
   if (state.session) {
-    if (auto guarded = refuse_session_files(*state.session, output_path); !guarded) return fail(guarded.error());
+    if (auto guarded = refuse_session_files(state.session->capture, output_path); !guarded) {
+      return fail(guarded.error());
+    }
   }
   if (auto written = write_document(output_path, pcap::serialize_saved_recipe_file(recipe)); !written) {
     return fail(written.error());
@@ -206,16 +217,12 @@ Result<std::string> handle_save_recipe(WorkerState& state, const std::string& ou
   return output_path;
 }
 
-Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path,
-                                           const pcap::PacketFilter& filter, std::uint64_t offset,
-                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
-                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief) {
+Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path, const ViewParams& view) {
   // The file is read and accepted before the capture is asked for; the recipe's name and description are
   // for people only.
   Result<pcap::SavedRecipeFile> recipe = pcap::read_recipe_file(path);
   if (!recipe) return fail(recipe.error());
-  return handle_rebuild_pipeline(state, std::move(recipe->rules), filter, offset, limit, sort, descending, selected,
-                                 brief);
+  return handle_rebuild_pipeline(state, std::move(recipe->rules), view);
 }
 
 }  // namespace tindral

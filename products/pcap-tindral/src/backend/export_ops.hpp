@@ -69,10 +69,7 @@ Result<AiBriefDocument> handle_generate_ai_brief(WorkerState& state, const pcap:
                                                  const AiBriefOptions& brief);
 
 // Reads and checks the recipe file (UTF-8, JSON, the one schema tag), then rebuilds the pipeline with its
-// rules; any failure leaves the rules and the session as they were.
-Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path,
-                                           const pcap::PacketFilter& filter, std::uint64_t offset,
-                                           std::uint64_t limit, PacketSortColumn sort, bool descending,
-                                           std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+// rules and answers the snapshot of the view; any failure leaves the rules and the session as they were.
+Result<SessionSnapshot> handle_load_recipe(WorkerState& state, const std::string& path, const ViewParams& view);
 
 }  // namespace tindral

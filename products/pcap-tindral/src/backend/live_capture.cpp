@@ -1,7 +1,7 @@
 // Live capture: interfaces, engine discovery and permission, start with elevation, status, exit reason,
 // stop and the reaper.
 //
-// Sections: helpers · interfaces · engine and permission · start · status and stop · handle release.
+// Sections: Helpers · Interfaces · Engine and permission · Start · Status and stop · Handle release.
 #include "backend/live_capture.hpp"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ namespace tindral {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 namespace {
 
@@ -131,7 +131,7 @@ const LiveCaptureSystem& default_live_capture_system() {
   return sys;
 }
 
-// ---- interfaces -----------------------------------------------------------------------------------------
+// [SECTION] Interfaces
 
 std::vector<CaptureInterface> list_capture_interfaces(const LiveCaptureSystem& sys) {
   std::vector<CaptureInterface> list;
@@ -166,7 +166,7 @@ std::vector<CaptureInterface> list_capture_interfaces(const LiveCaptureSystem& s
   return list;
 }
 
-// ---- engine and permission ------------------------------------------------------------------------------
+// [SECTION] Engine and permission
 
 std::optional<std::string> find_capture_engine(const LiveCaptureSystem& sys) {
   for (const auto& candidate : sys.engine_candidates) {
@@ -262,7 +262,7 @@ std::string live_capture_file_path(const std::string& folder, const std::string&
   return (fs::path(folder) / name).string();
 }
 
-// ---- start ----------------------------------------------------------------------------------------------
+// [SECTION] Start
 
 tindral::expected<LiveCaptureHandle, LiveCaptureError> spawn_capture_engine(
     const std::string& engine, const std::string& interface, std::string capture_path, const std::string& filter,
@@ -398,7 +398,7 @@ Result<LiveCaptureHandle> start_live_capture(const std::string& interface, std::
   return fail(handle.error().message);
 }
 
-// ---- status and stop ------------------------------------------------------------------------------------
+// [SECTION] Status and stop
 
 LiveCaptureStatus live_capture_status(const LiveCaptureHandle& handle) {
   LiveCaptureStatus status;
@@ -512,7 +512,7 @@ Result<LiveCaptureStopped> stop_live_capture(LiveCaptureHandle handle) {
   return handle.elevated ? stop_elevated(handle) : stop_direct(handle);
 }
 
-// ---- handle release -------------------------------------------------------------------------------------
+// [SECTION] Handle release
 
 namespace {
 

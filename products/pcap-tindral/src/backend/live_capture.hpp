@@ -5,7 +5,7 @@
 // Nothing here logs: every failure is the text of a LiveCaptureError or of an error result. Every program is
 // started through LiveCaptureSystem::runner from an argument vector.
 //
-// Sections: system paths · records · interfaces · engine and permission · start · writer · status and stop.
+// Sections: System paths · Records · Interfaces · Engine and permission · Start · Writer · Status and stop.
 #pragma once
 
 #include <atomic>
@@ -38,7 +38,7 @@ using platform::SpawnRequest;
 using platform::Stdio;
 using platform::system_process_runner;
 
-// ---- system paths ---------------------------------------------------------------------------------------
+// [SECTION] System paths
 
 // The fixed programs and kernel files that live capture relies on. The defaults are the real system's;
 // tests replace them (and the runner) to reach every branch without root or installed tools.
@@ -68,7 +68,7 @@ inline constexpr const char* kCaptureRelayName = "pcap-tindral-capture-relay";
 // The real system's paths (a process-wide constant).
 const LiveCaptureSystem& default_live_capture_system();
 
-// ---- records --------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 struct CaptureInterface {
   std::string name;   // as the kernel lists it; "any" for the pseudo interface
@@ -148,13 +148,13 @@ struct LiveCaptureStatus {
   friend bool operator==(const LiveCaptureStatus&, const LiveCaptureStatus&) = default;
 };
 
-// ---- interfaces -----------------------------------------------------------------------------------------
+// [SECTION] Interfaces
 
 // The capture interfaces from sysfs: "any" first, then the up interfaces, loopback after the others of
 // the same state, each group by name. Without a readable sysfs folder only "any". Never fails.
 std::vector<CaptureInterface> list_capture_interfaces(const LiveCaptureSystem& sys = default_live_capture_system());
 
-// ---- engine and permission ------------------------------------------------------------------------------
+// [SECTION] Engine and permission
 
 // The engine to run: the first candidate that answers "--version" with exit status 0, as a canonical
 // path (bare names through `which`). Nothing when none does. Runs the candidates; changes nothing.
@@ -176,7 +176,7 @@ std::vector<std::string> capture_engine_args(const std::string& engine, const st
 // The capture file for a new capture: "live-{interface, '/' as '_'}-{6 random hex digits}.pcap" in folder.
 std::string live_capture_file_path(const std::string& folder, const std::string& interface);
 
-// ---- start ----------------------------------------------------------------------------------------------
+// [SECTION] Start
 
 // The whole start: finds the engine, decides direct or elevated, optionally grants the capability, starts
 // it and retries once elevated when a direct start of a system engine met a permission error.
@@ -195,7 +195,7 @@ tindral::expected<LiveCaptureHandle, LiveCaptureError> spawn_capture_engine(
     const std::string& engine, const std::string& interface, std::string capture_path, const std::string& filter,
     bool elevated, LiveNotifier notifier, const LiveCaptureSystem& sys = default_live_capture_system());
 
-// ---- writer ---------------------------------------------------------------------------------------------
+// [SECTION] Writer
 
 // The writer thread's body: copies the pcap global header and then whole records from stream into the
 // shared writer, each written out before the counters move, so the file always holds at least
@@ -207,7 +207,7 @@ void live_writer_loop(Fd stream, LiveCaptureShared& shared, const LiveNotifier& 
 // The largest captured length the writer accepts in one record.
 inline constexpr std::uint32_t kMaxLiveRecordBytes = 262144;
 
-// ---- status and stop ------------------------------------------------------------------------------------
+// [SECTION] Status and stop
 
 // A copy of the running capture's texts and counters, running true.
 LiveCaptureStatus live_capture_status(const LiveCaptureHandle& handle);

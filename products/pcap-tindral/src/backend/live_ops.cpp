@@ -1,6 +1,6 @@
 // The worker's live capture operations and the packet replay operation.
 //
-// Sections: helpers · interfaces · start · refresh · stop · replay.
+// Sections: Helpers · Interfaces · Start · Refresh · Stop · Replay.
 #include "backend/live_ops.hpp"
 
 #include <chrono>
@@ -14,27 +14,20 @@
 #include "pcap/index/store/field_ops.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/replay_reader.hpp"
-#include "pcap/privacy/inventory/inventory.hpp"
 
 namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 std::string boxed_error_text(Error error) { return std::move(error.message); }
 
 namespace {
 
-// Takes the running capture out of the state and stops it; its result is the caller's to use or ignore.
-Result<LiveCaptureStopped> take_and_stop_live_capture(WorkerState& state) {
-  LiveCaptureHandle handle = std::move(*state.live);
-  state.live.reset();
-  return stop_live_capture(std::move(handle));
-}
-
 // Brings the live session up to `end` (an offset on a record boundary): the first call with the file header
-// in place creates the session over the growing file, later calls index only the records after live_indexed.
+// in place creates the session over the growing file, later calls index only the records after live_indexed
+// (a new revision of the session's results when there are any).
 Result<void> index_live_file(WorkerState& state, const fs::path& capture_path, std::uint64_t end) {
   if (!state.session) {
     // Dropping the claim of an index that never became the session removes it, so that the next refresh's new
@@ -45,65 +38,61 @@ Result<void> index_live_file(WorkerState& state, const fs::path& capture_path, s
     Result<pcap::LiveIndexResult> indexed = pcap::index_live_capture_file(capture_path, index_path, end);
     make_scratch_files_private(index_path);
     if (!indexed) return fail(boxed_error_text(std::move(indexed.error())));
-    state.session = std::move(indexed->capture);
-    state.session_scratch = std::move(*claim);
-    state.live_indexed = indexed->indexed_until;
+    state.session = std::make_unique<WorkerSession>(std::move(indexed->capture), std::move(*claim));
+    state.session->live_indexed = indexed->indexed_until;
     return {};
   }
-  if (state.live_indexed >= end) return {};
-  Result<pcap::AppendResult> appended = pcap::index_appended_packets(*state.session, state.live_indexed, end);
+  WorkerSession& session = *state.session;
+  if (session.live_indexed >= end) return {};
+  mark_session_changed(session);
+  Result<pcap::AppendResult> appended = pcap::index_appended_packets(session.capture, session.live_indexed, end);
   if (!appended) return fail(boxed_error_text(std::move(appended.error())));
-  state.live_indexed = appended->offset_reached;
+  session.live_indexed = appended->offset_reached;
   return {};
 }
 
 }  // namespace
 
-// ---- interfaces -----------------------------------------------------------------------------------------
+// [SECTION] Interfaces
 
 std::vector<CaptureInterface> handle_list_interfaces(WorkerState&) { return list_capture_interfaces(); }
 
-// ---- start ----------------------------------------------------------------------------------------------
+// [SECTION] Start
 
 Result<LiveCaptureStatus> handle_start_live_capture(WorkerState& state, const std::string& interface,
                                                     const std::string& capture_filter, bool grant_capability,
                                                     const LiveCaptureSystem& sys) {
   if (state.live) static_cast<void>(take_and_stop_live_capture(state));
+  // The session a live capture opens later starts with empty baselines, as a new WorkerSession does.
   close_session(state);
   state.session_name = fmt::format("Live · {}", interface);
-  state.is_sample = false;
-  state.baseline_secrets = pcap::SecretsScanReport{};
-  state.baseline_privacy.reset();
 
   if (auto made = create_index_folder(state.index_dir); !made) return fail(made.error());
   std::string capture_path = live_capture_file_path(state.index_dir.string(), interface);
   Result<LiveCaptureHandle> handle =
       start_live_capture(interface, std::move(capture_path), capture_filter, state.live_notifier, grant_capability, sys);
   if (!handle) return fail(handle.error());
-  state.live = std::move(*handle);
+  state.live = std::make_unique<LiveCaptureHandle>(std::move(*handle));
   return live_capture_status(*state.live);
 }
 
-// ---- refresh --------------------------------------------------------------------------------------------
+// [SECTION] Refresh
 
-Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const pcap::PacketFilter& filter,
-                                                      const std::optional<SearchQuery>& search, std::uint64_t,
-                                                      std::uint64_t limit, PacketSortColumn sort, bool descending,
-                                                      std::optional<std::uint64_t> selected,
+Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const ViewParams& view,
                                                       std::optional<std::uint64_t> last_shown_packet) {
   const MonotonicTime start = std::chrono::steady_clock::now();
   LiveCaptureUpdate update;
   update.session_name = state.session_name;
   if (!state.live) {
-    if (state.session) update.capture_path = state.session->source_path;
+    if (state.session) update.capture_path = state.session->capture.source_path;
     return update;
   }
   if (std::optional<std::string> reason = live_capture_exit_reason(*state.live)) {
     // The session keeps what was indexed, and the records the engine wrote before it ended as well: without
     // them the session would show fewer packets than its file holds. The next refresh answers the empty status.
     Result<LiveCaptureStopped> stopped = take_and_stop_live_capture(state);
-    if (stopped && state.session && state.session->source_path == fs::path(stopped->capture_path)) {
-      static_cast<void>(index_live_file(state, state.session->source_path, stopped->bytes_written));
+    if (stopped && state.session && state.session->capture.source_path == fs::path(stopped->capture_path)) {
+      static_cast<void>(index_live_file(state, state.session->capture.source_path, stopped->bytes_written));
     }
     return fail(std::move(*reason));
   }
@@ -123,34 +112,48 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
     return update;
   }
 
-  const pcap::IndexedCapture& capture = *state.session;
-  update.capture = LiveCaptureFacts{capture.source_text, capture_facts(capture)};
-  Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
-  if (!overview) return fail(boxed_error_text(std::move(overview.error())));
-  update.overview = std::move(*overview);
-  Result<pcap::CaptureSummary> summary = pcap::read_capture_summary(capture);
-  if (!summary) return fail(boxed_error_text(std::move(summary.error())));
-  update.summary = std::move(*summary);
-
-  const LiveRefreshView view{filter, search && search_is_active(*search), sort, descending, last_shown_packet};
-  std::optional<std::int64_t> first_row;
-  if (live_refresh_appends(view)) {
-    Result<std::vector<pcap::PacketListRow>> rows =
-        pcap::load_packets_after(capture, *last_shown_packet, kLiveAppendedRowLimit);
-    if (!rows) return fail(boxed_error_text(std::move(rows.error())));
-    if (!rows->empty()) first_row = rows->front().packet_number;
-    update.appended_rows = std::move(*rows);
-    update.total = capture.packet_count;
+  WorkerSession& session = *state.session;
+  const pcap::IndexedCapture& capture = session.capture;
+  update.capture = capture.facts;
+  // The overview and the summary are computed while the rows are read; their failures come first.
+  ResultPrefetch prefetch(session, WantedResults{.overview = true, .summary = true, .preflight = std::nullopt});
+  const LiveRefreshView refresh{view.filter, view.search && search_is_active(*view.search), view.sort,
+                                view.descending, last_shown_packet};
+  const bool appends = live_refresh_appends(refresh);
+  Result<std::vector<pcap::PacketListRow>> appended_rows;
+  Result<ViewPage> page;
+  if (appends) {
+    appended_rows = pcap::load_packets_after(capture, *last_shown_packet, kLiveAppendedRowLimit);
   } else {
-    Result<ViewPage> page = load_view_page(state, filter, search, 0, live_full_page_limit(capture.packet_count, limit),
-                                           sort, descending);
+    // A refresh always reads its page from row 0, whatever offset the view asks for, and may read more rows.
+    ViewParams from_top = view;
+    from_top.offset = 0;
+    from_top.limit = live_full_page_limit(capture.facts.packet_count, view.limit);
+    page = load_view_page(state, from_top);
+  }
+  prefetch.finish();
+
+  Result<const pcap::CaptureOverview*> overview = session_overview(session);
+  if (!overview) return fail(boxed_error_text(std::move(overview.error())));
+  update.overview = **overview;
+  Result<const pcap::CaptureSummary*> summary = session_summary(session);
+  if (!summary) return fail(boxed_error_text(std::move(summary.error())));
+  update.summary = **summary;
+
+  std::optional<std::int64_t> first_row;
+  if (appends) {
+    if (!appended_rows) return fail(boxed_error_text(std::move(appended_rows.error())));
+    if (!appended_rows->empty()) first_row = appended_rows->front().packet_number;
+    update.appended_rows = std::move(*appended_rows);
+    update.total = capture.facts.packet_count;
+  } else {
     if (!page) return fail(page.error());
     if (!page->page.rows.empty()) first_row = page->page.rows.front().packet_number;
     update.total = static_cast<std::uint64_t>(page->page.total);
     update.page = std::move(page->page);
   }
 
-  if (!selected && first_row && *first_row >= 0) {
+  if (!view.selected && first_row && *first_row >= 0) {
     const auto focus = static_cast<std::uint64_t>(*first_row);
     if (auto detail = pcap::load_packet_detail(capture, focus)) update.focus_detail = std::move(*detail);
     if (auto fields = pcap::load_packet_fields(capture, focus)) update.focus_fields = std::move(*fields);
@@ -159,7 +162,7 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
   return update;
 }
 
-// ---- stop -----------------------------------------------------------------------------------------------
+// [SECTION] Stop
 
 Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBriefOptions& brief) {
   const MonotonicTime start = std::chrono::steady_clock::now();
@@ -169,27 +172,28 @@ Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBri
   const fs::path capture_path(stopped->capture_path);
 
   // No refresh indexed the file (or the session is another capture's): open it like any capture file.
-  if (!state.session || state.session->source_path != capture_path) {
+  if (!state.session || state.session->capture.source_path != capture_path) {
     return handle_open_capture(state, stopped->capture_path, brief);
   }
   if (auto indexed = index_live_file(state, capture_path, stopped->bytes_written); !indexed) {
     return fail(indexed.error());
   }
-  Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(*state.session, std::nullopt);
+  // The baselines are the whole capture's first results, which the snapshot then takes from the cache.
+  WorkerSession& session = *state.session;
+  ResultPrefetch(session, every_result(pcap::PacketFilter{})).finish();
+  Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());
-  Result<pcap::PrivacyInventory> privacy =
-      pcap::build_privacy_inventory(*state.session, kInventoryExamples, kInventoryBytesPerPacket);
+  Result<const pcap::PrivacyInventory*> privacy = session_privacy(session);
   if (!privacy) return fail(privacy.error());
-  make_scratch_files_private(state.session->index_path);
-  state.baseline_secrets = std::move(*secrets);
-  state.baseline_privacy = std::move(*privacy);
+  make_scratch_files_private(session.capture.index_path);
+  session.baseline_secrets = **secrets;
+  session.baseline_privacy = **privacy;
+  session.is_sample = false;
   state.session_name = last_path_component(capture_path.native()).value_or("live-capture.pcap");
-  state.is_sample = false;
-  return build_session_snapshot(state, pcap::PacketFilter{}, 0, kFirstPageRows, PacketSortColumn::EditOrder, false,
-                                std::nullopt, brief, start);
+  return build_session_snapshot(state, default_view(brief), start);
 }
 
-// ---- replay ---------------------------------------------------------------------------------------------
+// [SECTION] Replay
 
 Result<ReplaySummary> handle_replay_packets(WorkerState& state, const ReplayOptions& options,
                                             const pcap::PacketFilter& filter, std::optional<std::uint64_t> selected) {
@@ -215,11 +219,12 @@ Result<ReplaySummary> handle_replay_packets(WorkerState& state, const ReplayOpti
       packet_number = *selected;
       break;
   }
+  const pcap::IndexedCapture& capture = state.session->capture;
   Result<std::vector<ReplayPacket>> packets =
-      pcap::read_packets_for_replay(*state.session, scope_filter, single, packet_number, kReplayPacketLimit);
+      pcap::read_packets_for_replay(capture, scope_filter, single, packet_number, kReplayPacketLimit);
   if (!packets) return fail(packets.error());
-  const std::uint64_t resolution =
-      state.session->timestamp_resolution == 0 ? 1000000 : state.session->timestamp_resolution;
+  const std::uint32_t units = capture.facts.timestamp_resolution;
+  const std::uint64_t resolution = units == 0 ? 1000000 : units;
   return replay_packets(*packets, options, resolution, *state.replay_stop, *state.replay_progress, state.repaint);
 }
 

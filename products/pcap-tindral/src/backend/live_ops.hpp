@@ -13,12 +13,6 @@
 
 namespace tindral {
 
-// The session's source text and facts, as the live refresh carries them.
-struct LiveCaptureFacts {
-  std::string source_text;
-  CaptureFacts facts;
-};
-
 // The answer of RefreshLiveCapture. At most one of page and appended_rows is present; the focus members only
 // when the request has no selected packet.
 struct LiveCaptureUpdate {
@@ -28,7 +22,7 @@ struct LiveCaptureUpdate {
   LiveCaptureStatus status;  // running false when no live capture runs
   std::string session_name;
   std::filesystem::path capture_path;
-  std::optional<LiveCaptureFacts> capture;
+  std::optional<pcap::CaptureFacts> capture;  // the session's source text and facts
   std::optional<pcap::CaptureOverview> overview;
   std::optional<pcap::PacketPage> page;                         // full mode
   std::optional<std::vector<pcap::PacketListRow>> appended_rows;  // appended mode
@@ -58,10 +52,9 @@ Result<LiveCaptureStatus> handle_start_live_capture(WorkerState& state, const st
 // creates the session) and answers the packet table's view: the rows after the last shown packet in the plain
 // view, else a page from row 0; the first row as the focus when nothing is selected. Without a live capture:
 // the empty status. When the engine has ended, the capture is stopped and the refresh fails with the reason.
-Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const pcap::PacketFilter& filter,
-                                                      const std::optional<SearchQuery>& search, std::uint64_t offset,
-                                                      std::uint64_t limit, PacketSortColumn sort, bool descending,
-                                                      std::optional<std::uint64_t> selected,
+// The view's filter, search, limit, sort, direction and selection are read; its offset never is, a page always
+// starting at row 0.
+Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const ViewParams& view,
                                                       std::optional<std::uint64_t> last_shown_packet);
 
 // Stops the capture, indexes its last records, takes the baselines and answers the first snapshot of the live

@@ -1,4 +1,6 @@
 // The writer thread of a live capture: the engine's pcap stream, record by record, into the capture file.
+//
+// Sections: Capture file writer · Writer loop.
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -7,7 +9,7 @@
 
 namespace tindral {
 
-// ---- capture file writer --------------------------------------------------------------------------------
+// [SECTION] Capture file writer
 
 Result<void> CaptureFileWriter::write_through(std::span<const std::byte> bytes) {
   std::size_t done = 0;
@@ -41,7 +43,7 @@ Result<void> CaptureFileWriter::flush() {
   return {};
 }
 
-// ---- writer loop ----------------------------------------------------------------------------------------
+// [SECTION] Writer loop
 
 namespace {
 

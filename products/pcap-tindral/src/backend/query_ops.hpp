@@ -45,27 +45,23 @@ struct PacketSearchResult {
 };
 
 // The page of the view (a search only narrows the rows; its hits are not carried), the selection rule with
-// the wanted packet, the preflight, the secrets scan and the brief. Fails with "No capture is currently open."
-// or the first failing read's text. Reads only.
-Result<PacketQueryResult> handle_query_packets(WorkerState& state, const pcap::PacketFilter& filter,
-                                               const std::optional<SearchQuery>& search, std::uint64_t offset,
-                                               std::uint64_t limit, PacketSortColumn sort, bool descending,
-                                               std::optional<std::uint64_t> selected, const AiBriefOptions& brief);
+// the view's selected packet, the preflight of its filter, the secrets scan and the brief with its options;
+// the whole-capture parts come from the session's results. Fails with "No capture is currently open." or the
+// first failing read's text. Reads only.
+Result<PacketQueryResult> handle_query_packets(WorkerState& state, const ViewParams& view);
 
-// The rows of the next page (a limit of 0 reads one row) with the view's total; nothing else is read.
-Result<MorePacketRows> handle_load_more_packets(WorkerState& state, const pcap::PacketFilter& filter,
-                                                const std::optional<SearchQuery>& search, std::uint64_t offset,
-                                                std::uint64_t limit, PacketSortColumn sort, bool descending);
+// The rows of the view's next page (filter, search, offset, limit, sort, direction; a limit of 0 reads one
+// row) with the view's total; nothing else is read.
+Result<MorePacketRows> handle_load_more_packets(WorkerState& state, const ViewParams& view);
 
 // The detail of one packet (its failure fails, "packet {} not found" for a number beyond the capture) and
 // its header fields (absent when they cannot be read).
 Result<InspectedPacket> handle_inspect_packet(WorkerState& state, std::uint64_t packet_number);
 
-// The search over the view: a blank text is no search. The packet of the first hit wins the selection when
-// it is on the page; otherwise the selection rule with the wanted packet.
+// The search over the view (filter, offset, limit, sort, direction, selected packet; the view's own search is
+// replaced by this one): a blank text is no search. The packet of the first hit wins the selection when it is
+// on the page; otherwise the selection rule with the view's selected packet.
 Result<PacketSearchResult> handle_search_packets(WorkerState& state, bool hex, const std::string& text,
-                                                 bool case_sensitive, const pcap::PacketFilter& filter,
-                                                 std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort,
-                                                 bool descending, std::optional<std::uint64_t> selected);
+                                                 bool case_sensitive, const ViewParams& view);
 
 }  // namespace tindral

@@ -1,4 +1,4 @@
-// Packet replay. Sections: payload and label · schedule · progress · target and transport · the replay.
+// Packet replay. Sections: Payload and label · Schedule · Progress · Target and transport · The replay.
 #include "backend/replay.hpp"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view text) {
 
 }  // namespace
 
-// ---- payload and label ----------------------------------------------------------------------------------
+// [SECTION] Payload and label
 
 ReplayPayload replay_feed_label(const ReplayPacket& packet) {
   const std::span<const std::uint8_t> bytes(packet.bytes);
@@ -89,7 +89,7 @@ ReplayPayload replay_feed_label(const ReplayPacket& packet) {
   return out;
 }
 
-// ---- schedule -------------------------------------------------------------------------------------------
+// [SECTION] Schedule
 
 std::vector<double> replay_schedule(std::span<const ReplayPacket> packets, bool unpaced, double speed,
                                     std::uint64_t resolution) {
@@ -117,7 +117,7 @@ std::vector<double> replay_schedule(std::span<const ReplayPacket> packets, bool 
   return offsets;
 }
 
-// ---- progress -------------------------------------------------------------------------------------------
+// [SECTION] Progress
 
 namespace {
 
@@ -172,7 +172,7 @@ void record_replay_progress(SharedReplayProgress& shared, std::uint64_t position
   }
 }
 
-// ---- target and transport -------------------------------------------------------------------------------
+// [SECTION] Target and transport
 
 namespace {
 
@@ -310,7 +310,7 @@ void call(const std::function<void()>& repaint) {
 
 }  // namespace
 
-// ---- the replay -----------------------------------------------------------------------------------------
+// [SECTION] The replay
 
 Result<ReplaySummary> replay_packets(std::span<const ReplayPacket> packets, const ReplayOptions& options,
                                      std::uint64_t resolution, const std::atomic<bool>& stop,

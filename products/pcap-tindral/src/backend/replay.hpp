@@ -2,7 +2,7 @@
 // one UDP datagram per packet or one TCP stream, as fast as possible or paced by the packets' own timestamps,
 // for one or more passes, while writing the shared progress that the UI draws and watching the stop flag.
 //
-// Sections: options and records · shared progress · payload and label · schedule · the replay.
+// Sections: Options and records · Shared progress · Payload and label · Schedule · The replay.
 #pragma once
 
 #include <atomic>
@@ -20,7 +20,7 @@
 
 namespace tindral {
 
-// ---- options and records --------------------------------------------------------------------------------
+// [SECTION] Options and records
 
 enum class ReplayMode : std::uint8_t { Udp = 0, Tcp = 1 };
 enum class ReplayScope : std::uint8_t { All = 0, Filtered = 1, Modified = 2, Selected = 3 };
@@ -98,7 +98,7 @@ struct ReplaySummary {
   bool stopped = false;  // ended by the stop flag
 };
 
-// ---- shared progress ------------------------------------------------------------------------------------
+// [SECTION] Shared progress
 
 // The sliding window of the packet-rate samples, owned by the caller of record_replay_progress.
 struct ReplayRateWindow {
@@ -116,7 +116,7 @@ void record_replay_progress(SharedReplayProgress& shared, std::uint64_t position
                             std::uint64_t bytes, std::uint64_t packets_sent, std::uint64_t packets_skipped,
                             std::uint64_t bytes_sent, bool sent, ReplayRateWindow& window);
 
-// ---- payload and label ----------------------------------------------------------------------------------
+// [SECTION] Payload and label
 
 struct ReplayPayload {
   std::span<const std::uint8_t> payload;  // the TCP or UDP payload within the packet's bytes; may be empty
@@ -127,7 +127,7 @@ struct ReplayPayload {
 // label by the IP protocol number. Pure; the payload views the packet's bytes.
 ReplayPayload replay_feed_label(const ReplayPacket& packet);
 
-// ---- schedule -------------------------------------------------------------------------------------------
+// [SECTION] Schedule
 
 // The send offset of each packet in milliseconds from the start of a pass: all 0 when unpaced; otherwise the
 // timestamp gaps between packets with a payload divided by the clamped speed, each at least 0 and at most
@@ -136,7 +136,7 @@ ReplayPayload replay_feed_label(const ReplayPacket& packet);
 std::vector<double> replay_schedule(std::span<const ReplayPacket> packets, bool unpaced, double speed,
                                     std::uint64_t resolution);
 
-// ---- the replay -----------------------------------------------------------------------------------------
+// [SECTION] The replay
 
 // Sends the packets' payloads to options.target for the clamped number of passes. Fails before anything is
 // sent (the progress untouched) with the empty-target, no-packets, invalid-target, unreachable-TCP-target and

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend/session_ops.hpp"
+#include "backend/worker_session.hpp"
 #include "backend/worker_state.hpp"
 #include "base/temp_file.hpp"
 

@@ -1,7 +1,7 @@
 // Opening a capture into a fresh scratch index, closing a session, the view page, the selection rule and the
 // session snapshot.
 //
-// Sections: opening and closing · view page · selection · snapshot.
+// Sections: Opening and closing · View page · Selection · Snapshot.
 #include "backend/session_ops.hpp"
 
 #include <cerrno>
@@ -22,7 +22,7 @@ namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- opening and closing --------------------------------------------------------------------------------
+// [SECTION] Opening and closing
 
 std::string capture_display_name(const fs::path& path) {
   return last_path_component(path.native()).value_or("capture.pcap");
@@ -43,16 +43,11 @@ Result<SessionSnapshot> handle_open_sample_incident(WorkerState& state, const Ai
 Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path& source,
                                              const std::string& display_name, bool is_sample,
                                              const AiBriefOptions& brief, OpenTimings* timings) {
-  if (state.live) {
-    LiveCaptureHandle handle = std::move(*state.live);
-    state.live.reset();
-    static_cast<void>(stop_live_capture(std::move(handle)));
-  }
+  if (state.live) static_cast<void>(take_and_stop_live_capture(state));
   const MonotonicTime start = std::chrono::steady_clock::now();
   if (auto made = create_index_folder(state.index_dir); !made) return fail(made.error());
   // The new index's name is locked before the index exists, so that no other process's sweep takes it; a
-  // failure before it becomes the session drops the claim, which removes what was made, and leaves the
-  // previous session as it was.
+  // failure before the session owns it drops the claim, which removes what the import left.
   Result<ScratchClaim> claim = ScratchClaim::create(state.index_dir, ScratchKind::Index);
   if (!claim) return fail(claim.error());
   const fs::path index_path = claim->path();
@@ -62,68 +57,40 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   make_scratch_files_private(index_path);
   if (!imported) return fail(imported.error());
   if (timings) timings->import_ms = elapsed_ms_since(phase);
+  // From here the new session owns the new index: a failure drops it, which removes its files, and leaves the
+  // previous session as it was.
+  auto session = std::make_unique<WorkerSession>(std::move(*imported), std::move(*claim));
 
-  phase = std::chrono::steady_clock::now();
-  Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(*imported, std::nullopt);
+  // The baselines are the unedited capture's first results, and the first snapshot takes them and the rest of
+  // the default view's results from the cache: all of them are computed here, side by side.
+  ResultTimings baselines;
+  ResultPrefetch(*session, every_result(pcap::PacketFilter{})).finish(&baselines);
+  if (timings) {
+    timings->baseline_secrets_ms = baselines.secrets_ms;
+    timings->baseline_privacy_ms = baselines.privacy_ms;
+  }
+  Result<const pcap::SecretsScanReport*> secrets = session_secrets(*session);
   if (!secrets) return fail(secrets.error());
-  if (timings) timings->baseline_secrets_ms = elapsed_ms_since(phase);
-
-  phase = std::chrono::steady_clock::now();
-  Result<pcap::PrivacyInventory> privacy =
-      pcap::build_privacy_inventory(*imported, kInventoryExamples, kInventoryBytesPerPacket);
+  Result<const pcap::PrivacyInventory*> privacy = session_privacy(*session);
   if (!privacy) return fail(privacy.error());
-  if (timings) timings->baseline_privacy_ms = elapsed_ms_since(phase);
+  session->baseline_secrets = **secrets;
+  session->baseline_privacy = **privacy;
+  session->is_sample = is_sample;
   // The scans may have opened the index again; whatever side files exist now are private too.
   make_scratch_files_private(index_path);
 
   close_session(state);
-  state.session = std::move(*imported);
-  state.session_scratch = std::move(*claim);
+  state.session = std::move(session);
   state.session_name = display_name;
-  state.is_sample = is_sample;
-  state.baseline_secrets = std::move(*secrets);
-  state.baseline_privacy = std::move(*privacy);
 
-  const std::optional<std::uint64_t> focus = is_sample ? find_focus_packet(*state.session) : std::nullopt;
+  const std::optional<std::uint64_t> focus = is_sample ? find_focus_packet(state.session->capture) : std::nullopt;
   phase = std::chrono::steady_clock::now();
-  Result<SessionSnapshot> snapshot = build_session_snapshot(state, pcap::PacketFilter{}, 0, kFirstPageRows,
-                                                            PacketSortColumn::EditOrder, false, focus, brief, start);
+  Result<SessionSnapshot> snapshot = build_session_snapshot(state, default_view(brief, focus), start);
   if (timings) timings->snapshot_ms = elapsed_ms_since(phase);
   return snapshot;
 }
 
-void close_session(WorkerState& state) noexcept {
-  state.live_indexed = 0;
-  if (!state.session) return;
-  const fs::path index_path = std::move(state.session->index_path);
-  state.session.reset();
-  if (state.session_scratch) {
-    // Its files first, then its lock.
-    state.session_scratch.reset();
-    return;
-  }
-  try {
-    static_cast<void>(remove_scratch_index_files(index_path));
-  } catch (...) {
-    // Failures to remove scratch files never reach the user.
-  }
-}
-
-Result<void> remove_scratch_index_files(const fs::path& index_path) {
-  if (index_path.empty()) return {};
-  const std::string base = index_path.string();
-  std::string failures;
-  for (const std::string& path : {base, base + "-wal", base + "-shm", base + "-journal"}) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-      if (!failures.empty()) failures += "; ";
-      failures += path + ": " + os_error_message(ec.value());
-    }
-  }
-  if (!failures.empty()) return fail("Failed to remove scratch index files: " + failures, ErrorKind::Io);
-  return {};
-}
+void close_session(WorkerState& state) noexcept { state.session.reset(); }
 
 std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& capture) {
   Result<pcap::PacketPage> page =
@@ -140,36 +107,36 @@ std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& captu
   return std::nullopt;
 }
 
-// ---- view page ------------------------------------------------------------------------------------------
+// [SECTION] View page
 
-Result<ViewPage> load_view_page(const WorkerState& state, const pcap::PacketFilter& filter,
-                                const std::optional<SearchQuery>& search, std::uint64_t offset, std::uint64_t limit,
-                                PacketSortColumn sort, bool descending) {
+Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  const pcap::IndexedCapture& capture = *state.session;
-  if (limit == 0) limit = 1;
-  ViewPage view;
-  if (search && search_is_active(*search)) {
-    Result<pcap::PacketSearchResult> found = pcap::search_packets(
-        capture, search->hex, search->text, search->case_sensitive, filter, kSearchHitLimit);
+  const pcap::IndexedCapture& capture = state.session->capture;
+  const std::uint64_t limit = view.limit == 0 ? 1 : view.limit;
+  ViewPage page;
+  if (view.search && search_is_active(*view.search)) {
+    const SearchQuery& search = *view.search;
+    Result<pcap::PacketSearchResult> found =
+        pcap::search_packets(capture, search.hex, search.text, search.case_sensitive, view.filter, kSearchHitLimit);
     if (!found) return fail(found.error());
     std::vector<std::uint64_t> numbers;
     numbers.reserve(found->matched_packets.size());
     for (std::int64_t n : found->matched_packets) numbers.push_back(static_cast<std::uint64_t>(n));
-    Result<pcap::PacketPage> page =
-        pcap::list_matched_packets(capture, filter, numbers, offset, limit, sort, descending);
-    if (!page) return fail(page.error());
-    view.page = std::move(*page);
-    view.search = SearchOutcome{std::move(found->hits), found->total_matches, found->truncated};
-    return view;
+    Result<pcap::PacketPage> matched = pcap::list_matched_packets(capture, view.filter, numbers, view.offset, limit,
+                                                                  view.sort, view.descending);
+    if (!matched) return fail(matched.error());
+    page.page = std::move(*matched);
+    page.search = SearchOutcome{std::move(found->hits), found->total_matches, found->truncated};
+    return page;
   }
-  Result<pcap::PacketPage> page = pcap::query_packet_page(capture, filter, offset, limit, sort, descending);
-  if (!page) return fail(page.error());
-  view.page = std::move(*page);
-  return view;
+  Result<pcap::PacketPage> plain =
+      pcap::query_packet_page(capture, view.filter, view.offset, limit, view.sort, view.descending);
+  if (!plain) return fail(plain.error());
+  page.page = std::move(*plain);
+  return page;
 }
 
-// ---- selection ------------------------------------------------------------------------------------------
+// [SECTION] Selection
 
 std::optional<std::uint64_t> select_page_packet(const pcap::PacketPage& page, std::optional<std::uint64_t> wanted) {
   if (page.rows.empty()) return std::nullopt;
@@ -193,16 +160,11 @@ Result<SelectedPacket> load_selected_packet(const pcap::IndexedCapture& capture,
   return selected;
 }
 
-std::optional<pcap::PacketFilter> preflight_filter(const pcap::PacketFilter& filter) {
-  if (filter == pcap::PacketFilter{}) return std::nullopt;
-  return filter;
-}
-
 double elapsed_ms_since(MonotonicTime start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// ---- snapshot -------------------------------------------------------------------------------------------
+// [SECTION] Snapshot
 
 namespace {
 
@@ -222,72 +184,76 @@ class PhaseClock {
 
 }  // namespace
 
-Result<SessionSnapshot> build_session_snapshot(const WorkerState& state, const pcap::PacketFilter& filter,
-                                               std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort,
-                                               bool descending, std::optional<std::uint64_t> selected,
-                                               const AiBriefOptions& brief, MonotonicTime start,
+Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewParams& view, MonotonicTime start,
                                                SnapshotTimings* timings) {
   if (!state.session) return fail(kNoCaptureOpenText);
-  const pcap::IndexedCapture& capture = *state.session;
+  WorkerSession& session = *state.session;
+  const pcap::IndexedCapture& capture = session.capture;
   PhaseClock clock(timings);
-  SessionSnapshot snapshot;
-
-  Result<pcap::CaptureOverview> overview = pcap::load_capture_overview(capture);
-  if (!overview) return fail(overview.error());
-  clock.stop(&SnapshotTimings::overview_ms);
-
-  Result<pcap::CaptureSummary> summary = pcap::read_capture_summary(capture);
-  if (!summary) return fail(summary.error());
-  clock.stop(&SnapshotTimings::summary_ms);
-
-  Result<std::vector<pcap::PcapEditRule>> rules = pcap::list_edit_rules(capture);
-  if (!rules) return fail(rules.error());
-  clock.stop(&SnapshotTimings::rules_ms);
-
-  Result<pcap::PacketPage> page = pcap::query_packet_page(capture, filter, offset, limit, sort, descending);
-  if (!page) return fail(page.error());
+  // The whole-capture results the cache lacks are computed while the view's page and detail are read.
+  ResultPrefetch prefetch(session, every_result(view.filter));
+  Result<pcap::PacketPage> page =
+      pcap::query_packet_page(capture, view.filter, view.offset, view.limit, view.sort, view.descending);
   clock.stop(&SnapshotTimings::page_ms);
-
-  Result<SelectedPacket> selection = load_selected_packet(capture, select_page_packet(*page, selected));
-  if (!selection) return fail(selection.error());
+  Result<SelectedPacket> selection;
+  if (page) selection = load_selected_packet(capture, select_page_packet(*page, view.selected));
   clock.stop(&SnapshotTimings::detail_ms);
+  prefetch.finish(timings ? &timings->results : nullptr);
+  clock.stop(&SnapshotTimings::results_ms);
 
-  Result<pcap::SecretsScanReport> secrets = pcap::scan_secrets(capture, std::nullopt);
+  // The first failure in the snapshot's own order: overview, summary, rules, page, detail, then the scans.
+  SessionSnapshot snapshot;
+  Result<const pcap::CaptureOverview*> overview = session_overview(session);
+  if (!overview) return fail(overview.error());
+  Result<const pcap::CaptureSummary*> summary = session_summary(session);
+  if (!summary) return fail(summary.error());
+  Result<const std::vector<pcap::PcapEditRule>*> rules = session_rules(session);
+  if (!rules) return fail(rules.error());
+  if (!page) return fail(page.error());
+  if (!selection) return fail(selection.error());
+
+  Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());
-  clock.stop(&SnapshotTimings::secrets_ms);
-
-  Result<pcap::ExportPreflight> preflight = pcap::export_preflight(capture.index_path, preflight_filter(filter));
+  Result<const pcap::ExportPreflight*> preflight = session_preflight(session, view.filter);
   if (!preflight) return fail(preflight.error());
-  clock.stop(&SnapshotTimings::preflight_ms);
-
-  Result<pcap::PrivacyInventory> privacy =
-      pcap::build_privacy_inventory(capture, kInventoryExamples, kInventoryBytesPerPacket);
+  Result<const pcap::PrivacyInventory*> privacy = session_privacy(session);
   if (!privacy) return fail(privacy.error());
-  clock.stop(&SnapshotTimings::inventory_ms);
 
   Result<AiBriefDocument> ai_brief =
-      build_ai_brief(capture, state.session_name, *overview, *rules, *secrets, filter, brief);
+      build_ai_brief(capture, state.session_name, **overview, **rules, **secrets, view.filter, view.brief);
   if (!ai_brief) return fail(ai_brief.error());
   clock.stop(&SnapshotTimings::brief_ms);
 
   snapshot.session_name = state.session_name;
   snapshot.source_path = capture.source_path;
-  snapshot.source_text = capture.source_text;
-  snapshot.facts = capture_facts(capture);
-  snapshot.overview = std::move(*overview);
-  snapshot.summary = std::move(*summary);
-  snapshot.rules = std::move(*rules);
+  snapshot.facts = capture.facts;
+  snapshot.overview = **overview;
+  snapshot.summary = **summary;
+  snapshot.rules = **rules;
   snapshot.page = std::move(*page);
   snapshot.selected_detail = std::move(selection->detail);
   snapshot.selected_fields = std::move(selection->fields);
-  snapshot.baseline_secrets = state.baseline_secrets;
-  snapshot.secrets = std::move(*secrets);
-  snapshot.export_preflight = std::move(*preflight);
-  snapshot.privacy = std::move(*privacy);
+  snapshot.baseline_secrets = session.baseline_secrets;
+  snapshot.secrets = **secrets;
+  snapshot.export_preflight = **preflight;
+  snapshot.privacy = **privacy;
   snapshot.ai_brief = std::move(*ai_brief);
-  snapshot.is_sample = state.is_sample;
+  snapshot.is_sample = session.is_sample;
   snapshot.elapsed_ms = elapsed_ms_since(start);
   return snapshot;
+}
+
+Result<AiBriefDocument> build_session_brief(WorkerState& state, const pcap::PacketFilter& filter,
+                                            const AiBriefOptions& brief) {
+  if (!state.session) return fail(kNoCaptureOpenText);
+  WorkerSession& session = *state.session;
+  Result<const pcap::CaptureOverview*> overview = session_overview(session);
+  if (!overview) return fail(overview.error());
+  Result<const std::vector<pcap::PcapEditRule>*> rules = session_rules(session);
+  if (!rules) return fail(rules.error());
+  Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
+  if (!secrets) return fail(secrets.error());
+  return build_ai_brief(session.capture, state.session_name, **overview, **rules, **secrets, filter, brief);
 }
 
 }  // namespace tindral

@@ -1,6 +1,6 @@
 // The worker loop, the dispatcher and the failure barrier.
 //
-// Sections: titles · tickets · result wrappers · dispatch · loop.
+// Sections: Titles · Tickets · Result wrappers · Dispatch · Loop.
 #include "backend/worker.hpp"
 
 #include <array>
@@ -16,7 +16,7 @@
 
 namespace tindral {
 
-// ---- titles ---------------------------------------------------------------------------------------------
+// [SECTION] Titles
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string_view request_success_title(std::size_t kind) noexcept {
   return kind < kKindTitles.size() ? kKindTitles[kind].success : std::string_view{};
 }
 
-// ---- tickets --------------------------------------------------------------------------------------------
+// [SECTION] Tickets
 
 RequestTicket request_ticket(const WorkerRequest& request) noexcept {
   return std::visit([](const auto& r) { return r.ticket; }, request);
@@ -83,7 +83,7 @@ RequestTicket event_ticket(const WorkerEvent& event) noexcept {
   return std::visit([](const auto& e) { return e.ticket; }, event);
 }
 
-// ---- result wrappers ------------------------------------------------------------------------------------
+// [SECTION] Result wrappers
 
 namespace {
 
@@ -109,7 +109,7 @@ WorkerEvent make_worker_error_event(const RequestTicket& ticket) {
   return events::OperationFailed{ticket, kWorkerErrorTitle, kWorkerErrorDetail};
 }
 
-// ---- dispatch -------------------------------------------------------------------------------------------
+// [SECTION] Dispatch
 
 namespace {
 
@@ -147,12 +147,11 @@ struct Dispatch {
   }
   WorkerEvent operator()(requests::QueryPackets r) const {
     return record(r,
-                  handle_query_packets(state, r.filter, r.search, r.offset, r.limit, r.sort, r.descending,
-                                       r.selected, r.brief),
+                  handle_query_packets(state, r.view),
                   [&](PacketQueryResult v) -> WorkerEvent { return events::PacketsQueried{r.ticket, std::move(v)}; });
   }
   WorkerEvent operator()(requests::LoadMorePackets r) const {
-    return record(r, handle_load_more_packets(state, r.filter, r.search, r.offset, r.limit, r.sort, r.descending),
+    return record(r, handle_load_more_packets(state, r.view),
                   [&](MorePacketRows v) -> WorkerEvent {
                     return events::MorePacketsLoaded{r.ticket, std::move(v.rows), v.total, v.elapsed_ms};
                   });
@@ -164,12 +163,10 @@ struct Dispatch {
     });
   }
   WorkerEvent operator()(requests::SetPacketMark r) const {
-    return snapshot(r, handle_set_packet_mark(state, r.packet_number, r.mark, r.filter, r.offset, r.limit, r.sort,
-                                              r.descending, r.brief));
+    return snapshot(r, handle_set_packet_mark(state, r.packet_number, r.mark, r.view));
   }
   WorkerEvent operator()(requests::ApplyRule r) const {
-    return snapshot(r, handle_apply_rule(state, std::move(r.rule), r.filter, r.offset, r.limit, r.sort,
-                                         r.descending, r.selected, r.brief));
+    return snapshot(r, handle_apply_rule(state, std::move(r.rule), r.view));
   }
   WorkerEvent operator()(requests::PreviewRule r) const {
     return record(r, handle_preview_rule(state, std::move(r.rule)), [&](pcap::PcapRulePreview v) -> WorkerEvent {
@@ -177,32 +174,25 @@ struct Dispatch {
     });
   }
   WorkerEvent operator()(requests::ToggleRule r) const {
-    return snapshot(r, handle_toggle_rule(state, r.rule_id, r.enabled, r.filter, r.offset, r.limit, r.sort,
-                                          r.descending, r.selected, r.brief));
+    return snapshot(r, handle_toggle_rule(state, r.rule_id, r.enabled, r.view));
   }
   WorkerEvent operator()(requests::RemoveRule r) const {
-    return snapshot(r, handle_remove_rule(state, r.rule_id, r.filter, r.offset, r.limit, r.sort, r.descending,
-                                          r.selected, r.brief));
+    return snapshot(r, handle_remove_rule(state, r.rule_id, r.view));
   }
   WorkerEvent operator()(requests::RebuildPipeline r) const {
-    return snapshot(r, handle_rebuild_pipeline(state, std::move(r.rules), r.filter, r.offset, r.limit, r.sort,
-                                               r.descending, r.selected, r.brief));
+    return snapshot(r, handle_rebuild_pipeline(state, std::move(r.rules), r.view));
   }
   WorkerEvent operator()(requests::ApplyRecipePreset r) const {
-    return snapshot(r, handle_apply_recipe_preset(state, r.preset, r.anonymize_prefix, r.filter, r.offset, r.limit,
-                                                  r.sort, r.descending, r.selected, r.brief));
+    return snapshot(r, handle_apply_recipe_preset(state, r.preset, r.anonymize_prefix, r.view));
   }
   WorkerEvent operator()(requests::SavePacketBytes r) const {
-    return snapshot(r, handle_save_packet_bytes(state, r.packet_number, r.hex_text, r.repair_checksums, r.filter,
-                                                r.offset, r.limit, r.sort, r.descending, r.brief));
+    return snapshot(r, handle_save_packet_bytes(state, r.packet_number, r.hex_text, r.repair_checksums, r.view));
   }
   WorkerEvent operator()(requests::ResetPacketBytes r) const {
-    return snapshot(r, handle_reset_packet_bytes(state, r.packet_number, r.filter, r.offset, r.limit, r.sort,
-                                                 r.descending, r.brief));
+    return snapshot(r, handle_reset_packet_bytes(state, r.packet_number, r.view));
   }
   WorkerEvent operator()(requests::EditTimestamps r) const {
-    return snapshot(r, handle_edit_timestamps(state, r.params, r.filter, r.offset, r.limit, r.sort, r.descending,
-                                              r.selected, r.brief));
+    return snapshot(r, handle_edit_timestamps(state, r.params, r.view));
   }
   WorkerEvent operator()(requests::GenerateAiBrief r) const {
     return record(r, handle_generate_ai_brief(state, r.filter, r.brief), [&](AiBriefDocument v) -> WorkerEvent {
@@ -228,8 +218,7 @@ struct Dispatch {
     return notice(r, handle_save_recipe(state, r.output_path, std::move(r.recipe)));
   }
   WorkerEvent operator()(requests::LoadRecipe r) const {
-    return snapshot(r, handle_load_recipe(state, r.path, r.filter, r.offset, r.limit, r.sort, r.descending,
-                                          r.selected, r.brief));
+    return snapshot(r, handle_load_recipe(state, r.path, r.view));
   }
   WorkerEvent operator()(requests::ListInterfaces r) const {
     return events::InterfacesListed{r.ticket, handle_list_interfaces(state)};
@@ -240,8 +229,7 @@ struct Dispatch {
   }
   WorkerEvent operator()(requests::RefreshLiveCapture r) const {
     return record(r,
-                  handle_refresh_live_capture(state, r.filter, r.search, r.offset, r.limit, r.sort, r.descending,
-                                              r.selected, r.last_shown_packet),
+                  handle_refresh_live_capture(state, r.view, r.last_shown_packet),
                   [&](LiveCaptureUpdate v) -> WorkerEvent {
                     return events::LiveCaptureRefreshed{r.ticket, std::make_unique<LiveCaptureUpdate>(std::move(v))};
                   });
@@ -251,18 +239,15 @@ struct Dispatch {
   }
   WorkerEvent operator()(requests::SearchPackets r) const {
     return record(r,
-                  handle_search_packets(state, r.hex, r.text, r.case_sensitive, r.filter, r.offset, r.limit, r.sort,
-                                        r.descending, r.selected),
+                  handle_search_packets(state, r.hex, r.text, r.case_sensitive, r.view),
                   [&](PacketSearchResult v) -> WorkerEvent { return events::SearchCompleted{r.ticket, std::move(v)}; });
   }
   WorkerEvent operator()(requests::ReplaceInPacket r) const {
     return snapshot(r, handle_replace_in_packet(state, r.packet_number, r.hex, r.find, r.replace, r.case_sensitive,
-                                                r.repair_checksums, r.filter, r.offset, r.limit, r.sort,
-                                                r.descending, r.brief));
+                                                r.repair_checksums, r.view));
   }
   WorkerEvent operator()(requests::ApplyFieldEdits r) const {
-    return snapshot(r, handle_apply_field_edits(state, r.packet_number, r.edits, r.filter, r.offset, r.limit,
-                                                r.sort, r.descending, r.brief));
+    return snapshot(r, handle_apply_field_edits(state, r.packet_number, r.edits, r.view));
   }
   WorkerEvent operator()(requests::ReplayPackets r) const {
     return record(r, handle_replay_packets(state, r.options, r.filter, r.selected),
@@ -276,7 +261,7 @@ WorkerEvent dispatch_request(WorkerState& state, WorkerRequest request) {
   return std::visit(Dispatch{state}, std::move(request));
 }
 
-// ---- loop -----------------------------------------------------------------------------------------------
+// [SECTION] Loop
 
 namespace {
 

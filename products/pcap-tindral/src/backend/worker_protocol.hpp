@@ -2,7 +2,7 @@
 // event carries, the thirty request kinds (the variant index is the kind number) and the fourteen event kinds.
 // Every request is answered by exactly one event with its ticket, in the order of the requests.
 //
-// Sections: ticket · requests · events · fixed titles.
+// Sections: Ticket · Requests · Events · Fixed titles.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@
 
 namespace tindral {
 
-// ---- ticket ---------------------------------------------------------------------------------------------
+// [SECTION] Ticket
 
 // Copied unchanged from a request into its answer; the worker never interprets it.
 struct RequestTicket {
@@ -33,9 +33,11 @@ struct RequestTicket {
   friend bool operator==(const RequestTicket&, const RequestTicket&) = default;
 };
 
-// ---- requests -------------------------------------------------------------------------------------------
+// [SECTION] Requests
 
-// One record per request kind, its fields in the order the dispatcher hands them to the operation.
+// One record per request kind, its fields in the order the dispatcher hands them to the operation. The kinds
+// that answer with a page or a snapshot carry the packet table's view as one ViewParams; the comment beside it
+// lists the view fields the kind reads, the others staying at their defaults.
 namespace requests {
 
 struct OpenSampleIncident {  // 0
@@ -51,24 +53,12 @@ struct OpenCapture {  // 1
 
 struct QueryPackets {  // 2
   RequestTicket ticket;
-  pcap::PacketFilter filter;
-  std::optional<SearchQuery> search;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, search, offset, limit, sort, descending, selected, brief
 };
 
 struct LoadMorePackets {  // 3
   RequestTicket ticket;
-  pcap::PacketFilter filter;
-  std::optional<SearchQuery> search;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
+  ViewParams view;  // reads: filter, search, offset, limit, sort, descending
 };
 
 struct InspectPacket {  // 4
@@ -80,24 +70,13 @@ struct SetPacketMark {  // 5
   RequestTicket ticket;
   std::uint64_t packet_number = 0;
   pcap::PacketMark mark = pcap::PacketMark::Keep;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, brief
 };
 
 struct ApplyRule {  // 6
   RequestTicket ticket;
   pcap::PcapEditRule rule;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct PreviewRule {  // 7
@@ -109,50 +88,26 @@ struct ToggleRule {  // 8
   RequestTicket ticket;
   std::string rule_id;
   bool enabled = false;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct RemoveRule {  // 9
   RequestTicket ticket;
   std::string rule_id;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct RebuildPipeline {  // 10
   RequestTicket ticket;
   std::vector<pcap::PcapEditRule> rules;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct ApplyRecipePreset {  // 11
   RequestTicket ticket;
   RecipePreset preset = RecipePreset::Vendor;
   std::string anonymize_prefix;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct SavePacketBytes {  // 12
@@ -160,35 +115,19 @@ struct SavePacketBytes {  // 12
   std::uint64_t packet_number = 0;
   std::string hex_text;
   bool repair_checksums = false;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, brief
 };
 
 struct ResetPacketBytes {  // 13
   RequestTicket ticket;
   std::uint64_t packet_number = 0;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, brief
 };
 
 struct EditTimestamps {  // 14
   RequestTicket ticket;
   TimestampEditParams params;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct GenerateAiBrief {  // 15
@@ -236,13 +175,7 @@ struct SaveRecipe {  // 20
 struct LoadRecipe {  // 21
   RequestTicket ticket;
   std::string path;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected, brief
 };
 
 struct ListInterfaces {  // 22
@@ -260,13 +193,7 @@ struct StartLiveCapture {  // 23
 
 struct RefreshLiveCapture {  // 24
   RequestTicket ticket;
-  pcap::PacketFilter filter;
-  std::optional<SearchQuery> search;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
+  ViewParams view;  // reads: filter, search, limit, sort, descending, selected; never the offset
   std::optional<std::uint64_t> last_shown_packet;
 };
 
@@ -280,12 +207,7 @@ struct SearchPackets {  // 26
   bool hex = false;
   std::string text;
   bool case_sensitive = false;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, selected
 };
 
 struct ReplaceInPacket {  // 27
@@ -296,24 +218,14 @@ struct ReplaceInPacket {  // 27
   std::string replace;
   bool case_sensitive = false;
   bool repair_checksums = false;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, brief
 };
 
 struct ApplyFieldEdits {  // 28
   RequestTicket ticket;
   std::uint64_t packet_number = 0;
   PacketFieldEdits edits;
-  pcap::PacketFilter filter;
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  AiBriefOptions brief;
+  ViewParams view;  // reads: filter, offset, limit, sort, descending, brief
 };
 
 struct ReplayPackets {  // 29
@@ -358,7 +270,7 @@ inline constexpr std::size_t request_kind_v = variant_kind<Request, WorkerReques
 // The ticket of any request.
 RequestTicket request_ticket(const WorkerRequest& request) noexcept;
 
-// ---- events ---------------------------------------------------------------------------------------------
+// [SECTION] Events
 
 namespace events {
 
@@ -455,7 +367,7 @@ inline constexpr std::size_t event_kind_v = variant_kind<Event, WorkerEvent>::va
 // The ticket of any event.
 RequestTicket event_ticket(const WorkerEvent& event) noexcept;
 
-// ---- fixed titles ---------------------------------------------------------------------------------------
+// [SECTION] Fixed titles
 
 // The failure title of a request kind (by its number); empty for ListInterfaces, which cannot fail.
 std::string_view request_failure_title(std::size_t kind) noexcept;

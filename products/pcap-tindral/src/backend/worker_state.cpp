@@ -1,6 +1,6 @@
 // The worker's state, its release, the snapshot's small copies and the scratch files' names and modes.
 //
-// Sections: view · state · snapshot records · scratch names.
+// Sections: View · State · Scratch names.
 #include "backend/worker_state.hpp"
 
 #include <sys/stat.h>
@@ -17,55 +17,18 @@ namespace tindral {
 
 namespace fs = std::filesystem;
 
-// ---- view -----------------------------------------------------------------------------------------------
+// [SECTION] View
 
 bool search_is_active(const SearchQuery& query) { return !pcap::text::is_blank(query.text); }
 
-// ---- state ----------------------------------------------------------------------------------------------
-
-WorkerState::WorkerState(WorkerState&& other) noexcept
-    : index_dir(std::move(other.index_dir)),
-      session_name(std::move(other.session_name)),
-      baseline_secrets(std::move(other.baseline_secrets)),
-      session(std::move(other.session)),
-      session_scratch(std::move(other.session_scratch)),
-      live(std::move(other.live)),
-      baseline_privacy(std::move(other.baseline_privacy)),
-      replay_stop(std::move(other.replay_stop)),
-      replay_progress(std::move(other.replay_progress)),
-      live_indexed(other.live_indexed),
-      live_notifier(std::move(other.live_notifier)),
-      repaint(std::move(other.repaint)),
-      is_sample(other.is_sample) {
-  // The session's files and the live capture now belong to this state alone.
-  other.session.reset();
-  other.session_scratch.reset();
-  other.live.reset();
+ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t> selected) {
+  ViewParams view;
+  view.selected = selected;
+  view.brief = brief;
+  return view;
 }
 
-WorkerState& WorkerState::operator=(WorkerState&& other) noexcept {
-  if (this == &other) return *this;
-  release_worker_state(*this);
-  index_dir = std::move(other.index_dir);
-  session_name = std::move(other.session_name);
-  baseline_secrets = std::move(other.baseline_secrets);
-  session = std::move(other.session);
-  session_scratch = std::move(other.session_scratch);
-  live = std::move(other.live);
-  baseline_privacy = std::move(other.baseline_privacy);
-  replay_stop = std::move(other.replay_stop);
-  replay_progress = std::move(other.replay_progress);
-  live_indexed = other.live_indexed;
-  live_notifier = std::move(other.live_notifier);
-  repaint = std::move(other.repaint);
-  is_sample = other.is_sample;
-  other.session.reset();
-  other.session_scratch.reset();
-  other.live.reset();
-  return *this;
-}
-
-WorkerState::~WorkerState() { release_worker_state(*this); }
+// [SECTION] State
 
 WorkerState new_worker_state(std::filesystem::path index_dir) {
   WorkerState state;
@@ -75,12 +38,15 @@ WorkerState new_worker_state(std::filesystem::path index_dir) {
   return state;
 }
 
+Result<LiveCaptureStopped> take_and_stop_live_capture(WorkerState& state) {
+  const std::unique_ptr<LiveCaptureHandle> live = std::move(state.live);
+  return stop_live_capture(std::move(*live));
+}
+
 void release_worker_state(WorkerState& state) noexcept {
   if (state.live) {
-    LiveCaptureHandle handle = std::move(*state.live);
-    state.live.reset();
     try {
-      static_cast<void>(stop_live_capture(std::move(handle)));
+      static_cast<void>(take_and_stop_live_capture(state));
     } catch (...) {
       // Stopping is best effort on the way out; the handle's own drop ends the engine in the background.
     }
@@ -88,15 +54,7 @@ void release_worker_state(WorkerState& state) noexcept {
   close_session(state);
 }
 
-// ---- snapshot records -----------------------------------------------------------------------------------
-
-CaptureFacts capture_facts(const pcap::IndexedCapture& capture) {
-  return CaptureFacts{capture.first_timestamp_sec, capture.first_timestamp_usec, capture.last_timestamp_sec,
-                      capture.last_timestamp_usec,  capture.packet_count,        capture.bytes,
-                      capture.link_type,            capture.timestamp_resolution};
-}
-
-// ---- scratch names --------------------------------------------------------------------------------------
+// [SECTION] Scratch names
 
 std::string new_scratch_id() {
   std::string id = pcap::new_uuid_v4();
@@ -120,7 +78,7 @@ Result<void> create_index_folder(const fs::path& index_dir) {
 
 void make_scratch_files_private(const fs::path& index_path) noexcept {
   const std::string base = index_path.string();
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+  for (const char* suffix : kScratchIndexSuffixes) {
     const std::string path = base + suffix;
     static_cast<void>(::chmod(path.c_str(), 0600));
   }

@@ -1,7 +1,7 @@
 // The worker's records: the view that requests carry, the state the worker thread owns, the session snapshot
 // that every capture-changing operation answers with, and the names and modes of the scratch files.
 //
-// Sections: view · state · snapshot records · scratch names.
+// Sections: View · State · Snapshot records · Scratch names.
 #pragma once
 
 #include <atomic>
@@ -16,7 +16,7 @@
 
 #include "backend/live_capture.hpp"
 #include "backend/replay.hpp"
-#include "backend/scratch_files.hpp"
+#include "backend/worker_session.hpp"
 #include "base/result.hpp"
 #include "deliverables/ai_brief.hpp"
 #include "pcap/editing/export.hpp"
@@ -36,7 +36,7 @@ namespace tindral {
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
 
-// ---- view -----------------------------------------------------------------------------------------------
+// [SECTION] View
 
 // The sort key of the packet table (0 EditOrder, 1 packet number, 2 timestamp, 3 protocol, 4 source,
 // 5 destination, 6 length), the store's own enum, which turns it into its ORDER BY clause.
@@ -57,86 +57,67 @@ bool search_is_active(const SearchQuery& query);
 inline constexpr std::uint64_t kFirstPageRows = 2000;
 inline constexpr std::size_t kSearchHitLimit = 2000;
 
-// The controller's view of the packet table. Each request kind carries the subset of these fields that it
-// needs, under the same names.
+// The controller's view of the packet table, one record in every request that answers with a page or a
+// snapshot. Each kind reads only the fields its payload lists; the others stay at their defaults.
+// Every member has an initializer, so that a designated initializer may name only the fields it sets.
 struct ViewParams {
-  pcap::PacketFilter filter;
-  std::optional<SearchQuery> search;
+  pcap::PacketFilter filter{};
+  std::optional<SearchQuery> search{};
   std::uint64_t offset = 0;
   std::uint64_t limit = kFirstPageRows;
   PacketSortColumn sort = PacketSortColumn::EditOrder;
   bool descending = false;
-  std::optional<std::uint64_t> selected;
-  AiBriefOptions brief;
+  std::optional<std::uint64_t> selected{};
+  AiBriefOptions brief{};
   friend bool operator==(const ViewParams&, const ViewParams&) = default;
 };
 
-// The privacy inventory's bounds, the same for every caller.
-inline constexpr std::uint64_t kInventoryExamples = 5;
-inline constexpr std::uint64_t kInventoryBytesPerPacket = 65536;
+// The view an opened capture is shown in first: the default filter, no search, the first 2000 rows in edit
+// order, ascending, with the selection and brief options given.
+ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t> selected = std::nullopt);
 
 inline constexpr const char* kNoCaptureOpenText = "No capture is currently open.";
 inline constexpr const char* kSampleCaptureName = "checkout-incident.pcap";
 
-// ---- state ----------------------------------------------------------------------------------------------
+// [SECTION] State
 
 // What the worker thread owns. Only replay_stop, replay_progress and the callbacks are shared with other
-// threads. Dropping (or moving over) a state stops its running live capture and closes its session, which
-// removes the session's scratch index files; a moved-from state holds neither.
+// threads. The open capture and everything derived from it is the session; dropping it removes its scratch
+// index files. Dropping a state ends a running live capture in the background (release_worker_state stops it
+// and waits); its moves are the members' own.
 struct WorkerState {
   std::filesystem::path index_dir;  // scratch indexes, the sample capture and live capture files
-  std::string session_name;         // display name of the open capture; empty at start
-  pcap::SecretsScanReport baseline_secrets;  // the scan taken when the session was opened
-  std::optional<pcap::IndexedCapture> session;
-  std::optional<ScratchClaim> session_scratch;  // the lock on the session index's name; removes its files
-  std::optional<LiveCaptureHandle> live;
-  std::optional<pcap::PrivacyInventory> baseline_privacy;
+  // The display name of the open capture; also that of a live capture before its first refresh opens a
+  // session, and kept when such a start fails. Empty at start.
+  std::string session_name;
+  std::unique_ptr<WorkerSession> session;
+  std::unique_ptr<LiveCaptureHandle> live;  // the running live capture, if any
   std::shared_ptr<std::atomic<bool>> replay_stop;
   std::shared_ptr<SharedReplayProgress> replay_progress;
-  std::uint64_t live_indexed = 0;  // offset in the live capture file indexed so far
-  LiveNotifier live_notifier;      // empty: none
-  std::function<void()> repaint;   // for the replay loop; empty: none
-  bool is_sample = false;
-
-  WorkerState() = default;
-  WorkerState(const WorkerState&) = delete;
-  WorkerState& operator=(const WorkerState&) = delete;
-  WorkerState(WorkerState&& other) noexcept;
-  WorkerState& operator=(WorkerState&& other) noexcept;
-  ~WorkerState();
+  LiveNotifier live_notifier;     // empty: none
+  std::function<void()> repaint;  // for the replay loop; empty: none
 };
 
-// A state with no session, an empty name and baseline, no live capture, a new lowered stop flag, a new empty
-// replay progress and no callbacks.
+// A state with no session, an empty name, no live capture, a new lowered stop flag, a new empty replay
+// progress and no callbacks.
 WorkerState new_worker_state(std::filesystem::path index_dir);
 
-// Stops a running live capture (its result ignored) and closes the session. What dropping a state does; safe
-// to call more than once.
+// Takes the running live capture (there must be one) out of the state and stops it; its result is the
+// caller's to use or ignore.
+Result<LiveCaptureStopped> take_and_stop_live_capture(WorkerState& state);
+
+// Stops a running live capture (its result ignored) and closes the session. What the worker does on its way
+// out; safe to call more than once.
 void release_worker_state(WorkerState& state) noexcept;
 
-// ---- snapshot records -----------------------------------------------------------------------------------
+// [SECTION] Snapshot records
 
-// The facts of the open capture that the snapshot and the live refresh copy from its handle.
-struct CaptureFacts {
-  std::optional<std::uint32_t> first_timestamp_sec;
-  std::optional<std::uint32_t> first_timestamp_usec;
-  std::optional<std::uint32_t> last_timestamp_sec;
-  std::optional<std::uint32_t> last_timestamp_usec;
-  std::uint64_t packet_count = 0;
-  std::uint64_t bytes = 0;
-  std::uint32_t link_type = 0;
-  std::uint32_t timestamp_resolution = pcap::kDefaultTimestampResolution;
-  friend bool operator==(const CaptureFacts&, const CaptureFacts&) = default;
-};
-
-CaptureFacts capture_facts(const pcap::IndexedCapture& capture);
-
-// Everything the interface shows about the session, computed again by every capture-changing operation.
+// Everything the interface shows about the session, answered by every capture-changing operation. The
+// whole-capture parts come from the session's results of its current revision.
 struct SessionSnapshot {
   std::string session_name;
   std::filesystem::path source_path;
-  std::string source_text;
-  CaptureFacts facts;
+  pcap::CaptureFacts facts;  // the session's handle's: source text, time bounds, counts, link type, units
   pcap::CaptureOverview overview;
   pcap::CaptureSummary summary;
   std::vector<pcap::PcapEditRule> rules;
@@ -165,12 +146,11 @@ struct ViewPage {
   std::optional<SearchOutcome> search;  // only when a non-blank search was given
 };
 
-// ---- scratch names --------------------------------------------------------------------------------------
+// [SECTION] Scratch names
 
 // 32 lower-case hexadecimal digits of a new random version-4 UUID, without hyphens. Never fails.
-std::string new_scratch_id();
-
 // The scratch files' names and their locks are backend/scratch_files.hpp's.
+std::string new_scratch_id();
 
 // Creates the index folder with its missing parents, private to the user (0700; an existing folder is
 // tightened to 0700). Fails with the OS error's text.

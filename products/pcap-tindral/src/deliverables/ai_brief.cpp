@@ -50,7 +50,7 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
   fmt::format_to(to,
                  "> Capture: **{} packets** \u00b7 **{:.3f}s** \u00b7 **{}** \u00b7 Active rules: **{}** \u00b7 "
                  "Detected leaks remaining: **{}**\n\n",
-                 overview.packet_count, overview.analysis.duration_seconds, brief_size_text(overview.bytes),
+                 overview.facts.packet_count, overview.analysis.duration_seconds, brief_size_text(overview.facts.bytes),
                  enabled_rule_count(rules), secrets.total_leaks);
 
   fmt::format_to(to, "## 1. Detected Network Anomalies ({})\n", findings.size());
@@ -94,7 +94,7 @@ std::string render_json(const pcap::CaptureOverview& overview, std::span<const p
   writer.key("captureName");
   writer.string(capture_name);
   writer.key("packetsTotal");
-  writer.unsigned_integer(overview.packet_count);
+  writer.unsigned_integer(overview.facts.packet_count);
   writer.key("durationSeconds");
   writer.float64(overview.analysis.duration_seconds);
   writer.key("remainingLeaks");

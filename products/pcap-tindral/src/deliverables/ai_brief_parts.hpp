@@ -3,7 +3,7 @@
 // the JSON form of a sample row. The brief's renderer puts them together with the capture's findings and
 // conversations.
 //
-// Sections: texts · Markdown sections · JSON.
+// Sections: Texts · Markdown sections · JSON.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 namespace tindral {
 
-// ---- texts --------------------------------------------------------------------------------------------------
+// [SECTION] Texts
 
 // A byte count for people: "{n} B" below 1024, "{:.1f} KB" below 1 MiB, "{:.2f} MB" from there (1536 gives
 // "1.5 KB", 3 145 728 gives "3.00 MB"). Never fails.
@@ -38,7 +38,7 @@ constexpr bool brief_is_clean(std::uint64_t total_leaks, std::uint64_t uninspect
   return total_leaks == 0 && uninspected_packets == 0;
 }
 
-// ---- Markdown sections ---------------------------------------------------------------------------------------
+// [SECTION] Markdown sections
 
 // Section 3, the packet sequence ladder, appended to out: its heading, a "```text" fence, one line per row
 // ("#{:<4} {:>7.3f}s  {:>5}  {src} -> {dst}  [{len}B] {info}", time relative to the first row, so rows out of
@@ -53,7 +53,7 @@ void append_brief_pipeline(std::string& out, std::span<const pcap::PcapEditRule>
 // The number of enabled rules.
 std::size_t enabled_rule_count(std::span<const pcap::PcapEditRule> rules) noexcept;
 
-// ---- JSON ----------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 // One "samplePackets" element: "packetNumber", "timestampSec", "timestampUsec", "capturedLen", "protocol",
 // "src", "dst", "srcPort", "dstPort", "info" (null when absent) and "duplicate", with the raw addresses and

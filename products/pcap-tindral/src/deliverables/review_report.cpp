@@ -37,7 +37,7 @@ pdf::ReportDocument compose_review_report(const ReviewReportFacts& facts, const 
                                           std::chrono::system_clock::time_point now) {
   const auto& analysis = facts.overview.analysis;
   auto document = pdf::new_report("PCAP Tindral \xE2\x80\x94 Verified Artifact Review");
-  pdf::push_key_values(document, report_header_pairs(now, facts.overview.source_text, facts.preflight,
+  pdf::push_key_values(document, report_header_pairs(now, facts.overview.facts.source_text, facts.preflight,
                                                      analysis.duration_seconds));
   push_report_scorecard(document, baseline, facts.after);
   push_report_pipeline(document, facts.rules);

@@ -1,3 +1,4 @@
+// Sections: Building a request · The catalogue · Opening.
 #include "platform/dialog_request.hpp"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ DialogKind dialog_kind_from_byte(std::uint8_t value) {
   return value <= 8 ? static_cast<DialogKind>(value) : DialogKind::OpenCapture;
 }
 
-// ---- building a request ---------------------------------------------------------------------------------
+// [SECTION] Building a request
 
 tindral::expected<std::string, std::string> normalize_extension(std::string_view text) {
   std::string_view rest = pcap::text::trim_white_space(text);
@@ -110,7 +111,7 @@ DialogRequest push_filter(DialogRequest request, DialogFilter filter) {
   return request;
 }
 
-// ---- the catalogue --------------------------------------------------------------------------------------
+// [SECTION] The catalogue
 
 std::string capture_stem(std::string_view capture_name) {
   std::string_view name = capture_name;
@@ -181,7 +182,7 @@ DialogPick dialog_request_for_kind(DialogKind kind, const std::optional<std::str
   return pick;
 }
 
-// ---- opening --------------------------------------------------------------------------------------------
+// [SECTION] Opening
 
 platform::FileDialog build_native_dialog(const platform::FileDialog& dialog_template, const DialogRequest& request) {
   platform::FileDialog dialog = dialog_template;

@@ -2,7 +2,7 @@
 // catalogue of the nine dialogs with their titles, filters and proposed names, and the adapter that opens a
 // description as a native dialog returning a pending result that the controller polls each frame.
 //
-// Sections: records · building a request · the catalogue · opening.
+// Sections: Records · Building a request · The catalogue · Opening.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace tindral {
 
-// ---- records --------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 // One entry of a dialog's file-type list.
 struct DialogFilter {
@@ -65,7 +65,7 @@ enum class DialogKind : std::uint8_t {
 // The kind of a byte; a value outside the table is OpenCapture.
 DialogKind dialog_kind_from_byte(std::uint8_t value);
 
-// ---- building a request ---------------------------------------------------------------------------------
+// [SECTION] Building a request
 
 // Trims white space, drops every leading ".", lower-cases ASCII letters; the rest must be ASCII letters,
 // digits, "_" or "-". Fails with the text as given ("", ".", "a/b", "tar.gz", "p cap").
@@ -80,7 +80,7 @@ DialogRequest dialog_set_title(DialogRequest request, std::string_view title);
 DialogRequest dialog_set_directory(DialogRequest request, std::string directory);
 DialogRequest push_filter(DialogRequest request, DialogFilter filter);
 
-// ---- the catalogue --------------------------------------------------------------------------------------
+// [SECTION] The catalogue
 
 // The basis of the proposed names: the capture name without one ".pcapng", ".pcap" or ".cap" ending (exact
 // case), trimmed, with every character that is not a letter, a digit or "_" replaced by "-"; "capture" when
@@ -92,7 +92,7 @@ std::string capture_stem(std::string_view capture_name);
 DialogPick dialog_request_for_kind(DialogKind kind, const std::optional<std::string>& directory,
                                    std::string_view capture_name);
 
-// ---- opening --------------------------------------------------------------------------------------------
+// [SECTION] Opening
 
 // A copy of the base configuration with the request's title, folder and filters (the all-files filter last).
 platform::FileDialog build_native_dialog(const platform::FileDialog& dialog_template, const DialogRequest& request);

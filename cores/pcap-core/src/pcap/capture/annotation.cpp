@@ -1,4 +1,4 @@
-// Sections: [link layer] [ARP] [IPv4 and ICMP] [IPv6] [application guesses] [entry points: TCP, UDP, packet]
+// Sections: Link layer · ARP · IPv4 and ICMP · IPv6 · Application guesses · Entry points: TCP, UDP, packet.
 #include "pcap/capture/annotation.hpp"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ void annotate_ipv4(PacketAnnotation& a, Bytes bytes);
 void annotate_ipv6(PacketAnnotation& a, Bytes bytes);
 void annotate_arp(PacketAnnotation& a, Bytes bytes);
 
-// [link layer] ------------------------------------------------------------------------------------------------
+// [SECTION] Link layer
 
 // The EtherType rule, shared by Ethernet and both cooked-capture link types.
 void annotate_ethertype(PacketAnnotation& a, std::uint16_t ethertype, Bytes network) {
@@ -72,7 +72,7 @@ void annotate_cooked(PacketAnnotation& a, Bytes bytes, const char* name, std::si
   annotate_ethertype(a, read_be16(bytes, type_at), bytes.subspan(header));
 }
 
-// [ARP] -------------------------------------------------------------------------------------------------------
+// [SECTION] ARP
 
 void annotate_arp(PacketAnnotation& a, Bytes arp) {
   a.protocol = "ARP";
@@ -91,7 +91,7 @@ void annotate_arp(PacketAnnotation& a, Bytes arp) {
   a.dst = std::move(target);
 }
 
-// [IPv4 and ICMP] ---------------------------------------------------------------------------------------------
+// [SECTION] IPv4 and ICMP
 
 void annotate_icmp(PacketAnnotation& a, Bytes payload) {
   a.protocol = "ICMP";
@@ -129,7 +129,7 @@ void annotate_ipv4(PacketAnnotation& a, Bytes ip) {
   }
 }
 
-// [IPv6] ------------------------------------------------------------------------------------------------------
+// [SECTION] IPv6
 
 void annotate_ipv6(PacketAnnotation& a, Bytes ip) {
   a.protocol = "IPv6";
@@ -152,7 +152,7 @@ void annotate_ipv6(PacketAnnotation& a, Bytes ip) {
   }
 }
 
-// [application guesses] -------------------------------------------------------------------------------------------------------
+// [SECTION] Application guesses
 
 bool is_dns_port(std::uint16_t port) { return port == 53 || port == 5353; }
 bool is_tls_port(std::uint16_t port) { return port == 443 || port == 8443; }
@@ -200,7 +200,7 @@ std::string dns_info(Bytes message) {
 
 }  // namespace
 
-// [entry points] ----------------------------------------------------------------------------------------------
+// [SECTION] Entry points
 
 void annotate_tcp_segment(PacketAnnotation& a, std::span<const std::uint8_t> segment) {
   a.protocol = "TCP";

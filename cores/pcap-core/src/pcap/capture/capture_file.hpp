@@ -6,7 +6,7 @@
 // reading the file field by field: `position()` is the logical offset of the next byte a reader gets, and a read
 // that meets the end of the file returns the bytes that were there and leaves the position after them.
 //
-// Sections: [loads] byte-order loads, [file] CaptureFile.
+// Sections: Loads (byte-order loads) · File (CaptureFile).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@
 
 namespace pcap {
 
-// [loads] -----------------------------------------------------------------------------------------------------
+// [SECTION] Loads
 
 // Loads an unsigned field stored little-endian (big == false) or big-endian (big == true). The caller makes sure
 // the bytes are there.
@@ -37,7 +37,7 @@ inline std::uint32_t load_u32(const std::byte* p, bool big) noexcept {
   return big ? __builtin_bswap32(v) : v;
 }
 
-// [file] ------------------------------------------------------------------------------------------------------
+// [SECTION] File
 
 // A capture file read sequentially through a buffer. Views it returns stay valid until the next call on the same
 // object (read, skip, seek or reserve). It only ever reads: the descriptor is the caller's, opened read-only.

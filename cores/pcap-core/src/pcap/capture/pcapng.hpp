@@ -9,7 +9,7 @@
 // interface's units: fractions stay in those units (see timestamp_units.hpp and pcapng_survey.hpp for the
 // capture-wide resolution).
 //
-// Sections: [records], [blocks] block reader, [interpreting] single-block readers, [walk] next packet.
+// Sections: Records · Blocks (block reader) · Interpreting (single-block readers) · Walk (next packet).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 namespace pcap {
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 inline constexpr std::uint32_t kPcapngSectionHeaderType = 0x0A0D0D0A;
 inline constexpr std::uint32_t kPcapngInterfaceType = 1;
@@ -71,7 +71,7 @@ struct PcapngPacket {
   PcapngInterface interface;
 };
 
-// [blocks] ----------------------------------------------------------------------------------------------------
+// [SECTION] Blocks
 
 // Reads the block at the current position, which is `block_start`; `order` is the current section's byte order
 // and `file_size` the size the caller took before the first block. Gives nullopt at the end of the capture (the
@@ -87,7 +87,7 @@ struct PcapngPacket {
 CaptureResult<std::optional<PcapngBlock>> read_pcapng_block(CaptureFile& file, std::uint64_t block_start,
                                                             PcapngByteOrder order, std::uint64_t file_size);
 
-// [interpreting] ----------------------------------------------------------------------------------------------
+// [SECTION] Interpreting
 
 // Sets the section's byte order from the body's first four bytes and empties its interface list (packet numbers
 // run on). Fails with InvalidData "truncated pcapng section header block" for a body below 16 bytes and with
@@ -126,7 +126,7 @@ CaptureResult<PcapngPacket> read_pcapng_simple_packet(PcapngSection& section, st
 // byte_swapped false (it has no meaning for pcapng), link_type_field equal to link_type.
 PcapGlobalHeader default_pcapng_interface(const PcapngSection& section);
 
-// [walk] ------------------------------------------------------------------------------------------------------
+// [SECTION] Walk
 
 // Reads blocks from the current position until the next enhanced or simple packet, interpreting section headers
 // and interface descriptions on the way and passing every other block over. Gives nullopt at the end of the capture.

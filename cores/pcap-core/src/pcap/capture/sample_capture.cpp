@@ -1,4 +1,4 @@
-// Sections: [hosts] [payloads] [frames] [writing]
+// Sections: Hosts · Payloads · Frames · Writing.
 #include "pcap/capture/sample_capture.hpp"
 
 #include <filesystem>
@@ -15,7 +15,7 @@ namespace {
 
 using namespace sample;
 
-// [hosts] -----------------------------------------------------------------------------------------------------
+// [SECTION] Hosts
 
 constexpr MacAddress kClientMac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 constexpr MacAddress kServerMac = {0x00, 0x16, 0x3e, 0x7a, 0x8b, 0x9c};
@@ -38,7 +38,7 @@ constexpr Ipv4Ends kClientToCollector = {kClientMac, kServerMac, kClientIp, kCol
 constexpr Ipv6Ends kClientToServer6 = {kClientMac, kServerMac, kClientIp6, kServerIp6};
 constexpr Ipv6Ends kServerToClient6 = {kServerMac, kClientMac, kServerIp6, kClientIp6};
 
-// [payloads] --------------------------------------------------------------------------------------------------
+// [SECTION] Payloads
 
 ByteBuffer text_bytes(std::string_view text) { return ByteBuffer(text.begin(), text.end()); }
 
@@ -74,7 +74,7 @@ constexpr std::uint8_t kPshAck = kTcpPsh | kTcpAck;
 
 }  // namespace
 
-// [frames] ----------------------------------------------------------------------------------------------------
+// [SECTION] Frames
 
 ByteBuffer build_sample_capture() {
   ByteBuffer capture;
@@ -146,7 +146,7 @@ ByteBuffer build_sample_capture() {
   return capture;
 }
 
-// [writing] ---------------------------------------------------------------------------------------------------
+// [SECTION] Writing
 
 namespace {
 

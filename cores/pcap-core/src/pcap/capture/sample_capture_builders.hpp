@@ -1,8 +1,8 @@
 // The frame builders behind the example capture, also used by the test builders: one place in the repository
 // that lays out Ethernet, ARP, IPv4, IPv6, TCP, UDP, DNS and the TLS ClientHello and fills their checksums.
 //
-// Sections: [addresses and buffers] [link layer] [network layer] [transport layer] [application payloads]
-//           [capture records] [whole frames of the example capture]
+// Sections: Addresses and buffers · Link layer · Network layer · Transport layer · Application payloads ·
+//           Capture records · Whole frames of the example capture.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@
 
 namespace pcap::sample {
 
-// [addresses and buffers] -------------------------------------------------------------------------------------
+// [SECTION] Addresses and buffers
 
 using ByteBuffer = std::vector<std::uint8_t>;
 using Bytes = std::span<const std::uint8_t>;
@@ -26,7 +26,7 @@ using Ipv6Address = std::array<std::uint8_t, 16>;
 void append_bytes(ByteBuffer& out, Bytes bytes);
 void append_text(ByteBuffer& out, std::string_view text);
 
-// [link layer] ------------------------------------------------------------------------------------------------
+// [SECTION] Link layer
 
 // An Ethernet II frame: destination, source, EtherType, then the payload.
 ByteBuffer build_ethernet_frame(const MacAddress& destination, const MacAddress& source, std::uint16_t ethertype,
@@ -36,7 +36,7 @@ ByteBuffer build_ethernet_frame(const MacAddress& destination, const MacAddress&
 ByteBuffer build_arp_body(std::uint16_t operation, const MacAddress& sender_mac, const Ipv4Address& sender_ip,
                           const MacAddress& target_mac, const Ipv4Address& target_ip);
 
-// [network layer] ---------------------------------------------------------------------------------------------
+// [SECTION] Network layer
 
 // The fields of an IPv4 header; the defaults are those of every IPv4 frame of the example capture.
 struct Ipv4Fields {
@@ -59,7 +59,7 @@ ByteBuffer build_ipv4_datagram(const Ipv4Fields& fields, Bytes payload);
 ByteBuffer build_ipv6_packet(const Ipv6Address& source, const Ipv6Address& destination, std::uint8_t next_header,
                              Bytes payload, std::uint8_t hop_limit = 64);
 
-// [transport layer] -------------------------------------------------------------------------------------------
+// [SECTION] Transport layer
 
 // TCP flag bits.
 inline constexpr std::uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpAck = 0x10,
@@ -94,7 +94,7 @@ void fill_udp_checksum_ipv4(ByteBuffer& segment, const Ipv4Address& source, cons
 void fill_tcp_checksum_ipv6(ByteBuffer& segment, const Ipv6Address& source, const Ipv6Address& destination);
 void fill_udp_checksum_ipv6(ByteBuffer& segment, const Ipv6Address& source, const Ipv6Address& destination);
 
-// [application payloads] --------------------------------------------------------------------------------------
+// [SECTION] Application payloads
 
 // A DNS name: each dot-separated label as a length byte and its bytes, then a zero byte. Labels are taken as
 // given (the caller keeps them within 63 bytes).
@@ -113,7 +113,7 @@ ByteBuffer build_dns_response(std::uint16_t id, std::string_view name, std::uint
 // id, the one suite 0x1301, no compression) with a server_name and an ALPN "h2" extension.
 ByteBuffer build_tls_client_hello(std::string_view server_name);
 
-// [capture records] -------------------------------------------------------------------------------------------
+// [SECTION] Capture records
 
 // The example capture's base time, 2024-11-28 13:20:00 UTC.
 inline constexpr std::uint32_t kSampleBaseSeconds = 1732800000;
@@ -130,7 +130,7 @@ void push_pcap_record(ByteBuffer& capture, std::uint32_t seconds, std::uint32_t 
 // original lengths are the frame's length.
 void push_sample_record(ByteBuffer& capture, std::uint32_t seconds_offset, std::uint32_t microseconds, Bytes frame);
 
-// [whole frames of the example capture] -----------------------------------------------------------------------
+// [SECTION] Whole frames of the example capture
 
 struct SampleTime {
   std::uint32_t seconds_offset = 0;

@@ -1,6 +1,6 @@
 // Address parsers, anonymisation maps and the five address kernels.
 //
-// Sections: [ADDRESSES] [MAPS] [KERNELS]
+// Sections: Addresses · Maps · Kernels.
 #include "pcap/editing/address_rewrite.hpp"
 
 #include <arpa/inet.h>
@@ -20,9 +20,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [ADDRESSES]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Addresses
 
 namespace {
 
@@ -73,9 +71,7 @@ Result<std::array<std::uint8_t, 2>> parse_anonymization_prefix(const std::option
 
 std::string format_mac_address(const MacAddress& mac) { return net::format_mac_text(mac); }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [MAPS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Maps
 
 Ipv4AnonymizationMap build_ipv4_anonymization_map(const std::set<Ipv4Address>& addresses,
                                                   const std::array<std::uint8_t, 2>& prefix) {
@@ -244,9 +240,7 @@ void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const s
   if (const auto dns = dns_message_of(link_type, bytes)) for_each_dns_answer<16>(bytes, *dns, add);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [KERNELS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Kernels
 
 namespace {
 

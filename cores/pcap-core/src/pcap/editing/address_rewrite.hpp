@@ -7,9 +7,9 @@
 // sanitised capture does not keep in its payloads what its headers no longer show.
 //
 // Sections
-//   [ADDRESSES]  address types, parsers and the MAC text
-//   [MAPS]       anonymisation maps, their builders and the per-packet address readers
-//   [KERNELS]    the five kernels
+//   Addresses    address types, parsers and the MAC text
+//   Maps         anonymisation maps, their builders and the per-packet address readers
+//   Kernels      the five kernels
 //
 // Maps give replacements by rank of the sorted addresses, never by order of appearance, so the same set of
 // addresses always anonymises the same way. The collectors that read a rule's packets from the index are in
@@ -30,9 +30,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [ADDRESSES]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Addresses
 
 using Ipv4Address = std::array<std::uint8_t, 4>;  // network order; array order is the numeric order
 using MacAddress = std::array<std::uint8_t, 6>;
@@ -63,9 +61,7 @@ Result<std::array<std::uint8_t, 2>> parse_anonymization_prefix(const std::option
 // Six two-digit lower-case hexadecimal numbers joined by ":" (00:1a:2b:3c:4d:5e). Never fails.
 std::string format_mac_address(const MacAddress& mac);
 
-// ---------------------------------------------------------------------------------------------------------------
-// [MAPS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Maps
 
 // Ordered maps from an address to its replacement, keys in ascending byte (= numeric) order.
 using Ipv4AnonymizationMap = std::map<Ipv4Address, Ipv4Address>;
@@ -102,9 +98,7 @@ void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t
 void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
                                       std::set<Ipv6Address>& into);
 
-// ---------------------------------------------------------------------------------------------------------------
-// [KERNELS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Kernels
 // Each edits the bytes in place and keeps their length; none fails. A packet it cannot handle comes back
 // unchanged, with the locators' warnings (IPv4 and MAC rewrites) or none (the anonymisers). Besides the header,
 // each rewrites its kind of address in the payload places above; a DNS answer changed repairs the transport

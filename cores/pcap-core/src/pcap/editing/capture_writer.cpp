@@ -1,3 +1,4 @@
+// Sections: Buffered I/O · Timestamp units · Record bodies · Classic pcap · pcapng.
 #include "pcap/editing/capture_writer.hpp"
 
 #include "pcap/capture/timestamp_units.hpp"
@@ -49,14 +50,13 @@ std::uint32_t normalized_units(std::uint32_t units) noexcept { return units == 0
 
 // Places the record's data at `at` (room for its length). The captured bytes from the source for a captured
 // row; a copy for an edited one.
-Result<void> fill_record_data(SourceReader& source, const ExportPacketRow& row, std::uint8_t* at) {
+Result<void> fill_record_data(PacketByteReader& source, const ExportPacketRow& row, std::uint8_t* at) {
   if (row.edited_payload) {
     if (!row.edited_payload->empty()) std::memcpy(at, row.edited_payload->data(), row.edited_payload->size());
     return {};
   }
   if (row.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
-  return source.read(static_cast<std::uint64_t>(row.data_offset),
-                     std::span<std::byte>(reinterpret_cast<std::byte*>(at), row.captured_len));
+  return source.read_into(static_cast<std::uint64_t>(row.data_offset), std::span<std::uint8_t>(at, row.captured_len));
 }
 
 Result<void> check_payload_fits(const ExportPacketRow& row) {
@@ -68,28 +68,7 @@ Result<void> check_payload_fits(const ExportPacketRow& row) {
 
 }  // namespace
 
-// ---- buffered I/O -------------------------------------------------------------------------------------
-
-Result<void> SourceReader::read(std::uint64_t offset, std::span<std::byte> out) {
-  if (out.empty()) return {};
-  const std::uint64_t previous_end = next_;
-  next_ = offset + out.size();
-  const bool inside = offset >= start_ && offset - start_ <= filled_ && filled_ - (offset - start_) >= out.size();
-  if (!inside) {
-    // Only a packet that follows the previous one closely starts a new window: one read in another order (a
-    // moved packet, a copy) would otherwise read a whole window for each packet.
-    const bool follows = offset >= previous_end && offset - previous_end <= kFollowingGap;
-    if (!follows || out.size() > window_size_) return tindral::read_exact_at(fd_, offset, out);
-    if (window_.size() < window_size_) window_.resize(window_size_);
-    filled_ = 0;
-    auto got = tindral::read_at_least_at(fd_, offset, window_, out.size());
-    if (!got) return fail(got.error());
-    start_ = offset;
-    filled_ = *got;
-  }
-  std::memcpy(out.data(), window_.data() + (offset - start_), out.size());
-  return {};
-}
+// [SECTION] Buffered I/O
 
 std::uint8_t* RecordSink::reserve(std::size_t size) {
   if (buffer_.size() < pending_ + size) buffer_.resize(pending_ + size);
@@ -109,7 +88,7 @@ Result<void> RecordSink::flush() {
   return write_all(fd_, buffer_.data(), size);
 }
 
-// ---- timestamp units ----------------------------------------------------------------------------------
+// [SECTION] Timestamp units
 
 TimestampUnits classic_timestamp_units(std::uint32_t index_units) noexcept {
   const std::uint32_t units = normalized_units(index_units);
@@ -139,7 +118,7 @@ FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const Tim
   return {static_cast<std::uint32_t>(t.sec), static_cast<std::uint32_t>(t.frac)};
 }
 
-// ---- record bodies ------------------------------------------------------------------------------------
+// [SECTION] Record bodies
 
 ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept {
   ExportRecordBody body;
@@ -161,18 +140,17 @@ ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept {
   return body;
 }
 
-Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow& row) {
+Result<ExportRecordBody> export_record_body(PacketByteReader& source, const ExportPacketRow& row) {
   auto fits = check_payload_fits(row);
   if (!fits) return fail(fits.error());
   ExportRecordBody body = export_record_lengths(row);
   body.data.resize(body.captured_len);
-  SourceReader source(source_fd);
   auto filled = fill_record_data(source, row, body.data.data());
   if (!filled) return fail(filled.error());
   return body;
 }
 
-// ---- classic pcap -------------------------------------------------------------------------------------
+// [SECTION] Classic pcap
 
 Result<void> write_pcap_header(int out_fd, std::uint32_t link_type, std::uint32_t resolution) {
   RecordSink out(out_fd);
@@ -191,7 +169,7 @@ Result<void> write_pcap_header(RecordSink& out, std::uint32_t link_type, std::ui
   return out.commit(24);
 }
 
-Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                         std::uint32_t resolution) {
   auto fits = check_payload_fits(row);
   if (!fits) return fail(fits.error());
@@ -210,14 +188,13 @@ Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, c
   return static_cast<std::uint64_t>(size);
 }
 
-Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution) {
-  SourceReader source(source_fd);
   RecordSink out(out_fd);
   return write_pcap_record(source, out, row, resolution);
 }
 
-// ---- pcapng -------------------------------------------------------------------------------------------
+// [SECTION] pcapng
 
 namespace {
 
@@ -286,7 +263,7 @@ Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::
   return out.commit(28 + idb);
 }
 
-Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment,
                                           std::uint32_t interface_id) {
   auto fits = check_payload_fits(row);
@@ -331,9 +308,8 @@ Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out,
   return total;
 }
 
-Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment) {
-  SourceReader source(source_fd);
   RecordSink out(out_fd);
   return write_pcapng_packet(source, out, row, resolution, comment, 0);
 }

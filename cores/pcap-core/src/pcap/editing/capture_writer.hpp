@@ -5,7 +5,7 @@
 // length equals the bytes written so far. A failure may leave a partial record behind (the export discards
 // the whole temporary file then).
 //
-// Sections: buffered I/O · timestamp units · record bodies · classic pcap · pcapng.
+// Sections: Buffered I/O · Timestamp units · Record bodies · Classic pcap · pcapng.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pcap/capture/packet_reader.hpp"
 #include "pcap/editing/export_row.hpp"
 #include "pcap/result.hpp"
 
@@ -24,30 +25,10 @@ namespace pcap {
 // was written (see rewrite_snapshot_length).
 inline constexpr std::uint32_t kExportSnapshotLength = 65535;
 
-// ---- buffered I/O -------------------------------------------------------------------------------------
+// [SECTION] Buffered I/O
 
-// The size of the export's read window and of its output buffer.
+// The size of the export's output buffer: records go out a megabyte at a time.
 inline constexpr std::size_t kExportIoBufferBytes = std::size_t{1} << 20;
-
-// Packet bytes read from the source capture. With a window, a packet that starts shortly after the end of the
-// previous one fills the window with one read at its offset (fewer bytes at the end of the file), and the
-// packets after it that lie inside come from memory; any other packet, and one longer than the window, is
-// read straight into place. Failures are those of reading the packet alone: the OS text, or "failed to fill
-// whole buffer" when the file ends inside it.
-class SourceReader {
- public:
-  explicit SourceReader(int fd, std::size_t window = 0) : fd_(fd), window_size_(window) {}
-  Result<void> read(std::uint64_t offset, std::span<std::byte> out);
-
- private:
-  static constexpr std::uint64_t kFollowingGap = 4096;  // record headers, padding and options between packets
-  int fd_;
-  std::size_t window_size_;
-  std::vector<std::byte> window_;
-  std::uint64_t start_ = 0;   // file offset of the window's first byte
-  std::size_t filled_ = 0;    // bytes in the window
-  std::uint64_t next_ = 0;    // end of the previous packet read
-};
 
 // The output file through a buffer: a record is laid out in the room reserve gives and handed over by
 // commit; the records gathered go out in one write once they reach the capacity, and on flush. Capacity 0
@@ -66,7 +47,7 @@ class RecordSink {
   std::size_t pending_ = 0;
 };
 
-// ---- timestamp units ----------------------------------------------------------------------------------
+// [SECTION] Timestamp units
 
 // The index holds one capture-wide unit (units per second); a file format may not be able to declare it.
 // file_units is the unit the file declares and its records count in; when it differs from index_units every
@@ -96,7 +77,7 @@ struct FileTimestamp {
 };
 FileTimestamp convert_timestamp(std::uint32_t sec, std::uint32_t frac, const TimestampUnits& units) noexcept;
 
-// ---- record bodies ------------------------------------------------------------------------------------
+// [SECTION] Record bodies
 
 // The bytes and lengths of one record.
 struct ExportRecordBody {
@@ -112,11 +93,11 @@ struct ExportRecordBody {
 ExportRecordBody export_record_lengths(const ExportPacketRow& row) noexcept;  // data left empty
 
 // The record's body: a copy of the edited payload, or captured_len bytes read at data_offset from the source
-// capture (one positioned read; the source is not touched for an edited row). Fails with the read's I/O
-// error, "failed to fill whole buffer" when the source ends first. Never writes anything.
-Result<ExportRecordBody> export_record_body(int source_fd, const ExportPacketRow& row);
+// capture (the source is not touched for an edited row). Fails with the read's I/O error, "failed to fill whole
+// buffer" when the source ends first. Never writes anything.
+Result<ExportRecordBody> export_record_body(PacketByteReader& source, const ExportPacketRow& row);
 
-// ---- classic pcap -------------------------------------------------------------------------------------
+// [SECTION] Classic pcap
 
 // The 24-byte header: the nanosecond magic when classic_timestamp_units gives nanoseconds, else the
 // microsecond one; version 2.4, snapshot length 65535, the link type with all 32 bits. Fails with the write's
@@ -128,12 +109,12 @@ Result<void> write_pcap_header(RecordSink& out, std::uint32_t link_type, std::ui
 // One record, 16 bytes of header and the body, its timestamp converted to the file's units. Returns its size
 // (16 + the body's captured length). Fails with the body's or the write's I/O error; a body that cannot be
 // gathered writes nothing.
-Result<std::uint64_t> write_pcap_record(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                         std::uint32_t resolution);
-Result<std::uint64_t> write_pcap_record(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcap_record(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                         std::uint32_t resolution);
 
-// ---- pcapng -------------------------------------------------------------------------------------------
+// [SECTION] pcapng
 
 // The size of the interface description block that write_pcapng_interface writes for a resolution and an FCS
 // length: 20 without options; each of if_tsresol and if_fcslen adds 8, and a list of options its end (4).
@@ -157,10 +138,10 @@ Result<void> write_pcapng_header(RecordSink& out, std::uint32_t link_type, std::
 // file's units. The comment, trimmed of Unicode white space, becomes an opt_comment option when not blank,
 // cut at the last UTF-8 character boundary within 65535 bytes. Returns the block's total length. Failures
 // as write_pcap_record.
-Result<std::uint64_t> write_pcapng_packet(SourceReader& source, RecordSink& out, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, RecordSink& out, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment,
                                           std::uint32_t interface_id);
-Result<std::uint64_t> write_pcapng_packet(int source_fd, int out_fd, const ExportPacketRow& row,
+Result<std::uint64_t> write_pcapng_packet(PacketByteReader& source, int out_fd, const ExportPacketRow& row,
                                           std::uint32_t resolution, std::optional<std::string_view> comment);
 
 // Overwrites a 32-bit snapshot length field in place (pwrite at offset; the file position is kept): the

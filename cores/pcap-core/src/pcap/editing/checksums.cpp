@@ -1,4 +1,4 @@
-// Checksums. Sections: [STATUS], [HELPERS], [REPAIR], [CHECK].
+// Checksums. Sections: Status, Helpers, Repair, Check.
 #include "pcap/editing/checksums.hpp"
 
 #include "pcap/net/bytes.hpp"
@@ -6,9 +6,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [STATUS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Status
 
 std::uint32_t pack_checksum_status(const PacketChecksumStatus& status) noexcept {
   return std::uint32_t{status.transport_found ? 1u : 0u} | (std::uint32_t{status.transport_protocol} << 8) |
@@ -27,9 +25,7 @@ PacketChecksumStatus unpack_checksum_status(std::uint32_t word) noexcept {
   return status;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [HELPERS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 namespace {
 
@@ -84,9 +80,7 @@ std::uint16_t stored_form(std::uint8_t protocol, std::uint16_t checksum) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [REPAIR]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Repair
 
 void repair_ipv4_header_checksum(std::span<std::uint8_t> bytes, const Ipv4HeaderLayout& ipv4,
                                  PacketRewriteOutcome& outcome) {
@@ -186,9 +180,7 @@ PacketRewriteOutcome repair_checksums_in_packet(std::uint64_t packet_number, std
   return outcome;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [CHECK]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Check
 
 PacketChecksumStatus check_packet_checksums(std::uint32_t link_type, std::span<const std::uint8_t> bytes) noexcept {
   PacketChecksumStatus status;

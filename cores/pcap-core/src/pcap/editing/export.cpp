@@ -1,4 +1,4 @@
-// Sections: the record writer · the walk with its warnings · the export · the dry run.
+// Sections: The record writer · The walk with its warnings · The export · The dry run.
 #include "pcap/editing/export.hpp"
 
 #include <cerrno>
@@ -21,17 +21,17 @@ namespace {
 Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
 Error os_error(const tindral::OsError& e) { return Error(e.message, ErrorKind::Io); }
 
-// ---- the record writer --------------------------------------------------------------------------------
+// [SECTION] The record writer
 
 // What the record writer needs while the walk runs, borrowed from the export for its duration.
-// Packets are read through a window and records written through a buffer: one read and one write per
-// megabyte rather than per packet.
+// Packets are read through the packet reader's window and records written through a buffer: one read and one
+// write per megabyte rather than per packet.
 struct ExportWriteContext {
-  ExportWriteContext(int source_fd, int out_fd)
-      : source(source_fd, kExportIoBufferBytes), out(out_fd, kExportIoBufferBytes) {}
+  ExportWriteContext(tindral::Fd source_fd, int out_fd)
+      : source(std::move(source_fd)), out(out_fd, kExportIoBufferBytes) {}
   bool pcapng = false;
   SqliteConnection* conn = nullptr;
-  SourceReader source;
+  PacketByteReader source;
   RecordSink out;
   std::uint32_t resolution = 1000000;
   std::uint64_t bytes_written = 0;
@@ -97,7 +97,7 @@ Result<void> write_export_record(ExportWriteContext& ctx, const ExportPacketRow&
   return {};
 }
 
-// ---- the walk with its warnings -----------------------------------------------------------------------
+// [SECTION] The walk with its warnings
 
 Result<ExportPreflight> finish_walk(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                     const ExportTally& tally) {
@@ -144,7 +144,7 @@ Result<void> check_paths(const std::filesystem::path& source_path, const std::fi
   return check_output_not_capture_files(source_path.string(), index_path.string(), output);
 }
 
-// ---- the export ---------------------------------------------------------------------------------------
+// [SECTION] The export
 
 Result<ExportResult> write_effective_capture(const std::filesystem::path& source_path,
                                              const std::filesystem::path& index_path, const std::string& output,
@@ -181,9 +181,8 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
     source_fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (source_fd < 0 && errno == EINTR);
   if (source_fd < 0) return fail(os_error(errno));
-  const tindral::Fd source(source_fd);
 
-  ExportWriteContext ctx(source.get(), temp->fd());
+  ExportWriteContext ctx(tindral::Fd(source_fd), temp->fd());
   ctx.pcapng = pcapng;
   ctx.conn = &*conn;
   ctx.resolution = *resolution;
@@ -227,7 +226,7 @@ Result<ExportResult> export_capture_subset(const PacketFilter& filter, const std
   return write_effective_capture(source_path, index_path, output, filter);
 }
 
-// ---- the dry run --------------------------------------------------------------------------------------
+// [SECTION] The dry run
 
 Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
                                          const std::optional<PacketFilter>& filter) {

@@ -1,6 +1,6 @@
 // Find and replace: the byte replacement, the per-packet kernel and its two passes.
 //
-// Sections: [bytes] [kernel] [passes]
+// Sections: Bytes · Kernel · Passes.
 #include "pcap/editing/find_replace.hpp"
 
 #include <fmt/format.h>
@@ -16,9 +16,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [bytes]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Bytes
 
 ByteReplacement replace_all_bytes(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> find,
                                   std::span<const std::uint8_t> replacement, bool case_sensitive) {
@@ -52,9 +50,7 @@ ByteReplacement replace_all_bytes(std::span<const std::uint8_t> haystack, std::s
   return result;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [kernel]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Kernel
 
 Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                                        std::vector<std::uint8_t> bytes,
@@ -111,9 +107,7 @@ Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_numb
   return result;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [passes]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Passes
 
 namespace {
 
@@ -131,7 +125,7 @@ Result<std::size_t> for_each_replaced_target(const std::filesystem::path& captur
     if (!bytes) return fail(bytes.error());
     auto result = replace_payload_in_packet(static_cast<std::uint64_t>(record.packet_number), record.link_type,
                                             std::move(*bytes), find, replacement, case_sensitive, true);
-    if (!result) return fail(invalid_input_error(result.error().message));
+    if (!result) return fail(make_invalid_input_error(result.error().message));
     if (auto r = each(record, std::move(*result)); !r) return fail(r.error());
   }
   return targets->size();

@@ -2,7 +2,7 @@
 // payload (fixing the IP and UDP lengths through the field writer) and falls back to the whole packet, where
 // only replacements as long as the find are applied: no length field can follow a change elsewhere.
 //
-// Sections: [bytes] [kernel] [passes]
+// Sections: Bytes · Kernel · Passes.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 namespace pcap {
 
-// [bytes] -------------------------------------------------------------------------------------------------------
+// [SECTION] Bytes
 
 struct ByteReplacement {
   std::vector<std::uint8_t> bytes;
@@ -31,7 +31,7 @@ struct ByteReplacement {
 ByteReplacement replace_all_bytes(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> find,
                                   std::span<const std::uint8_t> replacement, bool case_sensitive);
 
-// [kernel] ------------------------------------------------------------------------------------------------------
+// [SECTION] Kernel
 
 inline constexpr std::string_view kRewriteReplaceOutsidePayload = "rewrite.replace-outside-payload";
 
@@ -53,7 +53,7 @@ Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_numb
                                                        std::span<const std::uint8_t> replacement, bool case_sensitive,
                                                        bool repair_checksums);
 
-// [passes] ------------------------------------------------------------------------------------------------------
+// [SECTION] Passes
 
 // Runs the kernel (repair on) over every packet the filter selects, dropped ones included, in ascending packet
 // number, and stores each changed packet with store_edited_packet. Runs on the caller's connection inside its

@@ -1,4 +1,4 @@
-// Layer locators. Sections: [WARNINGS], [LINK], [IPV4], [IPV6], [PAYLOAD].
+// Layer locators. Sections: Warnings, Link, Ipv4, Ipv6, Payload.
 #include "pcap/editing/layer_layout.hpp"
 
 #include <fmt/format.h>
@@ -21,9 +21,7 @@ PcapExportWarning rewrite_warning(std::string_view code, std::string message, st
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [WARNINGS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Warnings
 
 PcapExportWarning unsupported_link_type_warning(std::uint64_t packet_number, std::uint32_t link_type) {
   return rewrite_warning(kRewriteUnsupportedLinkType,
@@ -67,9 +65,7 @@ PcapExportWarning no_vlan_tag_warning(std::uint64_t packet_number) {
                          fmt::format("packet #{} has no existing VLAN tag to rewrite", packet_number), packet_number);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [LINK]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Link
 
 bool is_supported_link_type(std::uint32_t link_type) {
   return link_type == 0 || link_type == 1 || link_type == 101 || link_type == 113 || link_type == 276;
@@ -130,9 +126,7 @@ std::optional<LinkLayout> locate_network_layer(std::uint32_t link_type, std::spa
   }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [IPV4]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Ipv4
 
 namespace {
 
@@ -222,9 +216,7 @@ std::optional<TransportLayout> locate_transport_header_quiet(std::span<const std
   return find_transport_header(0, bytes, ipv4, nullptr);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [IPV6]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Ipv6
 
 std::optional<Ipv6HeaderLayout> locate_ipv6_header(std::uint32_t link_type, std::span<const std::uint8_t> bytes) {
   auto link = locate_network_layer(link_type, bytes);
@@ -260,9 +252,7 @@ std::optional<TransportLayout> ipv6_transport_layout(std::span<const std::uint8_
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [PAYLOAD]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Payload
 
 std::optional<L4PayloadLayout> locate_l4_payload(std::uint64_t packet_number, std::uint32_t link_type,
                                                  std::span<const std::uint8_t> bytes) {

@@ -3,9 +3,9 @@
 // the capture's link type and the packet's effective bytes alone, never from a decoded layer tree.
 //
 // Sections
-//   [LAYOUTS]   the records the locators give
-//   [WARNINGS]  the rewrite warnings, one maker per row of the warning table
-//   [LOCATORS]  link, IPv4, transport, IPv6 and payload locators
+//   Layouts     the records the locators give
+//   Warnings    the rewrite warnings, one maker per row of the warning table
+//   Locators    link, IPv4, transport, IPv6 and payload locators
 //
 // Every locator is a pure function over caller-owned bytes: it reads nothing past their end (each length test
 // comes before the read it guards), costs constant work apart from the VLAN-tag walk, and allocates nothing
@@ -23,9 +23,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [LAYOUTS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Layouts
 
 // Where the network layer of a frame begins and which protocol it carries.
 struct LinkLayout {
@@ -85,9 +83,7 @@ struct L4PayloadLayout {
 std::optional<TransportLayout> ipv6_transport_layout(std::span<const std::uint8_t> bytes,
                                                      const Ipv6HeaderLayout& ipv6);
 
-// ---------------------------------------------------------------------------------------------------------------
-// [WARNINGS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Warnings
 // Each maker gives the warning of one row of the rewrite-warning table: its code, severity "warning", its
 // message with the packet number (and link type) in decimal, and the packet number as the warning's packet.
 
@@ -116,9 +112,7 @@ PcapExportWarning short_vlan_warning(std::uint64_t packet_number);
 // "packet #{} has no existing VLAN tag to rewrite".
 PcapExportWarning no_vlan_tag_warning(std::uint64_t packet_number);
 
-// ---------------------------------------------------------------------------------------------------------------
-// [LOCATORS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Locators
 
 // True for the link types the locators read: 0 (null/loopback), 1 (Ethernet), 101 (raw IP), 113 (Linux cooked)
 // and 276 (Linux cooked v2).

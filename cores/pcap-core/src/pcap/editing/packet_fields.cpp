@@ -1,6 +1,6 @@
 // Packet field view and field writes.
 //
-// Sections: [reading] [writing]
+// Sections: Reading · Writing.
 #include "pcap/editing/packet_fields.hpp"
 
 #include <arpa/inet.h>
@@ -43,9 +43,7 @@ std::span<const std::uint8_t, N> fixed_at(std::span<const std::uint8_t> bytes, s
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [reading]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Reading
 
 void read_transport_fields(std::span<const std::uint8_t> bytes, const TransportLayout& transport,
                            PacketFields& fields) {
@@ -93,9 +91,7 @@ PacketFields read_packet_fields(std::uint32_t link_type, std::span<const std::ui
   return fields;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [writing]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Writing
 
 namespace {
 

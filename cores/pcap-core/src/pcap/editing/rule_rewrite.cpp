@@ -1,11 +1,12 @@
 // Rewrite rule application and its dry run (see rule_rewrite.hpp for the contracts).
 //
-// Sections: [pass] [dispatch] [address passes]
+// Sections: Pass · Dispatch.
 #include "pcap/editing/rule_rewrite.hpp"
 
 #include <string>
 #include <vector>
 
+#include "pcap/editing/address_rewrite.hpp"
 #include "pcap/editing/anonymization_collect.hpp"
 #include "pcap/editing/checksums.hpp"
 #include "pcap/editing/edited_store.hpp"
@@ -22,7 +23,7 @@
 namespace pcap {
 namespace {
 
-// [pass] ------------------------------------------------------------------------------------------------------
+// [SECTION] Pass
 
 // One kernel over the filter's targets. The kernel is called as kernel(packet_number, link_type, bytes) and
 // edits the bytes in place. Applying stores the changed packets; the dry run merges every outcome.
@@ -69,32 +70,7 @@ Result<ReplaceBytes> prepare_replace_bytes(const action::ReplacePayload& replace
 
 constexpr const char* kDefaultAnonymizationPrefix = "10.77.0.0/16";
 
-// The three address passes, shared by the dispatch and the public apply_* and preview_* functions.
-Result<PcapRulePreview> ipv4_rewrite_pass(const std::filesystem::path& path, SqliteConnection& conn,
-                                          const PacketFilter& filter, RewriteMode mode, const Ipv4Address& from,
-                                          const Ipv4Address& to) {
-  return rewrite_pass(path, conn, filter, mode, [&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-    return rewrite_ipv4_in_packet(n, lt, b, from, to);
-  });
-}
-
-Result<PcapRulePreview> mac_rewrite_pass(const std::filesystem::path& path, SqliteConnection& conn,
-                                         const PacketFilter& filter, RewriteMode mode, const MacAddress& from,
-                                         const MacAddress& to) {
-  return rewrite_pass(path, conn, filter, mode, [&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-    return rewrite_mac_in_frame(n, lt, b, from, to);
-  });
-}
-
-Result<PcapRulePreview> ipv4_anonymization_pass(const std::filesystem::path& path, SqliteConnection& conn,
-                                                const PacketFilter& filter, RewriteMode mode,
-                                                const Ipv4AnonymizationMap& map) {
-  return rewrite_pass(path, conn, filter, mode, [&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-    return anonymize_ipv4_in_packet(n, lt, b, map);
-  });
-}
-
-// [dispatch] --------------------------------------------------------------------------------------------------
+// [SECTION] Dispatch
 
 using Preview = std::optional<PcapRulePreview>;
 
@@ -113,7 +89,9 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       if (!from) return fail(from.error());
       auto to = parse_ipv4_rewrite_address(a.to);
       if (!to) return fail(to.error());
-      return wrap(ipv4_rewrite_pass(path, conn, filter, mode, *from, *to));
+      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return rewrite_ipv4_in_packet(n, lt, b, *from, *to);
+      });
     }
     case EditActionKind::AnonymizeIpv4: {
       const auto& a = std::get<action::AnonymizeIpv4>(act);
@@ -122,7 +100,9 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       if (!prefix) return fail(prefix.error());
       auto map = collect_ipv4_anonymization_map(path, conn, filter, *prefix);
       if (!map) return fail(map.error());
-      auto result = wrap(ipv4_anonymization_pass(path, conn, filter, mode, *map));
+      auto result = pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return anonymize_ipv4_in_packet(n, lt, b, *map);
+      });
       if (result && mode != RewriteMode::Apply) {
         PcapRulePreview& preview = **result;
         preview.summary.key = "edit-plan.summary.anonymizeIpv4Applied";
@@ -137,7 +117,9 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       if (!from) return fail(from.error());
       auto to = parse_mac_address(a.to);
       if (!to) return fail(to.error());
-      return wrap(mac_rewrite_pass(path, conn, filter, mode, *from, *to));
+      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return rewrite_mac_in_frame(n, lt, b, *from, *to);
+      });
     }
     case EditActionKind::RewritePort: {
       const auto& a = std::get<action::RewritePort>(act);
@@ -228,11 +210,6 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
   }
 }
 
-Result<void> drop_preview(Result<PcapRulePreview> pass) {
-  if (!pass) return fail(pass.error());
-  return {};
-}
-
 }  // namespace
 
 bool is_rewrite_kind(EditActionKind kind) noexcept {
@@ -273,39 +250,6 @@ Result<std::optional<PcapRulePreview>> preview_rewrite_rule(const std::filesyste
                                                             SqliteConnection& conn, const PcapEditAction& action,
                                                             const PacketFilter& filter) {
   return run_rewrite_rule(source_path, conn, action, filter, RewriteMode::DryRun);
-}
-
-// [address passes] --------------------------------------------------------------------------------------------
-
-Result<void> apply_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                const PacketFilter& filter, const Ipv4Address& from, const Ipv4Address& to) {
-  return drop_preview(ipv4_rewrite_pass(source_path, conn, filter, RewriteMode::Apply, from, to));
-}
-
-Result<void> apply_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                               const PacketFilter& filter, const MacAddress& from, const MacAddress& to) {
-  return drop_preview(mac_rewrite_pass(source_path, conn, filter, RewriteMode::Apply, from, to));
-}
-
-Result<void> apply_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                      const PacketFilter& filter, const Ipv4AnonymizationMap& map) {
-  return drop_preview(ipv4_anonymization_pass(source_path, conn, filter, RewriteMode::Apply, map));
-}
-
-Result<PcapRulePreview> preview_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                             const PacketFilter& filter, const Ipv4Address& from,
-                                             const Ipv4Address& to) {
-  return ipv4_rewrite_pass(source_path, conn, filter, RewriteMode::DryRun, from, to);
-}
-
-Result<PcapRulePreview> preview_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                            const PacketFilter& filter, const MacAddress& from, const MacAddress& to) {
-  return mac_rewrite_pass(source_path, conn, filter, RewriteMode::DryRun, from, to);
-}
-
-Result<PcapRulePreview> preview_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                                   const PacketFilter& filter, const Ipv4AnonymizationMap& map) {
-  return ipv4_anonymization_pass(source_path, conn, filter, RewriteMode::DryRun, map);
 }
 
 }  // namespace pcap

@@ -5,13 +5,12 @@
 // and merges every outcome into a running preview. Because both go through the same dispatch, preparation order,
 // texts and kernels cannot drift apart.
 //
-// Sections: [dispatch] [address passes]
+// Sections: Dispatch.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 
-#include "pcap/editing/address_rewrite.hpp"
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/model/packet_filter.hpp"
@@ -19,7 +18,7 @@
 
 namespace pcap {
 
-// [dispatch] --------------------------------------------------------------------------------------------------
+// [SECTION] Dispatch
 
 // True for the sixteen kinds whose rules edit packet bytes (rewrite_ipv4 ... repair_checksums).
 bool is_rewrite_kind(EditActionKind kind) noexcept;
@@ -50,24 +49,5 @@ Result<bool> apply_rewrite_rule(const std::filesystem::path& source_path, Sqlite
 Result<std::optional<PcapRulePreview>> preview_rewrite_rule(const std::filesystem::path& source_path,
                                                             SqliteConnection& conn, const PcapEditAction& action,
                                                             const PacketFilter& filter);
-
-// [address passes] --------------------------------------------------------------------------------------------
-// The passes of the three address kinds with prepared arguments. apply_*: stores every changed packet; fails
-// with the first error. preview_*: the running preview with an empty summary; writes nothing.
-
-Result<void> apply_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                const PacketFilter& filter, const Ipv4Address& from, const Ipv4Address& to);
-Result<void> apply_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                               const PacketFilter& filter, const MacAddress& from, const MacAddress& to);
-Result<void> apply_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                      const PacketFilter& filter, const Ipv4AnonymizationMap& map);
-
-Result<PcapRulePreview> preview_ipv4_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                             const PacketFilter& filter, const Ipv4Address& from,
-                                             const Ipv4Address& to);
-Result<PcapRulePreview> preview_mac_rewrite(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                            const PacketFilter& filter, const MacAddress& from, const MacAddress& to);
-Result<PcapRulePreview> preview_ipv4_anonymization(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                                   const PacketFilter& filter, const Ipv4AnonymizationMap& map);
 
 }  // namespace pcap

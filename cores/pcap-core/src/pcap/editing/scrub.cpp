@@ -1,6 +1,6 @@
 // Payload scrubbers and the ClientHello server-name reader.
 //
-// Sections: [shared] [HTTP] [TLS] [DNS] [pattern and zero]
+// Sections: Shared · HTTP · TLS · DNS · Pattern and zero · Readers.
 #include "pcap/editing/scrub.hpp"
 
 #include <algorithm>
@@ -15,9 +15,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [shared]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Shared
 
 namespace {
 
@@ -39,9 +37,7 @@ Payload payload_of(std::span<std::uint8_t> bytes, const L4PayloadLayout& layout)
   return bytes.subspan(layout.payload_offset, layout.payload_len);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [HTTP]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] HTTP
 
 struct HeaderRule {
   std::string_view name;
@@ -171,9 +167,7 @@ std::uint64_t scrub_emails(Payload p) {
   return count;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [TLS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] TLS
 
 // Where the extensions of a ClientHello lie: from `first` while 4 more bytes fit below `bound`.
 struct ExtensionWalk {
@@ -216,9 +210,7 @@ bool is_host_name_char(char c) {
   return is_alnum(b) || b == '-' || b == '.' || b == '_';
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [DNS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] DNS
 
 constexpr std::size_t kMaxDnsNames = 32;
 constexpr std::size_t kMaxDnsLabels = 64;
@@ -314,9 +306,7 @@ PacketRewriteOutcome scrub_dns_names_in_packet(std::uint64_t packet_number, std:
   return outcome;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [pattern and zero]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Pattern and zero
 
 PacketRewriteOutcome scrub_pattern_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                              std::span<std::uint8_t> bytes, std::span<const std::uint8_t> pattern,
@@ -363,9 +353,7 @@ PacketRewriteOutcome zero_payload_in_packet(std::uint64_t packet_number, std::ui
   return outcome;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [readers]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Readers
 
 std::optional<std::string> read_tls_client_hello_sni(std::span<const std::uint8_t> payload) {
   if (payload.size() < 44 || payload[0] != 22 || payload[5] != 1) return std::nullopt;

@@ -3,7 +3,7 @@
 // a TLS ClientHello, the names of DNS questions and answers, every occurrence of a byte pattern, and zeroing.
 // Also the ClientHello server-name reader that the privacy inventory and the secrets scan use.
 //
-// Sections: [kernels] [readers]
+// Sections: Kernels · Readers.
 //
 // Every kernel starts from locate_l4_payload (IPv4 and IPv6 alike), overwrites bytes in place, counts only the
 // bytes whose value changed and, when it changed any, repairs the transport checksum (repair_l4_checksum). None
@@ -20,7 +20,7 @@
 
 namespace pcap {
 
-// [kernels] -----------------------------------------------------------------------------------------------------
+// [SECTION] Kernels
 
 // Three passes: the header table (only when the payload begins with a request or status line), the eight token
 // prefixes over the whole payload, then e-mail addresses. Each pass counts its own changes.
@@ -60,7 +60,7 @@ struct DnsNameScrub {
 // A label ending exactly at the message end is rewritten before the name fails as unterminated.
 DnsNameScrub scrub_dns_name_labels(std::span<std::uint8_t> message, std::size_t offset) noexcept;
 
-// [readers] -----------------------------------------------------------------------------------------------------
+// [SECTION] Readers
 
 // The server name a TLS ClientHello in a transport payload carries: the first extension of type 0 decides
 // (read_server_name_extension of its body). None for anything else. The name holds only ASCII letters,

@@ -1,7 +1,7 @@
 // The texts the payload scrubbers write and the small text functions that the scrubbers, find and replace,
 // the search, the privacy inventory and the secrets scan share.
 //
-// Sections: [placeholders] [token prefixes] [comparisons] [text functions]
+// Sections: Placeholders · Token prefixes · Comparisons · Text functions.
 //
 // The placeholders use the top-level domain ".invalid" (RFC 2606), reserved for names that can never resolve,
 // and the documentation range 198.51.100.0/24 (RFC 5737), so no scrubbed capture points at a real party.
@@ -18,7 +18,7 @@
 
 namespace pcap {
 
-// [placeholders] ------------------------------------------------------------------------------------------------
+// [SECTION] Placeholders
 
 inline constexpr std::string_view kPlaceholderHost = "redacted.invalid";          // 16 characters
 inline constexpr std::string_view kPlaceholderUrl = "https://redacted.invalid/";  // 25: scheme, host, "/"
@@ -32,7 +32,7 @@ inline constexpr std::string_view kRedactedCookie = "redacted=0";
 inline constexpr char kPlaceholderFiller = 'x';
 inline constexpr char kTokenFiller = 'X';
 
-// [token prefixes] ----------------------------------------------------------------------------------------------
+// [SECTION] Token prefixes
 
 // One row of the token prefix table: the prefix (matched under ASCII case folding) and whether the redacted
 // token starts after it ("Bearer ") or at it (the vendor prefixes and the JSON Web Token opening).
@@ -46,7 +46,7 @@ struct TokenPrefix {
 // the JSON Web Token opening. Built once, on first use; never fails.
 const std::array<TokenPrefix, 8>& token_prefix_table();
 
-// [comparisons] -------------------------------------------------------------------------------------------------
+// [SECTION] Comparisons
 
 // ASCII A to Z folded to a to z; every other byte is itself.
 constexpr std::uint8_t ascii_fold(std::uint8_t b) noexcept {
@@ -59,7 +59,7 @@ bool payload_eq_ignore_case(std::span<const std::uint8_t> a, std::string_view b)
 // The same, for the secrets scan.
 bool secret_eq_ignore_case(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;
 
-// [text functions] ----------------------------------------------------------------------------------------------
+// [SECTION] Text functions
 
 // ASCII letters, digits, "-" and "_" kept; every other byte becomes U+FFFD.
 std::string sanitize_dns_label(std::span<const std::uint8_t> bytes);

@@ -94,13 +94,14 @@ Result<VerificationReport> verify_export_file(const IndexedCapture& capture, con
 
   auto fd = open_for_reading(output);
   if (!fd) return fail(fd.error());
-  std::vector<std::uint8_t> bytes;
+  PacketByteReader reader(std::move(*fd));
   for (const CapturePacketLocation& packet : packets) {
     ++report.packets_verified;
-    bytes.resize(packet.captured_len);
-    if (!bytes.empty()) {
-      auto read = tindral::read_exact_at(fd->get(), packet.data_offset, std::as_writable_bytes(std::span(bytes)));
+    std::span<const std::uint8_t> bytes;
+    if (packet.captured_len > 0) {
+      auto read = reader.view(packet.data_offset, packet.captured_len);
       if (!read) return fail(read.error());
+      bytes = *read;
     }
     const PacketChecksumStatus status = check_packet_checksums(packet.link_type, bytes);
     if (status.ipv4_header == ChecksumState::Valid) {

@@ -10,7 +10,7 @@
 // inside a recipe, a filter inside a rule) reads the record from the value where it stands in the tree. Either
 // way the first refusal ends the read and no partial record is returned.
 //
-// Sections: [error texts] [scalars] [records]
+// Sections: Error texts · Scalars · Records.
 #pragma once
 
 #include <array>
@@ -29,7 +29,7 @@ namespace pcap::json {
 
 class Writer;
 
-// [error texts] -----------------------------------------------------------------------------------------------
+// [SECTION] Error texts
 
 // How a value is named in "invalid type" errors: "null", "boolean `true`", "integer `5`", "floating point
 // `1.5`", "string \"x\"", "sequence", "map".
@@ -51,7 +51,7 @@ Error unknown_variant(Position where, std::string_view name, std::span<const std
 // "{n} elements" or "1 element".
 std::string element_count_text(std::size_t n);
 
-// [scalars] ---------------------------------------------------------------------------------------------------
+// [SECTION] Scalars
 
 Result<std::string> read_string(const Value& v);
 Result<bool> read_bool(const Value& v);
@@ -92,7 +92,7 @@ auto read_optional(const Value& v, F&& read) -> Result<std::optional<typename de
   return std::optional<T>(std::move(*r));
 }
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 enum class Presence : std::uint8_t {
   Required,   // object form: missing fails; array form: the element must be there

@@ -1,11 +1,12 @@
-// JSON parsing into the value tree: nlohmann's parser drives a SAX handler of ours over an input adapter of
-// ours. SAX events carry no position, so the adapter counts the bytes it hands out and the handler turns the
-// count at each event into a line and a column.
+// JSON parsing into the value tree: nlohmann's SAX parse (its public interface) drives a handler of ours over
+// an iterator of ours. SAX events carry no position, so the iterator counts the bytes the lexer has taken and
+// the handler turns the count at each event into a line and a column; the handler also counts the depth.
 #include "pcap/json/value.hpp"
 
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -39,19 +40,36 @@ struct ReadState {
   bool hit_end = false;      // the lexer asked beyond the last byte
 };
 
-// nlohmann's input adapter concept: a char_type and get_character().
-class CountingInput {
+// The text as an input iterator that notes how far the lexer has read: every step past a byte counts it as
+// consumed, and comparing equal to the end (the lexer asking beyond the last byte) notes that.
+class CountingIterator {
  public:
-  using char_type = char;
-  explicit CountingInput(ReadState* state) : state_(state) {}
-  std::char_traits<char>::int_type get_character() noexcept {
-    if (state_->consumed < state_->size) return std::char_traits<char>::to_int_type(state_->data[state_->consumed++]);
-    state_->hit_end = true;
-    return std::char_traits<char>::eof();
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(ReadState* state, std::size_t at) noexcept : state_(state), at_(at) {}
+  reference operator*() const noexcept { return state_->data[at_]; }
+  CountingIterator& operator++() noexcept {
+    state_->consumed = ++at_;
+    return *this;
+  }
+  CountingIterator operator++(int) noexcept {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const CountingIterator& a, const CountingIterator& b) noexcept {
+    const bool end = a.at_ == b.at_;
+    if (end) a.state_->hit_end = true;
+    return end;
   }
 
  private:
   ReadState* state_;
+  std::size_t at_;
 };
 
 bool is_json_white_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -151,7 +169,7 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override { return open(Type::Array); }
   bool end_array() override { return close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string&, const Json::exception& ex) override {
     // nlohmann counts the end of input as one more character read.
     if (!error_) error_ = error_at(lines_.at(position), syntax_message(ex.what()));
     return false;
@@ -227,11 +245,12 @@ Result<Value> parse_document(std::string_view text) {
   TreeBuilder builder(text, &state);
   bool ok = false;
   try {
-    nlohmann::detail::parser<Json, CountingInput> parser(CountingInput(&state), nullptr, false, false);
-    ok = parser.sax_parse(&builder, false);
+    // Not strict: trailing text is ours to report, with our position.
+    ok = Json::sax_parse(CountingIterator(&state, 0), CountingIterator(&state, text.size()), &builder,
+                         Json::input_format_t::json, false);
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception& ex) {  // not expected with exceptions off; keep the barrier anyway
+  } catch (const std::exception& ex) {  // not expected: errors come to the handler; keep the barrier anyway
     return fail(Error(text::decode_utf8_lossy(ex.what()), ErrorKind::InvalidData));
   }
   if (auto error = builder.take_error()) return fail(std::move(*error));

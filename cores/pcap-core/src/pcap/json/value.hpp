@@ -5,7 +5,7 @@
 // keys given twice and skip unknown ones however often they occur), the exact text of integers beyond 64 bits,
 // and the line and column of every value for the error messages.
 //
-// Sections: [positions and errors] [value tree] [parsing]
+// Sections: Positions and errors · Value tree · Parsing.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 
 namespace pcap::json {
 
-// [positions and errors] --------------------------------------------------------------------------------------
+// [SECTION] Positions and errors
 
 // A place in a JSON text: the 1-based line and the number of bytes of that line read up to and including the
 // character where the reader stood (so the last byte of a number or string, or the brace of an object).
@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxDepth = 128;
 // The error of a JSON read: `message` followed by " at line {} column {}", kind InvalidData.
 Error error_at(Position where, std::string_view message);
 
-// [value tree] ------------------------------------------------------------------------------------------------
+// [SECTION] Value tree
 
 enum class Type : std::uint8_t {
   Null,
@@ -81,7 +81,7 @@ struct Member {
   Value value;
 };
 
-// [parsing] ---------------------------------------------------------------------------------------------------
+// [SECTION] Parsing
 
 // Parses a whole JSON text: white space (space, tab, line feed, carriage return) before the value, exactly one
 // value, and only white space after it ("trailing characters" otherwise). A byte-order mark is not white space.

@@ -47,14 +47,10 @@ class Writer {
   void float64(double d);
 
   void optional_string(const std::optional<std::string>& s) { s ? string(*s) : null(); }
-  void optional_float(const std::optional<double>& d) { d ? float64(*d) : null(); }
   template <class U>
   void optional_unsigned(const std::optional<U>& n) {
     n ? unsigned_integer(*n) : null();
   }
-  void optional_boolean(const std::optional<bool>& b) { b ? boolean(*b) : null(); }
-
-  bool pretty() const noexcept { return pretty_; }
 
  private:
   void before_value();

@@ -2,7 +2,7 @@
 // declaration order (the order of the unknown-kind message and of the display names), written in JSON as an
 // object tagged by "kind" with snake_case tags and fields.
 //
-// Sections: [kinds] [names] [JSON]
+// Sections: Kinds · Names · JSON.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 namespace pcap {
 
-// [kinds] -----------------------------------------------------------------------------------------------------
+// [SECTION] Kinds
 
 namespace action {
 
@@ -182,7 +182,7 @@ inline EditActionKind edit_action_kind(const PcapEditAction& action) noexcept {
   return static_cast<EditActionKind>(action.index());
 }
 
-// [names] -----------------------------------------------------------------------------------------------------
+// [SECTION] Names
 
 // The English display name of a kind ("Drop matching packets"); not translated.
 std::string_view edit_action_display_name(EditActionKind kind) noexcept;
@@ -191,7 +191,7 @@ std::string_view edit_action_tag(EditActionKind kind) noexcept;
 // The variant name of a kind ("DropMatching"), used in the reader's expecting texts.
 std::string_view edit_action_variant_name(EditActionKind kind) noexcept;
 
-// [JSON] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 // Appends the compact JSON of an action: {"kind":"...", then every field in declaration order}. Never fails.
 void serialize_edit_action(const PcapEditAction& action, std::string& out);

@@ -1,4 +1,6 @@
 // Warnings, summaries and previews: constructors, the outcome accumulator and the JSON forms.
+//
+// Sections: Writing · Reading.
 #include "pcap/model/rule_preview.hpp"
 
 #include <algorithm>
@@ -34,7 +36,7 @@ void add_packet_outcome(PcapRulePreview& preview, PacketRewriteOutcome&& outcome
                           std::make_move_iterator(outcome.warnings.begin() + static_cast<std::ptrdiff_t>(take)));
 }
 
-// --- writing -------------------------------------------------------------------------------------------------
+// [SECTION] Writing
 
 void serialize_action_summary_pretty(const ActionSummary& summary, json::Writer& w) {
   w.begin_object();
@@ -67,7 +69,7 @@ void serialize_rule_preview(const PcapRulePreview& preview, std::string& out) {
   serialize_rule_preview_pretty(preview, w);
 }
 
-// --- reading -------------------------------------------------------------------------------------------------
+// [SECTION] Reading
 
 namespace {
 

@@ -2,7 +2,7 @@
 // per-packet outcome of a rewrite kernel, with the accumulator that merges outcomes into a running preview and
 // the JSON forms (compact in the packet index's `preview_json`, pretty in recipe files and manifests).
 //
-// Sections: [records] [constructors and accumulation] [JSON]
+// Sections: Records · Constructors and accumulation · JSON.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 
 namespace pcap {
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 // One remark about an export, a rule or a packet. `severity` is a text: the system writes "info" or "warning",
 // and the reader keeps whatever string it finds.
@@ -61,7 +61,7 @@ struct PacketRewriteOutcome {
   bool changed = false;
 };
 
-// [constructors and accumulation] -----------------------------------------------------------------------------
+// [SECTION] Constructors and accumulation
 
 // Warnings a preview gathers through add_packet_outcome; the counts still cover every packet.
 inline constexpr std::size_t kPreviewWarningCap = 20;
@@ -80,7 +80,7 @@ PcapExportWarning make_rewrite_warning(std::string_view code, std::string&& mess
 // rest dropped silently. matchingPackets and summary are the caller's. Consumes the outcome; never fails.
 void add_packet_outcome(PcapRulePreview& preview, PacketRewriteOutcome&& outcome);
 
-// [JSON] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 // Compact writers: append the record's JSON to `out`. Never fail.
 void serialize_export_warning(const PcapExportWarning& warning, std::string& out);

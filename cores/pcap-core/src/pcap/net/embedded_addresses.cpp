@@ -1,10 +1,11 @@
+// Sections: ARP · Quotes · DNS.
 #include "pcap/net/embedded_addresses.hpp"
 
 #include <algorithm>
 
 namespace pcap::net {
 
-// [arp] -------------------------------------------------------------------------------------------------------
+// [SECTION] ARP
 
 std::optional<ArpAddressOffsets> locate_arp_addresses(Bytes bytes, std::size_t offset) noexcept {
   if (offset > bytes.size() || bytes.size() - offset < 28) return std::nullopt;
@@ -15,7 +16,7 @@ std::optional<ArpAddressOffsets> locate_arp_addresses(Bytes bytes, std::size_t o
   return ArpAddressOffsets{offset + 8, offset + 14, offset + 18, offset + 24};
 }
 
-// [quotes] ----------------------------------------------------------------------------------------------------
+// [SECTION] Quotes
 
 namespace {
 
@@ -80,7 +81,7 @@ std::optional<QuotedIpHeader> locate_icmpv6_quote(Bytes bytes, std::size_t offse
   return quote;
 }
 
-// [dns] -------------------------------------------------------------------------------------------------------
+// [SECTION] DNS
 
 DnsAnswerWalk::DnsAnswerWalk(Bytes bytes, std::size_t offset, std::size_t end) noexcept
     : bytes_(bytes), end_(std::min(end, bytes.size())) {

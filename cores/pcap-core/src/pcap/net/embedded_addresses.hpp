@@ -3,7 +3,7 @@
 // header that an ICMP or ICMPv6 error quotes. The address rewrites, their anonymisation maps and the secrets
 // scan all find them here, so what a rewrite changes and what the scan looks at cannot drift apart.
 //
-// Sections: [arp] ARP bodies · [quotes] ICMP and ICMPv6 error quotes · [dns] DNS answers.
+// Sections: ARP ARP bodies · Quotes ICMP and ICMPv6 error quotes · DNS DNS answers.
 //
 // Every locator takes the packet's bytes and the bounds of the structure inside them and gives offsets into the
 // bytes. An offset is given only when every byte of the field lies inside the bytes and inside the structure's
@@ -19,7 +19,7 @@
 
 namespace pcap::net {
 
-// [arp] -------------------------------------------------------------------------------------------------------
+// [SECTION] ARP
 
 struct ArpAddressOffsets {
   std::size_t sender_mac = 0;   // 6 bytes
@@ -32,7 +32,7 @@ struct ArpAddressOffsets {
 // lengths 6 and 4, and all 28 bytes present. None for any other body.
 std::optional<ArpAddressOffsets> locate_arp_addresses(Bytes bytes, std::size_t offset) noexcept;
 
-// [quotes] ----------------------------------------------------------------------------------------------------
+// [SECTION] Quotes
 
 // The IP header quoted by an ICMP or ICMPv6 error message, and the checksums that cover its addresses.
 struct QuotedIpHeader {
@@ -57,7 +57,7 @@ std::optional<QuotedIpHeader> locate_icmp_quote(Bytes bytes, std::size_t offset,
 // headers of the quote are not walked: its transport is the next header of the fixed header.
 std::optional<QuotedIpHeader> locate_icmpv6_quote(Bytes bytes, std::size_t offset, std::size_t end) noexcept;
 
-// [dns] -------------------------------------------------------------------------------------------------------
+// [SECTION] DNS
 
 // One address of a DNS answer: the record data of an A record (4 bytes) or an AAAA record (16 bytes).
 struct DnsAnswerAddress {

@@ -1,7 +1,7 @@
 // A4 layout of a report document: wrapping, text lines, frames, tables, page breaks. Every page comes out as
 // its ordered list of content operations. All arithmetic is 32-bit floating point.
 //
-// Sections: [Geometry] · [Renderer] · [Measuring and wrapping] · [Drawing] · [Tables] · [Document]
+// Sections: Geometry · Renderer · Measuring and wrapping · Drawing · Tables · Document
 #pragma once
 
 #include <optional>
@@ -14,7 +14,7 @@
 
 namespace pdf {
 
-// ---- [Geometry] ----------------------------------------------------------------------------------------
+// [SECTION] Geometry
 
 inline constexpr float kPageWidth = 595, kPageHeight = 842;
 inline constexpr float kLeft = 48, kContentWidth = 499;
@@ -23,7 +23,7 @@ inline constexpr float kCellSize = 8.5f, kCellLine = 12.5f, kCellPadding = 8;
 
 enum class TextStyle { F1, F2 };  // F2 only switches to fill-and-stroke rendering
 
-// ---- [Renderer] ----------------------------------------------------------------------------------------
+// [SECTION] Renderer
 
 struct ReportRenderer {
   std::vector<std::vector<ContentOp>> pages;  // never empty; drawing appends to the last page
@@ -37,7 +37,7 @@ struct ReportRenderer {
   void new_page();
 };
 
-// ---- [Measuring and wrapping] --------------------------------------------------------------------------
+// [SECTION] Measuring and wrapping
 
 // Sum of width(c) × size / 1000 over the text, each term and the sum in float.
 float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view text, float size);
@@ -47,7 +47,7 @@ float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view 
 std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vector<FontRun>& fonts, float size,
                                       float max_width);
 
-// ---- [Drawing] -----------------------------------------------------------------------------------------
+// [SECTION] Drawing
 
 // q rg RG w BT Tr Td (Tf Tj per segment) ET Q on the last page.
 void draw_text_line(ReportRenderer& r, std::u32string_view line, TextStyle style, float x, float baseline, float size);
@@ -57,7 +57,7 @@ void draw_rule(ReportRenderer& r, float bottom, float height);
 float draw_wrapped_text(ReportRenderer& r, std::u32string_view text, TextStyle style, float size, float leading,
                         float space_after);
 
-// ---- [Tables] ------------------------------------------------------------------------------------------
+// [SECTION] Tables
 
 struct TableColumns {
   std::vector<float> widths;
@@ -77,7 +77,7 @@ void layout_table(ReportRenderer& r, const std::vector<std::string>& headers,
 void draw_table_row(ReportRenderer& r, const WrappedRow& cells, const TableColumns& columns, bool header,
                     std::size_t first, std::size_t end);
 
-// ---- [Document] ----------------------------------------------------------------------------------------
+// [SECTION] Document
 
 // One block at the cursor, with its space before and after.
 void layout_block(ReportRenderer& r, const ReportBlock& block);

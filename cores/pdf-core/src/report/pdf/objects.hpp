@@ -4,7 +4,7 @@
 // are numbered in creation order, and the writer emits PDF 1.5 with a cross-reference stream and no object
 // streams. Deterministic: no dates, no /ID, the same objects give the same bytes.
 //
-// Sections: [Values] · [Document] PdfDocument · [Text strings]
+// Sections: Values · Document (PdfDocument) · Text strings
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace pdf {
 
-// ---- [Values] ------------------------------------------------------------------------------------------
+// [SECTION] Values
 
 struct Null {};
 struct Name { std::string value; };            // without the slash
@@ -68,7 +68,7 @@ ReportResult<bool> write_value(std::string& out, const Value& value);
 ReportResult<bool> write_real(std::string& out, float value);
 ReportResult<bool> write_real(std::string& out, double value);
 
-// ---- [Document] ----------------------------------------------------------------------------------------
+// [SECTION] Document
 
 class PdfDocument {
  public:
@@ -104,7 +104,7 @@ class PdfDocument {
   Dict trailer_;
 };
 
-// ---- [Text strings] ------------------------------------------------------------------------------------
+// [SECTION] Text strings
 
 // A PDF text string: a literal string for ASCII-only text, otherwise FE FF and UTF-16BE as a hex string.
 // The text is valid UTF-8 (every document text is).

@@ -2,7 +2,7 @@
 // acceptance report, settings) goes through write_file_atomically, so a reader never sees a half-written file
 // and a failed write never destroys the previous one.
 //
-// Sections: errors · pending output file · entry points.
+// Sections: Errors · Pending output file · Entry points.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// ---- errors ---------------------------------------------------------------------------------------------
+// [SECTION] Errors
 
 // An operating-system I/O error with a kind. The kinds other than Os are raised by the target checks here;
 // Os carries the error number that the system reported.
@@ -36,7 +36,7 @@ struct IoError {
 template <class T>
 using IoResult = tindral::expected<T, IoError>;
 
-// ---- pending output file --------------------------------------------------------------------------------
+// [SECTION] Pending output file
 
 // An output being written. Owns its temporary file (".output-XXXXXX.part" in the target's folder):
 // dropping it without committing closes the descriptor and deletes the temporary file.
@@ -66,7 +66,7 @@ class PendingOutputFile {
   bool overwrite_ = false;
 };
 
-// ---- entry points ---------------------------------------------------------------------------------------
+// [SECTION] Entry points
 
 // Writes bytes as the whole new content of target, replacing an existing file: creates missing parent
 // folders, writes a temporary file beside the target, fsyncs it, renames it over the target and fsyncs the

@@ -1,3 +1,4 @@
+// Sections: Exit status · Child process · Runner · Helpers.
 #include "platform/process/process_runner.hpp"
 
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace platform {
 
 using namespace tindral;
 
-// ---- exit status ----------------------------------------------------------------------------------------
+// [SECTION] Exit status
 
 ExitStatus ExitStatus::from_wait_status(int status) noexcept {
   ExitStatus s;
@@ -37,7 +38,7 @@ std::string exit_status_text(const ExitStatus& status) {
 
 std::string os_error_with_code(int errnum) { return IoError::os(errnum).message; }
 
-// ---- child process --------------------------------------------------------------------------------------
+// [SECTION] Child process
 
 ChildProcess::ChildProcess(ChildProcess&& o) noexcept
     : stdin_pipe(std::move(o.stdin_pipe)),
@@ -96,7 +97,7 @@ Result<void> ChildProcess::signal(int signo) {
 
 Result<void> ChildProcess::kill() { return signal(SIGKILL); }
 
-// ---- runner ---------------------------------------------------------------------------------------------
+// [SECTION] Runner
 
 namespace {
 
@@ -189,7 +190,7 @@ ProcessRunner& system_process_runner() {
   return runner;
 }
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 std::string read_pipe_to_end(Fd& pipe) {
   std::string text;

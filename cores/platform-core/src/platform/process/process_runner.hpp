@@ -3,7 +3,7 @@
 // argument vector with posix_spawn, never through a shell, so user text (an interface name, a capture
 // filter) reaches it only as separate argv elements.
 //
-// Sections: exit status · child process · runner · helpers.
+// Sections: Exit status · Child process · Runner · Helpers.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@
 
 namespace platform {
 
-// ---- exit status ----------------------------------------------------------------------------------------
+// [SECTION] Exit status
 
 // How a child ended: a normal exit with its code, or a signal (code absent).
 struct ExitStatus {
@@ -31,7 +31,7 @@ struct ExitStatus {
 // The exit written as an optional value: "Some(1)" for exit code 1, "None" when a signal ended the process.
 std::string exit_status_text(const ExitStatus& status);
 
-// ---- child process --------------------------------------------------------------------------------------
+// [SECTION] Child process
 
 // One started program. Owns the parent's ends of its pipes. Dropping it closes the pipes but neither kills
 // nor waits for the program (a capture engine handed to the reaper must outlive the handle that started it).
@@ -66,7 +66,7 @@ class ChildProcess {
   std::optional<ExitStatus> status_;
 };
 
-// ---- runner ---------------------------------------------------------------------------------------------
+// [SECTION] Runner
 
 enum class Stdio { Null, Pipe, Inherit };
 
@@ -91,7 +91,7 @@ class ProcessRunner {
 // The process-wide real runner.
 ProcessRunner& system_process_runner();
 
-// ---- helpers --------------------------------------------------------------------------------------------
+// [SECTION] Helpers
 
 struct ProgramOutput {
   ExitStatus status;

@@ -1,3 +1,4 @@
+// Sections: Texts · Pass.
 #include "pcap/index/store/analysis.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace pcap {
 
-// ----------------------------------------------------------------------------------------------- [TEXTS]
+// [SECTION] Texts
 
 std::string format_endpoint(const std::optional<std::string>& address, std::optional<std::uint16_t> port) {
   if (!address) return "-";
@@ -72,7 +73,7 @@ bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept 
   return true;
 }
 
-// ------------------------------------------------------------------------------------------------ [PASS]
+// [SECTION] Pass
 
 namespace {
 

@@ -4,9 +4,9 @@
 // timestamps, the preview bytes): the capture file is never opened.
 //
 // Sections:
-//   [RECORDS]  CaptureAnalysis and its parts, AnalysisRow
-//   [TEXTS]    conversation and endpoint texts, push_finding
-//   [PASS]     analyze_capture
+//   Records    CaptureAnalysis and its parts, AnalysisRow
+//   Texts      conversation and endpoint texts, push_finding
+//   Pass       analyze_capture
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 namespace pcap {
 
-// --------------------------------------------------------------------------------------------- [RECORDS]
+// [SECTION] Records
 
 // One protocol text as the index stores it ("TCP" and "tcp" are two entries).
 struct ProtocolStat {
@@ -123,7 +123,7 @@ struct AnalysisRow {
   std::optional<std::string> info;
 };
 
-// ----------------------------------------------------------------------------------------------- [TEXTS]
+// [SECTION] Texts
 
 using net::conversation_key;
 using net::conversation_key_text;
@@ -147,7 +147,7 @@ void push_finding(std::vector<CaptureFinding>& findings, std::string_view severi
 // True when the text equals `lower` ignoring ASCII case (`lower` is lower case).
 bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept;
 
-// ------------------------------------------------------------------------------------------------ [PASS]
+// [SECTION] Pass
 
 // Reads every packet row on `conn` in packet-number order once and builds the analysis. Fails with the store's
 // error (the resolution, the timeline span, the query, a column of the wrong kind or out of range), returning

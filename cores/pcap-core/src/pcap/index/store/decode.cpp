@@ -1,4 +1,4 @@
-// The decoder's entry and the link layers. Sections: [RECORDS], [LINK LAYERS], [ENTRY].
+// The decoder's entry and the link layers. Sections: Records, LINK LAYERS, Entry.
 #include "pcap/index/store/decode.hpp"
 
 #include <fmt/format.h>
@@ -9,9 +9,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [RECORDS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 DecodedField new_decoded_field(std::string name, std::string value, std::optional<std::uint32_t> offset,
                                std::optional<std::uint32_t> length) {
@@ -30,9 +28,7 @@ std::string hex16_text(std::uint16_t value) { return fmt::format("0x{:04x}", val
 
 const char* flag_text(bool value) { return value ? "true" : "false"; }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [LINK LAYERS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] LINK LAYERS
 
 namespace {
 
@@ -155,9 +151,7 @@ std::optional<NetworkStart> decode_link_layer(DecodedLayers& layers, std::uint32
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [ENTRY]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Entry
 
 DecodedLayers decode_packet_layers(std::uint32_t link_type, PacketBytes bytes) {
   DecodedLayers layers;

@@ -1,4 +1,4 @@
-// Application layers. Sections: [DNS], [HTTP], [TLS], [EVIDENCE].
+// Application layers. Sections: DNS, HTTP, TLS, Evidence.
 #include "pcap/index/store/decode_application.hpp"
 
 #include <algorithm>
@@ -34,9 +34,7 @@ std::string http_start_line(std::string_view payload) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [DNS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] DNS
 
 void decode_dns_layer(DecodedLayers& layers, PacketBytes payload, std::size_t q) {
   if (payload.size() < 12) return;
@@ -53,9 +51,7 @@ void decode_dns_layer(DecodedLayers& layers, PacketBytes payload, std::size_t q)
   layers.push_back(new_decoded_layer("DNS", fmt::format("id 0x{:04x} rcode {}", id, rcode), std::move(fields)));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [HTTP]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] HTTP
 
 bool looks_like_http(PacketBytes payload) {
   if (payload.size() < 4) return false;
@@ -108,9 +104,7 @@ bool looks_like_tls_record(PacketBytes payload) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [TLS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] TLS
 
 TlsClientHelloInfo parse_tls_client_hello(PacketBytes payload) {
   TlsClientHelloInfo info;
@@ -164,9 +158,7 @@ void decode_application_layer(DecodedLayers& layers, PacketBytes payload, std::s
   layers.push_back(new_decoded_layer("TLS", "TLS record", std::move(fields)));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [EVIDENCE]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Evidence
 
 std::optional<std::string> http_request_text(std::uint32_t link_type, PacketBytes bytes,
                                              std::optional<std::string_view> info) {

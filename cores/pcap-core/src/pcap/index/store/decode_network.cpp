@@ -1,4 +1,4 @@
-// Network layers and the analysis parsers. Sections: [IPV4], [IPV6], [ARP AND ICMP], [PARSERS].
+// Network layers and the analysis parsers. Sections: Ipv4, Ipv6, ARP AND ICMP, Parsers.
 #include "pcap/index/store/decode_network.hpp"
 
 #include <fmt/format.h>
@@ -42,9 +42,7 @@ std::size_t ipv4_effective_len(PacketBytes bytes, std::size_t o, std::size_t hea
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [IPV4]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Ipv4
 
 void decode_ipv4_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o) {
   auto header_len = valid_ipv4_header_len(bytes, o);
@@ -80,9 +78,7 @@ void decode_ipv4_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o) 
   }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [IPV6]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Ipv6
 
 void decode_ipv6_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o) {
   const std::size_t n = bytes.size();
@@ -124,9 +120,7 @@ void decode_ipv6_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o) 
   }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [ARP AND ICMP]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] ARP AND ICMP
 
 void decode_arp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o) {
   if (bytes.size() < o + 28) {
@@ -159,9 +153,7 @@ void decode_icmp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t s) 
   layers.push_back(new_decoded_layer("ICMP", fmt::format("type {} code {}", bytes[s], bytes[s + 1]), std::move(fields)));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [PARSERS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Parsers
 
 std::optional<Ipv4HeaderFacts> ipv4_header_facts(PacketBytes bytes, std::uint32_t link_type) {
   if (link_type != 1) return std::nullopt;

@@ -1,6 +1,8 @@
 // The network layers of the packet detail decoder (IPv4, IPv6, ARP, ICMP, ICMPv6) and the four small parsers
 // that the capture analysis uses. The parsers take Ethernet frames only (link type 1, or no link type for ARP);
 // every function here is pure, reads only inside the bytes it is given and never fails.
+//
+// Sections: Layers · Parsers.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,9 @@
 
 namespace pcap {
 
-// [LAYERS] Each appends to the list; `offset` is where its header begins (never past the bytes).
+// [SECTION] Layers
+
+// Each appends to the list; `offset` is where its header begins (never past the bytes).
 
 // The IPv4 layer at `offset`, then ICMP, TCP or UDP; "truncated IPv4 header" for fewer than 20 bytes, a version
 // other than 4, IHL below 5 or a header past the bytes.
@@ -27,7 +31,7 @@ void decode_arp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t offs
 // The ICMP layer, or nothing when fewer than 2 bytes are present.
 void decode_icmp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t offset);
 
-// [PARSERS]
+// [SECTION] Parsers
 
 // The IPv4 header of an Ethernet frame as the analysis reads it.
 struct Ipv4HeaderFacts {

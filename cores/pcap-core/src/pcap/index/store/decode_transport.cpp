@@ -1,4 +1,4 @@
-// TCP and UDP layers and the TCP facts. Sections: [FLAGS], [TCP], [UDP], [TCP FACTS].
+// TCP and UDP layers and the TCP facts. Sections: Flags, Tcp, Udp, TCP FACTS.
 #include "pcap/index/store/decode_transport.hpp"
 
 #include <fmt/format.h>
@@ -14,9 +14,7 @@ using net::read_be16;
 using net::read_be32;
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------------------------
-// [FLAGS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Flags
 
 std::string tcp_flag_names(std::uint16_t flags) {
   static constexpr struct {
@@ -34,9 +32,7 @@ std::string tcp_flag_names(std::uint16_t flags) {
   return text.empty() ? "0" : text;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [TCP]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Tcp
 
 void decode_tcp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o, std::size_t d) {
   const std::size_t n = bytes.size();
@@ -67,9 +63,7 @@ void decode_tcp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o, s
   decode_application_layer(layers, app, o + h);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [UDP]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Udp
 
 void decode_udp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o, std::size_t d) {
   const std::size_t n = bytes.size();
@@ -95,9 +89,7 @@ void decode_udp_layer(DecodedLayers& layers, PacketBytes bytes, std::size_t o, s
   decode_dns_layer(layers, payload, o + 8);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [TCP FACTS]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] TCP FACTS
 
 std::optional<TcpSegmentInfo> parse_tcp_segment_info(std::uint32_t link_type, PacketBytes bytes) {
   auto facts = ipv4_header_facts(bytes, link_type);

@@ -1,3 +1,4 @@
+// Sections: Rows · Tally · Stream.
 #include "pcap/index/store/effective_stream.hpp"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 
 namespace pcap {
 namespace {
+
+// The mark's place in EXPORT_PACKET_COLUMNS.
+constexpr int kExportMarkColumn = 8;
 
 constexpr std::string_view kDuplicateSourcesSql =
     "select source_packet_number from packet_duplicates where after_packet_number=?1 order by created_at_ms asc,id asc";
@@ -24,7 +28,7 @@ Result<void> step_to_first_row(Statement& stmt, std::span<const SqlParam> params
 
 }  // namespace
 
-// ------------------------------------------------------------------------------------------------ [ROWS]
+// [SECTION] Rows
 
 Result<ExportPacketRow> read_export_row(const Statement& stmt, ExportRowFields fields) {
   ExportPacketRow row;
@@ -135,7 +139,7 @@ Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn) {
   return *n < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(*n);
 }
 
-// ----------------------------------------------------------------------------------------------- [TALLY]
+// [SECTION] Tally
 
 void PacketNumberSet::insert(std::int64_t number) {
   if (number < 0 || number >= kBitmapLimit) {
@@ -179,7 +183,7 @@ void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool dupli
   tally.link_types.insert(row.link_type);
 }
 
-// ---------------------------------------------------------------------------------------------- [STREAM]
+// [SECTION] Stream
 
 Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql) {
   auto stmt = conn.prepare_cached(sql);
@@ -198,8 +202,8 @@ Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::stri
   }
 }
 
-Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                              const EffectivePacketVisitor& visitor, ExportRowFields fields) {
+Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor) {
   auto resolution = read_timestamp_resolution(conn);
   if (!resolution) return fail(resolution.error());
   FilterSql where;
@@ -208,54 +212,73 @@ Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std:
   auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
   if (!anchors) return fail(anchors.error());
 
-  auto stmt = conn.prepare_cached(fmt::format("select {} from packets {} order by edit_order,packet_number",
-                                              EXPORT_PACKET_COLUMNS, where.where_sql));
+  auto stmt = conn.prepare_cached(
+      fmt::format("select {} from packets {} order by edit_order,packet_number", columns, where.where_sql));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
-  ExportTally tally;
+  const std::string copy_sql = fmt::format("select {} from packets where packet_number=?1", columns);
+  // Ends the walk: the main statement goes back to its cache reset, whatever the outcome.
+  const auto end = [&](Result<void> outcome) {
+    stmt->reset();
+    return outcome;
+  };
+  const auto dropped = [&](const Statement& row) -> Result<bool> {
+    auto mark = column_text(row, mark_column);
+    if (!mark) return fail(mark.error());
+    return mark_is_drop(*mark);
+  };
   for (;;) {
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
-    if (!*more) return tally;
-    auto row = read_export_row(*stmt, fields);
-    if (!row) {
-      stmt->reset();
-      return fail(row.error());
-    }
-    if (row->dropped) {
-      tally.dropped += 1;
-      tally.changed += row->modified ? 1 : 0;
-      continue;
-    }
-    tally_export_row(tally, *row, false);
-    auto step = visitor(*row, false);
-    if (!step || *step == StreamStep::Stop) {
-      stmt->reset();
-      if (!step) return fail(step.error());
-      return tally;
-    }
-    if (!anchors->contains(row->packet_number)) continue;
-    auto sources = load_duplicate_sources(conn, row->packet_number);
-    if (!sources) {
-      stmt->reset();
-      return fail(sources.error());
-    }
+    if (!*more) return {};
+    auto number = column_i64(*stmt, 0);
+    if (!number) return end(fail(number.error()));
+    auto is_dropped = dropped(*stmt);
+    if (!is_dropped) return end(fail(is_dropped.error()));
+    auto step = visitor(*stmt, *is_dropped ? EffectiveRowKind::Dropped : EffectiveRowKind::Emitted);
+    if (!step) return end(fail(step.error()));
+    if (*is_dropped) continue;
+    if (*step == StreamStep::Stop) return end({});
+    if (!anchors->contains(*number)) continue;
+    auto sources = load_duplicate_sources(conn, *number);
+    if (!sources) return end(fail(sources.error()));
     for (std::int64_t source : *sources) {
-      auto copy = load_export_row(conn, source, fields);
-      if (!copy) {
-        stmt->reset();
-        return fail(copy.error());
-      }
-      if (!*copy || (*copy)->dropped) continue;
-      tally_export_row(tally, **copy, true);
-      auto copy_step = visitor(**copy, true);
-      if (!copy_step || *copy_step == StreamStep::Stop) {
-        stmt->reset();
-        if (!copy_step) return fail(copy_step.error());
-        return tally;
-      }
+      auto copy = conn.prepare_cached(copy_sql);
+      if (!copy) return end(fail(copy.error()));
+      const SqlParam params[] = {SqlParam::of(source)};
+      if (auto b = bind_params(*copy, params); !b) return end(fail(b.error()));
+      auto found = sqlite_rows_advance(*copy);
+      if (!found) return end(fail(found.error()));
+      if (!*found) continue;
+      auto copy_dropped = dropped(*copy);
+      if (!copy_dropped) return end(fail(copy_dropped.error()));
+      if (*copy_dropped) continue;
+      auto copy_step = visitor(*copy, EffectiveRowKind::Copy);
+      if (!copy_step) return end(fail(copy_step.error()));
+      if (*copy_step == StreamStep::Stop) return end({});
     }
   }
+}
+
+Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                              const EffectivePacketVisitor& visitor, ExportRowFields fields) {
+  ExportTally tally;
+  auto walked = walk_effective_rows(
+      conn, filter, EXPORT_PACKET_COLUMNS, kExportMarkColumn,
+      [&](const Statement& stmt, EffectiveRowKind kind) -> Result<StreamStep> {
+        auto row = read_export_row(stmt, fields);
+        if (!row) return fail(row.error());
+        if (kind == EffectiveRowKind::Dropped) {
+          tally.dropped += 1;
+          tally.changed += row->modified ? 1 : 0;
+          return StreamStep::GoOn;
+        }
+        const bool duplicate = kind == EffectiveRowKind::Copy;
+        tally_export_row(tally, *row, duplicate);
+        return visitor(*row, duplicate);
+      });
+  if (!walked) return fail(walked.error());
+  return tally;
 }
 
 }  // namespace pcap

@@ -3,9 +3,9 @@
 // the only walk of the effective capture: the export, its dry run and the packet samples are visitors of it.
 //
 // Sections:
-//   [ROWS]    EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
-//   [TALLY]   ExportTally and tally_export_row
-//   [STREAM]  for_each_effective_packet
+//   Rows      EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
+//   Tally     ExportTally and tally_export_row
+//   Stream    for_each_effective_packet
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [ROWS]
+// [SECTION] Rows
 
 // The select list of the stream and of one export row, read by read_export_row.
 inline constexpr std::string_view EXPORT_PACKET_COLUMNS =
@@ -60,7 +60,7 @@ Result<std::uint32_t> read_first_link_type(SqliteConnection& conn);
 // The number of enabled edit rules.
 Result<std::uint64_t> count_enabled_rules(SqliteConnection& conn);
 
-// ----------------------------------------------------------------------------------------------- [TALLY]
+// [SECTION] Tally
 
 // An ordered set of packet numbers. Packet numbers are dense from 1, so it is a bitmap; numbers far outside
 // that range (a damaged index) go to an ordinary set. Iterates in ascending order.
@@ -99,19 +99,33 @@ struct ExportTally {
 // its repairs, its raw byte flag, its number and link type into the sets.
 void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate);
 
-// ---------------------------------------------------------------------------------------------- [STREAM]
+// [SECTION] Stream
 
 // A visitor's answer: go on with the stream, or stop it here (successfully). An error ends the walk with it.
 enum class StreamStep { GoOn, Stop };
+
+// How a row of the stream is met: a dropped row of the main query (it is skipped with its copies), an
+// emitted row of the main query, or a duplicate copy emitted right after it.
+enum class EffectiveRowKind { Dropped, Emitted, Copy };
+using EffectiveRowVisitor = std::function<Result<StreamStep>(const Statement& row, EffectiveRowKind kind)>;
+
+// The one walk of the effective stream, over any select list whose column 0 is packet_number and whose column
+// `mark_column` is the mark: "select {columns} from packets {filter} order by edit_order,packet_number" on conn
+// (inside the caller's transaction, if any). A dropped row (mark_is_drop) is visited as Dropped, and the walk
+// goes on with the next row whatever the visitor answers unless it fails; every other row is visited as
+// Emitted, then its copies (the packet_duplicates rows placed after it, oldest first, ties by id) as Copy, each
+// the source's row as it is now, read with the same select list; absent or dropped sources are skipped
+// silently, and copies do not pass through the filter. The statement stands on the visited row. Fails with the
+// first query, column or visitor error; a Stop ends the walk successfully. Holds one row at a time (and the set
+// of packets that have copies, read once, so that only those are looked up); writes nothing.
+Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor);
+
 using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPacketRow& row, bool duplicate)>;
 
-// Walks the effective stream on conn (inside the caller's transaction, if any): "select EXPORT_PACKET_COLUMNS
-// from packets {filter} order by edit_order,packet_number"; a dropped row is counted and skipped with its
-// copies; every other row is tallied and visited, then its copies (absent or dropped sources skipped
-// silently), each tallied and visited with duplicate set. Copies are the source's row as it is now and do not
-// pass through the filter. Gives the final tally, or the tally so far when a visitor stops. Fails with the
-// first query, column or visitor error. Holds one row at a time (and the set of packets that have copies, read
-// once, so that only those are looked up); writes nothing. `fields` as for read_export_row.
+// The walk over EXPORT_PACKET_COLUMNS with its tally: a dropped row is counted (dropped, and changed by its
+// modified flag); every other row and every copy is tallied and visited, a copy with duplicate set. Gives the
+// final tally, or the tally so far when a visitor stops. `fields` as for read_export_row.
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                               const EffectivePacketVisitor& visitor,
                                               ExportRowFields fields = ExportRowFields::All);

@@ -1,6 +1,6 @@
 // Capture import and live append (see import.hpp for the contracts).
 //
-// Sections: [SINK] [WALKS] [ENTRIES]
+// Sections: Sink · Walks · Entries.
 #include "pcap/index/store/import.hpp"
 
 #include <limits>
@@ -18,7 +18,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [SINK]
+// [SECTION] Sink
 
 const std::string_view kInsertPacketRowSql =
     "insert into packets\n"
@@ -93,17 +93,17 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
   return {};
 }
 
-// ----------------------------------------------------------------------------------------------- [WALKS]
+// [SECTION] Walks
 
-CaptureFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept {
-  CaptureFacts facts{header.link_type, header.units_per_second, std::nullopt};
+WalkFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept {
+  WalkFacts facts{header.link_type, header.units_per_second, std::nullopt};
   if (header.link_type_field != header.link_type) facts.link_type_field = header.link_type_field;
   return facts;
 }
 
 namespace {
 
-CaptureResult<CaptureFacts> import_classic_whole(CaptureFile& file, ImportSink& sink) {
+CaptureResult<WalkFacts> import_classic_whole(CaptureFile& file, ImportSink& sink) {
   auto header = read_pcap_global_header(file);
   if (!header) return capture_fail(header.error());
   auto size = file.size();
@@ -186,7 +186,7 @@ namespace {
 // One pcapng pass writing rows. With `fixed_units` every fraction goes onto those units. Without, onto the
 // units of the packets seen so far, which is the capture's finest as long as no later packet names finer
 // ones; such a packet ends the pass with nullopt so that the caller surveys the file and walks it again.
-CaptureResult<std::optional<CaptureFacts>> pcapng_pass(CaptureFile& file, ImportSink& sink,
+CaptureResult<std::optional<WalkFacts>> pcapng_pass(CaptureFile& file, ImportSink& sink,
                                                        std::optional<std::uint32_t> fixed_units) {
   PcapngSection section;
   PcapngUnitTally tally;
@@ -200,15 +200,15 @@ CaptureResult<std::optional<CaptureFacts>> pcapng_pass(CaptureFile& file, Import
     return true;
   });
   if (!walked) return capture_fail(walked.error());
-  if (!*walked) return std::optional<CaptureFacts>{};
+  if (!*walked) return std::optional<WalkFacts>{};
   const PcapGlobalHeader summary = pcapng_capture_summary(tally, section);
-  return std::optional<CaptureFacts>(
-      CaptureFacts{summary.link_type, fixed_units.value_or(summary.units_per_second), std::nullopt});
+  return std::optional<WalkFacts>(
+      WalkFacts{summary.link_type, fixed_units.value_or(summary.units_per_second), std::nullopt});
 }
 
 }  // namespace
 
-CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink) {
+CaptureResult<WalkFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink) {
   // Most captures use one unit throughout, and a single pass serves them. Only when a later packet names finer
   // units than the first ones are the rows written so far taken back and the file surveyed and walked again.
   const ImportCounters start = sink.counters;
@@ -227,10 +227,10 @@ CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink&
   if (auto s = file.seek(0); !s) return capture_fail(s.error());
   auto again = pcapng_pass(file, sink, survey->summary.units_per_second);
   if (!again) return capture_fail(again.error());
-  return CaptureFacts{survey->summary.link_type, survey->summary.units_per_second, std::nullopt};
+  return WalkFacts{survey->summary.link_type, survey->summary.units_per_second, std::nullopt};
 }
 
-CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink) {
+CaptureResult<WalkFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink) {
   auto file = CaptureFile::open(capture_path.string());
   if (!file) return capture_fail(file.error());
   auto format = detect_capture_format(*file);
@@ -252,7 +252,7 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
   return bounded_classic_walk(capture_path, start_offset, end_offset, packets_indexed, sink);
 }
 
-// --------------------------------------------------------------------------------------------- [ENTRIES]
+// [SECTION] Entries
 
 namespace {
 
@@ -274,7 +274,7 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
   if (auto r = conn->execute_batch(kSchemaPacketsIndexesDropSql); !r) return fail(r.error());
 
   ImportSink sink;
-  CaptureFacts facts;
+  WalkFacts facts;
   {
     auto insert = conn->prepare_cached(kInsertPacketRowSql);
     if (!insert) return fail(insert.error());
@@ -290,22 +290,22 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
   IndexedCapture capture;
   capture.source_path = capture_path;
   capture.index_path = index_path;
-  capture.source_text = text::decode_utf8_lossy(capture_path.native());
-  capture.first_timestamp_sec = sink.counters.first_timestamp_sec;
-  capture.first_timestamp_usec = sink.counters.first_timestamp_usec;
-  capture.last_timestamp_sec = sink.counters.last_timestamp_sec;
-  capture.last_timestamp_usec = sink.counters.last_timestamp_usec;
-  capture.packet_count = sink.counters.packet_count;
-  capture.bytes = sink.counters.bytes;
-  capture.link_type = facts.link_type;
-  capture.timestamp_resolution = facts.units_per_second;
+  capture.facts.source_text = text::decode_utf8_lossy(capture_path.native());
+  capture.facts.first_timestamp_sec = sink.counters.first_timestamp_sec;
+  capture.facts.first_timestamp_usec = sink.counters.first_timestamp_usec;
+  capture.facts.last_timestamp_sec = sink.counters.last_timestamp_sec;
+  capture.facts.last_timestamp_usec = sink.counters.last_timestamp_usec;
+  capture.facts.packet_count = sink.counters.packet_count;
+  capture.facts.bytes = sink.counters.bytes;
+  capture.facts.link_type = facts.link_type;
+  capture.facts.timestamp_resolution = facts.units_per_second;
 
   const SqlParam facts_params[] = {
-      SqlParam::text(capture.source_text),
-      SqlParam::of(static_cast<std::int64_t>(capture.link_type)),
-      SqlParam::of_u64(capture.packet_count),
-      SqlParam::of_u64(capture.bytes),
-      SqlParam::of(static_cast<std::int64_t>(capture.timestamp_resolution)),
+      SqlParam::text(capture.facts.source_text),
+      SqlParam::of(static_cast<std::int64_t>(capture.facts.link_type)),
+      SqlParam::of_u64(capture.facts.packet_count),
+      SqlParam::of_u64(capture.facts.bytes),
+      SqlParam::of(static_cast<std::int64_t>(capture.facts.timestamp_resolution)),
   };
   if (auto r = execute_with_params(*conn,
                                    "insert into captures (key,value) values ('source_path',?1),('link_type',?2),"
@@ -337,7 +337,7 @@ Result<LiveIndexResult> index_live_capture_file(const std::filesystem::path& cap
                                                 const std::filesystem::path& index_path, std::uint64_t end_offset) {
   std::uint64_t indexed_until = 24;
   auto capture = import_into_new_index(
-      capture_path, index_path, true, [&](ImportSink& sink) -> CaptureResult<CaptureFacts> {
+      capture_path, index_path, true, [&](ImportSink& sink) -> CaptureResult<WalkFacts> {
         auto walked = import_classic_pcap_packets(capture_path, 24, end_offset, 0, sink);
         if (!walked) return capture_fail(walked.error());
         indexed_until = walked->offset_reached;
@@ -361,24 +361,24 @@ Result<AppendResult> index_appended_packets_on(SqliteConnection& conn, IndexedCa
   if (!tx) return fail(tx.error());
 
   ImportSink sink;
-  sink.counters.first_timestamp_sec = capture.first_timestamp_sec;
-  sink.counters.first_timestamp_usec = capture.first_timestamp_usec;
-  sink.counters.last_timestamp_sec = capture.last_timestamp_sec;
-  sink.counters.last_timestamp_usec = capture.last_timestamp_usec;
+  sink.counters.first_timestamp_sec = capture.facts.first_timestamp_sec;
+  sink.counters.first_timestamp_usec = capture.facts.first_timestamp_usec;
+  sink.counters.last_timestamp_sec = capture.facts.last_timestamp_sec;
+  sink.counters.last_timestamp_usec = capture.facts.last_timestamp_usec;
   BoundedWalk walked;
   {
     auto insert = conn.prepare_cached(kInsertPacketRowSql);
     if (!insert) return fail(insert.error());
     sink.insert = &*insert;
-    auto w = append_classic_pcap_packets(capture.source_path, from, to, capture.packet_count, sink);
+    auto w = append_classic_pcap_packets(capture.source_path, from, to, capture.facts.packet_count, sink);
     sink.insert = nullptr;
     if (!w) return fail(w.error().to_error());
     walked = *w;
   }
   if (sink.counters.packet_count == 0) return AppendResult{0, walked.offset_reached};  // rolled back
 
-  const std::uint64_t packet_count = capture.packet_count + sink.counters.packet_count;
-  const std::uint64_t bytes = capture.bytes + sink.counters.bytes;
+  const std::uint64_t packet_count = capture.facts.packet_count + sink.counters.packet_count;
+  const std::uint64_t bytes = capture.facts.bytes + sink.counters.bytes;
   const SqlParam totals[] = {SqlParam::of_u64(packet_count), SqlParam::of_u64(bytes)};
   if (auto r = execute_with_params(
           conn, "insert or replace into captures (key,value) values ('packet_count',?1),('bytes',?2)", totals);
@@ -387,12 +387,12 @@ Result<AppendResult> index_appended_packets_on(SqliteConnection& conn, IndexedCa
   }
   if (auto r = commit_index_transaction(*tx); !r) return fail(r.error());
 
-  capture.packet_count = packet_count;
-  capture.bytes = bytes;
-  capture.first_timestamp_sec = sink.counters.first_timestamp_sec;
-  capture.first_timestamp_usec = sink.counters.first_timestamp_usec;
-  capture.last_timestamp_sec = sink.counters.last_timestamp_sec;
-  capture.last_timestamp_usec = sink.counters.last_timestamp_usec;
+  capture.facts.packet_count = packet_count;
+  capture.facts.bytes = bytes;
+  capture.facts.first_timestamp_sec = sink.counters.first_timestamp_sec;
+  capture.facts.first_timestamp_usec = sink.counters.first_timestamp_usec;
+  capture.facts.last_timestamp_sec = sink.counters.last_timestamp_sec;
+  capture.facts.last_timestamp_usec = sink.counters.last_timestamp_usec;
   return AppendResult{sink.counters.packet_count, walked.offset_reached};
 }
 

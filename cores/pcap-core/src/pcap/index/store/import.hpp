@@ -2,9 +2,9 @@
 // per packet; a growing live capture file is indexed up to an offset and then appended to call by call.
 //
 // Sections:
-//   [SINK]    ImportSink and the one row writer of every walk
-//   [WALKS]   the whole-file walks and the bounded classic walk
-//   [ENTRIES] index_capture_file, index_live_capture_file, index_appended_packets
+//   Sink      ImportSink and the one row writer of every walk
+//   Walks     the whole-file walks and the bounded classic walk
+//   Entries index_capture_file, index_live_capture_file, index_appended_packets
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 namespace pcap {
 
-// ------------------------------------------------------------------------------------------------ [SINK]
+// [SECTION] Sink
 
 // The statement every walk writes rows with: "insert into packets (...) values (?1..?16,'keep')".
 extern const std::string_view kInsertPacketRowSql;
@@ -45,10 +45,10 @@ struct ImportSink {
 CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader& header,
                                       std::span<const std::byte> bytes);
 
-// ----------------------------------------------------------------------------------------------- [WALKS]
+// [SECTION] Walks
 
 // The capture's facts a walk determines: its link type and the units per second of every stored fraction.
-struct CaptureFacts {
+struct WalkFacts {
   std::uint32_t link_type = 1;
   std::uint32_t units_per_second = 1000000;
   // A classic network field with bits above the link type (frame-check-sequence information), as read; stored
@@ -58,12 +58,12 @@ struct CaptureFacts {
 
 // The facts of a classic file header: its link type, its units and, when the network field carries more than
 // the link type, the whole field.
-CaptureFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept;
+WalkFacts classic_capture_facts(const PcapGlobalHeader& header) noexcept;
 
 // Opens the capture read-only, tells the format by its first four bytes and runs the matching whole-file walk,
 // writing every packet through the sink. Fails with the readers' errors ("truncated capture header" for a file
 // of fewer than 4 bytes, a truncated last record included) or the row writer's.
-CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink);
+CaptureResult<WalkFacts> import_capture_packets(const std::filesystem::path& capture_path, ImportSink& sink);
 
 // The pcapng walk over an open file (at offset 0). The capture-wide units are the finest of the interfaces that
 // packets name, the link type that of the first packet's interface; every enhanced packet's fraction is
@@ -71,7 +71,7 @@ CaptureResult<CaptureFacts> import_capture_packets(const std::filesystem::path& 
 // names finer units than the packets before it; otherwise the rows so far are deleted, the file is surveyed and
 // walked again (the sink's connection is needed then). A capture without packets takes the first interface of
 // its last section, or link type 1 and 1000000.
-CaptureResult<CaptureFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink);
+CaptureResult<WalkFacts> import_pcapng_packets(CaptureFile& file, ImportSink& sink);
 
 // The result of a bounded classic walk: the file header and the offset of the first record not indexed.
 struct BoundedWalk {
@@ -93,7 +93,7 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
                                                        std::uint64_t start_offset, std::uint64_t end_offset,
                                                        std::uint64_t packets_indexed, ImportSink& sink);
 
-// --------------------------------------------------------------------------------------------- [ENTRIES]
+// [SECTION] Entries
 
 // Imports a whole capture into a new index at `index_path` (an old file there is deleted first, its "-wal" and
 // "-shm" companions are not touched) in one transaction, and returns the handle. On any failure the transaction

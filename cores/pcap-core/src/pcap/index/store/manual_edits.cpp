@@ -1,4 +1,6 @@
 // Manual packet edits: the statements of the manual tables and the four operations built on them.
+//
+// Sections: Connection-level · Operations.
 #include "pcap/index/store/manual_edits.hpp"
 
 #include <fmt/format.h>
@@ -84,7 +86,7 @@ Result<void> store_byte_overrides(SqliteConnection& conn, std::uint64_t packet_n
 
 }  // namespace
 
-// ---- connection-level ------------------------------------------------------------------------------------
+// [SECTION] Connection-level
 
 Result<bool> packet_has_manual_byte_edits(SqliteConnection& conn, std::uint64_t packet_number) {
   return query_flag(conn, kHasManualByteEditsSql, packet_number);
@@ -107,7 +109,7 @@ Result<void> store_manual_payload(SqliteConnection& conn, std::uint64_t packet_n
   return {};
 }
 
-// ---- operations ------------------------------------------------------------------------------------------
+// [SECTION] Operations
 
 Result<void> set_packet_mark(const IndexedCapture& capture, std::uint64_t packet_number, PacketMark mark) {
   return with_index_write_transaction(capture, [&](SqliteConnection& conn) -> Result<void> {

@@ -3,7 +3,7 @@
 // tables of the index and take effect through the rebuild, which applies them after every rule, so a manual
 // edit has the last word on its packet.
 //
-// Sections: [results] [connection-level writes and queries] [operations]
+// Sections: Results · Connection-level writes and queries · Operations.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 namespace pcap {
 
-// [results] ---------------------------------------------------------------------------------------------------
+// [SECTION] Results
 
 struct PacketBytesOutcome {
   std::uint64_t packet_number = 0;
@@ -33,7 +33,7 @@ struct PacketReplaceOutcome {
   friend bool operator==(const PacketReplaceOutcome&, const PacketReplaceOutcome&) = default;
 };
 
-// [connection-level writes and queries] -----------------------------------------------------------------------
+// [SECTION] Connection-level writes and queries
 // On the caller's connection, inside the caller's transaction; none of them rebuilds.
 
 // Whether the packet has a byte override or a manual payload row. Fails with SQLite's text.
@@ -48,7 +48,7 @@ Result<void> upsert_manual_mark(SqliteConnection& conn, std::uint64_t packet_num
 Result<void> store_manual_payload(SqliteConnection& conn, std::uint64_t packet_number,
                                   std::span<const std::uint8_t> bytes);
 
-// [operations] ------------------------------------------------------------------------------------------------
+// [SECTION] Operations
 // Each opens its own connection to the capture's index, makes its change and one rebuild in one transaction,
 // commits and closes. Any failure rolls everything back: the manual tables and the effective capture stay as
 // they were. A packet that is not in the index fails with "packet {} not found" and nothing is stored.

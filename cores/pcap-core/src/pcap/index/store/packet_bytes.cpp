@@ -1,10 +1,5 @@
 #include "pcap/index/store/packet_bytes.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-
 #include "pcap/capture/classic_pcap.hpp"
 #include "pcap/capture/pcapng.hpp"
 #include "pcap/capture/pcapng_survey.hpp"
@@ -67,60 +62,10 @@ Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesys
   return reader.read(record);
 }
 
-namespace {
-
-// The read-ahead of a pass: large enough that a pass in file order makes few reads, small enough to stay in
-// the cache.
-constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
-
-}  // namespace
-
-Result<void> EffectivePacketReader::open() {
-  auto opened = tindral::open_read_only(path_);
-  if (!opened) return fail(opened.error().message, ErrorKind::Io);
-  struct stat st {};
-  if (::fstat(opened->get(), &st) != 0) return fail(tindral::os_error_text(errno), ErrorKind::Io);
-  fd_ = std::move(*opened);
-  size_ = static_cast<std::uint64_t>(st.st_size);
-  return {};
-}
-
-Result<std::span<const std::uint8_t>> EffectivePacketReader::view_at(std::uint64_t offset, std::uint32_t length) {
-  if (!fd_) {
-    if (auto r = open(); !r) return fail(r.error());
-  }
-  // A length the file cannot hold ends in the end-of-file error anyway; saying so before allocating keeps a
-  // bogus length from costing gigabytes.
-  if (offset > size_ || length > size_ - offset) return fail(tindral::kShortReadText, ErrorKind::Io);
-  const bool first = reads_++ == 0;
-  if (first || length > kWindowBytes) {
-    // A single read (the first one, or one larger than the window) reads only its own bytes.
-    try {
-      single_.resize(length);
-    } catch (...) {
-      return fail(tindral::os_error_text(ENOMEM), ErrorKind::Io);
-    }
-    const auto bytes = std::as_writable_bytes(std::span<std::uint8_t>(single_));
-    if (auto r = tindral::read_exact_at(fd_.get(), offset, bytes); !r) return fail(r.error().message, ErrorKind::Io);
-    return std::span<const std::uint8_t>(single_);
-  }
-  if (offset < window_offset_ || offset + length > window_offset_ + window_len_) {
-    window_.resize(kWindowBytes);
-    window_len_ = 0;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset));
-    auto got = tindral::read_at_least_at(fd_.get(), offset, std::span<std::byte>(window_.data(), want), length);
-    if (!got) return fail(got.error().message, ErrorKind::Io);
-    window_offset_ = offset;
-    window_len_ = *got;
-  }
-  const auto* at = reinterpret_cast<const std::uint8_t*>(window_.data()) + (offset - window_offset_);
-  return std::span<const std::uint8_t>(at, length);
-}
-
 Result<std::span<const std::uint8_t>> EffectivePacketReader::view(const StoredPacketRecord& record) {
   if (record.edited_payload) return std::span<const std::uint8_t>(*record.edited_payload);
   if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
-  return view_at(static_cast<std::uint64_t>(record.data_offset), record.captured_len);
+  return file_.view(static_cast<std::uint64_t>(record.data_offset), record.captured_len);
 }
 
 Result<std::vector<std::uint8_t>> EffectivePacketReader::read(const StoredPacketRecord& record) {

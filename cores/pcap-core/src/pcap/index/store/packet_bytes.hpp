@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/fd.hpp"
 #include "pcap/capture/capture_file.hpp"
+#include "pcap/capture/packet_reader.hpp"
 #include "pcap/capture/records.hpp"
 #include "pcap/index/store/sqlite.hpp"
 
@@ -51,16 +51,15 @@ Result<std::optional<StoredPacketRecord>> load_stored_packet_record(SqliteConnec
 Result<std::vector<std::uint8_t>> read_effective_packet_bytes(const std::filesystem::path& capture_path,
                                                                const StoredPacketRecord& record);
 
-// The effective bytes of the packets of one pass, read through one read-only descriptor of the capture file
-// that is opened when the first packet needs the file (a pass over every packet would otherwise open and close
-// the file once per packet). From the second read on, captured bytes come from a window of the file read ahead
-// in one call, so a pass in file order costs one read per window instead of one per packet. Each read gives
-// exactly what read_effective_packet_bytes gives for that record, errors included; the file is taken to stay
-// as it is for the reader's lifetime.
+// The effective bytes of the packets of one pass: an edited payload from its record, captured bytes through
+// the pass's one PacketByteReader of the capture file (opened when the first packet needs the file). Each read
+// gives exactly what read_effective_packet_bytes gives for that record, errors included.
 class EffectivePacketReader {
  public:
-  explicit EffectivePacketReader(const std::filesystem::path& capture_path) : path_(capture_path.string()) {}
+  explicit EffectivePacketReader(const std::filesystem::path& capture_path) : file_(capture_path) {}
 
+  // Opens the capture file now (a pass that must fail early when the file is missing). Fails with the OS text.
+  Result<void> open() { return file_.open(); }
   // The packet's effective bytes as a copy.
   Result<std::vector<std::uint8_t>> read(const StoredPacketRecord& record);
   // The same, moving the edited payload out of the record instead of copying it.
@@ -69,21 +68,9 @@ class EffectivePacketReader {
   // reader's own storage, valid until the reader's next call (and, for an edited payload, while the record
   // lives unchanged).
   Result<std::span<const std::uint8_t>> view(const StoredPacketRecord& record);
-  // A view of `length` captured bytes at `offset` of the file, with view's lifetime; fails as a record with
-  // that data offset and captured length would.
-  Result<std::span<const std::uint8_t>> view_at(std::uint64_t offset, std::uint32_t length);
 
  private:
-  Result<void> open();
-
-  std::string path_;
-  tindral::Fd fd_;
-  std::uint64_t size_ = 0;
-  std::uint64_t reads_ = 0;
-  std::vector<std::byte> window_;  // file bytes [window_offset_, window_offset_ + window_len_)
-  std::uint64_t window_offset_ = 0;
-  std::size_t window_len_ = 0;
-  std::vector<std::uint8_t> single_;  // a read that does not go through the window
+  PacketByteReader file_;
 };
 
 // The packet's captured length through a prepared "select captured_len from packets where packet_number=?1";

@@ -1,4 +1,4 @@
-// The packet detail. Sections: [ROW], [BYTES], [LOAD].
+// The packet detail. Sections: Row, Bytes, Load.
 #include "pcap/index/store/packet_detail.hpp"
 
 #include <algorithm>
@@ -10,9 +10,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------------------------
-// [ROW]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Row
 
 const std::string_view PACKET_DETAIL_QUERY =
     "select packet_number,edit_order,coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,"
@@ -60,9 +58,7 @@ Result<std::optional<PacketDetailRow>> query_packet_detail_row(Statement& stmt, 
   return std::optional<PacketDetailRow>(std::move(*row));
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [BYTES]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Bytes
 
 std::vector<std::size_t> changed_byte_offsets(std::span<const std::uint8_t> captured,
                                               std::span<const std::uint8_t> effective) {
@@ -77,9 +73,7 @@ std::vector<std::size_t> changed_byte_offsets(std::span<const std::uint8_t> capt
   return offsets;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// [LOAD]
-// ---------------------------------------------------------------------------------------------------------------
+// [SECTION] Load
 
 Result<PacketDetail> load_packet_detail(const IndexedCapture& capture, std::uint64_t packet_number) {
   PacketDetailRow stored;

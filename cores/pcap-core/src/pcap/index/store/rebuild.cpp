@@ -1,6 +1,6 @@
 // The rebuild of the effective capture (see rebuild.hpp for the contract).
 //
-// Sections: [rows] [reset] [rules] [manual edits] [rebuild]
+// Sections: Rows · Reset · Rules · Manual edits · Rebuild.
 #include "pcap/index/store/rebuild.hpp"
 
 #include <fmt/format.h>
@@ -23,7 +23,7 @@
 namespace pcap {
 namespace {
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 struct ManualEditRow {
   std::int64_t packet_number = 0;
@@ -127,7 +127,7 @@ Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const S
   return {};
 }
 
-// [reset] -----------------------------------------------------------------------------------------------------
+// [SECTION] Reset
 
 // A row already in its captured state is left as it is (the extra condition), so a rebuild writes only the rows
 // that earlier rules or edits changed; the result is the same as writing every row, and a clean row costs a
@@ -150,11 +150,11 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
   auto update = conn.prepare_cached(kResetUpdateSql);
   if (!update) return fail(update.error());
   // One reader for the whole pass; the file is opened only when a packet has bytes to read.
-  EffectivePacketReader reader(source_path);
+  PacketByteReader reader(source_path);
   for (const PacketRecordHeader& h : *headers) {
     std::span<const std::uint8_t> view;
     if (h.captured_len > 0) {
-      auto bytes = reader.view_at(h.data_offset, h.captured_len);
+      auto bytes = reader.view(h.data_offset, h.captured_len);
       if (!bytes) return fail(bytes.error());
       view = *bytes;
     }
@@ -177,7 +177,7 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
   return {};
 }
 
-// [rules] -----------------------------------------------------------------------------------------------------
+// [SECTION] Rules
 
 Result<void> store_rebuilt_preview(SqliteConnection& conn, const PcapEditRule& rule, const PcapRulePreview& preview) {
   std::string json;
@@ -207,7 +207,7 @@ Result<void> apply_rule(const std::filesystem::path& source_path, SqliteConnecti
   return {};
 }
 
-// [manual edits] ----------------------------------------------------------------------------------------------
+// [SECTION] Manual edits
 
 Result<void> apply_manual_edits(SqliteConnection& conn) {
   auto rows = read_query_rows<ManualEditRow>(conn,
@@ -287,7 +287,7 @@ Result<void> apply_byte_overrides(const std::filesystem::path& source_path, Sqli
 
 }  // namespace
 
-// [rebuild] ---------------------------------------------------------------------------------------------------
+// [SECTION] Rebuild
 
 namespace {
 

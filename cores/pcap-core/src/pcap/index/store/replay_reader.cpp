@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/fd.hpp"
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
-#include "pcap/index/store/search.hpp"
 
 namespace pcap {
 
@@ -14,14 +12,14 @@ Result<std::vector<ReplayPacket>> read_packets_for_replay(const IndexedCapture& 
                                                           std::uint64_t packet_number, std::uint64_t limit) {
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
-  auto file = tindral::open_read_only(capture.source_path.string());
-  if (!file) return fail(file.error());
+  EffectivePacketReader reader(capture.source_path);
+  if (auto opened = reader.open(); !opened) return fail(opened.error());
   std::vector<ReplayPacket> packets;
   if (single_packet) {
     auto record = load_stored_packet_record(*conn, packet_number);
     if (!record) return fail(record.error());
     if (!*record) return fail(fmt::format("packet {} not found", packet_number), ErrorKind::NotFound);
-    auto bytes = read_search_bytes(file->get(), **record);
+    auto bytes = reader.take(**record);
     if (!bytes) return fail(bytes.error());
     const StoredPacketRecord& r = **record;
     packets.push_back(ReplayPacket{r.packet_number, r.timestamp_sec, r.timestamp_usec, r.link_type, std::move(*bytes)});
@@ -45,7 +43,7 @@ Result<std::vector<ReplayPacket>> read_packets_for_replay(const IndexedCapture& 
     if (!*more) return packets;
     auto record = read_stored_packet_record(*stmt);
     if (!record) return fail(record.error());
-    auto bytes = read_search_bytes(file->get(), *record);
+    auto bytes = reader.take(*record);
     if (!bytes) return fail(bytes.error());
     packets.push_back(
         ReplayPacket{record->packet_number, record->timestamp_sec, record->timestamp_usec, record->link_type, std::move(*bytes)});

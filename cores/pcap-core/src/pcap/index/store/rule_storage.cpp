@@ -1,4 +1,6 @@
 // Edit rule storage (see rule_storage.hpp for the contracts).
+//
+// Sections: Clock and ids · Defaults · Rows · Hex payload.
 #include "pcap/index/store/rule_storage.hpp"
 
 #include <uuid/uuid.h>
@@ -11,7 +13,7 @@
 
 namespace pcap {
 
-// [clock and ids] ---------------------------------------------------------------------------------------------
+// [SECTION] Clock and ids
 
 std::uint64_t current_time_ms() noexcept {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -29,7 +31,7 @@ std::string new_uuid_v4() {
   return std::string(text, 36);
 }
 
-// [defaults] --------------------------------------------------------------------------------------------------
+// [SECTION] Defaults
 
 PcapEditRule fill_edit_rule_defaults(PcapEditRule rule) {
   if (text::trim_white_space(rule.id).empty()) rule.id = new_uuid_v4();
@@ -38,7 +40,7 @@ PcapEditRule fill_edit_rule_defaults(PcapEditRule rule) {
   return rule;
 }
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 const std::string_view kSaveEditRuleInsertSql =
     "insert or replace into edit_rules (id,label,enabled,filter_json,action_json,preview_json,created_at_ms)\n"
@@ -116,7 +118,7 @@ Result<std::vector<PcapEditRule>> list_edit_rule_rows(SqliteConnection& conn) {
   return read_query_rows<PcapEditRule>(conn, kListEditRulesSql, map_edit_rule_row);
 }
 
-// [hex payload] -----------------------------------------------------------------------------------------------
+// [SECTION] Hex payload
 
 namespace {
 

@@ -2,7 +2,7 @@
 // defaults a rule receives before it is previewed or stored, writing one row, the one listing query in rule
 // order, and the reader of hexadecimal payload texts that several edits take.
 //
-// Sections: [clock and ids] [defaults] [rows] [hex payload]
+// Sections: Clock and ids · Defaults · Rows · Hex payload.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace pcap {
 
-// [clock and ids] ---------------------------------------------------------------------------------------------
+// [SECTION] Clock and ids
 
 // The wall clock in milliseconds since the Unix epoch (whole seconds x 1000 plus the sub-second nanoseconds
 // / 1000000, the remainder dropped); 0 when the clock reads earlier than the epoch. Never fails.
@@ -25,7 +25,7 @@ std::uint64_t current_time_ms() noexcept;
 // A new random version-4 UUID in hyphenated lower-case form (36 characters). Never fails.
 std::string new_uuid_v4();
 
-// [defaults] --------------------------------------------------------------------------------------------------
+// [SECTION] Defaults
 
 // The rule with its defaults filled, three independent steps: a blank id (empty after trimming Unicode white
 // space) becomes a new UUID; a createdAtMs of 0 becomes the current time; a blank label becomes the display name
@@ -33,7 +33,7 @@ std::string new_uuid_v4();
 // field, the preview included, is untouched. Never fails.
 PcapEditRule fill_edit_rule_defaults(PcapEditRule rule);
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 // The insert texts of the two writers of rule rows; they differ only in the indentation of the second line.
 extern const std::string_view kSaveEditRuleInsertSql;
@@ -56,7 +56,7 @@ Result<std::vector<PcapEditRule>> list_edit_rule_rows(SqliteConnection& conn);
 // text that does not parse is the conversion error above.
 Result<PcapEditRule> map_edit_rule_row(const Statement& stmt);
 
-// [hex payload] -----------------------------------------------------------------------------------------------
+// [SECTION] Hex payload
 
 // The bytes of a hexadecimal text: tab, line feed, form feed, carriage return and space are removed wherever
 // they stand (every other character stays, the vertical tab and non-ASCII white space included); what is left

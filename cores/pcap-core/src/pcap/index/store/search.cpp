@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "base/fd.hpp"
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/text/utf8.hpp"
 
@@ -83,17 +82,6 @@ tindral::expected<std::size_t, HexPatternFailure> walk_hex_pattern(std::string_v
 
 inline std::uint8_t fold(std::uint8_t c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c; }
 
-Result<void> read_search_bytes_into(int fd, const StoredPacketRecord& record, std::vector<std::uint8_t>& out) {
-  if (record.edited_payload) {
-    out.assign(record.edited_payload->begin(), record.edited_payload->end());
-    return {};
-  }
-  if (record.data_offset < 0) return fail("packet data offset is negative", ErrorKind::InvalidData);
-  out.resize(record.captured_len);
-  return tindral::read_exact_at(fd, static_cast<std::uint64_t>(record.data_offset),
-                                std::as_writable_bytes(std::span<std::uint8_t>(out)));
-}
-
 }  // namespace
 
 tindral::expected<std::vector<std::uint8_t>, HexPatternFailure> parse_hex_pattern(std::string_view text) {
@@ -126,12 +114,6 @@ std::string format_search_context(std::span<const std::uint8_t> bytes, std::size
       out += (b >= 32 && b <= 126) ? static_cast<char>(b) : '.';
     }
   }
-  return out;
-}
-
-Result<std::vector<std::uint8_t>> read_search_bytes(int capture_fd, const StoredPacketRecord& record) {
-  std::vector<std::uint8_t> out;
-  if (auto r = read_search_bytes_into(capture_fd, record, out); !r) return fail(r.error());
   return out;
 }
 
@@ -205,19 +187,19 @@ Result<PacketSearchResult> search_packets(const IndexedCapture& capture, bool he
       where.where_sql));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
-  auto file = tindral::open_read_only(capture.source_path.string());
-  if (!file) return fail(file.error());
+  EffectivePacketReader reader(capture.source_path);
+  if (auto opened = reader.open(); !opened) return fail(opened.error());
   const bool fold_case = !hex && !case_sensitive;
   PacketSearchResult result;
-  std::vector<std::uint8_t> bytes;
   for (;;) {
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
     if (!*more) return result;
     auto record = read_stored_packet_record(*stmt);
     if (!record) return fail(record.error());
-    if (auto r = read_search_bytes_into(file->get(), *record, bytes); !r) return fail(r.error());
-    scan_packet_bytes(bytes, pattern, fold_case, hex, record->packet_number, cap, result);
+    auto bytes = reader.view(*record);
+    if (!bytes) return fail(bytes.error());
+    scan_packet_bytes(*bytes, pattern, fold_case, hex, record->packet_number, cap, result);
   }
 }
 

@@ -55,11 +55,6 @@ bool hex_pattern_is_valid(std::string_view text);
 std::string format_search_context(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t length,
                                   bool hex);
 
-// The packet's effective bytes from a capture file the caller opened once: a copy of the edited payload
-// (possibly empty; the file is not read), else captured_len bytes at data_offset. Fails with the read's I/O
-// error ("failed to fill whole buffer" when the file ends first).
-Result<std::vector<std::uint8_t>> read_search_bytes(int capture_fd, const StoredPacketRecord& record);
-
 // Scans one packet's bytes for the pattern from position 0, matches never overlapping, and adds them to the
 // result: the packet number once into matched_packets, every match to total_matches, a hit with its context
 // while fewer than cap (0 counts as 1) are held, else truncated. fold_case folds ASCII A-Z to a-z on both

@@ -1,6 +1,6 @@
 // The SQLite layer of the capture index (see sqlite.hpp for the contracts).
 //
-// Sections: [ERRORS] [STATEMENT] [CONNECTION] [TRANSACTION] [PARAMS] [COLUMNS]
+// Sections: Errors · Statement · Connection · Transaction · Params · Columns.
 #include "pcap/index/store/sqlite.hpp"
 
 #include <sqlite3.h>
@@ -17,7 +17,7 @@
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------- [ERRORS]
+// [SECTION] Errors
 
 Error parameter_count_error(std::size_t given, std::size_t needed) {
   return Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}", given, needed));
@@ -42,7 +42,7 @@ Error sqlite_error_code(sqlite3* db, int rc) {
 
 }  // namespace
 
-// -------------------------------------------------------------------------------------------- [STATEMENT]
+// [SECTION] Statement
 
 Statement::Statement(Statement&& o) noexcept
     : stmt_(std::exchange(o.stmt_, nullptr)), cache_owner_(std::exchange(o.cache_owner_, nullptr)),
@@ -79,7 +79,7 @@ void Statement::reset() noexcept {
 
 std::string Statement::error_text() const { return stmt_ ? sqlite3_errmsg(sqlite3_db_handle(stmt_)) : ""; }
 
-// ------------------------------------------------------------------------------------------- [CONNECTION]
+// [SECTION] Connection
 
 SqliteConnection::SqliteConnection(SqliteConnection&& o) noexcept
     : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)), use_clock_(o.use_clock_) {
@@ -207,7 +207,7 @@ Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& ind
   return SqliteConnection(db);
 }
 
-// ------------------------------------------------------------------------------------------ [TRANSACTION]
+// [SECTION] Transaction
 
 Result<IndexTransaction> IndexTransaction::begin(SqliteConnection& conn) {
   auto r = conn.execute_batch("BEGIN DEFERRED");
@@ -231,7 +231,7 @@ Result<void> commit_index_transaction(IndexTransaction& tx) {
   return {};
 }
 
-// ----------------------------------------------------------------------------------------------- [PARAMS]
+// [SECTION] Params
 
 SqlParam SqlParam::of_u64(std::uint64_t v) {
   if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -330,7 +330,7 @@ Result<std::string> query_capture_value(Statement& stmt, std::span<const SqlPara
   return value;
 }
 
-// ---------------------------------------------------------------------------------------------- [COLUMNS]
+// [SECTION] Columns
 
 std::string_view column_type_name(const Statement& stmt, int index) {
   switch (sqlite3_column_type(stmt.get(), index)) {

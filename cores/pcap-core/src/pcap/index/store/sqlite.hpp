@@ -3,12 +3,12 @@
 // whose errors name the column and the fault.
 //
 // Sections:
-//   [ERRORS]      fixed error texts and constructors
-//   [STATEMENT]   Statement: a prepared statement, finalized or handed back to its connection's cache
-//   [CONNECTION]  SqliteConnection and sqlite_open_connection
-//   [TRANSACTION] IndexTransaction and commit_index_transaction
-//   [PARAMS]      SqlParam, binding, execute_with_params, execute_prepared, sqlite_rows_advance
-//   [COLUMNS]     column readers
+//   Errors        fixed error texts and constructors
+//   Statement     Statement: a prepared statement, finalized or handed back to its connection's cache
+//   Connection    SqliteConnection and sqlite_open_connection
+//   Transaction   IndexTransaction and commit_index_transaction
+//   Params        SqlParam, binding, execute_with_params, execute_prepared, sqlite_rows_advance
+//   Columns       column readers
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@ struct sqlite3_stmt;
 
 namespace pcap {
 
-// ---------------------------------------------------------------------------------------------- [ERRORS]
+// [SECTION] Errors
 
 inline constexpr const char* kQueryReturnedNoRowsText = "Query returned no rows";
 inline constexpr const char* kExecuteReturnedResultsText = "Execute returned results - did you mean to call query?";
@@ -38,7 +38,6 @@ Error parameter_count_error(std::size_t given, std::size_t needed);
 
 // An error of the invalid-input kind whose text is exactly the message (the editing engine's validation).
 Error make_invalid_input_error(std::string message);
-inline Error invalid_input_error(std::string message) { return make_invalid_input_error(std::move(message)); }
 
 // "Conversion error from type {type} at index: {index}, {message}": a column whose value could be read but
 // not turned into the caller's record (the rule storage's JSON columns).
@@ -49,7 +48,7 @@ inline bool is_no_rows_error(const Error& e) { return e.message == kQueryReturne
 
 class SqliteConnection;
 
-// -------------------------------------------------------------------------------------------- [STATEMENT]
+// [SECTION] Statement
 
 // A prepared statement. Move-only. When it came from the connection's cache it is reset, its bindings are
 // cleared and it goes back to the cache when dropped; otherwise it is finalized. It must not outlive the
@@ -83,7 +82,7 @@ class Statement {
   std::string key_;                           // the SQL text, the cache's key
 };
 
-// ------------------------------------------------------------------------------------------- [CONNECTION]
+// [SECTION] Connection
 
 // An open index connection: the database handle and an LRU cache of up to 16 idle prepared statements
 // keyed by their SQL text (SQLite has no cache of its own). Move-only; closing finalizes every cached
@@ -140,7 +139,7 @@ class SqliteConnection {
 // "{SQLite's message}: {path}" when the file cannot be opened; nothing is left open then.
 Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& index_path);
 
-// ------------------------------------------------------------------------------------------ [TRANSACTION]
+// [SECTION] Transaction
 
 // One write transaction ("BEGIN DEFERRED"). Unless committed with commit_index_transaction, dropping it runs
 // "ROLLBACK" when the connection is still inside a transaction (that statement's failure is ignored).
@@ -168,7 +167,7 @@ class IndexTransaction {
 // and the connection is in autocommit mode; nothing is committed in part.
 Result<void> commit_index_transaction(IndexTransaction& tx);
 
-// ----------------------------------------------------------------------------------------------- [PARAMS]
+// [SECTION] Params
 
 // One value to bind. Text and blob values only view their bytes: the caller keeps them alive until the
 // statement has been stepped (the binders below copy them, except bind_param_static).
@@ -238,7 +237,7 @@ Result<std::vector<Row>> collect_rows(Statement& stmt, ReadRow read_row) {
 // The statement is reset afterwards.
 Result<std::string> query_capture_value(Statement& stmt, std::span<const SqlParam> params);
 
-// ---------------------------------------------------------------------------------------------- [COLUMNS]
+// [SECTION] Columns
 // Readers of one column of the current row. Each fails with an error naming the column index and the fault:
 // "Invalid column type {type} at index: {i}, name: {name}" (a null where a value is required, or another
 // storage class), "Integer {v} out of range at index: {i}, name: {name}", "Invalid UTF-8 text at index: {i},

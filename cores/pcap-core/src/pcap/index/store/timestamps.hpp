@@ -2,7 +2,7 @@
 // numbers, the fraction in units of the capture's timestamp resolution; arithmetic works on tick counts
 // (seconds x resolution + fraction) in signed 128-bit integers, so nanosecond captures stay exact.
 //
-// Sections: [records] [arithmetic] [passes]
+// Sections: Records · Arithmetic · Passes.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace pcap {
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 // A signed 128-bit tick count (GCC and Clang extension).
 __extension__ typedef __int128 TickCount;
@@ -43,7 +43,7 @@ struct PcapTimestamp {
   friend bool operator==(const PcapTimestamp&, const PcapTimestamp&) = default;
 };
 
-// [arithmetic] ------------------------------------------------------------------------------------------------
+// [SECTION] Arithmetic
 // Every message is an invalid-input error.
 
 // seconds x resolution rounded to the nearest tick, halves away from zero, clamped to the 128-bit range. Fails
@@ -61,7 +61,7 @@ Result<PcapTimestamp> split_pcap_timestamp(TickCount ticks, std::uint32_t resolu
 Result<double> resolve_scale_factor(std::optional<double> factor, std::optional<double> target_duration_seconds,
                                     double selection_duration_seconds);
 
-// [passes] ----------------------------------------------------------------------------------------------------
+// [SECTION] Passes
 // Both run on the caller's connection and transaction, read their selection in full before the first write,
 // and fail with the first error (writes made before it stay inside the caller's transaction, which the caller
 // rolls back). SQLite's errors pass unchanged.

@@ -1,7 +1,7 @@
 // The privacy inventory's records and the builder that accumulates them: the seven exposure categories, the six
 // kinds of unresolved packets, example texts, the fixed coverage notes and the finished inventory.
 //
-// Sections: [enumerations] [records] [builder] [bounds and notes]
+// Sections: Enumerations · Records · Builder · Bounds and notes.
 //
 // Every count saturates at its largest value instead of wrapping.
 #pragma once
@@ -16,7 +16,7 @@
 
 namespace pcap {
 
-// [enumerations] ----------------------------------------------------------------------------------------------
+// [SECTION] Enumerations
 
 // What the inventory counts; the ids fix the order of the exposure list and of its JSON.
 enum class ExposureCategory : std::uint8_t {
@@ -45,7 +45,7 @@ inline constexpr std::size_t kUnresolvedKindCount = 6;
 std::string_view exposure_category_json(ExposureCategory category) noexcept;
 std::string_view unresolved_kind_json(UnresolvedKind kind) noexcept;
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 struct InventoryExample {
   std::string value;               // the example text of the value (inventory_example_text)
@@ -99,7 +99,7 @@ struct PrivacyInventory {
   friend bool operator==(const PrivacyInventory&, const PrivacyInventory&) = default;
 };
 
-// [builder] ---------------------------------------------------------------------------------------------------
+// [SECTION] Builder
 
 // One category or unresolved kind while the inventory accumulates.
 struct InventorySlot {
@@ -139,7 +139,7 @@ std::string inventory_example_text(std::string_view value);
 // one packet in kind order, with the given coverage. Never fails.
 PrivacyInventory finish_privacy_inventory(InventoryBuilder&& builder, PrivacyCoverage coverage);
 
-// [bounds and notes] ------------------------------------------------------------------------------------------
+// [SECTION] Bounds and notes
 
 inline constexpr std::uint64_t kMaxInventoryExamples = 32;
 inline constexpr std::uint64_t kMinInspectionBytes = 256;

@@ -1,15 +1,16 @@
+// Sections: Rows · Per packet · Driver · JSON.
 #include "pcap/privacy/inventory/inventory.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
 #include <string>
 
-#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/effective_stream.hpp"
 #include "pcap/privacy/inventory/packet.hpp"
 
 namespace pcap {
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 namespace {
 
@@ -55,11 +56,10 @@ Result<InventoryPacketRow> read_inventory_packet_row(const Statement& stmt) {
   return row;
 }
 
-// [per packet] ------------------------------------------------------------------------------------------------
+// [SECTION] Per packet
 
-Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, const ScanCaptureFile& capture_file,
-                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters,
-                                   std::vector<std::uint8_t>& buffer) {
+Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, PacketByteReader& capture_file,
+                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters) {
   saturating_increment(counters.effective_ordinal);
   const std::uint64_t key = counters.effective_ordinal;
   saturating_increment(duplicate ? counters.duplicate_packets : counters.source_packets);
@@ -67,10 +67,9 @@ Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate
   if (row.edited) {
     if (row.edited_prefix) bytes = *row.edited_prefix;
   } else {
-    if (auto r = capture_file.read(row.data_offset, std::min(byte_limit, row.captured_len), buffer); !r) {
-      return fail(r.error());
-    }
-    bytes = buffer;
+    auto read = capture_file.view(row.data_offset, std::min(byte_limit, row.captured_len));
+    if (!read) return fail(read.error());
+    bytes = *read;
   }
   counters.bytes_inspected = saturating_add(counters.bytes_inspected, bytes.size());
   builder.packet_has_unresolved = false;
@@ -86,15 +85,18 @@ Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate
   return {};
 }
 
-// [driver] ----------------------------------------------------------------------------------------------------
+// [SECTION] Driver
 
 namespace {
+
+// The inventory's select list; the mark is its last column.
+constexpr int kInventoryMarkColumn = 10;
 
 std::string inventory_columns(std::uint64_t limit) {
   // The clamped limit is the only value ever formatted into this text.
   return fmt::format(
-      "p.packet_number,p.data_offset,p.captured_len,p.link_type,p.protocol,p.src,p.dst,substr(p.edited_payload,1,{}),"
-      "p.edited_payload is not null,coalesce(length(p.edited_payload),p.captured_len),p.mark",
+      "packet_number,data_offset,captured_len,link_type,protocol,src,dst,substr(edited_payload,1,{}),"
+      "edited_payload is not null,coalesce(length(edited_payload),captured_len),mark",
       limit);
 }
 
@@ -106,57 +108,26 @@ Result<PrivacyInventory> scan_privacy_inventory(const IndexedCapture& capture, c
   const std::uint64_t limit = clamp_inspection_limit(byte_limit);
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
-  auto resolution = read_timestamp_resolution(*conn);
-  if (!resolution) return fail(resolution.error());
-  FilterSql where;
-  if (filter) where = packet_filter_sql(*filter, *resolution);
-  auto capture_file = ScanCaptureFile::open(capture.source_path);
-  if (!capture_file) return fail(capture_file.error());
+  PacketByteReader capture_file(capture.source_path);
+  if (auto opened = capture_file.open(); !opened) return fail(opened.error());
 
   InventoryBuilder builder(bound);
   InventoryCounters counters;
-  const std::string columns = inventory_columns(limit);
-  auto walk = conn->prepare(
-      fmt::format("select {} from packets p {} order by p.edit_order,p.packet_number", columns, where.where_sql));
-  if (!walk) return fail(walk.error());
-  if (auto b = bind_text_params(*walk, where.params); !b) return fail(b.error());
-  auto duplicates = conn->prepare(fmt::format(
-      "select {} from packet_duplicates d join packets p on p.packet_number=d.source_packet_number "
-      "where d.after_packet_number=?1 and p.mark!='drop' order by d.created_at_ms,d.id",
-      columns));
-  if (!duplicates) return fail(duplicates.error());
-
-  std::vector<std::uint8_t> buffer;
-  for (;;) {
-    auto more = sqlite_rows_advance(*walk);
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_inventory_packet_row(*walk);
-    if (!row) return fail(row.error());
-    if (row->mark == "drop") {
-      saturating_increment(counters.dropped_packets);
-      continue;
-    }
-    if (auto r = scan_inventory_packet(*row, false, *capture_file, limit, builder, counters, buffer); !r) {
-      return fail(r.error());
-    }
-    const SqlParam after[] = {SqlParam::of_u64(row->packet_number)};
-    if (auto b = bind_params(*duplicates, after); !b) return fail(b.error());
-    for (;;) {
-      auto copy_more = sqlite_rows_advance(*duplicates);
-      if (!copy_more) return fail(copy_more.error());
-      if (!*copy_more) break;
-      auto copy = read_inventory_packet_row(*duplicates);
-      if (!copy) {
-        duplicates->reset();
-        return fail(copy.error());
-      }
-      if (auto r = scan_inventory_packet(*copy, true, *capture_file, limit, builder, counters, buffer); !r) {
-        duplicates->reset();
-        return fail(r.error());
-      }
-    }
-  }
+  auto walked = walk_effective_rows(
+      *conn, filter, inventory_columns(limit), kInventoryMarkColumn,
+      [&](const Statement& stmt, EffectiveRowKind kind) -> Result<StreamStep> {
+        if (kind == EffectiveRowKind::Dropped) {
+          saturating_increment(counters.dropped_packets);
+          return StreamStep::GoOn;
+        }
+        auto row = read_inventory_packet_row(stmt);
+        if (!row) return fail(row.error());
+        auto scanned = scan_inventory_packet(*row, kind == EffectiveRowKind::Copy, capture_file, limit, builder,
+                                             counters);
+        if (!scanned) return fail(scanned.error());
+        return StreamStep::GoOn;
+      });
+  if (!walked) return fail(walked.error());
 
   PrivacyCoverage coverage;
   coverage.status = CoverageStatus::Partial;
@@ -184,7 +155,7 @@ Result<PrivacyInventory> build_privacy_inventory_filtered(const IndexedCapture& 
   return scan_privacy_inventory(capture, filter, example_bound, byte_limit);
 }
 
-// [json] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 void json_entry_inventory_examples(json::Writer& writer, std::span<const InventoryExample> examples) {
   writer.key("examples");

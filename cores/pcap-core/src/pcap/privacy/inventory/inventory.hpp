@@ -2,7 +2,7 @@
 // hosts, printable text), which packets were not inspected completely, and how much was inspected. The walk
 // reads the index and the capture file and never changes either.
 //
-// Sections: [rows] [per packet] [driver] [json]
+// Sections: Rows · Per packet · Driver · JSON.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,11 @@
 #include "pcap/json/write.hpp"
 #include "pcap/model/packet_filter.hpp"
 #include "pcap/privacy/inventory/builder.hpp"
-#include "pcap/privacy/inventory/capture_reader.hpp"
+#include "pcap/capture/packet_reader.hpp"
 
 namespace pcap {
 
-// [rows] ------------------------------------------------------------------------------------------------------
+// [SECTION] Rows
 
 // One row of the inventory's walk (and of its duplicates statement).
 struct InventoryPacketRow {
@@ -51,20 +51,20 @@ struct InventoryCounters {
   std::uint64_t effective_ordinal = 0;  // raised for every packet scanned; its value is the packet's key
 };
 
-// [per packet] ------------------------------------------------------------------------------------------------
+// [SECTION] Per packet
 
 // Scans one packet: its key from the ordinal, the source or duplicate count, the bytes to inspect (the edited
-// prefix, or min(limit, captured length) bytes read at the row's offset from the scan's capture file into
-// `buffer`), the prefix-truncated note "inspected {} of {} packet bytes", then scan_link_layer. Fails only with
-// the read's I/O error ("failed to fill whole buffer" for a file shorter than the row says).
-Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, const ScanCaptureFile& capture_file,
-                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters,
-                                   std::vector<std::uint8_t>& buffer);
+// prefix, or min(limit, captured length) bytes read at the row's offset from the scan's capture file), the
+// prefix-truncated note "inspected {} of {} packet bytes", then scan_link_layer. Fails only with the read's I/O
+// error ("failed to fill whole buffer" for a file shorter than the row says).
+Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate, PacketByteReader& capture_file,
+                                   std::uint64_t byte_limit, InventoryBuilder& builder, InventoryCounters& counters);
 
-// [driver] ----------------------------------------------------------------------------------------------------
+// [SECTION] Driver
 
-// The inventory of the capture's effective packets in edit order (through the filter when given), each
-// duplicate right after the packet it follows; dropped rows are counted and skipped with their duplicates.
+// The inventory of the capture's effective packets, walked as the effective stream (walk_effective_rows: edit
+// order, through the filter when given, each duplicate right after the packet it follows; dropped rows are
+// counted and skipped with their duplicates).
 // The example bound is clamped to 32 and the byte limit to 256 .. 1,048,576. Opens the index and the capture
 // file once each. Fails with the first index or file error and then gives no partial inventory.
 Result<PrivacyInventory> scan_privacy_inventory(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,
@@ -77,7 +77,7 @@ Result<PrivacyInventory> build_privacy_inventory_filtered(const IndexedCapture& 
                                                           const std::optional<PacketFilter>& filter,
                                                           std::uint64_t example_bound, std::uint64_t byte_limit);
 
-// [json] ------------------------------------------------------------------------------------------------------
+// [SECTION] JSON
 
 // Writes the member `key` whose value is the inventory's object ("coverage", "exposures", "unresolved"), or
 // null when it is absent. Never fails.

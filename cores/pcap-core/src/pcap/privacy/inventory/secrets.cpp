@@ -1,4 +1,6 @@
 // The secrets scan's driver, its recording and its report. The matcher is in secrets_payload.cpp.
+//
+// Sections: Kinds · State · Scan.
 #include "pcap/privacy/inventory/secrets.hpp"
 
 #include <fmt/format.h>
@@ -10,12 +12,12 @@
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/privacy/inventory/builder.hpp"
-#include "pcap/privacy/inventory/capture_reader.hpp"
+#include "pcap/capture/packet_reader.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
 
-// [kinds] -----------------------------------------------------------------------------------------------------
+// [SECTION] Kinds
 
 namespace {
 
@@ -46,7 +48,7 @@ std::string_view leak_kind_name(LeakKind kind) noexcept { return kLeakKindTexts[
 std::string_view leak_kind_message_key(LeakKind kind) noexcept { return kLeakKindTexts[kind_index(kind)].key; }
 std::string_view leak_kind_label(LeakKind kind) noexcept { return kLeakKindTexts[kind_index(kind)].label; }
 
-// [state] -----------------------------------------------------------------------------------------------------
+// [SECTION] State
 
 void record_leak(SecretsScanState& state, LeakRecord leak) {
   const std::size_t k = kind_index(leak.kind);
@@ -96,7 +98,7 @@ SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report) noexcept {
   return report.undecodable_packets > 0 ? SecretsVerdict::CleanOnInspectedPackets : SecretsVerdict::Clean;
 }
 
-// [scan] ------------------------------------------------------------------------------------------------------
+// [SECTION] Scan
 
 namespace {
 
@@ -138,8 +140,8 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
   auto prefixes = read_anonymized_ipv4_prefixes(*conn);
   if (!prefixes) return fail(prefixes.error());
   state.anonymized_ipv4_prefixes = std::move(*prefixes);
-  auto capture_file = ScanCaptureFile::open(capture.source_path);
-  if (!capture_file) return fail(capture_file.error());
+  PacketByteReader capture_file(capture.source_path);
+  if (auto opened = capture_file.open(); !opened) return fail(opened.error());
 
   auto stmt = conn->prepare(fmt::format(
       "select p.packet_number, p.data_offset, p.captured_len, p.edited_payload, p.mark, p.link_type from packets p "
@@ -147,7 +149,6 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
       where.where_sql));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
-  std::vector<std::uint8_t> buffer;
   for (;;) {
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
@@ -169,11 +170,12 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
     if (*edited) {
       bytes = **edited;
     } else {
-      if (auto r = capture_file->read(non_negative(*offset), non_negative(*captured), buffer); !r) {
+      auto read = capture_file.view(non_negative(*offset), non_negative(*captured));
+      if (!read) {
         stmt->reset();
-        return fail(r.error());
+        return fail(read.error());
       }
-      bytes = buffer;
+      bytes = *read;
     }
     saturating_increment(state.packets_scanned);
     const auto link_type = static_cast<std::uint32_t>(std::min<std::uint64_t>(non_negative(*link), UINT32_MAX));

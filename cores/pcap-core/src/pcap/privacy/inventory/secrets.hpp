@@ -2,7 +2,7 @@
 // that an indexed capture's packets still carry, with exact counts, a few examples per kind and the first 250
 // leaks. Values that the program's own anonymisers and scrubbers write are not counted. Reads only.
 //
-// Sections: [kinds] [records] [state] [scan] [verdict]
+// Sections: Kinds · Records · State · Scan · Verdict.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@
 
 namespace pcap {
 
-// [kinds] -----------------------------------------------------------------------------------------------------
+// [SECTION] Kinds
 
 // The ten kinds of leak; the order fixes the order of the report.
 enum class LeakKind : std::uint8_t {
@@ -43,7 +43,7 @@ std::string_view leak_kind_name(LeakKind kind) noexcept;
 std::string_view leak_kind_message_key(LeakKind kind) noexcept;
 std::string_view leak_kind_label(LeakKind kind) noexcept;
 
-// [records] ---------------------------------------------------------------------------------------------------
+// [SECTION] Records
 
 struct LeakRecord {
   std::string text;  // as shown to the user; credentials and tokens shortened with truncated_token_text
@@ -75,7 +75,7 @@ struct SecretsScanReport {
   friend bool operator==(const SecretsScanReport&, const SecretsScanReport&) = default;
 };
 
-// [state] -----------------------------------------------------------------------------------------------------
+// [SECTION] State
 
 // The accumulating state of one scan. Rows carry distinct packet numbers and a packet's leaks are recorded
 // together, so "distinct packets" is counted by comparing with the last packet number seen, in constant memory.
@@ -94,7 +94,7 @@ struct SecretsScanState {
   std::vector<std::array<std::uint8_t, 2>> anonymized_ipv4_prefixes;
 };
 
-// [scan] ------------------------------------------------------------------------------------------------------
+// [SECTION] Scan
 
 // Scans the capture's packets in edit order (through the filter when given), each with its own link type and
 // its effective bytes (the edited payload, else the captured bytes read from the capture file, opened once);
@@ -126,7 +126,7 @@ SecretsScanReport finish_secrets_scan(SecretsScanState&& state);
 // A text of more than 28 characters as its first 27 and "…"; a shorter one unchanged.
 std::string truncated_token_text(std::string_view text);
 
-// [verdict] ---------------------------------------------------------------------------------------------------
+// [SECTION] Verdict
 
 // What a report allows a "clean" wording to claim: clean (no leak and every packet inspected), clean on the
 // inspected packets only (no leak, some packets undecodable and so not inspected), or leaks remain.

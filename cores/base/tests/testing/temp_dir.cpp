@@ -1,10 +1,10 @@
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-namespace pcaptest {
+namespace tindraltest {
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tindral-test-XXXXXX").string();
@@ -28,4 +28,4 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace pcaptest
+}  // namespace tindraltest

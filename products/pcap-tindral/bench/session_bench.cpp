@@ -1,0 +1,89 @@
+// Opening a session and querying it, on a synthetic mixed capture of 100,000 packets generated on the fly:
+//   BM_open_session_100k  one open per iteration (import, both baselines, first snapshot) into the same state,
+//                         which closes the previous session; counters: each phase in milliseconds (the
+//                         baselines are computed side by side with the first snapshot's other results)
+//   BM_query_page_100k    per iteration three QueryPackets on the open session, as the packet table sends them:
+//                         the first page of the default view, a filter change (a protocol not asked for
+//                         before) and a sort change of that filtered view; counters: each one's milliseconds
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <iterator>
+#include <string>
+
+#include "backend/query_ops.hpp"
+#include "backend/session_ops.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace tindral;
+
+const auto avg = [](double sum) { return benchmark::Counter(sum, benchmark::Counter::kAvgIterations); };
+
+// The synthetic capture of a benchmark and a worker state with no session yet.
+struct SyntheticCapture {
+  pcaptest::TempDir dir;
+  std::uint64_t packets = pcaptest::bench_packet_count(100000);
+  std::string source = dir.file("synthetic.pcap");
+  WorkerState state = new_worker_state(dir.path() / "indexes");
+  SyntheticCapture() { pcaptest::write_synthetic_capture(source, {packets, 11, false}); }
+};
+
+void BM_open_session_100k(benchmark::State& bench) {
+  SyntheticCapture capture;
+  WorkerState& state = capture.state;
+  const std::string& source = capture.source;
+  const std::uint64_t packets = capture.packets;
+  OpenTimings sum;
+  for (auto _ : bench) {
+    OpenTimings open;
+    Result<SessionSnapshot> opened = open_capture_session(state, source, "synthetic.pcap", false, {}, &open);
+    if (!opened) return bench.SkipWithError(opened.error().message.c_str());
+    sum.import_ms += open.import_ms;
+    sum.baseline_secrets_ms += open.baseline_secrets_ms;
+    sum.baseline_privacy_ms += open.baseline_privacy_ms;
+    sum.snapshot_ms += open.snapshot_ms;
+  }
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * packets));
+  bench.counters["import_ms"] = avg(sum.import_ms);
+  bench.counters["baseline_secrets_ms"] = avg(sum.baseline_secrets_ms);
+  bench.counters["baseline_privacy_ms"] = avg(sum.baseline_privacy_ms);
+  bench.counters["first_snapshot_ms"] = avg(sum.snapshot_ms);
+}
+BENCHMARK(BM_open_session_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_query_page_100k(benchmark::State& bench) {
+  SyntheticCapture capture;
+  WorkerState& state = capture.state;
+  if (auto opened = open_capture_session(state, capture.source, "synthetic.pcap", false, {}); !opened) {
+    return bench.SkipWithError(opened.error().message.c_str());
+  }
+  static constexpr const char* kProtocols[] = {"TCP", "UDP", "DNS", "HTTP", "TLS", "ARP"};
+  double first_ms = 0, filter_ms = 0, sort_ms = 0;
+  std::size_t round = 0;
+  for (auto _ : bench) {
+    const auto timed = [&](const ViewParams& view, double& sum) {
+      const MonotonicTime start = std::chrono::steady_clock::now();
+      Result<PacketQueryResult> result = handle_query_packets(state, view);
+      sum += elapsed_ms_since(start);
+      if (!result) bench.SkipWithError(result.error().message.c_str());
+      return result.has_value();
+    };
+    ViewParams view = default_view({});
+    if (!timed(view, first_ms)) return;
+    view.filter.protocol = kProtocols[round++ % std::size(kProtocols)];
+    if (!timed(view, filter_ms)) return;
+    view.sort = PacketSortColumn::Source;
+    view.descending = true;
+    if (!timed(view, sort_ms)) return;
+  }
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * 3));
+  bench.counters["first_page_ms"] = avg(first_ms);
+  bench.counters["filter_change_ms"] = avg(filter_ms);
+  bench.counters["sort_change_ms"] = avg(sort_ms);
+}
+BENCHMARK(BM_query_page_100k)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+}  // namespace
