@@ -49,8 +49,8 @@ class WorkerEdits : public ::testing::Test {
     ASSERT_NE(updated, nullptr);
     opened_ = std::move(updated->snapshot);
     const std::vector<std::string> scratch = scratch_files(worker_->index_dir());
-    ASSERT_EQ(scratch.size(), 1u);
-    index_.index_path = worker_->index_dir() / scratch.front();
+    ASSERT_EQ(scratch.size(), 2u);  // the index and its lock, "idx-{id}.lock" first
+    index_.index_path = worker_->index_dir() / scratch.back();
     index_.source_path = opened_->source_path;
   }
 

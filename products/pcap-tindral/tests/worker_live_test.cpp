@@ -115,7 +115,7 @@ TEST_F(LiveOps, StartThenTheWaitingUpdateCreatesNoIndexUntilTheHeaderIsThere) {
   // An open session ends when a capture starts; its scratch index goes with it.
   const std::string example = workertest::write_example_capture(dir_.file("example.pcap"));
   ASSERT_TRUE(handle_open_capture(state_, example, {}));
-  ASSERT_EQ(workertest::scratch_files(state_.index_dir).size(), 1u);
+  ASSERT_EQ(workertest::scratch_files(state_.index_dir).size(), 2u);  // the index and its lock
 
   auto status = start("a/b");
   ASSERT_TRUE(status) << status.error().text();

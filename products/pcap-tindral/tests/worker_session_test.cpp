@@ -98,7 +98,7 @@ TEST(WorkerSession, AFailedOpenKeepsThePreviousSessionItsFilesAndItsName) {
   ASSERT_EQ(worker.ask(requests::OpenSampleIncident{}).index(), event_kind_v<events::SessionUpdated>);
   const fs::path first_index = probe.index_path;
   const std::vector<std::string> before = scratch_files(index_dir);
-  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(before.size(), 2u);  // the index and its lock
 
   for (const std::string& content : {std::string("this is not a capture\n"), std::string("\xd4\xc3\xb2\xa1\x02")}) {
     requests::OpenCapture open;
@@ -153,8 +153,11 @@ TEST(WorkerSession, ASecondOpenRemovesExactlyTheFirstSessionsScratchFiles) {
   EXPECT_TRUE(fs::exists(probe.index_path));
   EXPECT_TRUE(fs::exists(index_dir / "idx-unrelated.sqlite"));
   EXPECT_TRUE(fs::exists(index_dir / "live-eth0-abcdef.pcap"));
-  EXPECT_EQ(scratch_files(index_dir),
-            (std::vector<std::string>{probe.index_path.filename().string(), "idx-unrelated.sqlite"}));
+  fs::path lock = probe.index_path;
+  lock.replace_extension(".lock");
+  EXPECT_EQ(scratch_files(index_dir), (std::vector<std::string>{lock.filename().string(),
+                                                                probe.index_path.filename().string(),
+                                                                "idx-unrelated.sqlite"}));
   EXPECT_EQ(identity(first_capture), first_before);
   EXPECT_EQ(identity(second_capture), second_before);
 }
@@ -241,7 +244,7 @@ TEST(WorkerSession, ScratchNamesAndRemoval) {
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(id[12], '4');  // version 4
   EXPECT_NE(new_scratch_id(), id);
-  const std::string trial = new_trial_export_path("/x").filename().string();
+  const std::string trial = scratch_data_path("/x", ScratchKind::TrialExport, id).filename().string();
   EXPECT_TRUE(trial.starts_with("verify-") && trial.ends_with(".pcap") && trial.size() == 7 + 32 + 5) << trial;
 
   pcaptest::TempDir dir;

@@ -40,21 +40,6 @@ Result<void> write_document(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-// Removes the trial export when the operation ends, however it ends.
-class TrialFileRemover {
- public:
-  explicit TrialFileRemover(fs::path path) : path_(std::move(path)) {}
-  TrialFileRemover(const TrialFileRemover&) = delete;
-  TrialFileRemover& operator=(const TrialFileRemover&) = delete;
-  ~TrialFileRemover() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-
- private:
-  fs::path path_;
-};
-
 }  // namespace
 
 // [SECTION] The export notice
@@ -170,9 +155,11 @@ Result<std::string> handle_export_manifest(WorkerState& state, const std::string
     return fail(guarded.error());
   }
 
-  // The trial export only feeds the manifest's verification; it never outlives this operation.
-  const fs::path trial = new_trial_export_path(state.index_dir);
-  const TrialFileRemover remove_trial(trial);
+  // The trial export only feeds the manifest's verification; it never outlives this operation: its claim
+  // removes it, however the operation ends, and keeps other processes' sweeps away meanwhile.
+  Result<ScratchClaim> trial_claim = ScratchClaim::create(state.index_dir, ScratchKind::TrialExport);
+  if (!trial_claim) return fail(trial_claim.error());
+  const fs::path trial = trial_claim->path();
   Result<ExportOutcome> outcome = handle_export_capture(state, trial.string(), subset, filter, true, false);
   if (!outcome) return fail(outcome.error());
   if (!outcome->verification) return fail("verification report missing");

@@ -30,15 +30,15 @@ namespace {
 // (a new revision of the session's results when there are any).
 Result<void> index_live_file(WorkerState& state, const fs::path& capture_path, std::uint64_t end) {
   if (!state.session) {
-    const fs::path index_path = new_scratch_index_path(state.index_dir);
+    // Dropping the claim of an index that never became the session removes it, so that the next refresh's new
+    // one does not leave it behind.
+    Result<ScratchClaim> claim = ScratchClaim::create(state.index_dir, ScratchKind::Index);
+    if (!claim) return fail(claim.error());
+    const fs::path index_path = claim->path();
     Result<pcap::LiveIndexResult> indexed = pcap::index_live_capture_file(capture_path, index_path, end);
     make_scratch_files_private(index_path);
-    if (!indexed) {
-      // An index that never became the session would be left behind by the next refresh's new one.
-      static_cast<void>(remove_scratch_index_files(index_path));
-      return fail(boxed_error_text(std::move(indexed.error())));
-    }
-    state.session = std::make_unique<WorkerSession>(std::move(indexed->capture));
+    if (!indexed) return fail(boxed_error_text(std::move(indexed.error())));
+    state.session = std::make_unique<WorkerSession>(std::move(indexed->capture), std::move(*claim));
     state.session->live_indexed = indexed->indexed_until;
     return {};
   }

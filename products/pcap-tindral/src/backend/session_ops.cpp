@@ -46,19 +46,20 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   if (state.live) static_cast<void>(take_and_stop_live_capture(state));
   const MonotonicTime start = std::chrono::steady_clock::now();
   if (auto made = create_index_folder(state.index_dir); !made) return fail(made.error());
-  const fs::path index_path = new_scratch_index_path(state.index_dir);
+  // The new index's name is locked before the index exists, so that no other process's sweep takes it; a
+  // failure before the session owns it drops the claim, which removes what the import left.
+  Result<ScratchClaim> claim = ScratchClaim::create(state.index_dir, ScratchKind::Index);
+  if (!claim) return fail(claim.error());
+  const fs::path index_path = claim->path();
 
   MonotonicTime phase = std::chrono::steady_clock::now();
   Result<pcap::IndexedCapture> imported = pcap::index_capture_file(source, index_path);
   make_scratch_files_private(index_path);
-  if (!imported) {
-    static_cast<void>(remove_scratch_index_files(index_path));
-    return fail(imported.error());
-  }
+  if (!imported) return fail(imported.error());
   if (timings) timings->import_ms = elapsed_ms_since(phase);
   // From here the new session owns the new index: a failure drops it, which removes its files, and leaves the
   // previous session as it was.
-  auto session = std::make_unique<WorkerSession>(std::move(*imported));
+  auto session = std::make_unique<WorkerSession>(std::move(*imported), std::move(*claim));
 
   // The baselines are the unedited capture's first results, and the first snapshot takes them and the rest of
   // the default view's results from the cache: all of them are computed here, side by side.

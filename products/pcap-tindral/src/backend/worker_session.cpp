@@ -34,13 +34,8 @@ Result<void> remove_scratch_index_files(const fs::path& index_path) {
   return {};
 }
 
-WorkerSession::~WorkerSession() {
-  try {
-    static_cast<void>(remove_scratch_index_files(capture.index_path));
-  } catch (...) {
-    // Failures to remove scratch files never reach the user.
-  }
-}
+// The claim removes the index's files, then its lock.
+WorkerSession::~WorkerSession() = default;
 
 void mark_session_changed(WorkerSession& session) noexcept {
   ++session.revision;

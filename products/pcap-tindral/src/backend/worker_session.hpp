@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/scratch_files.hpp"
 #include "base/result.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/index/store/overview.hpp"
@@ -69,15 +70,18 @@ inline constexpr const char* kScratchIndexSuffixes[] = {"", "-wal", "-shm", "-jo
 // collected into "Failed to remove scratch index files: {path}: {error}; ...".
 Result<void> remove_scratch_index_files(const std::filesystem::path& index_path);
 
-// The open capture. It owns its scratch index: dropping the session removes its files (errors ignored); the
-// capture file itself is never touched. Not copyable or movable: the state holds it behind one pointer.
+// The open capture. It owns its scratch index and the index's lock: dropping the session removes the index's
+// files, then the lock (errors ignored); the capture file itself is never touched. Not copyable or movable: the
+// state holds it behind one pointer.
 struct WorkerSession {
-  explicit WorkerSession(pcap::IndexedCapture indexed) : capture(std::move(indexed)) {}
+  WorkerSession(pcap::IndexedCapture indexed, ScratchClaim claim)
+      : capture(std::move(indexed)), scratch(std::move(claim)) {}
   WorkerSession(const WorkerSession&) = delete;
   WorkerSession& operator=(const WorkerSession&) = delete;
   ~WorkerSession();
 
   pcap::IndexedCapture capture;
+  ScratchClaim scratch;  // the lock on capture.index_path's name, held while the session lives
   bool is_sample = false;
   pcap::SecretsScanReport baseline_secrets;              // the scan taken when the session was opened
   std::optional<pcap::PrivacyInventory> baseline_privacy;  // the inventory taken then

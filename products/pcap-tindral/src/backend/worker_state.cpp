@@ -62,10 +62,6 @@ std::string new_scratch_id() {
   return id;
 }
 
-fs::path new_scratch_index_path(const fs::path& index_dir) { return index_dir / ("idx-" + new_scratch_id() + ".sqlite"); }
-
-fs::path new_trial_export_path(const fs::path& index_dir) { return index_dir / ("verify-" + new_scratch_id() + ".pcap"); }
-
 Result<void> create_index_folder(const fs::path& index_dir) {
   std::error_code ec;
   // Missing parents are made private too: they only lead to the user's own cache.

@@ -149,11 +149,8 @@ struct ViewPage {
 // [SECTION] Scratch names
 
 // 32 lower-case hexadecimal digits of a new random version-4 UUID, without hyphens. Never fails.
+// The scratch files' names and their locks are backend/scratch_files.hpp's.
 std::string new_scratch_id();
-
-// "idx-{id}.sqlite" and "verify-{id}.pcap" in the index folder, each with a new id.
-std::filesystem::path new_scratch_index_path(const std::filesystem::path& index_dir);
-std::filesystem::path new_trial_export_path(const std::filesystem::path& index_dir);
 
 // Creates the index folder with its missing parents, private to the user (0700; an existing folder is
 // tightened to 0700). Fails with the OS error's text.

@@ -1,0 +1,237 @@
+// The whole state of the interface: App, created once by app_new when the window's shell starts the
+// application, owned by the shell and touched only on the UI thread. The frame, the reducer and the event pump
+// change it; the panels only read it, edit the working copy of its form state (EditorForm) and push UiAction
+// values.
+//
+// Sections: form · state · construction · session view · settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/gui_context.hpp"
+#include "app/settings.hpp"
+#include "app/status_notice.hpp"
+#include "app/ui_action.hpp"
+#include "app/view_choices.hpp"
+#include "app/worker_client.hpp"
+#include "backend/worker_protocol.hpp"
+#include "dialog/file_dialog.hpp"
+#include "dialog/pending_result.hpp"
+#include "domain/undo_history.hpp"
+#include "platform/dialog_request.hpp"
+
+namespace tindral {
+
+// [SECTION] Form
+
+// A byte range of one packet: the search hit or decoded field that the hex views highlight.
+struct ByteRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// The inspector's eight field editors, filled from the selected packet's header fields.
+struct FieldEditorTexts {
+  std::string src_mac;
+  std::string dst_mac;
+  std::string src_ip;
+  std::string dst_ip;
+  std::string ttl;  // TTL or hop limit
+  std::string src_port;
+  std::string dst_port;
+  std::string payload;
+  friend bool operator==(const FieldEditorTexts&, const FieldEditorTexts&) = default;
+};
+
+// The self-dismissing notice being timed: its title and detail, and when it goes (seconds on the toolkit's
+// input clock).
+struct NoticeTimer {
+  std::string title;
+  std::string detail;
+  double deadline = 0;
+  friend bool operator==(const NoticeTimer&, const NoticeTimer&) = default;
+};
+
+// The form state of the panels: committed between frames, copied into a working draft that the widgets edit
+// during a frame. The extra texts and flags are panel state that no panel binds yet.
+struct EditorForm {
+  std::optional<ByteRange> match_highlight;          // the search hit highlighted in the inspector
+  std::optional<std::uint64_t> fields_synced_for;    // the packets whose field editors, raw hex text and
+  std::optional<std::uint64_t> hex_synced_for;       // payload text were last filled; cleared when a new
+  std::optional<std::uint64_t> payload_synced_for;   // snapshot, page or search result arrives
+  std::optional<double> brush_anchor;                // the start of a timeline drag, seconds
+  ReplayOptions replay;                              // the replay panel's options
+  std::string palette_query;
+  std::string find_text;
+  std::string replace_text;
+  std::string capture_filter;                        // sent with the interface when a live capture starts
+  FieldEditorTexts field_editor_texts;
+  std::string raw_hex_text;
+  std::string payload_text;
+  std::string extra_text_a;
+  std::string rule_field_a;                          // the rule composer's two fields
+  std::string rule_field_b;
+  std::string extra_text_b;
+  std::string anonymize_prefix_draft{kDefaultRecipeAnonymizePrefix};  // the settings window's prefix field
+  std::optional<std::string> settings_error;         // the settings window's validation message
+  std::optional<NoticeTimer> notice_timer;
+  std::uint64_t rule_kind = 0;                       // the rule composer's kind
+  std::uint64_t selected_layer = 0;                  // the layers view's selected row
+  std::array<float, 2> panel_sizes{248.0F, 392.0F};  // the two resizable panels
+  bool startup_visible = true;
+  bool palette_open = false;
+  bool replace_row_open = false;
+  bool find_case_sensitive = false;
+  bool find_requested = false;                       // the find bar is asked to open and take the focus
+  bool payload_dirty = false;                        // the payload editor changed since the packet was loaded
+  bool show_byte_diff = true;
+  bool rule_scope_filtered = false;                  // the composer's rule takes a copy of the current filter
+  bool extra_flag_a = false;
+  bool extra_flag_b = false;
+  bool write_manifest = false;                       // write the audit manifest beside an export
+  bool auto_repair_draft = true;                     // the settings window's two toggles
+  bool verify_draft = true;
+  std::uint8_t find_mode = 0;                        // 0 Filter, 1 Text; the other values are the find bar's
+  Overlay overlay = Overlay::None;
+  bool extra_flag_c = false;
+  std::uint8_t tcp_flags_draft = 0;                  // the inspector's TCP flag chips
+};
+
+// The form's start values.
+EditorForm editor_form_default();
+
+// [SECTION] State
+
+// The facts of the open capture as its last snapshot gave them.
+struct CaptureInfo {
+  std::filesystem::path source_path;
+  pcap::CaptureFacts facts;
+};
+
+// The native dialog that is open, polled by the frame.
+struct PendingDialog {
+  platform::PendingResult<std::vector<std::string>> future;
+  DialogKind kind = DialogKind::OpenCapture;
+};
+
+// The members of App up to its form, each with its start value.
+struct AppState {
+  std::optional<RequestTicket> pending_operation;  // the request whose answer ends the busy text
+  pcap::PacketFilter filter;                        // the filter in force for the packet list
+  std::optional<std::uint64_t> selected_packet;
+  std::optional<pcap::CaptureSummary> summary;
+  std::optional<pcap::PacketFields> selected_fields;
+  std::string capture_title = "Ready — Capture or Open PCAP";
+  std::vector<pcap::PcapEditRule> rules;  // the pipeline as the worker last reported it
+  UndoHistory history;
+  pcap::PacketPage page{{}, 0, 0, kFirstPageRows};  // the loaded rows; further pages are appended
+  std::vector<CaptureInterface> interfaces;
+  std::string capture_interface = "any";
+  LiveCaptureStatus live;
+  std::vector<pcap::SearchHit> search_hits;
+  ReplayProgress replay_progress;  // the UI's copy of the shared progress
+  pcap::SecretsScanReport baseline_secrets;
+  pcap::SecretsScanReport secrets;
+  AiBriefDocument ai_brief{.text = {}, .estimated_tokens = 0};  // empty text, zero counters
+  AppSettings settings;
+  std::optional<std::string> busy_text;
+  std::optional<std::string> source_text;  // the open capture file's path as text
+  std::optional<CaptureInfo> capture_info;  // present while a capture is loaded
+  std::optional<pcap::CaptureOverview> overview;
+  std::optional<pcap::PacketDetail> selected_detail;
+  std::optional<SearchQuery> search;  // the active byte or text search
+  std::optional<ReplaySummary> replay_summary;
+  std::optional<pcap::ExportPreflight> export_preflight;
+  std::optional<pcap::PrivacyInventory> privacy;
+  std::optional<pcap::PcapRulePreview> rule_preview;
+  std::optional<ExportOutcome> last_export;
+  std::optional<StatusNotice> notice;
+  std::uint64_t generation = 1;       // each new capture view adds one, saturating
+  std::uint64_t next_request_id = 1;  // each request adds one, saturating
+  std::uint64_t query_offset = 0;
+  std::uint64_t query_limit = kFirstPageRows;
+  std::uint64_t match_count = 0;
+  std::uint64_t match_index = 0;
+  double elapsed_ms = 0;
+  Workspace workspace = Workspace::Workbench;
+  bool is_sample = false;
+  bool descending = false;
+  bool replay_running = false;
+  AiBriefOptions brief_options;
+  ExportScope export_scope = ExportScope::Full;
+  RailTab rail_tab = RailTab::Pipeline;
+  InspectorTab inspector_tab = InspectorTab::Edit;
+  PacketSortColumn sort_column = PacketSortColumn::EditOrder;
+};
+
+// Seconds since the Unix epoch; 0 before it.
+using WallClock = std::function<std::uint64_t()>;
+std::uint64_t system_wall_clock_secs();
+
+struct App : AppState {
+  EditorForm form;  // the committed form state
+  WorkerClient worker;
+  std::optional<EditorForm> draft;  // the working draft of the current logical frame
+  std::vector<UiAction> frame_actions;
+  AppPaths paths;
+  platform::FileDialog dialog_template;  // rebuilt on every first layout pass
+  std::optional<PendingDialog> pending_dialog;
+  std::optional<std::string> hovered_file_text;
+  GuiContextHandle ctx;
+  bool live_refresh_in_flight = false;
+  bool live_refresh_pending = false;
+  bool loading_more = false;
+  // The settings file failed to load: the next write first keeps it as settings.json.bak.
+  bool settings_backup_pending = false;
+  WallClock wall_clock = system_wall_clock_secs;  // the opening time of recent captures
+};
+
+// Every App member up to the form with its start value, the default settings included.
+AppState initial_app_state();
+
+// [SECTION] Construction
+
+// The start-up warning when the settings file could not be loaded.
+inline constexpr const char* kSettingsUnreadableTitle = "Settings could not be loaded";
+
+// Builds App in this order: the kit fonts; the start-up language; the per-user paths; the initial state; the
+// settings file (missing: defaults, silently; unreadable: defaults in memory, the file untouched and kept as
+// settings.json.bak at the first write, the warning "Settings could not be loaded" / "{error}. Using default
+// settings in memory; the existing file will be kept as settings.json.bak."); the settings' language when it
+// parses; the settings' theme with the application palette; the worker over the index folder, after the
+// folder's stale scratch files were swept (a thread that cannot start fails app_new with the system's text and
+// nothing else happens); the form with the settings' prefix and toggles; the first request, ListInterfaces
+// with request id 1 and generation 1; then, with a capture path (any text, even empty), the startup screen
+// hidden and the capture opened in generation 2.
+Result<App> app_new(GuiContextHandle ctx, std::optional<std::string> capture_path,
+                    WorkerDispatcher dispatch = dispatch_request);
+
+// [SECTION] Session view
+
+// Clears the view of one capture before another opens: the generation goes up by one (saturating), the undo
+// history is emptied, the export outcome, rule preview, selected detail and fields, search and replay summary
+// go, the filter is emptied, the query offset is 0, no packet is selected, the search hits and match counters
+// are cleared, the replay progress copy is the empty record. A running replay is asked to stop (the client's
+// stop flag) and is no longer shown as running; a query held for sending is dropped. Everything else stays
+// until the worker's answer replaces it. Returns the new generation.
+std::uint64_t reset_session_view(App& app);
+
+// [SECTION] Settings
+
+// Writes the settings of App to its settings file; when the file failed to load at start, first keeps it as
+// settings.json.bak (a failed rename writes nothing and is the result).
+SettingsResult<void> persist_settings(App& app);
+
+// persist_settings, a failure shown as the warning "Could not save settings" with the error's text. On
+// success the notice is left as it is.
+void save_settings(App& app);
+
+}  // namespace tindral
