@@ -92,6 +92,38 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
   EXPECT_EQ(packet_sort_sql(PacketSortColumn::Destination, true), "coalesce(packets.dst,'') desc, packets.packet_number asc");
 }
 
+// The page's packet numbers come from an index for every sort order in both directions and for the protocol
+// filter: the plan holds no temporary sort and no scan of the table (the table's own order is the packet
+// number's). A sort key or filter written so that no index matches it fails here.
+TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
+  pcaptest::write_fixture_index(index(), {FixturePacket{}});
+  auto conn = open();
+  ASSERT_TRUE(ensure_index_schema(conn).has_value());
+  PacketFilter by_protocol;
+  by_protocol.protocol = "tcp";
+  for (const PacketFilter& filter : {PacketFilter{}, by_protocol}) {
+    const FilterSql sql = packet_filter_sql(filter, 1000000);
+    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+      for (bool descending : {false, true}) {
+        const auto sort = static_cast<PacketSortColumn>(column);
+        if (filter.protocol && sort != PacketSortColumn::EditOrder) continue;
+        const std::string query = "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
+                                                                                  packet_sort_sql(sort, descending),
+                                                                                  sql.params.size() + 1);
+        auto stmt = conn.prepare(query);
+        ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
+        std::string plan;
+        while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+        const bool table_scan = plan == "SCAN packets\n";
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
+        EXPECT_NE(plan.find(sort == PacketSortColumn::Number ? "SCAN packets" : "USING "), std::string::npos)
+            << query << "\n" << plan;
+        EXPECT_EQ(table_scan, sort == PacketSortColumn::Number && !filter.protocol) << query << "\n" << plan;
+      }
+    }
+  }
+}
+
 TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {
   std::vector<FixturePacket> ps;
   for (int n = 1; n <= 6500; ++n) {

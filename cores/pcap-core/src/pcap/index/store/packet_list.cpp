@@ -79,6 +79,12 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
   return collect_rows<PacketListRow>(stmt, [](const Statement& s) { return read_packet_list_row(s); });
 }
 
+std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
+                                   std::size_t limit_param) {
+  return fmt::format("select packets.packet_number {} {} order by {} limit ?{} offset ?{}", from, where_sql, order,
+                     limit_param, limit_param + 1);
+}
+
 namespace {
 
 // Counts and pages the filter's packets over `from` ("from packets" or the join with the search hits).
@@ -99,10 +105,9 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
   // outer one returns them in that order. Skipping a deep offset then walks an index alone instead of
   // fetching every skipped row (a page near the end of 10^6 rows: about half the time).
   const std::string order = packet_sort_sql(sort, descending);
-  auto page_stmt = conn.prepare_cached(fmt::format(
-      "select {0} from packets where packets.packet_number in (select packets.packet_number {1} {2} order by {3} "
-      "limit ?{4} offset ?{5}) order by {3}",
-      PACKET_LIST_COLUMNS, from, sql.where_sql, order, n + 1, n + 2));
+  auto page_stmt = conn.prepare_cached(fmt::format("select {} from packets where packets.packet_number in ({}) order by {}",
+                                                   PACKET_LIST_COLUMNS,
+                                                   packet_page_numbers_sql(from, sql.where_sql, order, n + 1), order));
   if (!page_stmt) return fail(page_stmt.error());
   sql.params.push_back(std::to_string(limit));
   sql.params.push_back(std::to_string(offset));

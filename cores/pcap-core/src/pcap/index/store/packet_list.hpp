@@ -64,6 +64,12 @@ struct PacketPage {
 // The ORDER BY text of a sort column and direction; ties broken by packet number. Cannot fail.
 std::string packet_sort_sql(PacketSortColumn column, bool descending);
 
+// The packet numbers of one page: "select packets.packet_number {from} {where} order by {order}" with the
+// limit in parameter ?{limit_param} and the offset in the next one. The indexes of the schema serve it for every
+// sort order and for the protocol filter, so a deep offset walks an index, never the table and a sort.
+std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
+                                    std::size_t limit_param);
+
 // Reads the current row of a PACKET_LIST_COLUMNS statement; fails with the column error of the first column
 // that cannot be converted (a null where a value is needed, an integer out of range, text not UTF-8).
 // The packet detail's query shares columns 0 to 17 and reads the note from a later column: `note_column`.
