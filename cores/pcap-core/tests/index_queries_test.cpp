@@ -93,8 +93,8 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
 }
 
 // The page's packet numbers come from an index for every sort order in both directions and for the protocol
-// filter: the plan holds no temporary sort and no scan of the table (the table's own order is the packet
-// number's). A sort key or filter written so that no index matches it fails here.
+// filter: the plan holds no temporary sort and names an index, never a bare scan of the table. A sort key or
+// filter written so that no index matches it fails here.
 TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   pcaptest::write_fixture_index(index(), {FixturePacket{}});
   auto conn = open();
@@ -114,11 +114,8 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
         ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
         std::string plan;
         while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
-        const bool table_scan = plan == "SCAN packets\n";
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
-        EXPECT_NE(plan.find(sort == PacketSortColumn::Number ? "SCAN packets" : "USING "), std::string::npos)
-            << query << "\n" << plan;
-        EXPECT_EQ(table_scan, sort == PacketSortColumn::Number && !filter.protocol) << query << "\n" << plan;
+        EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
       }
     }
   }

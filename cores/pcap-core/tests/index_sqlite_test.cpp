@@ -175,7 +175,7 @@ TEST_F(IndexSqliteTest, FailedCommitRollsBackAndLeavesAutocommit) {
   EXPECT_EQ(count(conn, "select count(*) from child"), 0);
 }
 
-TEST_F(IndexSqliteTest, SchemaHasEightTablesAndEighteenIndexesAndIsIdempotent) {
+TEST_F(IndexSqliteTest, SchemaHasEightTablesAndNineteenIndexesAndIsIdempotent) {
   auto conn = open();
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   auto names = [&](const char* type) {
@@ -189,7 +189,7 @@ TEST_F(IndexSqliteTest, SchemaHasEightTablesAndEighteenIndexesAndIsIdempotent) {
                                         "manual_byte_overrides", "manual_packet_payloads", "packet_notes",
                                         "packet_duplicates"};
   const std::set<std::string> indexes = {"idx_packets_edit_order", "idx_packets_protocol", "idx_packets_mark",
-                                         "idx_packets_src_dst", "idx_packets_ports", "idx_packets_protocol_lower",
+                                         "idx_packets_src_dst", "idx_packets_ports", "idx_packets_number", "idx_packets_protocol_lower",
                                          "idx_packets_protocol_desc", "idx_packets_time", "idx_packets_time_desc",
                                          "idx_packets_src_sort", "idx_packets_src_sort_desc", "idx_packets_dst_sort",
                                          "idx_packets_dst_sort_desc", "idx_packets_length", "idx_packets_length_desc",
@@ -247,7 +247,7 @@ TEST_F(IndexSqliteTest, FileOfThePreviousVersionGainsTheSortIndexesAndKeepsItsRo
   ASSERT_EQ(count(conn, "pragma user_version"), 0);
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   EXPECT_EQ(count(conn, "pragma user_version"), kIndexSchemaVersion);
-  EXPECT_EQ(count(conn, "select count(*) from sqlite_master where type='index' and name like 'idx_packets_%'"), 15);
+  EXPECT_EQ(count(conn, "select count(*) from sqlite_master where type='index' and name like 'idx_packets_%'"), 16);
   EXPECT_EQ(count(conn, "select sum(packet_number*captured_len) from packets"), 200);
   EXPECT_EQ(count(conn, "select packet_number from packets indexed by idx_packets_protocol_lower"
                         " where lower(protocol)='dns'"),

@@ -42,12 +42,12 @@ struct IndexedCapture {
 // (the frame-check-sequence bits); absent otherwise. The export writes the field back from it.
 inline constexpr std::string_view kLinkTypeFieldKey = "link_type_field";
 
-// The schema batch: eight tables and eighteen indexes, every statement "if not exists", in three consecutive
-// pieces: the captures and packets tables, the fifteen packets indexes, the edit tables with their indexes.
+// The schema batch: eight tables and nineteen indexes, every statement "if not exists", in three consecutive
+// pieces: the captures and packets tables, the sixteen packets indexes, the edit tables with their indexes.
 extern const std::string_view kSchemaPacketsTablesSql;
 extern const std::string_view kSchemaPacketsIndexesSql;
 extern const std::string_view kSchemaEditTablesSql;
-// Drops the fifteen packets indexes (the import loads its rows first and builds them afterwards).
+// Drops the sixteen packets indexes (the import loads its rows first and builds them afterwards).
 extern const std::string_view kSchemaPacketsIndexesDropSql;
 
 // The layout version an index file records in "pragma user_version": 0 for the files written before the sort
