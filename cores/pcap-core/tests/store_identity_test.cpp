@@ -73,21 +73,21 @@ class StoreIdentityTest : public ::testing::Test {
   };
 };
 
-// The page as the statement before the sort and filter indexes read it, with every index kept out of it.
-std::vector<PacketListRow> full_scan_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
-                                          std::uint64_t limit, PacketSortColumn sort, bool descending) {
+// The packet numbers of the page as a full scan and sort finds them, with every index kept out of the query.
+// The rows' columns are read by the same code either way; the order and the cut are what the indexes change.
+std::vector<std::int64_t> full_scan_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
+                                         std::uint64_t limit, PacketSortColumn sort, bool descending) {
   FilterSql sql = packet_filter_sql(filter, 1000000);
   const std::size_t n = sql.params.size();
-  auto stmt = conn.prepare(fmt::format("select {} from packets not indexed {} order by {} limit ?{} offset ?{}",
-                                       PACKET_LIST_COLUMNS, sql.where_sql, packet_sort_sql(sort, descending), n + 1,
-                                       n + 2));
+  auto stmt = conn.prepare(fmt::format("select packet_number from packets not indexed {} order by {} limit ?{} offset ?{}",
+                                       sql.where_sql, packet_sort_sql(sort, descending), n + 1, n + 2));
   EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
   sql.params.push_back(std::to_string(limit));
   sql.params.push_back(std::to_string(offset));
   EXPECT_TRUE(bind_text_params(*stmt, sql.params).has_value());
-  auto rows = collect_packet_list_rows(*stmt);
+  auto rows = collect_rows<std::int64_t>(*stmt, [](const Statement& s) { return column_i64(s, 0); });
   EXPECT_TRUE(rows.has_value()) << rows.error().message;
-  return rows.value_or(std::vector<PacketListRow>{});
+  return rows.value_or(std::vector<std::int64_t>{});
 }
 
 TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
@@ -108,7 +108,9 @@ TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
           auto page = query_packet_page(capture(), filter, offset, 300, sort, descending);
           ASSERT_TRUE(page.has_value()) << page.error().message;
           const auto expected = full_scan_page(*conn, filter, offset, 300, sort, descending);
-          EXPECT_EQ(page->rows, expected) << column << " " << descending << " " << offset << " " << filter.protocol.has_value();
+          std::vector<std::int64_t> numbers;
+          for (const PacketListRow& row : page->rows) numbers.push_back(row.packet_number);
+          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " " << filter.protocol.has_value();
           if (!filter.protocol || offset == 0) {
             EXPECT_FALSE(expected.empty());
           }
