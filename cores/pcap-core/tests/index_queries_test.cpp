@@ -92,9 +92,9 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
   EXPECT_EQ(packet_sort_sql(PacketSortColumn::Destination, true), "coalesce(packets.dst,'') desc, packets.packet_number asc");
 }
 
-// The page's packet numbers come from an index for every sort order in both directions and for the protocol
-// filter: the plan holds no temporary sort and names an index, never a bare scan of the table. A sort key or
-// filter written so that no index matches it fails here.
+// With the sort's own index made, the page's packet numbers come from an index for every sort order in both
+// directions and for the protocol filter: the plan holds no temporary sort and names an index, never a bare
+// scan of the table. A sort key, filter or index written so that no index matches fails here.
 TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   pcaptest::write_fixture_index(index(), {FixturePacket{}});
   auto conn = open();
@@ -107,6 +107,9 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
       for (bool descending : {false, true}) {
         const auto sort = static_cast<PacketSortColumn>(column);
         if (filter.protocol && sort != PacketSortColumn::EditOrder) continue;
+        if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
+          ASSERT_TRUE(conn.execute_batch(index).has_value());
+        }
         const std::string query = "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
                                                                                   packet_sort_sql(sort, descending),
                                                                                   sql.params.size() + 1);

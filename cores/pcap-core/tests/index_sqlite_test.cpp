@@ -175,7 +175,7 @@ TEST_F(IndexSqliteTest, FailedCommitRollsBackAndLeavesAutocommit) {
   EXPECT_EQ(count(conn, "select count(*) from child"), 0);
 }
 
-TEST_F(IndexSqliteTest, SchemaHasEightTablesAndNineteenIndexesAndIsIdempotent) {
+TEST_F(IndexSqliteTest, SchemaHasEightTablesAndNineIndexesAndIsIdempotent) {
   auto conn = open();
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   auto names = [&](const char* type) {
@@ -189,10 +189,7 @@ TEST_F(IndexSqliteTest, SchemaHasEightTablesAndNineteenIndexesAndIsIdempotent) {
                                         "manual_byte_overrides", "manual_packet_payloads", "packet_notes",
                                         "packet_duplicates"};
   const std::set<std::string> indexes = {"idx_packets_edit_order", "idx_packets_protocol", "idx_packets_mark",
-                                         "idx_packets_src_dst", "idx_packets_ports", "idx_packets_number", "idx_packets_protocol_lower",
-                                         "idx_packets_protocol_desc", "idx_packets_time", "idx_packets_time_desc",
-                                         "idx_packets_src_sort", "idx_packets_src_sort_desc", "idx_packets_dst_sort",
-                                         "idx_packets_dst_sort_desc", "idx_packets_length", "idx_packets_length_desc",
+                                         "idx_packets_src_dst", "idx_packets_ports", "idx_packets_protocol_lower",
                                          "idx_edit_rules_created_at", "idx_manual_byte_overrides_packet",
                                          "idx_packet_duplicates_after"};
   EXPECT_EQ(names("table"), tables);
@@ -228,9 +225,9 @@ TEST_F(IndexSqliteTest, LegacyPacketsTableGainsBothColumnsInOrder) {
 }
 
 // A file as the previous version wrote it: the same tables, only the five column indexes on packets, no
-// recorded version. The schema batch adds the sort and filter indexes and keeps the rows; a file that records
+// recorded version. The schema batch adds the protocol filter's index and keeps the rows; a file that records
 // a later version keeps it.
-TEST_F(IndexSqliteTest, FileOfThePreviousVersionGainsTheSortIndexesAndKeepsItsRows) {
+TEST_F(IndexSqliteTest, FileOfThePreviousVersionGainsTheFilterIndexAndKeepsItsRows) {
   auto conn = open();
   ASSERT_TRUE(conn.execute_batch(kSchemaPacketsTablesSql).has_value());
   ASSERT_TRUE(conn.execute_batch(kSchemaEditTablesSql).has_value());
@@ -247,13 +244,10 @@ TEST_F(IndexSqliteTest, FileOfThePreviousVersionGainsTheSortIndexesAndKeepsItsRo
   ASSERT_EQ(count(conn, "pragma user_version"), 0);
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   EXPECT_EQ(count(conn, "pragma user_version"), kIndexSchemaVersion);
-  EXPECT_EQ(count(conn, "select count(*) from sqlite_master where type='index' and name like 'idx_packets_%'"), 16);
+  EXPECT_EQ(count(conn, "select count(*) from sqlite_master where type='index' and name like 'idx_packets_%'"), 6);
   EXPECT_EQ(count(conn, "select sum(packet_number*captured_len) from packets"), 200);
   EXPECT_EQ(count(conn, "select packet_number from packets indexed by idx_packets_protocol_lower"
                         " where lower(protocol)='dns'"),
-            1);
-  EXPECT_EQ(count(conn, "select packet_number from packets indexed by idx_packets_src_sort_desc"
-                        " order by coalesce(src,'') desc limit 1"),
             1);
 
   ASSERT_TRUE(conn.execute_batch("pragma user_version=7").has_value());

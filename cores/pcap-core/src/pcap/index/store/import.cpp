@@ -285,9 +285,6 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
     if (!walked) return fail(walked.error().to_error());
     facts = *walked;
   }
-  // The index builds sort in memory: spilled to temporary files inside the open transaction they cost several
-  // times as much. The connection, and the setting with it, ends with the import.
-  if (auto r = conn->execute_batch("pragma temp_store=memory"); !r) return fail(r.error());
   if (auto r = conn->execute_batch(kSchemaPacketsIndexesSql); !r) return fail(r.error());
 
   IndexedCapture capture;

@@ -79,6 +79,33 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
   return collect_rows<PacketListRow>(stmt, [](const Statement& s) { return read_packet_list_row(s); });
 }
 
+std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending) {
+  switch (column) {
+    case PacketSortColumn::EditOrder:
+      return {};
+    case PacketSortColumn::Number:
+      return "create index if not exists idx_packets_number on packets(packet_number)";
+    case PacketSortColumn::Time:
+      return descending ? "create index if not exists idx_packets_time_desc on packets(coalesce(edited_timestamp_sec,"
+                          "timestamp_sec) desc,coalesce(edited_timestamp_usec,timestamp_usec) desc)"
+                        : "create index if not exists idx_packets_time on packets(coalesce(edited_timestamp_sec,"
+                          "timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec))";
+    case PacketSortColumn::Protocol:
+      return descending ? "create index if not exists idx_packets_protocol_desc on packets(protocol desc)"
+                        : std::string_view{};
+    case PacketSortColumn::Source:
+      return descending ? "create index if not exists idx_packets_src_sort_desc on packets(coalesce(src,'') desc)"
+                        : "create index if not exists idx_packets_src_sort on packets(coalesce(src,''))";
+    case PacketSortColumn::Destination:
+      return descending ? "create index if not exists idx_packets_dst_sort_desc on packets(coalesce(dst,'') desc)"
+                        : "create index if not exists idx_packets_dst_sort on packets(coalesce(dst,''))";
+    case PacketSortColumn::Length:
+      return descending ? "create index if not exists idx_packets_length_desc on packets(captured_len desc)"
+                        : "create index if not exists idx_packets_length on packets(captured_len)";
+  }
+  return {};
+}
+
 std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
                                    std::size_t limit_param) {
   return fmt::format("select packets.packet_number {} {} order by {} limit ?{} offset ?{}", from, where_sql, order,
@@ -123,6 +150,11 @@ Result<PacketPage> query_packet_page(const IndexedCapture& capture, const Packet
                                      std::uint64_t limit, PacketSortColumn sort, bool descending) {
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
+  // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written)
+  // the same page comes from a scan and a sort, so a failure to make it changes nothing but the time.
+  if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
+    (void)conn->execute_batch(index);
+  }
   return filtered_page(*conn, "from packets", filter, offset, limit, sort, descending);
 }
 

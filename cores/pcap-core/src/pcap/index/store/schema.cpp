@@ -36,37 +36,22 @@ create table if not exists packets (
 );
 )sql";
 
-// Besides the indexes of the columns that filters compare, one index per sort order of the packet table (in
-// both directions: a descending key still breaks its ties by ascending packet number, which a backward scan of
-// an ascending index cannot give), each on the very expression its ORDER BY names, and the protocol filter's
-// lower-cased protocol followed by the default order. The packet number closes every index implicitly; its own
-// index is there because skipping a deep offset over it reads far fewer pages than over the table's rows.
+// Besides the indexes of the columns that filters compare, the protocol filter's lower-cased protocol followed
+// by the default order, so a protocol filter's page and count read an index. The indexes of the other sort
+// orders are made when a page is first sorted that way (packet_sort_index_sql): each costs a pass over the whole
+// table, which the import of every capture should not pay for orders that may never be asked for.
 const std::string_view kSchemaPacketsIndexesSql = R"sql(
 create index if not exists idx_packets_edit_order on packets(edit_order);
 create index if not exists idx_packets_protocol on packets(protocol);
 create index if not exists idx_packets_mark on packets(mark);
 create index if not exists idx_packets_src_dst on packets(src,dst);
 create index if not exists idx_packets_ports on packets(src_port,dst_port);
-create index if not exists idx_packets_number on packets(packet_number);
 create index if not exists idx_packets_protocol_lower on packets(lower(protocol),edit_order);
-create index if not exists idx_packets_protocol_desc on packets(protocol desc);
-create index if not exists idx_packets_time on packets(coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec));
-create index if not exists idx_packets_time_desc on packets(coalesce(edited_timestamp_sec,timestamp_sec) desc,coalesce(edited_timestamp_usec,timestamp_usec) desc);
-create index if not exists idx_packets_src_sort on packets(coalesce(src,''));
-create index if not exists idx_packets_src_sort_desc on packets(coalesce(src,'') desc);
-create index if not exists idx_packets_dst_sort on packets(coalesce(dst,''));
-create index if not exists idx_packets_dst_sort_desc on packets(coalesce(dst,'') desc);
-create index if not exists idx_packets_length on packets(captured_len);
-create index if not exists idx_packets_length_desc on packets(captured_len desc);
 )sql";
 
 const std::string_view kSchemaPacketsIndexesDropSql =
     "drop index idx_packets_edit_order; drop index idx_packets_protocol; drop index idx_packets_mark;"
-    "drop index idx_packets_src_dst; drop index idx_packets_ports; drop index idx_packets_number;"
-    "drop index idx_packets_protocol_lower;"
-    "drop index idx_packets_protocol_desc; drop index idx_packets_time; drop index idx_packets_time_desc;"
-    "drop index idx_packets_src_sort; drop index idx_packets_src_sort_desc; drop index idx_packets_dst_sort;"
-    "drop index idx_packets_dst_sort_desc; drop index idx_packets_length; drop index idx_packets_length_desc;";
+    "drop index idx_packets_src_dst; drop index idx_packets_ports; drop index idx_packets_protocol_lower;";
 
 const std::string_view kSchemaEditTablesSql = R"sql(
 create table if not exists edit_rules (

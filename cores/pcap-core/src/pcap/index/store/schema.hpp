@@ -42,16 +42,16 @@ struct IndexedCapture {
 // (the frame-check-sequence bits); absent otherwise. The export writes the field back from it.
 inline constexpr std::string_view kLinkTypeFieldKey = "link_type_field";
 
-// The schema batch: eight tables and nineteen indexes, every statement "if not exists", in three consecutive
-// pieces: the captures and packets tables, the sixteen packets indexes, the edit tables with their indexes.
+// The schema batch: eight tables and nine indexes, every statement "if not exists", in three consecutive
+// pieces: the captures and packets tables, the six packets indexes, the edit tables with their indexes.
 extern const std::string_view kSchemaPacketsTablesSql;
 extern const std::string_view kSchemaPacketsIndexesSql;
 extern const std::string_view kSchemaEditTablesSql;
-// Drops the sixteen packets indexes (the import loads its rows first and builds them afterwards).
+// Drops the six packets indexes (the import loads its rows first and builds them afterwards).
 extern const std::string_view kSchemaPacketsIndexesDropSql;
 
-// The layout version an index file records in "pragma user_version": 0 for the files written before the sort
-// and protocol-filter indexes, 1 since.
+// The layout version an index file records in "pragma user_version": 0 for the files written before the
+// protocol-filter index, 1 since.
 inline constexpr std::int64_t kIndexSchemaVersion = 1;
 
 // Runs the schema batch, then add_missing_packets_column for "checksum_repairs" and "raw_byte_edited", then
