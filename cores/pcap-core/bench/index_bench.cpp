@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -130,6 +131,7 @@ PagedIndex& paged_index() {
 
 // Arg 0: the sort column (0 to 6, as PacketSortColumn) or 7 for a protocol filter in edit order; arg 1: the
 // offset, 0, 500,000 or 999,000 (clamped to the last page of a smaller capture); arg 2: 1 for descending.
+// Counter first_page_ms: the untimed first page, which makes the sort's index if the file lacks it.
 void BM_page_query_1M(benchmark::State& state) {
   PagedIndex& index = paged_index();
   const std::uint64_t limit = 2000;
@@ -143,6 +145,13 @@ void BM_page_query_1M(benchmark::State& state) {
     sort = static_cast<pcap::PacketSortColumn>(state.range(0));
   }
   const bool descending = state.range(2) != 0;
+  // The first page of an order makes its index when the file lacks it; that one-time cost is reported apart.
+  const auto first_start = std::chrono::steady_clock::now();
+  if (!pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending)) {
+    return state.SkipWithError("first page");
+  }
+  state.counters["first_page_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start).count();
   std::int64_t rows = 0;
   for (auto _ : state) {
     auto page = pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending);
