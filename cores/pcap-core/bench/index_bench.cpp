@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -127,17 +129,32 @@ PagedIndex& paged_index() {
   return index;
 }
 
-// Arg 0: the first page; 1: a page near the end; 2: a full-scan text filter.
+// Arg 0: the sort column (0 to 6, as PacketSortColumn) or 7 for a protocol filter in edit order; arg 1: the
+// offset, 0, 500,000 or 999,000 (clamped to the last page of a smaller capture); arg 2: 1 for descending.
+// Counter first_page_ms: the untimed first page, which makes the sort's index if the file lacks it.
 void BM_page_query_1M(benchmark::State& state) {
   PagedIndex& index = paged_index();
   const std::uint64_t limit = 2000;
-  std::uint64_t offset = 0;
+  const std::uint64_t last_page = index.packets > limit ? index.packets - limit : 0;
+  const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
   pcap::PacketFilter filter;
-  if (state.range(0) == 1) offset = index.packets > limit ? index.packets - limit : 0;
-  if (state.range(0) == 2) filter.text = "orders";
+  auto sort = pcap::PacketSortColumn::EditOrder;
+  if (state.range(0) == 7) {
+    filter.protocol = "tcp";
+  } else {
+    sort = static_cast<pcap::PacketSortColumn>(state.range(0));
+  }
+  const bool descending = state.range(2) != 0;
+  // The first page of an order makes its index when the file lacks it; that one-time cost is reported apart.
+  const auto first_start = std::chrono::steady_clock::now();
+  if (!pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending)) {
+    return state.SkipWithError("first page");
+  }
+  state.counters["first_page_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start).count();
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto page = pcap::query_packet_page(index.capture, filter, offset, limit, pcap::PacketSortColumn::EditOrder, false);
+    auto page = pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending);
     if (!page) {
       state.SkipWithError(page.error().message.c_str());
       return;
@@ -148,6 +165,24 @@ void BM_page_query_1M(benchmark::State& state) {
   state.SetItemsProcessed(rows);
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
-BENCHMARK(BM_page_query_1M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_page_query_1M)
+    ->ArgNames({"column", "offset", "desc"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 500000, 999000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// A full-scan text filter over the first page, for comparison: no index serves a "like '%…%'" match.
+void BM_page_query_text_filter_1M(benchmark::State& state) {
+  PagedIndex& index = paged_index();
+  pcap::PacketFilter filter;
+  filter.text = "orders";
+  for (auto _ : state) {
+    auto page = pcap::query_packet_page(index.capture, filter, 0, 2000, pcap::PacketSortColumn::EditOrder, false);
+    if (!page) return state.SkipWithError(page.error().message.c_str());
+    benchmark::DoNotOptimize(page->total);
+  }
+}
+BENCHMARK(BM_page_query_text_filter_1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -109,18 +109,29 @@ void BM_rebuild_1M_reset_every_row(benchmark::State& state) {
 void BM_rebuild_1M_no_rules(benchmark::State& state) { rebuild_benchmark(state, 1000000, false); }
 void BM_rebuild_100k_10_rules(benchmark::State& state) { rebuild_benchmark(state, 100000, true); }
 
+// Rewrites the first server address of the synthetic traffic (10.1.0.1, about one IPv4 packet in 64 carries
+// it); counter: the packets the rule rewrote.
 void BM_apply_rewrite_ipv4_100k(benchmark::State& state) {
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, 100000, state)) return;
   action::RewriteIpv4 rewrite;
-  rewrite.from = "0.1.0.1";
+  rewrite.from = "10.1.0.1";
   rewrite.to = "192.0.2.1";
   const PcapEditAction act = rewrite;
+  std::int64_t rewritten = 0;
   run_in_rolled_back_transaction(state, fixture, [&](SqliteConnection& conn) -> Result<void> {
     auto applied = apply_rewrite_rule(fixture.capture.source_path, conn, act, {});
     if (!applied) return fail(applied.error());
+    auto count = conn.prepare("select count(*) from packets where edited_payload is not null");
+    if (!count) return fail(count.error());
+    auto row = sqlite_rows_advance(*count);
+    if (!row) return fail(row.error());
+    rewritten = *row ? column_i64(*count, 0).value_or(0) : 0;
+    count->reset();
+    if (rewritten == 0) return fail("the rewrite changed no packet");
     return {};
   });
+  state.counters["rewritten_packets"] = static_cast<double>(rewritten);
 }
 
 // One save of a rewrite rule (preview, store, rebuild, commit); the rule is deleted again outside the timing.

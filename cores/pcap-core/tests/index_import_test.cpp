@@ -359,7 +359,7 @@ TEST_F(IndexImportTest, FailuresCommitNothingAndLeaveTheSchema) {
     EXPECT_EQ(h.error().message, c.error);
     EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 0) << c.error;
     EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from captures"), 0) << c.error;
-    EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from sqlite_master where name like 'idx_packets_%'"), 5) << c.error;
+    EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from sqlite_master where name like 'idx_packets_%'"), 6) << c.error;
   }
   auto missing = index_capture_file(dir_.file("absent.pcap"), index());
   ASSERT_FALSE(missing.has_value());

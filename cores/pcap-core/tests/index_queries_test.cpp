@@ -92,6 +92,38 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
   EXPECT_EQ(packet_sort_sql(PacketSortColumn::Destination, true), "coalesce(packets.dst,'') desc, packets.packet_number asc");
 }
 
+// With the sort's own index made, the page's packet numbers come from an index for every sort order in both
+// directions and for the protocol filter: the plan holds no temporary sort and names an index, never a bare
+// scan of the table. A sort key, filter or index written so that no index matches fails here.
+TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
+  pcaptest::write_fixture_index(index(), {FixturePacket{}});
+  auto conn = open();
+  ASSERT_TRUE(ensure_index_schema(conn).has_value());
+  PacketFilter by_protocol;
+  by_protocol.protocol = "tcp";
+  for (const PacketFilter& filter : {PacketFilter{}, by_protocol}) {
+    const FilterSql sql = packet_filter_sql(filter, 1000000);
+    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+      for (bool descending : {false, true}) {
+        const auto sort = static_cast<PacketSortColumn>(column);
+        if (filter.protocol && sort != PacketSortColumn::EditOrder) continue;
+        if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
+          ASSERT_TRUE(conn.execute_batch(index).has_value());
+        }
+        const std::string query = "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
+                                                                                  packet_sort_sql(sort, descending),
+                                                                                  sql.params.size() + 1);
+        auto stmt = conn.prepare(query);
+        ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
+        std::string plan;
+        while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
+        EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
+      }
+    }
+  }
+}
+
 TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {
   std::vector<FixturePacket> ps;
   for (int n = 1; n <= 6500; ++n) {

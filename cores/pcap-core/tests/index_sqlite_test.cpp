@@ -175,7 +175,7 @@ TEST_F(IndexSqliteTest, FailedCommitRollsBackAndLeavesAutocommit) {
   EXPECT_EQ(count(conn, "select count(*) from child"), 0);
 }
 
-TEST_F(IndexSqliteTest, SchemaHasEightTablesAndEightIndexesAndIsIdempotent) {
+TEST_F(IndexSqliteTest, SchemaHasEightTablesAndNineIndexesAndIsIdempotent) {
   auto conn = open();
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   auto names = [&](const char* type) {
@@ -189,10 +189,12 @@ TEST_F(IndexSqliteTest, SchemaHasEightTablesAndEightIndexesAndIsIdempotent) {
                                         "manual_byte_overrides", "manual_packet_payloads", "packet_notes",
                                         "packet_duplicates"};
   const std::set<std::string> indexes = {"idx_packets_edit_order", "idx_packets_protocol", "idx_packets_mark",
-                                         "idx_packets_src_dst", "idx_packets_ports", "idx_edit_rules_created_at",
-                                         "idx_manual_byte_overrides_packet", "idx_packet_duplicates_after"};
+                                         "idx_packets_src_dst", "idx_packets_ports", "idx_packets_protocol_lower",
+                                         "idx_edit_rules_created_at", "idx_manual_byte_overrides_packet",
+                                         "idx_packet_duplicates_after"};
   EXPECT_EQ(names("table"), tables);
   EXPECT_EQ(names("index"), indexes);
+  EXPECT_EQ(count(conn, "pragma user_version"), kIndexSchemaVersion);
   const auto schema_before = count(conn, "pragma schema_version");
   ASSERT_TRUE(ensure_index_schema(conn).has_value());
   EXPECT_EQ(count(conn, "pragma schema_version"), schema_before);
@@ -220,6 +222,37 @@ TEST_F(IndexSqliteTest, LegacyPacketsTableGainsBothColumnsInOrder) {
   EXPECT_EQ(columns[columns.size() - 2], "checksum_repairs");
   EXPECT_EQ(columns.back(), "raw_byte_edited");
   EXPECT_EQ(count(conn, "select checksum_repairs + raw_byte_edited from packets"), 0);
+}
+
+// A file as the previous version wrote it: the same tables, only the five column indexes on packets, no
+// recorded version. The schema batch adds the protocol filter's index and keeps the rows; a file that records
+// a later version keeps it.
+TEST_F(IndexSqliteTest, FileOfThePreviousVersionGainsTheFilterIndexAndKeepsItsRows) {
+  auto conn = open();
+  ASSERT_TRUE(conn.execute_batch(kSchemaPacketsTablesSql).has_value());
+  ASSERT_TRUE(conn.execute_batch(kSchemaEditTablesSql).has_value());
+  ASSERT_TRUE(conn.execute_batch(
+                      "create index idx_packets_edit_order on packets(edit_order);"
+                      "create index idx_packets_protocol on packets(protocol);"
+                      "create index idx_packets_mark on packets(mark);"
+                      "create index idx_packets_src_dst on packets(src,dst);"
+                      "create index idx_packets_ports on packets(src_port,dst_port);"
+                      "insert into packets (packet_number,edit_order,timestamp_sec,timestamp_usec,record_offset,"
+                      "data_offset,captured_len,original_len,link_type,protocol,src,preview)"
+                      " values (1,1,5,6,24,40,60,60,1,'DNS','10.0.0.1',x'00'),(2,2,5,7,100,116,70,70,1,'TCP',null,x'')")
+                  .has_value());
+  ASSERT_EQ(count(conn, "pragma user_version"), 0);
+  ASSERT_TRUE(ensure_index_schema(conn).has_value());
+  EXPECT_EQ(count(conn, "pragma user_version"), kIndexSchemaVersion);
+  EXPECT_EQ(count(conn, "select count(*) from sqlite_master where type='index' and name like 'idx_packets_%'"), 6);
+  EXPECT_EQ(count(conn, "select sum(packet_number*captured_len) from packets"), 200);
+  EXPECT_EQ(count(conn, "select packet_number from packets indexed by idx_packets_protocol_lower"
+                        " where lower(protocol)='dns'"),
+            1);
+
+  ASSERT_TRUE(conn.execute_batch("pragma user_version=7").has_value());
+  ASSERT_TRUE(ensure_index_schema(conn).has_value());
+  EXPECT_EQ(count(conn, "pragma user_version"), 7);
 }
 
 TEST_F(IndexSqliteTest, SecondCapturesInsertOfAKeyFailsWithUniqueConstraint) {

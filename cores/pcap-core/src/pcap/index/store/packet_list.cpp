@@ -79,6 +79,39 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
   return collect_rows<PacketListRow>(stmt, [](const Statement& s) { return read_packet_list_row(s); });
 }
 
+std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending) {
+  switch (column) {
+    case PacketSortColumn::EditOrder:
+      return {};
+    case PacketSortColumn::Number:
+      return "create index if not exists idx_packets_number on packets(packet_number)";
+    case PacketSortColumn::Time:
+      return descending ? "create index if not exists idx_packets_time_desc on packets(coalesce(edited_timestamp_sec,"
+                          "timestamp_sec) desc,coalesce(edited_timestamp_usec,timestamp_usec) desc)"
+                        : "create index if not exists idx_packets_time on packets(coalesce(edited_timestamp_sec,"
+                          "timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec))";
+    case PacketSortColumn::Protocol:
+      return descending ? "create index if not exists idx_packets_protocol_desc on packets(protocol desc)"
+                        : std::string_view{};
+    case PacketSortColumn::Source:
+      return descending ? "create index if not exists idx_packets_src_sort_desc on packets(coalesce(src,'') desc)"
+                        : "create index if not exists idx_packets_src_sort on packets(coalesce(src,''))";
+    case PacketSortColumn::Destination:
+      return descending ? "create index if not exists idx_packets_dst_sort_desc on packets(coalesce(dst,'') desc)"
+                        : "create index if not exists idx_packets_dst_sort on packets(coalesce(dst,''))";
+    case PacketSortColumn::Length:
+      return descending ? "create index if not exists idx_packets_length_desc on packets(captured_len desc)"
+                        : "create index if not exists idx_packets_length on packets(captured_len)";
+  }
+  return {};
+}
+
+std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
+                                   std::size_t limit_param) {
+  return fmt::format("select packets.packet_number {} {} order by {} limit ?{} offset ?{}", from, where_sql, order,
+                     limit_param, limit_param + 1);
+}
+
 namespace {
 
 // Counts and pages the filter's packets over `from` ("from packets" or the join with the search hits).
@@ -99,10 +132,9 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
   // outer one returns them in that order. Skipping a deep offset then walks an index alone instead of
   // fetching every skipped row (a page near the end of 10^6 rows: about half the time).
   const std::string order = packet_sort_sql(sort, descending);
-  auto page_stmt = conn.prepare_cached(fmt::format(
-      "select {0} from packets where packets.packet_number in (select packets.packet_number {1} {2} order by {3} "
-      "limit ?{4} offset ?{5}) order by {3}",
-      PACKET_LIST_COLUMNS, from, sql.where_sql, order, n + 1, n + 2));
+  auto page_stmt = conn.prepare_cached(fmt::format("select {} from packets where packets.packet_number in ({}) order by {}",
+                                                   PACKET_LIST_COLUMNS,
+                                                   packet_page_numbers_sql(from, sql.where_sql, order, n + 1), order));
   if (!page_stmt) return fail(page_stmt.error());
   sql.params.push_back(std::to_string(limit));
   sql.params.push_back(std::to_string(offset));
@@ -118,6 +150,11 @@ Result<PacketPage> query_packet_page(const IndexedCapture& capture, const Packet
                                      std::uint64_t limit, PacketSortColumn sort, bool descending) {
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
+  // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written)
+  // the same page comes from a scan and a sort, so a failure to make it changes nothing but the time.
+  if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
+    (void)conn->execute_batch(index);
+  }
   return filtered_page(*conn, "from packets", filter, offset, limit, sort, descending);
 }
 

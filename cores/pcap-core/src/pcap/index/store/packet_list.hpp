@@ -64,6 +64,18 @@ struct PacketPage {
 // The ORDER BY text of a sort column and direction; ties broken by packet number. Cannot fail.
 std::string packet_sort_sql(PacketSortColumn column, bool descending);
 
+// The "create index if not exists" statement of the index whose order is exactly the sort's (in its direction:
+// a descending key still breaks ties by ascending packet number, which a backward scan of an ascending index
+// cannot give), each on the very expressions the ORDER BY names; empty where a schema index serves the sort
+// (edit order either way, protocol ascending). query_packet_page runs it before its first page of that order.
+std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending);
+
+// The packet numbers of one page: "select packets.packet_number {from} {where} order by {order}" with the
+// limit in parameter ?{limit_param} and the offset in the next one. Once the sort's index exists, an index serves
+// it for every sort order and for the protocol filter, so a deep offset walks an index, never the table and a sort.
+std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
+                                    std::size_t limit_param);
+
 // Reads the current row of a PACKET_LIST_COLUMNS statement; fails with the column error of the first column
 // that cannot be converted (a null where a value is needed, an integer out of range, text not UTF-8).
 // The packet detail's query shares columns 0 to 17 and reads the note from a later column: `note_column`.

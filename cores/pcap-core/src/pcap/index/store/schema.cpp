@@ -36,17 +36,22 @@ create table if not exists packets (
 );
 )sql";
 
+// Besides the indexes of the columns that filters compare, the protocol filter's lower-cased protocol followed
+// by the default order, so a protocol filter's page and count read an index. The indexes of the other sort
+// orders are made when a page is first sorted that way (packet_sort_index_sql): each costs a pass over the whole
+// table, which the import of every capture should not pay for orders that may never be asked for.
 const std::string_view kSchemaPacketsIndexesSql = R"sql(
 create index if not exists idx_packets_edit_order on packets(edit_order);
 create index if not exists idx_packets_protocol on packets(protocol);
 create index if not exists idx_packets_mark on packets(mark);
 create index if not exists idx_packets_src_dst on packets(src,dst);
 create index if not exists idx_packets_ports on packets(src_port,dst_port);
+create index if not exists idx_packets_protocol_lower on packets(lower(protocol),edit_order);
 )sql";
 
 const std::string_view kSchemaPacketsIndexesDropSql =
     "drop index idx_packets_edit_order; drop index idx_packets_protocol; drop index idx_packets_mark;"
-    "drop index idx_packets_src_dst; drop index idx_packets_ports;";
+    "drop index idx_packets_src_dst; drop index idx_packets_ports; drop index idx_packets_protocol_lower;";
 
 const std::string_view kSchemaEditTablesSql = R"sql(
 create table if not exists edit_rules (
@@ -97,7 +102,22 @@ Result<void> ensure_index_schema(SqliteConnection& conn) {
     if (auto r = conn.execute_batch(part); !r) return r;
   }
   if (auto r = add_missing_packets_column(conn, "checksum_repairs"); !r) return r;
-  return add_missing_packets_column(conn, "raw_byte_edited");
+  if (auto r = add_missing_packets_column(conn, "raw_byte_edited"); !r) return r;
+  return record_schema_version(conn);
+}
+
+// The batch above has already brought an older file to the current layout (its statements only add what is
+// missing); the version records that, so a later layout can tell which steps a file still needs. A file of a
+// newer version is left as it is.
+Result<void> record_schema_version(SqliteConnection& conn) {
+  auto stmt = conn.prepare("pragma user_version");
+  if (!stmt) return fail(stmt.error());
+  auto row = sqlite_rows_advance(*stmt);
+  if (!row) return fail(row.error());
+  const std::int64_t version = *row ? column_i64(*stmt, 0).value_or(0) : 0;
+  stmt->reset();
+  if (version >= kIndexSchemaVersion) return {};
+  return conn.execute_batch(fmt::format("pragma user_version={}", kIndexSchemaVersion));
 }
 
 Result<void> add_missing_packets_column(SqliteConnection& conn, std::string_view name) {

@@ -42,17 +42,25 @@ struct IndexedCapture {
 // (the frame-check-sequence bits); absent otherwise. The export writes the field back from it.
 inline constexpr std::string_view kLinkTypeFieldKey = "link_type_field";
 
-// The schema batch: eight tables and eight indexes, every statement "if not exists", in three consecutive
-// pieces: the captures and packets tables, the five packets indexes, the edit tables with their indexes.
+// The schema batch: eight tables and nine indexes, every statement "if not exists", in three consecutive
+// pieces: the captures and packets tables, the six packets indexes, the edit tables with their indexes.
 extern const std::string_view kSchemaPacketsTablesSql;
 extern const std::string_view kSchemaPacketsIndexesSql;
 extern const std::string_view kSchemaEditTablesSql;
-// Drops the five packets indexes (the import loads its rows first and builds them afterwards).
+// Drops the six packets indexes (the import loads its rows first and builds them afterwards).
 extern const std::string_view kSchemaPacketsIndexesDropSql;
 
-// Runs the schema batch, then add_missing_packets_column for "checksum_repairs" and "raw_byte_edited".
-// Stops at the first failing statement and returns its SQLite error. Safe to run on any index, new or old.
+// The layout version an index file records in "pragma user_version": 0 for the files written before the
+// protocol-filter index, 1 since.
+inline constexpr std::int64_t kIndexSchemaVersion = 1;
+
+// Runs the schema batch, then add_missing_packets_column for "checksum_repairs" and "raw_byte_edited", then
+// record_schema_version. Stops at the first failing statement and returns its SQLite error. Safe to run on any
+// index, new or old: a file of an earlier version gains what it lacks and keeps its rows.
 Result<void> ensure_index_schema(SqliteConnection& conn);
+
+// Sets "pragma user_version" to kIndexSchemaVersion unless the file records that version or a later one.
+Result<void> record_schema_version(SqliteConnection& conn);
 
 // Adds the packets column `name` as "integer not null default 0" unless "pragma table_info(packets)" lists
 // it already (exact byte match). Fails with the pragma's, the row read's or the alter statement's error.

@@ -54,6 +54,7 @@ struct ScrubberTexts {
   std::string redacted_upper;     // the header-value replacement's word, upper and lower case
   std::string redacted_lower;
   std::array<std::string, 5> token_prefixes;
+  std::array<std::string, 5> token_prefixes_folded;  // the same, ASCII-folded, for the search in folded text
 };
 
 const ScrubberTexts& scrubber_texts() {
@@ -69,6 +70,10 @@ const ScrubberTexts& scrubber_texts() {
     t.token_prefixes = {net::payment_live_secret_key_prefix(), net::payment_live_publishable_key_prefix(),
                         net::code_host_personal_token_prefix(), net::cloud_access_key_id_prefix(),
                         net::json_web_token_prefix()};
+    for (std::size_t p = 0; p < t.token_prefixes.size(); ++p) {
+      t.token_prefixes_folded[p] = t.token_prefixes[p];
+      for (char& c : t.token_prefixes_folded[p]) c = static_cast<char>(ascii_fold(static_cast<std::uint8_t>(c)));
+    }
     return t;
   }();
   return texts;
@@ -177,14 +182,17 @@ void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, B
                          std::size_t payload_start) {
   const std::size_t packet_size = payload_start + payload.size();
   constexpr std::size_t kMinTokenTail = 4;
-  for (const std::string& prefix : scrubber_texts().token_prefixes) {
-    const ByteSpan wanted = as_bytes(prefix);
+  // The payload is folded once and each folded prefix searched in it: a position matches there exactly when
+  // the case-insensitive compare at that position would match.
+  thread_local std::string folded;
+  folded.resize(payload.size());
+  for (std::size_t i = 0; i < payload.size(); ++i) folded[i] = static_cast<char>(ascii_fold(payload[i]));
+  const std::string_view haystack = folded;
+  for (const std::string& wanted : scrubber_texts().token_prefixes_folded) {
     std::size_t i = 0;
-    while (i + wanted.size() <= payload.size()) {
-      if (!secret_eq_ignore_case(payload.subspan(i, wanted.size()), wanted)) {
-        ++i;
-        continue;
-      }
+    for (;;) {
+      i = haystack.find(wanted, i);
+      if (i == std::string_view::npos) break;
       std::size_t end = i;
       while (end < payload.size() && is_token_char(payload[end])) ++end;
       if (end - i >= wanted.size() + kMinTokenTail) {
@@ -206,7 +214,10 @@ void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, 
   const std::string& placeholder = scrubber_texts().email_local_and_at;
   std::size_t at = 1;
   while (at < payload.size()) {
-    if (payload[at] != '@' || payload.size() - at - 1 < 3) {
+    const void* next = std::memchr(payload.data() + at, '@', payload.size() - at);
+    if (next == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - payload.data());
+    if (payload.size() - at - 1 < 3) {
       ++at;
       continue;
     }

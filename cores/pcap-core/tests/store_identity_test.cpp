@@ -1,0 +1,152 @@
+// The store's faster paths give the very results of the plain ones, over a 20,000-packet synthetic capture: the
+// pages that indexes serve equal the pages of a full scan and sort, and the secrets scan's report equals the one
+// the per-position case-folded compare produced (its digest, taken before the scan searched folded text).
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/packet_list.hpp"
+#include "pcap/net/token_prefixes.hpp"
+#include "pcap/privacy/inventory/secrets.hpp"
+#include "support/effective_capture.hpp"
+#include "support/synthetic.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pcap {
+namespace {
+
+constexpr std::size_t kPackets = 20000;
+
+std::string mixed_case(std::string text, std::size_t seed) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((seed >> (i % 8)) & 1) text[i] = static_cast<char>(std::toupper(c));
+  }
+  return text;
+}
+
+// The synthetic traffic with, every 97th packet, an HTTP request whose headers and body carry tokens of every
+// prefix in changing case, some too short to count, some back to back, and e-mail addresses.
+std::vector<pcaptest::FixtureFrame> identity_frames() {
+  std::vector<pcaptest::FixtureFrame> frames;
+  const std::string prefixes[] = {net::payment_live_secret_key_prefix(), net::payment_live_publishable_key_prefix(),
+                                  net::code_host_personal_token_prefix(), net::cloud_access_key_id_prefix(),
+                                  net::json_web_token_prefix()};
+  std::size_t i = 0;
+  for (pcaptest::ByteBuffer& bytes : pcaptest::synthetic_frames(kPackets, 7)) {
+    ++i;
+    if (i % 97 == 0) {
+      std::string body;
+      for (std::size_t p = 0; p < std::size(prefixes); ++p) {
+        const std::string prefix = mixed_case(prefixes[p], i + p);
+        body += fmt::format(" {}{}abcdef{} {}ab {}{}Z.q", prefix, i, p, prefix, prefix, prefix);
+      }
+      body += fmt::format(" user{}@Example.org @@x a@b.c ", i);
+      const std::vector<std::string> headers = {
+          fmt::format("Authorization: Bearer {}{}", mixed_case(prefixes[4], i), i), fmt::format("Cookie: s={}", i)};
+      const auto http = pcaptest::http_request("POST", "/v1/orders", "api.acme-prod.internal", headers, body);
+      bytes = pcaptest::ethernet(pcaptest::ipv4_tcp(pcaptest::ipv4_fields("10.0.0.1", "10.1.0.2"),
+                                                    pcaptest::tcp_fields(40000, 80, sample::kTcpPsh | sample::kTcpAck),
+                                                    http),
+                                 0x0800);
+    }
+    frames.push_back({std::move(bytes)});
+  }
+  return frames;
+}
+
+// One capture and index for the whole suite: its import is the slow part.
+class StoreIdentityTest : public ::testing::Test {
+ protected:
+  static IndexedCapture& capture() {
+    static Shared shared;
+    return shared.capture;
+  }
+
+ private:
+  struct Shared {
+    pcaptest::TempDir dir;
+    IndexedCapture capture = pcaptest::effective_capture(dir.path().string(), "identity.pcap", identity_frames());
+  };
+};
+
+// The packet numbers of the page as a full scan and sort finds them, with every index kept out of the query.
+// The rows' columns are read by the same code either way; the order and the cut are what the indexes change.
+std::vector<std::int64_t> full_scan_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
+                                         std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  FilterSql sql = packet_filter_sql(filter, 1000000);
+  const std::size_t n = sql.params.size();
+  auto stmt = conn.prepare(fmt::format("select packet_number from packets not indexed {} order by {} limit ?{} offset ?{}",
+                                       sql.where_sql, packet_sort_sql(sort, descending), n + 1, n + 2));
+  EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
+  sql.params.push_back(std::to_string(limit));
+  sql.params.push_back(std::to_string(offset));
+  EXPECT_TRUE(bind_text_params(*stmt, sql.params).has_value());
+  auto rows = collect_rows<std::int64_t>(*stmt, [](const Statement& s) { return column_i64(s, 0); });
+  EXPECT_TRUE(rows.has_value()) << rows.error().message;
+  return rows.value_or(std::vector<std::int64_t>{});
+}
+
+TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
+  // Some edited timestamps and a missing source, so the coalesced keys differ from the captured columns.
+  pcaptest::edit_index(capture(),
+                       "update packets set edited_timestamp_sec=timestamp_sec-7 where packet_number%13=0;"
+                       "update packets set edited_timestamp_usec=5 where packet_number%17=0;"
+                       "update packets set src=null where packet_number%19=0;");
+  auto conn = sqlite_open_connection(capture().index_path);
+  ASSERT_TRUE(conn.has_value());
+  PacketFilter tcp;
+  tcp.protocol = "tcp";
+  for (const PacketFilter& filter : {PacketFilter{}, tcp}) {
+    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+      for (bool descending : {false, true}) {
+        for (std::uint64_t offset : {0u, 12000u}) {
+          const auto sort = static_cast<PacketSortColumn>(column);
+          auto page = query_packet_page(capture(), filter, offset, 300, sort, descending);
+          ASSERT_TRUE(page.has_value()) << page.error().message;
+          const auto expected = full_scan_page(*conn, filter, offset, 300, sort, descending);
+          std::vector<std::int64_t> numbers;
+          for (const PacketListRow& row : page->rows) numbers.push_back(row.packet_number);
+          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " " << filter.protocol.has_value();
+          if (!filter.protocol || offset == 0) {
+            EXPECT_FALSE(expected.empty());
+          }
+        }
+      }
+    }
+  }
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string report_text(const SecretsScanReport& r) {
+  std::string out = fmt::format("{} {} {} {}\n", r.packets_scanned, r.packets_with_leaks, r.total_leaks,
+                                r.undecodable_packets);
+  auto leak = [&](const LeakRecord& l) {
+    out += fmt::format("{}|{}|{}|{}|{}\n", static_cast<int>(l.kind), l.packet_number, l.offset, l.length, l.text);
+  };
+  for (const LeakKindSummary& k : r.kinds) {
+    out += fmt::format("kind {} {} {}\n", static_cast<int>(k.kind), k.occurrences, k.packets);
+    for (const LeakRecord& l : k.examples) leak(l);
+  }
+  for (const LeakRecord& l : r.leaks) leak(l);
+  return out;
+}
+
+TEST_F(StoreIdentityTest, SecretsScanReportIsUnchanged) {
+  auto report = scan_secrets(capture(), std::nullopt);
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  const std::uint64_t bearer = report->kinds[static_cast<std::size_t>(LeakKind::BearerKey)].occurrences;
+  EXPECT_GT(bearer, 1000u);
+  EXPECT_EQ(fnv1a(report_text(*report)), 13405101283095322118u) << report_text(*report).substr(0, 400);
+}
+
+}  // namespace
+}  // namespace pcap
