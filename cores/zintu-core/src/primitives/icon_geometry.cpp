@@ -8,9 +8,6 @@
 namespace zintu {
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 }  // namespace
@@ -205,7 +202,7 @@ std::array<Vec2, 14> icon_capsule_points(Vec2 a, Vec2 b, float rho) {
   static const std::array<Vec2, 7> kEnd = [] {
     std::array<Vec2, 7> v{};
     for (int k = 0; k < 7; ++k) {
-      const float phi = -1.5707964f + static_cast<float>(k) * kPi / 6.0f;
+      const float phi = -kHalfPi + static_cast<float>(k) * kPi / 6.0f;
       v[k] = {std::cos(phi), std::sin(phi)};
     }
     return v;
@@ -233,7 +230,7 @@ std::vector<Vec2> icon_cloud_points(bool open, float y) {
       out.push_back({cx + radius * std::cos(phi), cy + radius * std::sin(phi)});
     }
   };
-  lobe(5.8f, y, 3.2f, 1.5707964f, 3.2170033f, 11, 0, 11);
+  lobe(5.8f, y, 3.2f, kHalfPi, 3.2170033f, 11, 0, 11);
   lobe(10.3f, y - 2.6f, 4.3f, 3.2795f, 3.0036855f, 14, 1, 14);
   lobe(14.5f, y + 0.3f, 2.9f, -1.5363f, 3.1070962f, 11, 1, 11);
   if (open) out.push_back({13.4f, y + 3.2f});
@@ -241,3 +238,7 @@ std::vector<Vec2> icon_cloud_points(bool open, float y) {
 }
 
 }  // namespace zintu
+
+// The tables' angles are the float values of π and its multiples; the derived constants must be exactly those.
+static_assert(zintu::kPi == 3.1415927f && zintu::kHalfPi == 1.5707964f && zintu::kThreeHalfPi == 4.712389f &&
+              zintu::kTwoPi == 6.2831855f);

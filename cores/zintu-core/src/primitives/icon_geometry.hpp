@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,12 @@
 namespace zintu {
 
 struct Painter;
+
+// The angles the icon tables are drawn with, as 32-bit floats.
+inline constexpr float kPi = std::numbers::pi_v<float>;
+inline constexpr float kHalfPi = kPi / 2.0f;
+inline constexpr float kThreeHalfPi = kPi * 1.5f;
+inline constexpr float kTwoPi = kPi * 2.0f;
 
 // [SECTION] Pen and placement
 

@@ -10,11 +10,6 @@
 
 namespace zintu::icon_set {
 
-inline constexpr float kPi = 3.1415927f;
-inline constexpr float kHalfPi = 1.5707964f;
-inline constexpr float kThreeHalfPi = 4.712389f;
-inline constexpr float kTwoPi = 6.2831855f;
-
 using Pts = std::initializer_list<Vec2>;
 
 inline void line(const IconPen& p, float x1, float y1, float x2, float y2, float w = kIconStroke) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <span>
 
 #include "primitives/imgui_glue.hpp"
@@ -49,7 +50,7 @@ int circle_segments(float radius) { return radius >= kLargeRadius ? kLargeCircle
 
 // The outline of a rounded rectangle into the draw list's path, clockwise on screen, one arc per corner.
 void rounded_rect_path(ImDrawList* dl, const Rect& r, const Radii& rad) {
-  constexpr float pi = 3.14159265358979f;
+  constexpr float pi = std::numbers::pi_v<float>;
   auto corner = [dl](float cx, float cy, float radius, float a0, float a1, ImVec2 sharp) {
     if (radius >= kSmallestRadius) {
       dl->PathArcTo(ImVec2(cx, cy), radius, a0, a1, circle_segments(radius) / 4);
