@@ -297,6 +297,29 @@ void draw_frame(Shell& shell, KitContext& ctx, InputLog log, const AppCallbacks&
   }
 }
 
+// SDL's video on a desktop: the driver SDL_VIDEODRIVER names, else X11, else Wayland. SDL's own order would go
+// on to the console drivers (KMSDRM) and take over the screen of a machine without a desktop.
+tindral::Result<void> start_video() {
+  if (SDL_Init(0) != 0) return tindral::fail(sdl_error("SDL could not start"));
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    if (SDL_VideoInit(chosen) == 0) return {};
+  } else {
+    if (SDL_VideoInit("x11") == 0) return {};
+    std::string x11 = SDL_GetError();
+    // Without WAYLAND_DISPLAY libwayland would try a default socket and print its own complaint.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0' && SDL_VideoInit("wayland") == 0) return {};
+    auto error = fmt::format("no desktop to open the window on (X11: {}; Wayland: {})", x11,
+                             wayland != nullptr && *wayland != '\0' ? SDL_GetError() : "WAYLAND_DISPLAY is not set");
+    SDL_Quit();
+    return tindral::fail(std::move(error));
+  }
+  auto error = sdl_error("SDL could not start its video system");
+  SDL_Quit();
+  return tindral::fail(std::move(error));
+}
+
 }  // namespace
 
 // [SECTION] Running
@@ -310,7 +333,7 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
   }
   // The first click on a window that is not focused yet is a click, as on the desktop's own windows.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return tindral::fail(sdl_error("SDL could not start its video system"));
+  if (auto started = start_video(); !started) return started;
 
   Shell shell;
   shell.options = std::move(options);
