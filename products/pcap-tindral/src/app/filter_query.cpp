@@ -8,22 +8,10 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "pcap/index/store/analysis.hpp"
 
 namespace tindral {
 namespace {
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-
-// Whether `text` equals the lower-case ASCII `word` in any ASCII case (the token's lower-case copy, compared).
-bool ascii_iequals(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
@@ -39,7 +27,7 @@ std::optional<std::string> protocol_keyword(std::string_view token) {
   static constexpr std::string_view kFour[] = {"http", "icmp", "ipv6"};
   const auto find = [&](std::span<const std::string_view> words) -> std::optional<std::string> {
     for (std::string_view w : words) {
-      if (ascii_iequals(token, w)) return ascii_upper(w);
+      if (pcap::equals_ascii_lower(token, w)) return ascii_upper(w);
     }
     return std::nullopt;
   };
@@ -66,7 +54,7 @@ bool apply_token(std::string_view typed, pcap::PacketFilter& filter) {
   // match through a prefix, whose rest is taken as typed.
   const std::size_t length = text::scalar_value_count(typed);
   if (length < 3) return false;
-  if ((starts_with(typed, "ip:") || starts_with(typed, "IP:")) && typed.size() > 3) {
+  if ((typed.starts_with("ip:") || typed.starts_with("IP:")) && typed.size() > 3) {
     filter.endpoint = std::string(typed.substr(3));
     return true;
   }
@@ -76,11 +64,11 @@ bool apply_token(std::string_view typed, pcap::PacketFilter& filter) {
     filter.protocol = std::move(*protocol);
     return true;
   }
-  if (starts_with(typed, "src:") && typed.size() > 4) {
+  if (typed.starts_with("src:") && typed.size() > 4) {
     filter.src = std::string(typed.substr(4));
     return true;
   }
-  if (starts_with(typed, "dst:") && typed.size() > 4) {
+  if (typed.starts_with("dst:") && typed.size() > 4) {
     filter.dst = std::string(typed.substr(4));
     return true;
   }
@@ -89,13 +77,13 @@ bool apply_token(std::string_view typed, pcap::PacketFilter& filter) {
       filter.protocol = std::move(*protocol);
       return true;
     }
-    if (ascii_iequals(typed, "kept")) {
+    if (pcap::equals_ascii_lower(typed, "kept")) {
       filter.mark = pcap::PacketMark::Keep;
       return true;
     }
     return false;
   }
-  if (starts_with(typed, "port:")) {
+  if (typed.starts_with("port:")) {
     if (typed.size() == 5) return false;
     if (auto port = parse_query_port(typed.substr(5))) {
       filter.anyPort = *port;
@@ -103,27 +91,27 @@ bool apply_token(std::string_view typed, pcap::PacketFilter& filter) {
     }
   }
   if (length == 5) return false;
-  if (starts_with(typed, "sport:")) {
+  if (typed.starts_with("sport:")) {
     if (auto port = parse_query_port(typed.substr(6))) {
       filter.srcPort = *port;
       return true;
     }
   }
-  if (starts_with(typed, "dport:")) {
+  if (typed.starts_with("dport:")) {
     if (auto port = parse_query_port(typed.substr(6))) {
       filter.dstPort = *port;
       return true;
     }
   }
-  if (starts_with(typed, "proto:") && typed.size() > 6) {
+  if (typed.starts_with("proto:") && typed.size() > 6) {
     filter.protocol = ascii_upper(typed.substr(6));
     return true;
   }
-  if (length == 6 && ascii_iequals(typed, "edited")) {
+  if (length == 6 && pcap::equals_ascii_lower(typed, "edited")) {
     filter.editedOnly = true;
     return true;
   }
-  if (length == 7 && ascii_iequals(typed, "dropped")) {
+  if (length == 7 && pcap::equals_ascii_lower(typed, "dropped")) {
     filter.droppedOnly = true;
     filter.mark = pcap::PacketMark::Drop;
     return true;
