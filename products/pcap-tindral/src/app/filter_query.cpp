@@ -48,11 +48,21 @@ std::optional<std::uint16_t> parse_query_port(std::string_view text) noexcept {
   return static_cast<std::uint16_t>(value);
 }
 
-// Applies the first rule the token matches; false when it is free text.
-bool apply_token(std::string_view typed, pcap::PacketFilter& filter) {
-  // Lengths count characters; every keyword and prefix is ASCII, so a token with other characters can only
-  // match through a prefix, whose rest is taken as typed.
-  const std::size_t length = text::scalar_value_count(typed);
+// Whether the character at `i` is white space, advancing `i` past it. ASCII, nearly every byte of a query, is
+// decided here; anything else is decoded (a byte that is not well-formed UTF-8 counts as one U+FFFD).
+bool white_space_at(std::string_view query, std::size_t& i) noexcept {
+  const auto c = static_cast<unsigned char>(query[i]);
+  if (c < 0x80) {
+    ++i;
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  }
+  return text::is_unicode_white_space(text::next_code_point(query, i));
+}
+
+// Applies the first rule the token (of `length` characters) matches; false when it is free text. Every keyword
+// and prefix is ASCII, so a token with other characters can only match through a prefix, whose rest is taken as
+// typed.
+bool apply_token(std::string_view typed, std::size_t length, pcap::PacketFilter& filter) {
   if (length < 3) return false;
   if ((typed.starts_with("ip:") || typed.starts_with("IP:")) && typed.size() > 3) {
     filter.endpoint = std::string(typed.substr(3));
@@ -125,26 +135,30 @@ pcap::PacketFilter parse_filter_query(std::string_view query, const pcap::Packet
   pcap::PacketFilter filter = base;
   filter.text.reset();
   std::string free_text;
-  bool any_free = false;
   std::size_t i = 0;
   while (i < query.size()) {
-    // Skip white space, then take the token up to the next white space (or the end).
-    std::size_t start = i;
-    if (text::is_unicode_white_space(text::next_code_point(query, i))) continue;
+    const std::size_t start = i;
+    if (white_space_at(query, i)) continue;
+    // The token runs up to the next white space or the end; its length counts its characters.
     std::size_t end = i;
-    while (i < query.size()) {
-      std::size_t next = i;
-      if (text::is_unicode_white_space(text::next_code_point(query, next))) break;
-      i = next;
-      end = i;
+    std::size_t length = 1;
+    while (end < query.size()) {
+      std::size_t next = end;
+      if (white_space_at(query, next)) break;
+      end = next;
+      ++length;
     }
+    i = end;
     const std::string_view token = query.substr(start, end - start);
-    if (apply_token(token, filter)) continue;
-    if (any_free) free_text.push_back(' ');
+    if (apply_token(token, length, filter)) continue;
+    if (free_text.empty()) {
+      free_text.reserve(query.size() - start);
+    } else {
+      free_text.push_back(' ');
+    }
     free_text.append(token);
-    any_free = true;
   }
-  if (any_free) filter.text = std::move(free_text);
+  if (!free_text.empty()) filter.text = std::move(free_text);
   return filter;
 }
 
