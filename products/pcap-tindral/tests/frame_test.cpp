@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "primitives/context.hpp"
 #include "support/headless_kit.hpp"
 #include "support/process.hpp"
+#include "support/zenity_args.hpp"
 #include "support/synthetic.hpp"
 
 namespace {
@@ -155,9 +155,9 @@ class FrameDialogTest : public tindraltest::AppTest {
     bin_ = dir_.path() / "bin";
     fs::create_directories(bin_);
     const fs::path script = bin_ / "zenity";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" << (bin_ / "args").string()
-                          << "'\ncat '" << (bin_ / "answer").string() << "' 2>/dev/null\nexit $(cat '"
-                          << (bin_ / "status").string() << "' 2>/dev/null || echo 1)\n";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << platformtest::record_args_line(bin_ / "args") << "cat '" << (bin_ / "answer").string()
+                          << "' 2>/dev/null\nexit $(cat '" << (bin_ / "status").string() << "' 2>/dev/null || echo 1)\n";
     ::chmod(script.c_str(), 0755);
     for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
       const char* value = std::getenv(name);
@@ -189,17 +189,7 @@ class FrameDialogTest : public tindraltest::AppTest {
     std::ofstream(bin_ / "answer") << path.value_or("") << (path ? "\n" : "");
     std::ofstream(bin_ / "status") << (path ? 0 : 1);
   }
-  std::vector<std::string> recorded_args() {
-    std::ifstream in(bin_ / "args");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::vector<std::string> args;
-    std::string text = ss.str();
-    for (std::size_t at; (at = text.find("\n--\n")) != std::string::npos; text.erase(0, at + 4)) {
-      args.push_back(text.substr(0, at));
-    }
-    return args;
-  }
+  std::vector<std::string> recorded_args() { return platformtest::recorded_args(bin_ / "args"); }
 
   // Runs first passes until no dialog is pending, waiting on the dialog's waker; false after 10 s.
   bool frames_until_answered() {
