@@ -68,6 +68,11 @@ unsigned changed_summary_groups(const std::optional<IndexedSummaryColumns>& stor
   return groups;
 }
 
+std::array<SqlParam, 5> summary_params(const PacketAnnotation& a) {
+  return {SqlParam::text(a.protocol), SqlParam::optional_text(a.src), SqlParam::optional_text(a.dst),
+          SqlParam::optional(a.src_port), SqlParam::optional(a.dst_port)};
+}
+
 void append_summary_assignments(std::string& sql, unsigned groups, int first) {
   if (groups & kSummaryProtocol) sql += fmt::format(",protocol=?{}", first);
   if (groups & kSummaryAddresses) sql += fmt::format(",src=?{},dst=?{}", first + 1, first + 2);
@@ -91,20 +96,18 @@ Result<void> store_edited_packet(SqliteConnection& conn, const StoredPacketRecor
   if (!stored) return fail(stored.error());
   if (!stored->exists) return {};
   const PacketAnnotation annotation = reannotate_packet(header, new_bytes);
+  const std::array<SqlParam, 5> summary = summary_params(annotation);
   const std::array<SqlParam, 11> params = {
       SqlParam::blob(new_bytes),
       SqlParam::blob(preview),
-      SqlParam::text(annotation.protocol),
-      SqlParam::optional_text(annotation.src),
-      SqlParam::optional_text(annotation.dst),
-      SqlParam::optional(annotation.src_port),
-      SqlParam::optional(annotation.dst_port),
+      summary[0], summary[1], summary[2], summary[3], summary[4],
       SqlParam::optional_text(annotation.info),
       SqlParam::of_u64(checksum_repairs),
       SqlParam::of(std::int64_t{raw_byte_edited ? 1 : 0}),
       SqlParam::of(record.packet_number),
   };
-  const Result<std::int64_t> changed = execute_with_params(conn, store_edited_packet_sql(changed_summary_groups(stored->columns, annotation)), params);
+  const std::string& sql = store_edited_packet_sql(changed_summary_groups(stored->columns, annotation));
+  const Result<std::int64_t> changed = execute_with_params(conn, sql, params);
   if (!changed) return fail(changed.error());
   return {};
 }

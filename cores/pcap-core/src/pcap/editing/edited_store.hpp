@@ -3,6 +3,7 @@
 // that later rules filter on the edited values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ unsigned changed_summary_groups(const std::optional<IndexedSummaryColumns>& stor
 // Appends the assignments of the given groups to an UPDATE's SET list, each preceded by a comma, with the
 // protocol bound at ?first and src, dst, src_port, dst_port at the next four parameters.
 void append_summary_assignments(std::string& sql, unsigned groups, int first);
+
+// The annotation's protocol, src, dst, src_port and dst_port as the values of those five parameters; the texts
+// view the annotation's strings.
+std::array<SqlParam, 5> summary_params(const PacketAnnotation& a);
 
 // Stores `new_bytes` as the packet's edited payload, their first min(64, length) bytes as its preview, and the
 // protocol, addresses, ports and info of reannotate_packet over them; adds `checksum_repairs` to the row's

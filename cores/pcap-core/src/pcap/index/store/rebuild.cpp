@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -230,17 +231,9 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
     }
     if (rows == 0) return {};
     for (const ResetRow& row : dirty) {
-      const PacketAnnotation& a = row.annotation;
-      const SqlParam params[] = {
-          SqlParam::blob(row.preview),
-          SqlParam::text(a.protocol),
-          SqlParam::optional_text(a.src),
-          SqlParam::optional_text(a.dst),
-          SqlParam::optional(a.src_port),
-          SqlParam::optional(a.dst_port),
-          SqlParam::optional_text(a.info),
-          SqlParam::of(row.packet_number),
-      };
+      const std::array<SqlParam, 5> s = summary_params(row.annotation);
+      const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
+                                 SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
       auto done = execute_with_params(conn, reset_update_sql(row.groups), params);
       if (!done) return fail(done.error());
     }
