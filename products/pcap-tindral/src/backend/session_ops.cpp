@@ -122,14 +122,10 @@ Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view
     std::vector<std::uint64_t> numbers;
     numbers.reserve(found->matched_packets.size());
     for (std::int64_t n : found->matched_packets) numbers.push_back(static_cast<std::uint64_t>(n));
-    // No hits need no index: the page is empty at once.
-    Result<pcap::PacketPage> matched = pcap::PacketPage{{}, 0, 0, limit};
-    if (!numbers.empty()) {
-      Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session);
-      if (!conn) return fail(conn.error());
-      matched = pcap::list_matched_packets(**conn, view.filter, numbers, view.offset, limit, view.sort,
-                                           view.descending);
-    }
+    Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session);
+    if (!conn) return fail(conn.error());
+    Result<pcap::PacketPage> matched =
+        pcap::list_matched_packets(**conn, view.filter, numbers, view.offset, limit, view.sort, view.descending);
     if (!matched) return fail(matched.error());
     page.page = std::move(*matched);
     page.search = SearchOutcome{std::move(found->hits), found->total_matches, found->truncated};
