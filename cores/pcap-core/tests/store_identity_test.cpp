@@ -102,22 +102,32 @@ TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
                        "update packets set src=null where packet_number%19=0;");
   auto conn = sqlite_open_connection(capture().index_path);
   ASSERT_TRUE(conn.has_value());
-  PacketFilter tcp;
-  tcp.protocol = "tcp";
-  for (const PacketFilter& filter : {PacketFilter{}, tcp}) {
-    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
-      for (bool descending : {false, true}) {
-        for (std::uint64_t offset : {0u, 12000u}) {
+  // A protocol with more matches than kSortedProtocolMatches walks the sort's index; one with fewer is read
+  // through the protocol's index and sorted.
+  PacketFilter many, few;
+  many.protocol = "http";
+  few.protocol = "tcp";
+  for (const PacketFilter& filter : {PacketFilter{}, many, few}) {
+    const std::int64_t total = query_packet_page(capture(), filter, 0, 1, PacketSortColumn::EditOrder, false)->total;
+    if (filter.protocol) {
+      EXPECT_EQ(total > kSortedProtocolMatches, filter.protocol == many.protocol) << total;
+    }
+    ASSERT_GT(total, 600);
+    const auto count = static_cast<std::uint64_t>(total);
+    // From the start, from the end (a page in the second half is read backwards) and across the end.
+    for (std::uint64_t offset : {std::uint64_t{0}, count / 2 + 1, count - 120}) {
+      for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+        for (bool descending : {false, true}) {
           const auto sort = static_cast<PacketSortColumn>(column);
           auto page = query_packet_page(capture(), filter, offset, 300, sort, descending);
           ASSERT_TRUE(page.has_value()) << page.error().message;
+          EXPECT_EQ(page->total, total);
           const auto expected = full_scan_page(*conn, filter, offset, 300, sort, descending);
           std::vector<std::int64_t> numbers;
           for (const PacketListRow& row : page->rows) numbers.push_back(row.packet_number);
-          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " " << filter.protocol.has_value();
-          if (!filter.protocol || offset == 0) {
-            EXPECT_FALSE(expected.empty());
-          }
+          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " "
+                                       << filter.protocol.value_or("");
+          EXPECT_EQ(expected.size(), std::min<std::uint64_t>(300, count - offset));
         }
       }
     }
