@@ -129,8 +129,9 @@ PagedIndex& paged_index() {
   return index;
 }
 
-// Arg 0: the sort column (0 to 6, as PacketSortColumn) or 7 for a protocol filter in edit order; arg 1: the
-// offset, 0, 500,000 or 999,000 (clamped to the last page of a smaller capture); arg 2: 1 for descending.
+// Arg 0: the sort column (0 to 6, as PacketSortColumn), 7 for a protocol filter in edit order or 8 for that
+// filter sorted by source; arg 1: the offset, 0, 500,000 or 999,000 (clamped to the last page of a smaller
+// capture); arg 2: 1 for descending.
 // Counter first_page_ms: the untimed first page, which makes the sort's index if the file lacks it.
 void BM_page_query_1M(benchmark::State& state) {
   PagedIndex& index = paged_index();
@@ -139,8 +140,9 @@ void BM_page_query_1M(benchmark::State& state) {
   const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
   pcap::PacketFilter filter;
   auto sort = pcap::PacketSortColumn::EditOrder;
-  if (state.range(0) == 7) {
+  if (state.range(0) >= 7) {
     filter.protocol = "tcp";
+    if (state.range(0) == 8) sort = pcap::PacketSortColumn::Source;
   } else {
     sort = static_cast<pcap::PacketSortColumn>(state.range(0));
   }
@@ -167,7 +169,7 @@ void BM_page_query_1M(benchmark::State& state) {
 }
 BENCHMARK(BM_page_query_1M)
     ->ArgNames({"column", "offset", "desc"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 500000, 999000}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 500000, 999000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

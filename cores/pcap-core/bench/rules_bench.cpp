@@ -3,17 +3,24 @@
 // packet (previews included), one rewrite_ipv4 pass with its stores, and one save of a rewrite rule. Each runs
 // inside a transaction that is rolled back, so every iteration starts from the same index. Counters: items per
 // second (packets), peak resident set, and capture opens per rebuild.
+// BM_rebuild_anonymize_ipv4_1M stores an anonymise-IPv4 rule (its preview, the rebuild, the commit) and exports
+// the result, beside `tcprewrite --seed` over the same file (counter tcprewrite_s, left out where tcprewrite is
+// not installed).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
 #include <string>
 
+#include "pcap/editing/export.hpp"
 #include "pcap/editing/rule_ops.hpp"
 #include "pcap/editing/rule_rewrite.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/rebuild.hpp"
+#include "support/process.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
@@ -134,6 +141,54 @@ void BM_apply_rewrite_ipv4_100k(benchmark::State& state) {
   state.counters["rewritten_packets"] = static_cast<double>(rewritten);
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The peer's time on the same capture, 0 when tcprewrite is missing or fails.
+double time_tcprewrite(const IndexedSynthetic& fixture) {
+  const std::string out = fixture.dir.file("tcprewrite.pcap");
+  const auto start = std::chrono::steady_clock::now();
+  auto r = pcaptest::run_process(
+      {"tcprewrite", "--seed=7", "--infile=" + fixture.capture.source_path.string(), "--outfile=" + out});
+  const double seconds = seconds_since(start);
+  std::filesystem::remove(out);
+  return r.status == 0 ? seconds : 0;
+}
+
+// The anonymise-IPv4 rule stored over the whole capture and the effective capture exported. Each iteration
+// first deletes the rule again (untimed), so every store starts from the clean capture.
+void BM_rebuild_anonymize_ipv4_1M(benchmark::State& state) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, static_cast<std::uint64_t>(state.range(0)), state)) return;
+  PcapEditRule r = rule(action::AnonymizeIpv4{});
+  r.id = "bench";
+  const std::string out = fixture.dir.file("anonymized.pcap");
+  double rebuild_seconds = 0;
+  double total_seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
+      return state.SkipWithError(deleted.error().message.c_str());
+    }
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
+    rebuild_seconds += seconds_since(start);
+    auto exported = export_capture(fixture.capture.source_path, fixture.capture.index_path, out);
+    if (!exported) return state.SkipWithError(exported.error().message.c_str());
+    total_seconds += seconds_since(start);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
+  state.counters["rebuild_s"] = rebuild_seconds / iterations;
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
+  if (const double peer = time_tcprewrite(fixture); peer > 0) {
+    state.counters["tcprewrite_s"] = peer;
+    state.counters["ratio_vs_tcprewrite"] = total_seconds / iterations / peer;
+  }
+}
+
 // One save of a rewrite rule (preview, store, rebuild, commit); the rule is deleted again outside the timing.
 void BM_save_edit_rule_100k(benchmark::State& state) {
   IndexedSynthetic fixture;
@@ -160,6 +215,11 @@ BENCHMARK(BM_rebuild_1M_no_rules)->Unit(benchmark::kMillisecond)->Iterations(1)-
 BENCHMARK(BM_rebuild_1M_reset_every_row)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_rebuild_100k_10_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_apply_rewrite_ipv4_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_rebuild_anonymize_ipv4_1M)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -9,6 +9,11 @@
 // disk. The import still opens its own connections and runs all of its SQL unchanged; only durability
 // differs. A memdb database lives while a connection to it is open, which the keeper is.
 //
+// The connections share one cache ("cache=shared"), so the schema is parsed once rather than by every
+// connection an input opens (the import's, the page query's, the append's) and by the keeper again after
+// each import's index rebuild changed it: those parses were a quarter of an input's time. The import's
+// connection is the only one writing while it runs, so the shared cache's table locks never refuse it.
+//
 // SQLite's own memory comes from the C library's allocator rather than through AddressSanitizer: this SQLite
 // build has no lookaside memory, so every statement it parses is hundreds of small allocations, which under
 // the sanitizer were most of what was left. Our side of every value still lives in checked memory.
@@ -76,7 +81,7 @@ inline std::string write_capture(const std::uint8_t* data, std::size_t size) {
   return write_scratch_file("capture", data, size);
 }
 
-inline constexpr const char* kIndex = "file:/fuzz_index?vfs=memdb";
+inline constexpr const char* kIndex = "file:/fuzz_index?vfs=memdb&cache=shared";
 
 // The keeper connection of the in-memory index, whose schema it made once.
 inline pcap::SqliteConnection& index_keeper() {

@@ -1,6 +1,8 @@
 // Packet pages, search-hit pages, the live refresh's rows, and the filtered counts and selections.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/filtered_counts.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
@@ -93,8 +95,9 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
 }
 
 // With the sort's own index made, the page's packet numbers come from an index for every sort order in both
-// directions and for the protocol filter: the plan holds no temporary sort and names an index, never a bare
-// scan of the table. A sort key, filter or index written so that no index matches fails here.
+// directions, read forwards or backwards, and for the protocol filter (through its own index in edit order, as a
+// check of the sort index's entries otherwise): the plan holds no temporary sort and names an index, never a
+// bare scan of the table. A sort key, filter or index written so that no index matches fails here.
 TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   pcaptest::write_fixture_index(index(), {FixturePacket{}});
   auto conn = open();
@@ -102,26 +105,63 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   PacketFilter by_protocol;
   by_protocol.protocol = "tcp";
   for (const PacketFilter& filter : {PacketFilter{}, by_protocol}) {
-    const FilterSql sql = packet_filter_sql(filter, 1000000);
     for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+      const auto sort = static_cast<PacketSortColumn>(column);
+      const FilterSql sql = packet_filter_sql(
+          filter, 1000000, sort == PacketSortColumn::EditOrder ? ProtocolTerm::Indexed : ProtocolTerm::Checked);
       for (bool descending : {false, true}) {
-        const auto sort = static_cast<PacketSortColumn>(column);
-        if (filter.protocol && sort != PacketSortColumn::EditOrder) continue;
-        if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
-          ASSERT_TRUE(conn.execute_batch(index).has_value());
+        ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending).has_value());
+        for (bool reversed : {false, true}) {
+          const std::string query =
+              "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
+                                                              packet_sort_sql(sort, descending, reversed),
+                                                              sql.params.size() + 1);
+          auto stmt = conn.prepare(query);
+          ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
+          std::string plan;
+          while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+          EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
+          EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
         }
-        const std::string query = "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
-                                                                                  packet_sort_sql(sort, descending),
-                                                                                  sql.params.size() + 1);
-        auto stmt = conn.prepare(query);
-        ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
-        std::string plan;
-        while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
-        EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
       }
     }
   }
+}
+
+// Making a sort's index waits for every reader of the file. A reader that stays in its read does not hold the
+// page for the connection's whole busy timeout: the page comes after the short wait, from a scan, and the index
+// is made by a later page once the reader is gone.
+TEST_F(IndexQueriesTest, ReaderHoldingTheFileDelaysTheSortIndexNotThePage) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 40; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.src = "10.0.0." + std::to_string(41 - n);
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  auto index_exists = [&] {
+    auto conn = open();
+    auto stmt = conn.prepare("select count(*) from sqlite_master where name='idx_packets_src_sort'");
+    return *sqlite_rows_advance(*stmt) && *column_i64(*stmt, 0) == 1;
+  };
+  auto reader = open();
+  ASSERT_TRUE(reader.execute_batch("begin").has_value());
+  auto held = reader.prepare("select packet_number from packets");
+  ASSERT_TRUE(*sqlite_rows_advance(*held));  // the read stays open on its first row
+
+  const auto start = std::chrono::steady_clock::now();
+  auto page = query_packet_page(capture(), PacketFilter{}, 0, 3, PacketSortColumn::Source, false);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  EXPECT_EQ(numbers(page->rows), (std::vector<std::int64_t>{40, 31, 30}));  // "10.0.0.1" < "10.0.0.10" < "10.0.0.11"
+  EXPECT_LT(waited, std::chrono::milliseconds(kIndexBusyTimeoutMs / 2));
+  EXPECT_FALSE(index_exists());
+
+  held = Statement{};
+  ASSERT_TRUE(reader.execute_batch("commit").has_value());
+  ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 3, PacketSortColumn::Source, false).has_value());
+  EXPECT_TRUE(index_exists());
 }
 
 TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {

@@ -180,10 +180,10 @@ struct Injection {
   std::string error;
 };
 
-// The reset writes only rows not in their captured state: packet 5, dropped by r1 before every operation, is
-// one of them.
+// The reset writes only rows not in their captured state, and in them only the columns that differ: packet 5,
+// dropped by r1 before every operation, is one of them, and the reset gives it back its mark.
 const Injection kTriggers[] = {
-    {"reset pass", "create trigger f before update of edit_order on packets when new.packet_number=5 "
+    {"reset pass", "create trigger f before update of mark on packets when new.packet_number=5 and new.mark='keep' "
                    "begin select raise(abort,'injected'); end", "injected"},
     {"rule pass", "create trigger f before update of mark on packets when new.mark='drop' and new.packet_number=6 "
                   "begin select raise(abort,'injected'); end", "injected"},

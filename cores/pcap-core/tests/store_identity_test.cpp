@@ -1,17 +1,21 @@
 // The store's faster paths give the very results of the plain ones, over a 20,000-packet synthetic capture: the
 // pages that indexes serve equal the pages of a full scan and sort, and the secrets scan's report equals the one
-// the per-position case-folded compare produced (its digest, taken before the scan searched folded text).
+// the per-position case-folded compare produced (its digest, taken before the scan searched folded text); and a
+// rebuild that writes only what changed leaves every row as a rebuild from the clean capture would.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <cctype>
 
+#include "pcap/editing/rule_ops.hpp"
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/packet_list.hpp"
 #include "pcap/net/token_prefixes.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 #include "support/effective_capture.hpp"
+#include "support/index_probe.hpp"
+#include "support/rules_fixture.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,13 +34,13 @@ std::string mixed_case(std::string text, std::size_t seed) {
 
 // The synthetic traffic with, every 97th packet, an HTTP request whose headers and body carry tokens of every
 // prefix in changing case, some too short to count, some back to back, and e-mail addresses.
-std::vector<pcaptest::FixtureFrame> identity_frames() {
+std::vector<pcaptest::FixtureFrame> identity_frames(std::size_t count = kPackets) {
   std::vector<pcaptest::FixtureFrame> frames;
   const std::string prefixes[] = {net::payment_live_secret_key_prefix(), net::payment_live_publishable_key_prefix(),
                                   net::code_host_personal_token_prefix(), net::cloud_access_key_id_prefix(),
                                   net::json_web_token_prefix()};
   std::size_t i = 0;
-  for (pcaptest::ByteBuffer& bytes : pcaptest::synthetic_frames(kPackets, 7)) {
+  for (pcaptest::ByteBuffer& bytes : pcaptest::synthetic_frames(count, 7)) {
     ++i;
     if (i % 97 == 0) {
       std::string body;
@@ -98,22 +102,32 @@ TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
                        "update packets set src=null where packet_number%19=0;");
   auto conn = sqlite_open_connection(capture().index_path);
   ASSERT_TRUE(conn.has_value());
-  PacketFilter tcp;
-  tcp.protocol = "tcp";
-  for (const PacketFilter& filter : {PacketFilter{}, tcp}) {
-    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
-      for (bool descending : {false, true}) {
-        for (std::uint64_t offset : {0u, 12000u}) {
+  // A protocol with more matches than kSortedProtocolMatches walks the sort's index; one with fewer is read
+  // through the protocol's index and sorted.
+  PacketFilter many, few;
+  many.protocol = "http";
+  few.protocol = "tcp";
+  for (const PacketFilter& filter : {PacketFilter{}, many, few}) {
+    const std::int64_t total = query_packet_page(capture(), filter, 0, 1, PacketSortColumn::EditOrder, false)->total;
+    if (filter.protocol) {
+      EXPECT_EQ(total > kSortedProtocolMatches, filter.protocol == many.protocol) << total;
+    }
+    ASSERT_GT(total, 600);
+    const auto count = static_cast<std::uint64_t>(total);
+    // From the start, from the end (a page in the second half is read backwards) and across the end.
+    for (std::uint64_t offset : {std::uint64_t{0}, count / 2 + 1, count - 120}) {
+      for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+        for (bool descending : {false, true}) {
           const auto sort = static_cast<PacketSortColumn>(column);
           auto page = query_packet_page(capture(), filter, offset, 300, sort, descending);
           ASSERT_TRUE(page.has_value()) << page.error().message;
+          EXPECT_EQ(page->total, total);
           const auto expected = full_scan_page(*conn, filter, offset, 300, sort, descending);
           std::vector<std::int64_t> numbers;
           for (const PacketListRow& row : page->rows) numbers.push_back(row.packet_number);
-          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " " << filter.protocol.has_value();
-          if (!filter.protocol || offset == 0) {
-            EXPECT_FALSE(expected.empty());
-          }
+          EXPECT_EQ(numbers, expected) << column << " " << descending << " " << offset << " "
+                                       << filter.protocol.value_or("");
+          EXPECT_EQ(expected.size(), std::min<std::uint64_t>(300, count - offset));
         }
       }
     }
@@ -146,6 +160,66 @@ TEST_F(StoreIdentityTest, SecretsScanReportIsUnchanged) {
   const std::uint64_t bearer = report->kinds[static_cast<std::size_t>(LeakKind::BearerKey)].occurrences;
   EXPECT_GT(bearer, 1000u);
   EXPECT_EQ(fnv1a(report_text(*report)), 13405101283095322118u) << report_text(*report).substr(0, 400);
+}
+
+// The packets and what the rebuild derives beside them, every column, in row order.
+std::string effective_rows(const IndexedCapture& capture) {
+  return pcaptest::query_rows(capture, "select * from packets order by packet_number") +
+         pcaptest::query_rows(capture, "select * from packet_duplicates order by id") +
+         pcaptest::query_rows(capture, "select * from packet_notes order by packet_number");
+}
+
+// Rows that a rule changed and the next rebuild no longer changes must come back exactly, in every column and
+// in the indexes (a sort index the page query made is kept up to date too): removing the later of two rules
+// gives the rows of the earlier alone, removing both the imported rows.
+TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
+  pcaptest::TempDir dir;
+  const IndexedCapture capture = pcaptest::effective_capture(dir.path().string(), "rules.pcap", identity_frames(3000));
+  pcaptest::edit_index(capture,
+                       "create index idx_packets_src_sort on packets(coalesce(src,''));"
+                       "insert into manual_packet_edits values (7,'drop',null,3,4);"
+                       "insert into manual_packet_payloads values (11,x'00112233',1);");
+  PacketFilter dns;
+  dns.protocol = "DNS";
+  PacketFilter tcp;
+  tcp.protocol = "TCP";
+  action::TimestampScale scale;
+  scale.factor = 3.0;
+  action::InsertDelay delay;
+  delay.after_packet = 100;
+  delay.delay_seconds = 1.5;
+  action::RewritePort port;
+  port.from = 80;
+  port.to = 8080;
+  const std::vector<std::pair<PcapEditAction, PacketFilter>> pairs[] = {
+      {{action::AnonymizeIpv4{}, {}}, {port, {}}},
+      {{action::ZeroPayloads{}, tcp}, {action::DropMatching{}, dns}},
+      {{scale, {}}, {action::AnonymizeMac{}, {}}},
+      {{action::ScrubHttpSecrets{}, {}}, {action::ScrubDnsNames{}, {}}},
+      {{delay, {}}, {action::AnonymizeIpv4{}, tcp}},
+  };
+  pcaptest::set_rules(capture, {});
+  const std::string clean = effective_rows(capture);
+  const std::string clean_index = pcaptest::query_rows(capture, "select src,packet_number from packets "
+                                                                "indexed by idx_packets_src_sort order by coalesce(src,'')");
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(static_cast<int>(&pair - pairs));
+    const PcapEditRule first = pcaptest::make_rule(pair[0].first, pair[0].second, "first");
+    const PcapEditRule second = pcaptest::make_rule(pair[1].first, pair[1].second, "second");
+    pcaptest::set_rules(capture, {first});
+    const std::string first_only = effective_rows(capture);
+    EXPECT_NE(first_only, clean);
+    pcaptest::set_rules(capture, {first, second});
+    EXPECT_NE(effective_rows(capture), first_only);
+    pcaptest::set_rules(capture, {first});
+    EXPECT_EQ(effective_rows(capture), first_only);
+    pcaptest::set_rules(capture, {});
+    EXPECT_EQ(effective_rows(capture), clean);
+  }
+  EXPECT_EQ(pcaptest::query_rows(capture, "select src,packet_number from packets indexed by idx_packets_src_sort "
+                                          "order by coalesce(src,'')"),
+            clean_index);
+  EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
 }
 
 }  // namespace

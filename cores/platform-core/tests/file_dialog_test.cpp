@@ -13,6 +13,7 @@
 
 #include "dialog/file_dialog.hpp"
 #include "support/pending_wait.hpp"
+#include "support/zenity_args.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -94,25 +95,15 @@ class ZenityStandIn : public ::testing::Test {
   }
   FileDialog with_stand_in(const std::string& output, int status) {
     const std::string script = (dir_ / "zenity").string();
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > " << (dir_ / "args")
-                          << "\necho '(zenity:1): Gtk-WARNING **: cannot open display' >&2\nprintf '%s' '" << output
+    std::ofstream(script) << "#!/bin/sh\n" << platformtest::record_args_line(dir_ / "args")
+                          << "echo '(zenity:1): Gtk-WARNING **: cannot open display' >&2\nprintf '%s' '" << output
                           << "'\nexit " << status << "\n";
     ::chmod(script.c_str(), 0755);
     FileDialog d = sample_dialog();
     d.zenity = script;
     return d;
   }
-  std::vector<std::string> recorded_args() {
-    std::ifstream in(dir_ / "args");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::vector<std::string> args;
-    std::string text = ss.str();
-    for (std::size_t at; (at = text.find("\n--\n")) != std::string::npos; text.erase(0, at + 4)) {
-      args.push_back(text.substr(0, at));
-    }
-    return args;
-  }
+  std::vector<std::string> recorded_args() { return platformtest::recorded_args(dir_ / "args"); }
   tindraltest::TempDir folder_;
   fs::path dir_;
 };

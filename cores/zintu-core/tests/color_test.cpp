@@ -97,4 +97,24 @@ TEST(ToImgui, GivesStraightAlpha) {
   EXPECT_EQ(to_imgui(kTransparent), 0u);
 }
 
+// Every (channel, alpha) pair un-premultiplies to the nearest integer of c × 255 / a, halves rounding up,
+// clamped to 255; the channels land in R, G, B order and the alpha is kept.
+TEST(ToImgui, UnpremultipliesEveryPairToTheNearestValue) {
+  int wrong = 0;
+  for (int a = 1; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c) {
+      const std::uint8_t b = static_cast<std::uint8_t>(c);
+      const std::uint32_t got = to_imgui({b, b, b, static_cast<std::uint8_t>(a)});
+      const int v = static_cast<int>(got & 0xFF);
+      const int twice_error = 2 * (v * a - 255 * c);  // 2a × (v − c × 255 / a)
+      const bool nearest = v == 255 ? twice_error <= a : (twice_error > -a && twice_error <= a);
+      if (!nearest || got != (static_cast<std::uint32_t>(a) << 24 | 0x010101u * static_cast<std::uint32_t>(v))) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(to_imgui({10, 20, 30, 40}), 0x28BF8040u);  // 63.75 → 64, 127.5 → 128, 191.25 → 191
+}
+
 }  // namespace

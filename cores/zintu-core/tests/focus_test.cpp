@@ -179,6 +179,31 @@ TEST(TextEditWrapper, TabOntoItLetsTypedTextLandInIt) {
   EXPECT_EQ(text, "abc");
 }
 
+// Shortcuts ask before any widget of the pass is drawn, so the answer must outlive the pass that drew the edit.
+TEST(TextEditWrapper, WantsKeyboardFromActivationUntilTheEditEnds) {
+  HeadlessKit kit;
+  const WidgetId field = hash_id_str("field");
+  std::string text;
+  bool before_widgets = true;
+  const auto draw = [&](Ui& ui) {
+    before_widgets = text_edit_wants_keyboard(*ui.ctx);
+    text_edit_singleline(ui, field, text, {});
+  };
+  kit.frame(draw);
+  EXPECT_FALSE(before_widgets);
+  EXPECT_FALSE(text_edit_wants_keyboard(kit.ctx()));
+  focus_request(kit.ctx(), field);
+  kit.frame(draw);
+  EXPECT_TRUE(text_edit_wants_keyboard(kit.ctx()));
+  kit.frame(draw);
+  EXPECT_TRUE(before_widgets);
+  kit.input().key(Key::Escape);
+  kit.frame(draw);
+  kit.frame(draw);
+  EXPECT_FALSE(before_widgets);
+  EXPECT_FALSE(text_edit_wants_keyboard(kit.ctx()));
+}
+
 TEST(TextEditWrapper, AClickIntoItTakesTheKitFocus) {
   HeadlessKit kit;
   const WidgetId field = hash_id_str("field");

@@ -155,6 +155,42 @@ TEST(Keys, CtrlEscapeStaysAndShiftEscapeIsConsumed) {
   });
 }
 
+// Shortcuts match their modifiers exactly, so Ctrl+Shift+H is not taken for Ctrl+H, nor Shift+J for J.
+TEST(Keys, ConsumeWithExactModifiers) {
+  constexpr Modifiers kNone{};
+  constexpr Modifiers kCtrlShift{false, true, true, false, true};
+  constexpr Modifiers kCtrlOnly{false, true, false, false, false};  // a script that sets only the Ctrl flag
+  constexpr Modifiers kAltCtrl{true, true, false, false, true};
+  struct Case {
+    Modifiers pressed;
+    Modifiers wanted;
+    bool match;
+  };
+  const Case cases[] = {
+      {kCtrl, kCtrl, true},       {kCtrlOnly, kCtrl, true},   {kCtrlShift, kCtrl, false},
+      {kCtrl, kCtrlShift, false}, {kCtrlShift, kCtrlShift, true}, {kAltCtrl, kCtrl, false},
+      {kShift, kNone, false},     {kNone, kNone, true},        {kCtrl, kNone, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(modifiers_match(cases[i].pressed, cases[i].wanted), cases[i].match) << "case " << i;
+  }
+
+  HeadlessKit kit;
+  kit.input().key(Key::H, kCtrlShift).key(Key::H, kCtrl);
+  kit.frame([&](Ui& ui) {
+    EXPECT_TRUE(consume_key_with(*ui.ctx, Key::H, kCtrlShift));
+    EXPECT_FALSE(consume_key_with(*ui.ctx, Key::H, kCtrlShift));  // consumed: no later widget sees it
+    EXPECT_TRUE(consume_key_with(*ui.ctx, Key::H, kCtrl));
+    EXPECT_FALSE(consume_key_with(*ui.ctx, Key::H, kNone));
+  });
+  kit.input().key(Key::J);
+  kit.frame([&](Ui& ui) {
+    EXPECT_TRUE(consume_key_with(*ui.ctx, Key::J, kNone));
+    EXPECT_FALSE(key_pressed(*ui.ctx, Key::J));
+    EXPECT_FALSE(ImGui::IsKeyPressed(scancode_of(Key::J)));
+  });
+}
+
 TEST(Keys, TabNeverReachesImGui) {
   HeadlessKit kit;
   kit.input().key_down(Key::Tab);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,73 @@ TEST(RoundedPath, RowsInsetsAndColoursOfAnUnevenRectangle) {
   // Triangles: (2i, 2i + 1, 2i + 3) and (2i, 2i + 3, 2i + 2).
   EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin(), m.indices.begin() + 6),
             (std::vector<std::uint32_t>{0, 1, 3, 0, 3, 2}));
+}
+
+// The rendered frame's vertices, indices and draw commands, for comparing two frames.
+struct DrawSnapshot {
+  std::vector<std::array<float, 4>> positions_and_uvs;
+  std::vector<std::uint32_t> colours;
+  std::vector<ImDrawIdx> indices;
+  std::vector<std::array<float, 5>> commands;  // clip rectangle and element count
+  bool operator==(const DrawSnapshot&) const = default;
+};
+
+DrawSnapshot snapshot_draw_data() {
+  DrawSnapshot out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      out.positions_and_uvs.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y});
+      out.colours.push_back(v.col);
+    }
+    out.indices.insert(out.indices.end(), list->IdxBuffer.begin(), list->IdxBuffer.end());
+    for (const ImDrawCmd& c : list->CmdBuffer) {
+      out.commands.push_back({c.ClipRect.x, c.ClipRect.y, c.ClipRect.z, c.ClipRect.w, static_cast<float>(c.ElemCount)});
+    }
+  }
+  return out;
+}
+
+// The window paints without a shape log, and the gradient then skips building its mesh: what reaches the draw
+// list must be what the logged mesh lowers to, vertex for vertex, under a clip and under opacity as well.
+TEST(RoundedPath, PaintsTheSameWithAndWithoutTheShapeLog) {
+  const struct {
+    const char* name;
+    Rect rect;
+    CornerRadius radius;
+    GradientColors colors;
+    Rect clip;
+    float opacity;
+  } cases[] = {
+      {"uneven radii", {{10, 20}, {110, 60}}, {4, 12, 0, 20}, {{51, 34, 17, 128}, {102, 85, 68, 255}}, {}, 1.0f},
+      {"square corners", {{0, 0}, {100, 40}}, CornerRadius::same(0), {{0, 0, 0, 255}, {255, 255, 255, 255}}, {}, 1},
+      {"corners that meet", {{0, 0}, {100, 10}}, CornerRadius::same(255), {{0, 0, 0, 0}, {40, 80, 120, 200}}, {}, 1},
+      {"narrowed clip", {{10, 20}, {110, 60}}, {4, 12, 0, 20}, {{9, 9, 9, 255}, {200, 9, 9, 255}}, {{0, 0}, {50, 50}},
+       1.0f},
+      {"half opacity", {{10, 20}, {110, 60}}, {4, 12, 0, 20}, {{51, 34, 17, 128}, {102, 85, 68, 255}}, {}, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto paint = [&](bool logged) {
+      HeadlessKit kit;
+      if (!logged) kit.ctx().shape_log.reset();
+      kit.frame([&](Ui& ui) {
+        Painter p = ui.painter;
+        if (c.clip.is_positive()) p.clip_rect = c.clip;
+        p.opacity = c.opacity;
+        rounded_path(p, c.rect, c.radius, c.colors);
+      });
+      if (logged) {
+        EXPECT_EQ(shapes_of<MeshShape>(kit).size(), 1u);
+      }
+      return snapshot_draw_data();
+    };
+    const DrawSnapshot logged = paint(true);
+    const DrawSnapshot unlogged = paint(false);
+    EXPECT_FALSE(logged.indices.empty());
+    EXPECT_EQ(logged, unlogged);
+  }
 }
 
 TEST(RoundedPath, RowCountsAndDegenerateCases) {

@@ -168,10 +168,13 @@ TEST_F(AppTest, OpeningAnotherCaptureEndsAPacedReplayAtOnce) {
   char first[64];
   ASSERT_GT(::recv(receiver.fd(), first, sizeof first, 0), 0);  // the replay is under way
 
+  // The capture's packets are 10 s apart, so an open that waited for the replay's next packet would take
+  // 10 s or more; an answer well inside that gap shows the replay was ended, not waited for, even on a
+  // loaded machine.
   const auto opened_at = std::chrono::steady_clock::now();
   open_capture_path(*app, write_capture(dir_.path() / "next.pcap", 3));
-  ASSERT_TRUE(pump_until_answered(*app, *app->pending_operation, 5s));
-  EXPECT_LT(std::chrono::steady_clock::now() - opened_at, 1s);
+  ASSERT_TRUE(pump_until_answered(*app, *app->pending_operation, 8s));
+  EXPECT_LT(std::chrono::steady_clock::now() - opened_at, 8s);
   EXPECT_FALSE(app->replay_running);
   EXPECT_FALSE(app->notice.has_value());
   EXPECT_EQ(app->capture_title, "next.pcap");

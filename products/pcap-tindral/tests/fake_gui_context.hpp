@@ -1,6 +1,8 @@
 // A GuiContext that records what the application core does through it: every call in order (repaints
 // counted apart, since any thread may ask for them), the clipboard, the active language and the installed
-// theme. The desktop's preference is the test's to set.
+// theme. The desktop's preference and the answers of the frame queries (pass index, discard, the pressed keys,
+// text-field focus, files, window handles) are the test's to set; consume_key takes a matching press out of
+// `pressed_keys` and records it.
 #pragma once
 
 #include <chrono>
@@ -13,6 +15,8 @@
 
 #include "app/gui_context.hpp"
 #include "i18n/language.hpp"
+#include "primitives/input.hpp"
+#include "primitives/keys.hpp"
 
 namespace tindraltest {
 
@@ -46,6 +50,27 @@ class FakeGuiContext : public tindral::GuiContext {
   }
   void close_main_viewport() override { record("close_main_viewport"); }
 
+  std::uint32_t pass_index() const override { return pass; }
+  bool will_discard() const override { return discard; }
+  bool consume_key(zintu::Key key, const zintu::Modifiers& modifiers) override {
+    bool any = false;
+    for (auto it = pressed_keys.begin(); it != pressed_keys.end();) {
+      if (it->key == key && zintu::modifiers_match(it->modifiers, modifiers)) {
+        it = pressed_keys.erase(it);
+        any = true;
+      } else {
+        ++it;
+      }
+    }
+    if (any) record("consume_key:" + std::to_string(static_cast<int>(key)));
+    return any;
+  }
+  bool wants_keyboard_input() const override { return text_field_focused; }
+  std::vector<std::string> dropped_files() const override { return dropped; }
+  std::vector<std::string> hovered_files() const override { return hovered; }
+  tindral::RawWindowHandle window_handle() const override { return window; }
+  tindral::RawDisplayHandle display_handle() const override { return display; }
+
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -65,6 +90,19 @@ class FakeGuiContext : public tindral::GuiContext {
   tindral::DesktopTheme desktop = tindral::DesktopTheme::Unknown;
   std::optional<zintu::Theme> installed;
   std::optional<std::string> clipboard;
+
+  struct Press {
+    zintu::Key key;
+    zintu::Modifiers modifiers;
+  };
+  std::uint32_t pass = 0;
+  bool discard = false;
+  std::vector<Press> pressed_keys;
+  bool text_field_focused = false;
+  std::vector<std::string> dropped;
+  std::vector<std::string> hovered;
+  tindral::RawWindowHandle window;
+  tindral::RawDisplayHandle display;
 
  private:
   void record(std::string call) {

@@ -17,11 +17,25 @@ std::uint8_t channel(float v) {
 
 std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return color_table_init()[a * 256u + c]; }
 
-// The straight channel of premultiplied c under alpha a (a > 0), rounded and clamped.
-float unpremultiply(std::uint8_t c, std::uint8_t a) {
-  if (a == 255) return c;
-  return std::min(255.0f, std::round(static_cast<float>(c) * 255.0f / static_cast<float>(a)));
+// Entry [a × 256 + c] = min(255, round(c × 255 / a)) for a > 0, rounding half up (0 for a = 0). Built once in
+// integers: the painter converts a colour per gradient row, and a float division and roundf per channel
+// were a third of a fill's cost. Unless it is a half, c × 255 / a lies at least 1/(2a) from one, far beyond
+// the float quotient's error, so rounding the float quotient gives the same values.
+const std::array<std::uint8_t, 65536>& straight_table() {
+  static const std::array<std::uint8_t, 65536> table = [] {
+    std::array<std::uint8_t, 65536> t{};
+    for (unsigned a = 1; a < 256; ++a) {
+      for (unsigned c = 0; c < 256; ++c) {
+        t[a * 256 + c] = static_cast<std::uint8_t>(std::min(255u, (2 * c * 255 + a) / (2 * a)));
+      }
+    }
+    return t;
+  }();
+  return table;
 }
+
+// The straight channel of premultiplied c under alpha a (a > 0), rounded and clamped.
+float unpremultiply(std::uint8_t c, std::uint8_t a) { return straight_table()[a * 256u + c]; }
 
 struct Straight {
   float r, g, b, a;
@@ -87,9 +101,9 @@ Color color_scale(Color c, float f) {
 }
 
 std::uint32_t to_imgui(Color c) {
-  const Straight s = straight(c);
-  const auto byte = [](float v) { return static_cast<std::uint32_t>(v); };
-  return byte(s.r) | (byte(s.g) << 8) | (byte(s.b) << 16) | (static_cast<std::uint32_t>(c.a) << 24);
+  const std::uint8_t* row = straight_table().data() + c.a * 256u;  // all zero for a = 0
+  return row[c.r] | (std::uint32_t{row[c.g]} << 8) | (std::uint32_t{row[c.b]} << 16) |
+         (std::uint32_t{c.a} << 24);
 }
 
 }  // namespace zintu

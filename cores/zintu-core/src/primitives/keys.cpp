@@ -41,6 +41,23 @@ bool consume_key(KitContext& ctx, Key key) {
   return any;
 }
 
+bool modifiers_match(const Modifiers& pressed, const Modifiers& wanted) {
+  return pressed.alt == wanted.alt && pressed.shift == wanted.shift &&
+         (pressed.ctrl || pressed.command) == (wanted.ctrl || wanted.command);
+}
+
+bool consume_key_with(KitContext& ctx, Key key, const Modifiers& modifiers) {
+  bool any = false;
+  for (InputEvent& event : ctx.input.events) {
+    auto* k = std::get_if<KeyEvent>(&event);
+    if (!k || !k->pressed || k->consumed || k->key != key || !modifiers_match(k->modifiers, modifiers)) continue;
+    k->consumed = true;
+    hide_from_imgui(ctx, k->scancode);
+    any = true;
+  }
+  return any;
+}
+
 bool key_pressed(const KitContext& ctx, Key key) {
   for (const InputEvent& event : ctx.input.events) {
     const auto* k = std::get_if<KeyEvent>(&event);

@@ -2,6 +2,7 @@
 // the input-method scan, and the window and pointer reads. To consume a key is to remove every press of it
 // made without Ctrl and without Command (Alt and Shift do not matter) from the frame's input, so that no widget
 // drawn later sees it; the press is hidden from Dear ImGui too, so its IsKeyPressed does not see it either.
+// Shortcuts consume a key with an exact set of modifiers instead (consume_key_with).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,13 @@ struct KeyStep {
 bool consume_key(KitContext& ctx, Key key);
 // True when an unconsumed press of `key` (without Ctrl or Command) is in the input; consumes nothing.
 bool key_pressed(const KitContext& ctx, Key key);
+
+// Whether a press made with `pressed` counts as one made with exactly `wanted`: Alt and Shift as given, and the
+// command modifier as given (Ctrl or Command, which Linux sets together, count as one); mac_cmd is not compared.
+bool modifiers_match(const Modifiers& pressed, const Modifiers& wanted);
+// Consumes the unconsumed presses of `key` made with exactly `modifiers` (modifiers_match; {} for a plain key),
+// hiding them from Dear ImGui as consume_key does; true when there was one.
+bool consume_key_with(KitContext& ctx, Key key, const Modifiers& modifiers);
 
 bool consume_escape(KitContext& ctx);
 bool consume_enter(KitContext& ctx);

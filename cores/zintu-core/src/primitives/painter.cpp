@@ -252,11 +252,91 @@ float painter_alpha(const Painter& painter) {
   return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f;
 }
 
+namespace {
+
+// Whether the painter paints at all: some alpha, a draw list and a visible, finite clip.
+bool paints(const Painter& painter, float alpha) {
+  if (!(alpha > 0.0f) || painter.draw_list == nullptr) return false;
+  const Rect& clip = painter.clip_rect;
+  return finite(clip) && clip.is_positive();
+}
+
+// Runs lower inside the painter's clip. Clipping to the painter's rectangle only changes something when the
+// draw list's own clip reaches past it (every push and pop starts a new draw command).
+template <class Lower>
+void within_clip(const Painter& painter, Lower&& lower) {
+  ImDrawList* dl = painter.draw_list;
+  const Rect& clip = painter.clip_rect;
+  const ImVec4& current = dl->_CmdHeader.ClipRect;
+  const bool narrows =
+      current.x < clip.min.x || current.y < clip.min.y || current.z > clip.max.x || current.w > clip.max.y;
+  if (narrows) dl->PushClipRect(to_im(clip.min), to_im(clip.max), true);
+  lower(dl);
+  if (narrows) dl->PopClipRect();
+}
+
+}  // namespace
+
+MeshShape strip_mesh(std::span<const StripRow> rows) {
+  MeshShape mesh;
+  if (rows.size() < 2) return mesh;
+  mesh.vertices.reserve(rows.size() * 2);
+  for (const StripRow& r : rows) {
+    mesh.vertices.push_back({{r.left, r.y}, {}, r.color});
+    mesh.vertices.push_back({{r.right, r.y}, {}, r.color});
+  }
+  mesh.indices.reserve((rows.size() - 1) * 6);
+  for (std::uint32_t i = 0; i + 1 < rows.size(); ++i) {
+    mesh.indices.insert(mesh.indices.end(), {2 * i, 2 * i + 1, 2 * i + 3, 2 * i, 2 * i + 3, 2 * i + 2});
+  }
+  return mesh;
+}
+
+void painter_add_strip(const Painter& painter, std::span<const StripRow> rows) {
+  const float alpha = painter_alpha(painter);
+  // A strip too long for one piece goes the mesh's way too, which splits it.
+  if (painter.log != nullptr || alpha < 1.0f || 2 * rows.size() > std::numeric_limits<ImDrawIdx>::max()) {
+    painter_add_shape(painter, strip_mesh(rows));
+    return;
+  }
+  if (!paints(painter, alpha) || rows.size() < 2) return;
+  if (!std::all_of(rows.begin(), rows.end(), [](const StripRow& r) {
+        return std::isfinite(r.y) && std::isfinite(r.left) && std::isfinite(r.right);
+      })) {
+    return;
+  }
+  // What lower_mesh makes of strip_mesh(rows) when it fits one piece, written without the mesh.
+  within_clip(painter, [&](ImDrawList* dl) {
+    const std::size_t n = rows.size();
+    dl->PrimReserve(static_cast<int>((n - 1) * 6), static_cast<int>(2 * n));
+    const ImVec2 uv = dl->_Data->TexUvWhitePixel;
+    ImDrawVert* out = dl->_VtxWritePtr;
+    for (const StripRow& r : rows) {
+      const std::uint32_t col = to_imgui(r.color);
+      out[0] = {ImVec2(r.left, r.y), uv, col};
+      out[1] = {ImVec2(r.right, r.y), uv, col};
+      out += 2;
+    }
+    dl->_VtxWritePtr = out;
+    const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    ImDrawIdx* idx = dl->_IdxWritePtr;
+    for (std::size_t i = 0; i + 1 < n; ++i, idx += 6) {
+      const auto v = static_cast<ImDrawIdx>(base + 2 * i);
+      idx[0] = v;
+      idx[1] = static_cast<ImDrawIdx>(v + 1);
+      idx[2] = static_cast<ImDrawIdx>(v + 3);
+      idx[3] = v;
+      idx[4] = static_cast<ImDrawIdx>(v + 3);
+      idx[5] = static_cast<ImDrawIdx>(v + 2);
+    }
+    dl->_IdxWritePtr = idx;
+    dl->_VtxCurrentIdx += static_cast<unsigned int>(2 * n);
+  });
+}
+
 void painter_add_shape(const Painter& painter, Shape shape) {
   const float alpha = painter_alpha(painter);
-  if (!(alpha > 0.0f) || painter.draw_list == nullptr) return;
-  const Rect& clip = painter.clip_rect;
-  if (!finite(clip) || !clip.is_positive()) return;
+  if (!paints(painter, alpha)) return;
   std::visit(
       [alpha](auto& s) {
         using S = std::decay_t<decltype(s)>;
@@ -276,23 +356,17 @@ void painter_add_shape(const Painter& painter, Shape shape) {
         }
       },
       shape);
-  ImDrawList* dl = painter.draw_list;
-  // Clipping to the painter's rectangle only changes something when the draw list's own clip reaches past it
-  // (every push and pop starts a new draw command).
-  const ImVec4& current = dl->_CmdHeader.ClipRect;
-  const bool narrows =
-      current.x < clip.min.x || current.y < clip.min.y || current.z > clip.max.x || current.w > clip.max.y;
-  if (narrows) dl->PushClipRect(to_im(clip.min), to_im(clip.max), true);
-  std::visit(
-      [dl, alpha](const auto& s) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(s)>, TextShape>) {
-          lower_text(dl, s, alpha);  // the pieces' own colours still take the factor
-        } else {
-          lower(dl, s);
-        }
-      },
-      shape);
-  if (narrows) dl->PopClipRect();
+  within_clip(painter, [&](ImDrawList* dl) {
+    std::visit(
+        [dl, alpha](const auto& s) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, TextShape>) {
+            lower_text(dl, s, alpha);  // the pieces' own colours still take the factor
+          } else {
+            lower(dl, s);
+          }
+        },
+        shape);
+  });
   if (painter.log != nullptr) painter.log->shapes.push_back(std::move(shape));
 }
 

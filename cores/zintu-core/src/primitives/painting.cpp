@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
+#include "primitives/painter_internal.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintu {
@@ -12,11 +14,13 @@ namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
 
-// a + (b − a) × s rounded half away from zero; with s in 0..1 the value lies between a and b, so it is
-// never negative and adding 0.5 before truncating rounds it.
-std::uint8_t lerp_channel(std::uint8_t a, std::uint8_t b, float s) {
-  const float v = static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * s;
-  return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+// a + (b − a) × s rounded half away from zero, for s in 0..1 (a smoothstep of a clamped t, which may pass 1
+// by a rounding error): the value lies between a and b up to that error, so adding 0.5 and truncating rounds
+// it, never below 0, and only the top needs a bound. Integer truncation and min rather than float clamps:
+// this runs four times per gradient row, and the float clamps compiled to branches.
+std::uint8_t lerp_channel(float a, float b, float s) {
+  const float v = a + (b - a) * s;
+  return static_cast<std::uint8_t>(std::min(static_cast<int>(v + 0.5f), 255));
 }
 
 // 1 − cos(k/8 × π/2) and 1 − sin(k/8 × π/2) for k = 0..8: the band rows along a quarter circle.
@@ -87,7 +91,13 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
   } else {
     rows[count++] = bottom;
   }
-  std::sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
+  // Three ascending runs that overlap only when the corners meet: an insertion sort is nearly linear here.
+  for (std::size_t i = 1; i < count; ++i) {
+    const float y = rows[i];
+    std::size_t j = i;
+    for (; j > 0 && y < rows[j - 1]; --j) rows[j] = rows[j - 1];
+    rows[j] = y;
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (kept > 0 && rows[i] - rows[kept - 1] < 0.05f) continue;
@@ -96,32 +106,30 @@ void rounded_path(const Painter& painter, const Rect& rect, CornerRadius corner_
   if (kept < 2) return plain();
 
   const float centre_x = (rect.min.x + rect.max.x) * 0.5f;
-  MeshShape mesh;
-  mesh.vertices.resize(kept * 2);
-  mesh.indices.resize((kept - 1) * 6);
+  // The channels of the two colours as floats, converted once per fill rather than per row.
+  const auto channels = [](Color c) {
+    return std::array<float, 4>{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
+                                static_cast<float>(c.a)};
+  };
+  const std::array<float, 4> from = channels(colors.top);
+  const std::array<float, 4> to = channels(colors.bottom);
+  std::array<StripRow, rows.size()> strip;
   for (std::size_t i = 0; i < kept; ++i) {
     const float y = rows[i];
-    const float left_inset = std::max({corner_inset(r_tl, y - top), corner_inset(r_bl, bottom - y), 0.0f});
-    const float right_inset = std::max({corner_inset(r_tr, y - top), corner_inset(r_br, bottom - y), 0.0f});
+    float left_inset = 0.0f;
+    float right_inset = 0.0f;
+    if (y - top < rt || bottom - y < rb) {  // only rows beside a corner are inset
+      left_inset = std::max({corner_inset(r_tl, y - top), corner_inset(r_bl, bottom - y), 0.0f});
+      right_inset = std::max({corner_inset(r_tr, y - top), corner_inset(r_br, bottom - y), 0.0f});
+    }
     const float left = std::min(rect.min.x + left_inset, centre_x);
     const float right = std::max(rect.max.x - right_inset, left);
     const float t = std::clamp((y - top) / std::max(height, 1.0f), 0.0f, 1.0f);
     const float s = t * t * (3.0f - 2.0f * t);
-    const Color c{lerp_channel(colors.top.r, colors.bottom.r, s), lerp_channel(colors.top.g, colors.bottom.g, s),
-                  lerp_channel(colors.top.b, colors.bottom.b, s), lerp_channel(colors.top.a, colors.bottom.a, s)};
-    mesh.vertices[2 * i] = {{left, y}, {}, c};
-    mesh.vertices[2 * i + 1] = {{right, y}, {}, c};
+    const auto channel = [&](int k) { return lerp_channel(from[k], to[k], s); };
+    strip[i] = {y, left, right, {channel(0), channel(1), channel(2), channel(3)}};
   }
-  std::uint32_t* idx = mesh.indices.data();
-  for (std::uint32_t i = 0; i + 1 < kept; ++i, idx += 6) {
-    idx[0] = 2 * i;
-    idx[1] = 2 * i + 1;
-    idx[2] = 2 * i + 3;
-    idx[3] = 2 * i;
-    idx[4] = 2 * i + 3;
-    idx[5] = 2 * i + 2;
-  }
-  painter_add_shape(painter, std::move(mesh));
+  painter_add_strip(painter, std::span(strip).first(kept));
 }
 
 void paint_shadow_rect(const Painter& painter, const Rect& rect, CornerRadius corner_radius, const Shadow& shadow) {

@@ -81,4 +81,11 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   return r;
 }
 
+bool text_edit_wants_keyboard(const KitContext& ctx) {
+  ScopedImGuiContext scope(ctx.imgui);
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  // ImGui keeps the active item across frames; it is a text edit's when the text edit state belongs to it.
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
 }  // namespace zintu

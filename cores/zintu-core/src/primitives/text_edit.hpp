@@ -16,6 +16,7 @@ struct ImFont;
 namespace zintu {
 
 struct Ui;
+class KitContext;
 
 struct TextEditOptions {
   std::string_view hint;   // shown while the text is empty
@@ -26,5 +27,10 @@ struct TextEditOptions {
 
 // Edits `text` in one line; `changed` is set when this frame changed it. UI thread only.
 Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options);
+
+// True while a text edit holds the keyboard: from the pass that activated it until Enter, Escape, a click
+// elsewhere or the kit focus leaving ends the edit, so code that runs before the widgets of a pass (shortcuts)
+// sees it too. UI thread only.
+bool text_edit_wants_keyboard(const KitContext& ctx);
 
 }  // namespace zintu

@@ -79,6 +79,8 @@ Result<App> app_new(GuiContextHandle ctx, std::optional<std::string> capture_pat
   return app;
 }
 
+platform::Waker dialog_waker(GuiContextHandle ctx) { return repaint_callback(std::move(ctx)); }
+
 // [SECTION] Session view
 
 std::uint64_t reset_session_view(App& app) {

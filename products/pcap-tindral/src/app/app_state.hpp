@@ -116,9 +116,14 @@ struct CaptureInfo {
   pcap::CaptureFacts facts;
 };
 
-// The native dialog that is open, polled by the frame.
+// Wakes the UI when a native dialog answers: asks the GUI context for a repaint, from any thread. Copies share
+// the one reference to the context; the last copy dropped releases it.
+platform::Waker dialog_waker(GuiContextHandle ctx);
+
+// The native dialog that is open, polled by the frame with its waker.
 struct PendingDialog {
   platform::PendingResult<std::vector<std::string>> future;
+  platform::Waker waker;
   DialogKind kind = DialogKind::OpenCapture;
 };
 

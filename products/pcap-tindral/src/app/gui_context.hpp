@@ -1,18 +1,27 @@
 // The application core's only view of the GUI toolkit. Everything the core does through the toolkit's context
 // (repaints, fonts, the interface language, the desktop's light or dark preference, the theme, the clipboard
-// and the main viewport's close command) goes through this interface, so the core runs and is tested without
-// a window. The window's shell implements it over the kit's context; tests use a recording fake.
+// and the main viewport's close command) and every question the frame asks of the current pass (its index and
+// whether it will be discarded, key presses, text-field focus, dragged and dropped files, the window's handles)
+// goes through this interface, so the core runs and is tested without a window. The window's shell implements it
+// over the kit's context; tests use a recording fake, or a context over the kit's headless harness.
 //
-// Sections: context · repaint callback.
+// Sections: Context · Frame queries · Repaint callback.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "i18n/language.hpp"
 #include "primitives/theme.hpp"
+
+namespace zintu {
+// The kit's key and modifier records (primitives/input.hpp), named here only so that this header stays light.
+enum class Key : std::uint8_t;
+struct Modifiers;
+}  // namespace zintu
 
 namespace tindral {
 
@@ -20,6 +29,24 @@ namespace tindral {
 
 // What the desktop says about light and dark: a light preference, a dark one, or nothing.
 enum class DesktopTheme : std::uint8_t { Dark = 0, Light = 1, Unknown = 2 };
+
+// The window system the main window lives on; None when there is no window (tests, the headless run).
+enum class WindowSystem : std::uint8_t { None = 0, X11 = 1, Wayland = 2 };
+
+// The main window's raw handle as the window system reports it: X11's window id, or the address of Wayland's
+// wl_surface. The native file dialogs take it as their parent.
+struct RawWindowHandle {
+  WindowSystem system = WindowSystem::None;
+  std::uint64_t window = 0;
+  friend bool operator==(const RawWindowHandle&, const RawWindowHandle&) = default;
+};
+
+// The raw display handle: the address of X11's Display or of Wayland's wl_display.
+struct RawDisplayHandle {
+  WindowSystem system = WindowSystem::None;
+  std::uintptr_t display = 0;
+  friend bool operator==(const RawDisplayHandle&, const RawDisplayHandle&) = default;
+};
 
 // Every member runs on the UI thread, except request_repaint, which any thread may call.
 class GuiContext {
@@ -45,6 +72,28 @@ class GuiContext {
   virtual void set_clipboard_text(std::string text) = 0;
   // Sends the close command to the main viewport.
   virtual void close_main_viewport() = 0;
+
+  // [SECTION] Frame queries
+  // What the current layout pass knows. The frame asks them once per pass; none blocks or fails.
+
+  // The index of the current layout pass within its frame: 0 for the first.
+  virtual std::uint32_t pass_index() const = 0;
+  // True when the toolkit will discard the current pass and run it again (so nothing may be committed).
+  virtual bool will_discard() const = 0;
+  // Consumes the presses of `key` made in this pass with exactly `modifiers` ({} for a plain key; Ctrl and the
+  // command modifier count as one), so no widget drawn later sees them; true when there was one.
+  virtual bool consume_key(zintu::Key key, const zintu::Modifiers& modifiers) = 0;
+  // True while a text field holds the keyboard (its own keys, undo included, are then its own).
+  virtual bool wants_keyboard_input() const = 0;
+  // The paths of the files dropped on the window in this frame, in the order given; empty when none. Paths are
+  // the window system's bytes and need not be UTF-8.
+  virtual std::vector<std::string> dropped_files() const = 0;
+  // The paths of the files being dragged over the window now, as far as the window system tells; empty when
+  // none or unknown.
+  virtual std::vector<std::string> hovered_files() const = 0;
+  // The main window's raw window and display handles for this frame; WindowSystem::None without a window.
+  virtual RawWindowHandle window_handle() const = 0;
+  virtual RawDisplayHandle display_handle() const = 0;
 };
 
 // The shared handle that App and every callback hold.

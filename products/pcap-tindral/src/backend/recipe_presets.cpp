@@ -102,4 +102,12 @@ std::optional<std::string> choose_incident_flow(std::span<const pcap::Conversati
   return chosen->id;
 }
 
+pcap::SavedRecipeFile build_recipe_file(std::string name, std::string_view description,
+                                        std::vector<pcap::PcapEditRule> rules) {
+  return pcap::SavedRecipeFile{.schema = std::string(pcap::kRecipeSchema),
+                               .name = std::move(name),
+                               .description = std::string(description),
+                               .rules = std::move(rules)};
+}
+
 }  // namespace tindral

@@ -1,5 +1,5 @@
-// The four built-in sanitisation recipes of the sanitise view and the choice of the incident flow that the
-// "AI Debug Safe" recipe isolates. Both are pure: the worker's apply-preset operation feeds them the capture's
+// The four built-in sanitisation recipes of the sanitise view, the choice of the incident flow that the
+// "AI Debug Safe" recipe isolates, and the recipe file that saving the pipeline writes. All are pure: the worker's apply-preset operation feeds them the capture's
 // conversations and the user's anonymisation prefix, then replaces the rule list with the result.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "pcap/index/store/analysis.hpp"
 #include "pcap/model/edit_rule.hpp"
+#include "pcap/model/recipe_file.hpp"
 
 namespace tindral {
 
@@ -37,5 +38,10 @@ std::vector<pcap::PcapEditRule> recipe_preset_rules(RecipePreset preset, std::st
 // among the rest the most issues win, then the most packets, then the later entry. Returns its id, or nothing
 // when no conversation has an issue.
 std::optional<std::string> choose_incident_flow(std::span<const pcap::ConversationSummary> conversations);
+
+// The recipe file that saving the pipeline writes: the format tag kRecipeSchema, the name and the rules taken
+// over, the description copied. Pure; never fails.
+pcap::SavedRecipeFile build_recipe_file(std::string name, std::string_view description,
+                                        std::vector<pcap::PcapEditRule> rules);
 
 }  // namespace tindral

@@ -122,18 +122,29 @@ Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view
     std::vector<std::uint64_t> numbers;
     numbers.reserve(found->matched_packets.size());
     for (std::int64_t n : found->matched_packets) numbers.push_back(static_cast<std::uint64_t>(n));
-    Result<pcap::PacketPage> matched = pcap::list_matched_packets(capture, view.filter, numbers, view.offset, limit,
-                                                                  view.sort, view.descending);
+    Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session);
+    if (!conn) return fail(conn.error());
+    Result<pcap::PacketPage> matched =
+        pcap::list_matched_packets(**conn, view.filter, numbers, view.offset, limit, view.sort, view.descending);
     if (!matched) return fail(matched.error());
     page.page = std::move(*matched);
     page.search = SearchOutcome{std::move(found->hits), found->total_matches, found->truncated};
     return page;
   }
+  Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session);
+  if (!conn) return fail(conn.error());
   Result<pcap::PacketPage> plain =
-      pcap::query_packet_page(capture, view.filter, view.offset, limit, view.sort, view.descending);
+      pcap::query_packet_page(**conn, view.filter, view.offset, limit, view.sort, view.descending);
   if (!plain) return fail(plain.error());
   page.page = std::move(*plain);
   return page;
+}
+
+void make_view_sort_index(const WorkerSession& session, const ViewParams& view) {
+  // A failure only makes the page slower; the page query tries again.
+  if (Result<pcap::SqliteConnection*> conn = session_page_connection(session)) {
+    (void)pcap::ensure_packet_sort_index(**conn, view.sort, view.descending);
+  }
 }
 
 // [SECTION] Selection
@@ -190,10 +201,13 @@ Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewPar
   WorkerSession& session = *state.session;
   const pcap::IndexedCapture& capture = session.capture;
   PhaseClock clock(timings);
+  make_view_sort_index(session, view);
   // The whole-capture results the cache lacks are computed while the view's page and detail are read.
   ResultPrefetch prefetch(session, every_result(view.filter));
+  Result<pcap::SqliteConnection*> conn = session_page_connection(session);
   Result<pcap::PacketPage> page =
-      pcap::query_packet_page(capture, view.filter, view.offset, view.limit, view.sort, view.descending);
+      conn ? pcap::query_packet_page(**conn, view.filter, view.offset, view.limit, view.sort, view.descending)
+           : Result<pcap::PacketPage>(fail(conn.error()));
   clock.stop(&SnapshotTimings::page_ms);
   Result<SelectedPacket> selection;
   if (page) selection = load_selected_packet(capture, select_page_packet(*page, view.selected));

@@ -60,6 +60,10 @@ std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& captu
 // reads 1 row. Fails with "No capture is currently open." or the store's text.
 Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view);
 
+// Makes the index of the view's sort order when the file lacks it. Called before results are computed on other
+// connections: making an index waits for their reads, and a page read meanwhile would go without it.
+void make_view_sort_index(const WorkerSession& session, const ViewParams& view);
+
 // [SECTION] Selection
 
 // The selection rule of the snapshot and the queries: the wanted packet when a row of the page has it, else

@@ -42,6 +42,15 @@ void mark_session_changed(WorkerSession& session) noexcept {
   session.results = SessionResults{};
 }
 
+Result<pcap::SqliteConnection*> session_page_connection(const WorkerSession& session) {
+  if (!session.page_connection) {
+    Result<pcap::SqliteConnection> opened = pcap::sqlite_open_connection(session.capture.index_path);
+    if (!opened) return fail(std::move(opened.error()));
+    session.page_connection = std::move(*opened);
+  }
+  return &*session.page_connection;
+}
+
 // [SECTION] Results
 
 namespace {

@@ -24,6 +24,7 @@
 #include "pcap/editing/export.hpp"
 #include "pcap/index/store/overview.hpp"
 #include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/sqlite.hpp"
 #include "pcap/index/store/summary.hpp"
 #include "pcap/model/edit_rule.hpp"
 #include "pcap/model/packet_filter.hpp"
@@ -89,7 +90,15 @@ struct WorkerSession {
   std::uint64_t revision = 0;      // raised by every change of the effective capture
   SessionResults results;          // of the current revision
   ResultComputations computed;
+  // The worker thread's connection for the view's pages, kept open so that a request neither opens the file and
+  // reads its schema again nor starts with a cold page cache (SQLite drops the cache itself when another
+  // connection has changed the file). Opened on first use; closed before the scratch files go.
+  mutable std::optional<pcap::SqliteConnection> page_connection;
 };
+
+// The session's page connection, opened on first use. Worker thread only. Fails
+// with the open's text.
+Result<pcap::SqliteConnection*> session_page_connection(const WorkerSession& session);
 
 // Starts a new revision: the effective capture has changed (or may have), so every cached result is dropped.
 // Called before the change is made, so that a change that fails half-way never leaves an old result behind.

@@ -11,15 +11,13 @@ namespace {
 template <class Add>
 Result<void> for_each_target_bytes(const std::filesystem::path& capture_path, SqliteConnection& conn,
                                    const PacketFilter& filter, Add&& add) {
-  auto targets = select_rewrite_targets(conn, filter);
-  if (!targets) return fail(targets.error());
   EffectivePacketReader reader(capture_path);
-  for (const StoredPacketRecord& record : *targets) {
+  return for_each_rewrite_target(conn, filter, [&](StoredPacketRecord& record) -> Result<void> {
     auto bytes = reader.view(record);
     if (!bytes) return fail(bytes.error());
     add(record.link_type, *bytes);
-  }
-  return {};
+    return {};
+  });
 }
 
 }  // namespace

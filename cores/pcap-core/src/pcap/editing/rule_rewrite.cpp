@@ -30,12 +30,10 @@ namespace {
 template <class Kernel>
 Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, SqliteConnection& conn,
                                      const PacketFilter& filter, RewriteMode mode, Kernel&& kernel) {
-  auto targets = select_rewrite_targets(conn, filter);
-  if (!targets) return fail(targets.error());
   PcapRulePreview running;
-  running.matchingPackets = targets->size();
   EffectivePacketReader reader(source_path);
-  for (StoredPacketRecord& record : *targets) {
+  auto walked = for_each_rewrite_target(conn, filter, [&](StoredPacketRecord& record) -> Result<void> {
+    ++running.matchingPackets;
     auto bytes = reader.take(record);
     if (!bytes) return fail(bytes.error());
     PacketRewriteOutcome outcome =
@@ -43,11 +41,10 @@ Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, S
     const bool changed = outcome.changed;
     const std::uint64_t repairs = outcome.checksum_repairs;
     if (mode != RewriteMode::Apply) add_packet_outcome(running, std::move(outcome));
-    if (mode != RewriteMode::DryRun && changed) {
-      auto stored = store_edited_packet(conn, record, std::move(*bytes), repairs, false);
-      if (!stored) return fail(stored.error());
-    }
-  }
+    if (mode != RewriteMode::DryRun && changed) return store_edited_packet(conn, record, std::move(*bytes), repairs, false);
+    return {};
+  });
+  if (!walked) return fail(walked.error());
   return running;
 }
 

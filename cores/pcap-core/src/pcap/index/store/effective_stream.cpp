@@ -212,8 +212,17 @@ Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<Pac
   auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
   if (!anchors) return fail(anchors.error());
 
+  // Where every packet keeps its own place (no manual order), the order by edit_order is the packet number's,
+  // and the walk reads the table in rowid order instead of a table look-up after every index entry. The check
+  // reads only the order index.
+  auto reordered_stmt =
+      conn.prepare_cached("select exists(select 1 from packets where edit_order != packet_number)");
+  if (!reordered_stmt) return fail(reordered_stmt.error());
+  auto reordered = query_single_count(*reordered_stmt);
+  if (!reordered) return fail(reordered.error());
+  const std::string_view order = *reordered != 0 ? "edit_order,packet_number" : "packet_number";
   auto stmt = conn.prepare_cached(
-      fmt::format("select {} from packets {} order by edit_order,packet_number", columns, where.where_sql));
+      fmt::format("select {} from packets {} order by {}", columns, where.where_sql, order));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
   const std::string copy_sql = fmt::format("select {} from packets where packet_number=?1", columns);

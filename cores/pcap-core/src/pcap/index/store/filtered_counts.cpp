@@ -1,5 +1,7 @@
 #include "pcap/index/store/filtered_counts.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
@@ -82,6 +84,35 @@ Result<std::vector<StoredPacketRecord>> select_rewrite_targets(SqliteConnection&
                   "original_len,link_type,edited_payload\n         from packets {} order by packet_number",
                   sql->where_sql),
       sql->params, read_stored_packet_record);
+}
+
+Result<void> for_each_rewrite_target(SqliteConnection& conn, const PacketFilter& filter,
+                                     const std::function<Result<void>(StoredPacketRecord&)>& visit) {
+  if (!packet_filter_is_empty(filter)) {
+    auto targets = select_rewrite_targets(conn, filter);
+    if (!targets) return fail(targets.error());
+    for (StoredPacketRecord& record : *targets) {
+      if (auto r = visit(record); !r) return r;
+    }
+    return {};
+  }
+  constexpr std::int64_t kSliceRows = 4096;
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    auto stmt = conn.prepare_cached(
+        "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+        "link_type,edited_payload from packets where packet_number>?1 order by packet_number limit ?2");
+    if (!stmt) return fail(stmt.error());
+    const SqlParam params[] = {SqlParam::of(after), SqlParam::of(kSliceRows)};
+    if (auto b = bind_params(*stmt, params); !b) return fail(b.error());
+    auto slice = collect_rows<StoredPacketRecord>(*stmt, read_stored_packet_record);
+    if (!slice) return fail(slice.error());
+    if (slice->empty()) return {};
+    after = slice->back().packet_number;
+    for (StoredPacketRecord& record : *slice) {
+      if (auto r = visit(record); !r) return r;
+    }
+  }
 }
 
 Result<std::vector<PacketTimestampRow>> select_original_timestamps(SqliteConnection& conn,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pcap/model/packet_filter.hpp"
@@ -36,6 +37,13 @@ Result<std::uint64_t> count_keep_only_changes(SqliteConnection& conn, const Pack
 
 // Every selected packet, dropped ones included, in ascending packet number, with captured timestamps.
 Result<std::vector<StoredPacketRecord>> select_rewrite_targets(SqliteConnection& conn, const PacketFilter& filter);
+
+// Calls `visit` with each packet select_rewrite_targets gives, in the same order; the first error (the query's
+// or the visitor's) ends the walk. Without a filter the rows are read in slices of packet numbers, so a pass
+// over the whole capture holds one slice of records and their edited payloads, not all of them; between
+// slices the visitor may write the rows it was given (a later slice reads only rows after them).
+Result<void> for_each_rewrite_target(SqliteConnection& conn, const PacketFilter& filter,
+                                     const std::function<Result<void>(StoredPacketRecord&)>& visit);
 
 // The selected packets in ascending packet number with their captured timestamps.
 Result<std::vector<PacketTimestampRow>> select_original_timestamps(SqliteConnection& conn, const PacketFilter& filter);

@@ -1,5 +1,7 @@
 #include "pcap/index/store/packet_list.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
@@ -15,8 +17,11 @@ const std::string_view PACKET_LIST_COLUMNS =
     "packets.info,packets.mark,packets.edited_payload is not null,(select note from packet_notes where "
     "packet_notes.packet_number=packets.packet_number order by created_at_ms desc limit 1)";
 
-std::string packet_sort_sql(PacketSortColumn column, bool descending) {
-  const char* d = descending ? "desc" : "asc";
+std::string packet_sort_sql(PacketSortColumn column, bool descending, bool reversed) {
+  // Reversed, every key runs the other way, the packet number that breaks ties included: the same index read
+  // backwards gives that order.
+  const char* d = descending != reversed ? "desc" : "asc";
+  const char* tie = reversed ? "desc" : "asc";
   switch (column) {
     case PacketSortColumn::EditOrder:
       return fmt::format("packets.edit_order {0}, packets.packet_number {0}", d);
@@ -25,16 +30,16 @@ std::string packet_sort_sql(PacketSortColumn column, bool descending) {
     case PacketSortColumn::Time:
       return fmt::format(
           "coalesce(packets.edited_timestamp_sec,packets.timestamp_sec) {0}, "
-          "coalesce(packets.edited_timestamp_usec,packets.timestamp_usec) {0}, packets.packet_number asc",
-          d);
+          "coalesce(packets.edited_timestamp_usec,packets.timestamp_usec) {0}, packets.packet_number {1}",
+          d, tie);
     case PacketSortColumn::Protocol:
-      return fmt::format("packets.protocol {}, packets.packet_number asc", d);
+      return fmt::format("packets.protocol {}, packets.packet_number {}", d, tie);
     case PacketSortColumn::Source:
-      return fmt::format("coalesce(packets.src,'') {}, packets.packet_number asc", d);
+      return fmt::format("coalesce(packets.src,'') {}, packets.packet_number {}", d, tie);
     case PacketSortColumn::Destination:
-      return fmt::format("coalesce(packets.dst,'') {}, packets.packet_number asc", d);
+      return fmt::format("coalesce(packets.dst,'') {}, packets.packet_number {}", d, tie);
     case PacketSortColumn::Length:
-      return fmt::format("packets.captured_len {}, packets.packet_number asc", d);
+      return fmt::format("packets.captured_len {}, packets.packet_number {}", d, tie);
   }
   return fmt::format("packets.edit_order {0}, packets.packet_number {0}", d);
 }
@@ -80,30 +85,50 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
 }
 
 std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending) {
+  // After the sort's keys, the packet number (so the order stays exactly the sort's) and the protocol, which a
+  // protocol filter then reads from the index instead of the table.
   switch (column) {
     case PacketSortColumn::EditOrder:
       return {};
     case PacketSortColumn::Number:
-      return "create index if not exists idx_packets_number on packets(packet_number)";
+      return "create index if not exists idx_packets_number on packets(packet_number,protocol)";
     case PacketSortColumn::Time:
       return descending ? "create index if not exists idx_packets_time_desc on packets(coalesce(edited_timestamp_sec,"
-                          "timestamp_sec) desc,coalesce(edited_timestamp_usec,timestamp_usec) desc)"
+                          "timestamp_sec) desc,coalesce(edited_timestamp_usec,timestamp_usec) desc,packet_number,"
+                          "protocol)"
                         : "create index if not exists idx_packets_time on packets(coalesce(edited_timestamp_sec,"
-                          "timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec))";
+                          "timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec),packet_number,protocol)";
     case PacketSortColumn::Protocol:
       return descending ? "create index if not exists idx_packets_protocol_desc on packets(protocol desc)"
                         : std::string_view{};
     case PacketSortColumn::Source:
-      return descending ? "create index if not exists idx_packets_src_sort_desc on packets(coalesce(src,'') desc)"
-                        : "create index if not exists idx_packets_src_sort on packets(coalesce(src,''))";
+      return descending ? "create index if not exists idx_packets_src_sort_desc on packets(coalesce(src,'') desc,"
+                          "packet_number,protocol)"
+                        : "create index if not exists idx_packets_src_sort on packets(coalesce(src,''),packet_number,"
+                          "protocol)";
     case PacketSortColumn::Destination:
-      return descending ? "create index if not exists idx_packets_dst_sort_desc on packets(coalesce(dst,'') desc)"
-                        : "create index if not exists idx_packets_dst_sort on packets(coalesce(dst,''))";
+      return descending ? "create index if not exists idx_packets_dst_sort_desc on packets(coalesce(dst,'') desc,"
+                          "packet_number,protocol)"
+                        : "create index if not exists idx_packets_dst_sort on packets(coalesce(dst,''),packet_number,"
+                          "protocol)";
     case PacketSortColumn::Length:
-      return descending ? "create index if not exists idx_packets_length_desc on packets(captured_len desc)"
-                        : "create index if not exists idx_packets_length on packets(captured_len)";
+      return descending ? "create index if not exists idx_packets_length_desc on packets(captured_len desc,"
+                          "packet_number,protocol)"
+                        : "create index if not exists idx_packets_length on packets(captured_len,packet_number,"
+                          "protocol)";
   }
   return {};
+}
+
+Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending) {
+  const std::string_view index = packet_sort_index_sql(sort, descending);
+  if (index.empty()) return {};
+  // Making an index waits for every reader of the file to finish; a page is right without it, so the wait is
+  // short and a page that gives up is served by a scan this time and tries again next time.
+  conn.set_busy_timeout(kSortIndexBusyTimeoutMs);
+  Result<void> made = conn.execute_batch(index);
+  conn.set_busy_timeout(kIndexBusyTimeoutMs);
+  return made;
 }
 
 std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
@@ -114,65 +139,92 @@ std::string packet_page_numbers_sql(std::string_view from, std::string_view wher
 
 namespace {
 
-// Counts and pages the filter's packets over `from` ("from packets" or the join with the search hits).
+// The rows of the page at `offset` in the order `sort` and `descending` give, over `from` ("from packets" or the
+// join with the search hits): packet numbers first, then their columns.
+Result<std::vector<PacketListRow>> page_rows(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
+                                             std::uint32_t resolution, std::int64_t total, std::uint64_t offset,
+                                             std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  // Skipping rows walks the index from its start, so a page in the second half is read from the other end in
+  // the reversed order (the same index backwards) and the outer select puts it back in the asked order.
+  const auto count = static_cast<std::uint64_t>(total);
+  // A limit or offset past SQLite's integers goes to the statement as it is, which fails on it.
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const bool bindable = limit <= kLargest && offset <= kLargest;
+  // Past the last match there is nothing to read; skipping to it would walk a whole index.
+  if (bindable && offset >= count) return std::vector<PacketListRow>{};
+  const bool reversed = bindable && offset < count && offset > count - offset;
+  std::uint64_t inner_offset = offset, inner_limit = limit;
+  if (reversed) {
+    const std::uint64_t end = limit >= count - offset ? count : offset + limit;
+    inner_offset = count - end;
+    inner_limit = end - offset;
+  }
+  const bool walk_sort_index = sort != PacketSortColumn::EditOrder && total > kSortedProtocolMatches;
+  FilterSql sql = packet_filter_sql(filter, resolution,
+                                    walk_sort_index ? ProtocolTerm::Checked : ProtocolTerm::Indexed);
+  const std::size_t n = sql.params.size();
+  // Every sort order ends in the packet number, so the inner select picks exactly the rows of
+  // "select {columns} ... order by ... limit ... offset ...", and the outer one returns them in the asked
+  // order. Skipping a deep offset then walks an index alone instead of fetching every skipped row.
+  const std::string order = packet_sort_sql(sort, descending);
+  auto page_stmt = conn.prepare_cached(fmt::format(
+      "select {} from packets where packets.packet_number in ({}) order by {}", PACKET_LIST_COLUMNS,
+      packet_page_numbers_sql(from, sql.where_sql, packet_sort_sql(sort, descending, reversed), n + 1), order));
+  if (!page_stmt) return fail(page_stmt.error());
+  sql.params.push_back(std::to_string(inner_limit));
+  sql.params.push_back(std::to_string(inner_offset));
+  if (auto b = bind_text_params(*page_stmt, sql.params); !b) return fail(b.error());
+  return collect_packet_list_rows(*page_stmt);
+}
+
+// Counts and pages the filter's packets over `from`, both in one read so that they see the same rows.
 Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
                                  std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  auto tx = IndexTransaction::begin(conn);
+  if (!tx) return fail(tx.error());
   auto resolution = read_timestamp_resolution(conn);
   if (!resolution) return fail(resolution.error());
-  FilterSql sql = packet_filter_sql(filter, *resolution);
-
+  const FilterSql sql = packet_filter_sql(filter, *resolution);
   auto count_stmt = conn.prepare_cached(fmt::format("select count(*) {} {}", from, sql.where_sql));
   if (!count_stmt) return fail(count_stmt.error());
   auto total = query_count_with_text_params(*count_stmt, sql.params);
   if (!total) return fail(total.error());
-
-  const std::size_t n = sql.params.size();
-  // The page's packet numbers first, then their columns: every sort order ends in the packet number, so the
-  // inner select picks exactly the rows of "select {columns} ... order by ... limit ... offset ...", and the
-  // outer one returns them in that order. Skipping a deep offset then walks an index alone instead of
-  // fetching every skipped row (a page near the end of 10^6 rows: about half the time).
-  const std::string order = packet_sort_sql(sort, descending);
-  auto page_stmt = conn.prepare_cached(fmt::format("select {} from packets where packets.packet_number in ({}) order by {}",
-                                                   PACKET_LIST_COLUMNS,
-                                                   packet_page_numbers_sql(from, sql.where_sql, order, n + 1), order));
-  if (!page_stmt) return fail(page_stmt.error());
-  sql.params.push_back(std::to_string(limit));
-  sql.params.push_back(std::to_string(offset));
-  if (auto b = bind_text_params(*page_stmt, sql.params); !b) return fail(b.error());
-  auto rows = collect_packet_list_rows(*page_stmt);
+  auto rows = page_rows(conn, from, filter, *resolution, *total, offset, limit, sort, descending);
   if (!rows) return fail(rows.error());
+  if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
   return PacketPage{std::move(*rows), *total, offset, limit};
 }
 
 }  // namespace
 
+Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written, or
+  // readers that held it too long) the same page comes from a scan and a sort: only the time differs.
+  (void)ensure_packet_sort_index(conn, sort, descending);
+  return filtered_page(conn, "from packets", filter, offset, limit, sort, descending);
+}
+
 Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
                                      std::uint64_t limit, PacketSortColumn sort, bool descending) {
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
-  // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written)
-  // the same page comes from a scan and a sort, so a failure to make it changes nothing but the time.
-  if (const std::string_view index = packet_sort_index_sql(sort, descending); !index.empty()) {
-    (void)conn->execute_batch(index);
-  }
-  return filtered_page(*conn, "from packets", filter, offset, limit, sort, descending);
+  return query_packet_page(*conn, filter, offset, limit, sort, descending);
 }
 
-Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const PacketFilter& filter,
+Result<PacketPage> list_matched_packets(SqliteConnection& conn, const PacketFilter& filter,
                                         const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
                                         std::uint64_t limit, PacketSortColumn sort, bool descending) {
   if (packet_numbers.empty()) return PacketPage{{}, 0, 0, limit};
-  auto conn = sqlite_open_connection(capture.index_path);
-  if (!conn) return fail(conn.error());
-  if (auto r = conn->execute_batch("create temp table if not exists _matched_pkts (pkt_no integer primary key);\n"
-                                   "             delete from _matched_pkts;");
+  if (auto r = conn.execute_batch("create temp table if not exists _matched_pkts (pkt_no integer primary key);\n"
+                                  "             delete from _matched_pkts;");
       !r) {
     return fail(r.error());
   }
   {
-    auto tx = IndexTransaction::begin(*conn);
+    auto tx = IndexTransaction::begin(conn);
     if (!tx) return fail(tx.error());
-    auto insert = conn->prepare_cached("insert or ignore into _matched_pkts (pkt_no) values (?1)");
+    auto insert = conn.prepare_cached("insert or ignore into _matched_pkts (pkt_no) values (?1)");
     if (!insert) return fail(insert.error());
     for (std::uint64_t number : packet_numbers) {
       // A number beyond the signed range names no packet; it is bound as its (wrapped) 64-bit pattern, which
@@ -184,8 +236,17 @@ Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const Pac
     }
     if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
   }
-  return filtered_page(*conn, "from packets inner join _matched_pkts on _matched_pkts.pkt_no = packets.packet_number",
+  return filtered_page(conn, "from packets inner join _matched_pkts on _matched_pkts.pkt_no = packets.packet_number",
                        filter, offset, limit, sort, descending);
+}
+
+Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const PacketFilter& filter,
+                                        const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
+                                        std::uint64_t limit, PacketSortColumn sort, bool descending) {
+  if (packet_numbers.empty()) return PacketPage{{}, 0, 0, limit};
+  auto conn = sqlite_open_connection(capture.index_path);
+  if (!conn) return fail(conn.error());
+  return list_matched_packets(*conn, filter, packet_numbers, offset, limit, sort, descending);
 }
 
 Result<std::vector<PacketListRow>> load_packets_after(const IndexedCapture& capture, std::uint64_t after,

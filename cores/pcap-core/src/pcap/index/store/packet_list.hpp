@@ -61,14 +61,21 @@ struct PacketPage {
   friend bool operator==(const PacketPage&, const PacketPage&) = default;
 };
 
-// The ORDER BY text of a sort column and direction; ties broken by packet number. Cannot fail.
-std::string packet_sort_sql(PacketSortColumn column, bool descending);
+// The ORDER BY text of a sort column and direction; ties broken by packet number. Reversed, the exact reverse of
+// that order (every key the other way, ties by descending number when they were ascending). Cannot fail.
+std::string packet_sort_sql(PacketSortColumn column, bool descending, bool reversed = false);
 
 // The "create index if not exists" statement of the index whose order is exactly the sort's (in its direction:
 // a descending key still breaks ties by ascending packet number, which a backward scan of an ascending index
-// cannot give), each on the very expressions the ORDER BY names; empty where a schema index serves the sort
-// (edit order either way, protocol ascending). query_packet_page runs it before its first page of that order.
+// cannot give), each on the very expressions the ORDER BY names, then the packet number and the protocol (for a
+// protocol filter's check); empty where a schema index serves the sort (edit order either way, protocol
+// ascending). query_packet_page runs it before its first page of that order.
 std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending);
+
+// Runs the sort's index statement, waiting at most kSortIndexBusyTimeoutMs for readers of the file; then the
+// connection's wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is
+// right without the index, only slower.
+Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending);
 
 // The packet numbers of one page: "select packets.packet_number {from} {where} order by {order}" with the
 // limit in parameter ?{limit_param} and the offset in the next one. Once the sort's index exists, an index serves
@@ -84,14 +91,27 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 // Steps a bound statement to its end and reads every row, stopping at the first error.
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt);
 
-// One page of the packets the filter selects, sorted, with the total count of matches. Opens and closes its
-// own connection; writes nothing. Fails with the first SQLite or column error.
+// Up to this many matches, a protocol filter with a sort other than edit order reads its matches through the
+// protocol's index and sorts them (a table look-up each); beyond it the page walks the sort's index, reading
+// each entry's protocol from it, which costs at most half a pass over that index however many packets match.
+inline constexpr std::int64_t kSortedProtocolMatches = 4096;
+
+// One page of the packets the filter selects, sorted, with the total count of matches, both read in one read
+// transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index); writes nothing
+// else. Fails with the first SQLite or column error.
+Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending);
+// The same on a connection of its own, opened and closed here.
 Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
                                      std::uint64_t limit, PacketSortColumn sort, bool descending);
 
 // Like query_packet_page, restricted to the listed packet numbers (duplicates and unknown numbers count once
 // or not at all; the list's order plays no part). An empty list gives an empty page with offset 0 at once,
-// without opening the index. Writes only the connection's temporary table.
+// without reading the index. Writes only the connection's temporary table.
+Result<PacketPage> list_matched_packets(SqliteConnection& conn, const PacketFilter& filter,
+                                        const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
+                                        std::uint64_t limit, PacketSortColumn sort, bool descending);
+// The same on a connection of its own.
 Result<PacketPage> list_matched_packets(const IndexedCapture& capture, const PacketFilter& filter,
                                         const std::vector<std::uint64_t>& packet_numbers, std::uint64_t offset,
                                         std::uint64_t limit, PacketSortColumn sort, bool descending);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -129,52 +131,113 @@ Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const S
 
 // [SECTION] Reset
 
-// A row already in its captured state is left as it is (the extra condition), so a rebuild writes only the rows
-// that earlier rules or edits changed; the result is the same as writing every row, and a clean row costs a
-// comparison instead of a page write.
-constexpr std::string_view kResetUpdateSql =
-    "update packets set edit_order=?2,edited_timestamp_sec=null,edited_timestamp_usec=null,preview=?3,"
-    "edited_payload=null,mark='keep',protocol=?4,src=?5,dst=?6,src_port=?7,dst_port=?8,info=?9,"
-    "checksum_repairs=0,raw_byte_edited=0 where packet_number=?1 and not (edit_order is ?2 and "
-    "edited_timestamp_sec is null and edited_timestamp_usec is null and preview is ?3 and edited_payload is null "
-    "and mark is 'keep' and protocol is ?4 and src is ?5 and dst is ?6 and src_port is ?7 and dst_port is ?8 and "
-    "info is ?9 and checksum_repairs is 0 and raw_byte_edited is 0)";
+// The rows are read and reset in slices of packet numbers, so the pass holds one slice, not the whole table.
+constexpr std::int64_t kResetSliceRows = 4096;
 
+// Columns 0-7 the header, 8-12 the indexed summary, then whether the order, the timestamps, the mark and the
+// edit flags are already the captured state, the info and the preview.
+constexpr std::string_view kResetSliceSql =
+    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+    "link_type,protocol,src,dst,src_port,dst_port,edit_order is packet_number,"
+    "edited_timestamp_sec is null and edited_timestamp_usec is null,mark is 'keep',"
+    "edited_payload is null and checksum_repairs is 0 and raw_byte_edited is 0,info,preview "
+    "from packets where packet_number>?1 order by packet_number limit ?2";
+
+// Groups of the reset's assignments beyond the indexed summary: each is assigned only when it differs, since
+// each column moves the row in the indexes on it. The unindexed columns are assigned together.
+constexpr unsigned kResetOrder = 8;
+constexpr unsigned kResetTimestamps = 16;
+constexpr unsigned kResetMark = 32;
+constexpr unsigned kResetUnindexed = 64;
+
+std::string reset_update_sql(unsigned groups) {
+  std::string sql = "update packets set checksum_repairs=0";
+  if (groups & kResetOrder) sql += ",edit_order=?8";
+  if (groups & kResetTimestamps) sql += ",edited_timestamp_sec=null,edited_timestamp_usec=null";
+  if (groups & kResetMark) sql += ",mark='keep'";
+  if (groups & kResetUnindexed) sql += ",preview=?1,edited_payload=null,info=?7,raw_byte_edited=0";
+  append_summary_assignments(sql, groups & kAllSummaryGroups, 2);
+  // The packet number is the last parameter, so every variant has the same parameter count.
+  sql += " where packet_number=?8";
+  return sql;
+}
+
+// A row of the slice that differs from its captured state: what to assign and the values.
+struct ResetRow {
+  std::int64_t packet_number = 0;
+  unsigned groups = 0;
+  std::vector<std::uint8_t> preview;
+  PacketAnnotation annotation;
+};
+
+// The groups in which the slice's current row differs from the captured state `a` with preview `preview`.
+unsigned reset_groups(const Statement& s, const PacketAnnotation& a, std::span<const std::uint8_t> preview) {
+  unsigned groups = changed_summary_groups(read_indexed_summary(s, 8), a);
+  if (!column_nonzero(s, 13).value_or(false)) groups |= kResetOrder;
+  if (!column_nonzero(s, 14).value_or(false)) groups |= kResetTimestamps;
+  if (!column_nonzero(s, 15).value_or(false)) groups |= kResetMark;
+  auto info = column_opt_text(s, 17);
+  bool unindexed_clean = column_nonzero(s, 16).value_or(false) && info && *info == a.info &&
+                         column_type_name(s, 18) == "Blob";
+  if (unindexed_clean) {
+    auto stored = column_blob(s, 18);
+    unindexed_clean = stored && std::ranges::equal(*stored, preview);
+  }
+  if (!unindexed_clean) groups |= kResetUnindexed;
+  return groups;
+}
+
+// Writes only the rows that earlier rules or edits changed, and in them only what differs from the captured
+// state: the result is the same as writing every row, and a clean row costs a comparison.
 Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
-  auto headers = read_query_rows<PacketRecordHeader>(
-      conn,
-      "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
-      "link_type from packets order by packet_number",
-      read_header_row);
-  if (!headers) return fail(headers.error());
-  auto update = conn.prepare_cached(kResetUpdateSql);
-  if (!update) return fail(update.error());
   // One reader for the whole pass; the file is opened only when a packet has bytes to read.
   PacketByteReader reader(source_path);
-  for (const PacketRecordHeader& h : *headers) {
-    std::span<const std::uint8_t> view;
-    if (h.captured_len > 0) {
-      auto bytes = reader.view(h.data_offset, h.captured_len);
-      if (!bytes) return fail(bytes.error());
-      view = *bytes;
+  std::int64_t after = 0;
+  std::vector<ResetRow> dirty;
+  for (;;) {
+    dirty.clear();
+    std::int64_t rows = 0;
+    {
+      auto slice = conn.prepare_cached(kResetSliceSql);
+      if (!slice) return fail(slice.error());
+      const SqlParam params[] = {SqlParam::of(after), SqlParam::of(kResetSliceRows)};
+      if (auto b = bind_params(*slice, params); !b) return b;
+      for (;;) {
+        auto more = sqlite_rows_advance(*slice);
+        if (!more) return fail(more.error());
+        if (!*more) break;
+        auto h = read_header_row(*slice);
+        if (!h) {
+          slice->reset();
+          return fail(h.error());
+        }
+        ++rows;
+        after = static_cast<std::int64_t>(h->packet_number);
+        std::span<const std::uint8_t> view;
+        if (h->captured_len > 0) {
+          auto bytes = reader.view(h->data_offset, h->captured_len);
+          if (!bytes) {
+            slice->reset();
+            return fail(bytes.error());
+          }
+          view = *bytes;
+        }
+        PacketAnnotation a = reannotate_packet(*h, view);
+        const std::span<const std::uint8_t> preview = view.first(std::min<std::size_t>(view.size(), 64));
+        if (const unsigned groups = reset_groups(*slice, a, preview); groups != 0) {
+          dirty.push_back(ResetRow{after, groups, {preview.begin(), preview.end()}, std::move(a)});
+        }
+      }
     }
-    const PacketAnnotation a = reannotate_packet(h, view);
-    const auto number = static_cast<std::int64_t>(h.packet_number);
-    const SqlParam params[] = {
-        SqlParam::of(number),
-        SqlParam::of(number),
-        SqlParam::blob(view.first(std::min<std::size_t>(view.size(), 64))),
-        SqlParam::text(a.protocol),
-        SqlParam::optional_text(a.src),
-        SqlParam::optional_text(a.dst),
-        SqlParam::optional(a.src_port),
-        SqlParam::optional(a.dst_port),
-        SqlParam::optional_text(a.info),
-    };
-    if (auto b = bind_params(*update, params); !b) return b;
-    if (auto done = execute_prepared(*update); !done) return fail(done.error());
+    if (rows == 0) return {};
+    for (const ResetRow& row : dirty) {
+      const std::array<SqlParam, 5> s = summary_params(row.annotation);
+      const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
+                                 SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
+      auto done = execute_with_params(conn, reset_update_sql(row.groups), params);
+      if (!done) return fail(done.error());
+    }
   }
-  return {};
 }
 
 // [SECTION] Rules

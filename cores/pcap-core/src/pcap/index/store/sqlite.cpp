@@ -193,6 +193,10 @@ bool SqliteConnection::in_transaction() const noexcept { return db_ && sqlite3_g
 
 std::string SqliteConnection::error_text() const { return db_ ? sqlite3_errmsg(db_) : ""; }
 
+void SqliteConnection::set_busy_timeout(int milliseconds) noexcept {
+  if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
 Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& index_path) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -203,7 +207,7 @@ Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& ind
     return fail(fmt::format("{}: {}", text, index_path.string()));
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kIndexBusyTimeoutMs);
   return SqliteConnection(db);
 }
 

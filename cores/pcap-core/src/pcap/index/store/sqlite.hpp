@@ -115,6 +115,8 @@ class SqliteConnection {
   bool in_transaction() const noexcept;
   // The connection's message for its last failure.
   std::string error_text() const;
+  // How long a statement waits for another connection's lock before it fails as busy.
+  void set_busy_timeout(int milliseconds) noexcept;
   // Number of idle statements in the cache (for tests).
   std::size_t cached_statement_count() const noexcept { return cache_.size(); }
 
@@ -134,8 +136,13 @@ class SqliteConnection {
   std::uint64_t use_clock_ = 0;
 };
 
+// How long a connection waits for another one's lock, unless a statement sets its own wait.
+inline constexpr int kIndexBusyTimeoutMs = 5000;
+// The wait of the statement that makes a sort's index: it needs every reader to finish first.
+inline constexpr int kSortIndexBusyTimeoutMs = 100;
+
 // Opens the index file read-write, creating it when missing, URI names allowed, without SQLite's internal
-// mutex, with extended result codes and a busy timeout of 5000 ms. Sets no pragma. Fails with
+// mutex, with extended result codes and a busy timeout of kIndexBusyTimeoutMs. Sets no pragma. Fails with
 // "{SQLite's message}: {path}" when the file cannot be opened; nothing is left open then.
 Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& index_path);
 

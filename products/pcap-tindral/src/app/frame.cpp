@@ -1,0 +1,307 @@
+// The frame transaction and the services it relies on.
+//
+// Sections: Dialogs · Once-per-frame duties · Frame · Inspector form · Notices text.
+#include "app/frame.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "app/controller_requests.hpp"
+#include "app/event_pump.hpp"
+#include "app/reducer.hpp"
+#include "app/status_text.hpp"
+#include "backend/live_refresh_rules.hpp"
+#include "backend/recipe_presets.hpp"
+#include "base/utf8.hpp"
+
+namespace tindral {
+
+// [SECTION] Dialogs
+
+namespace {
+
+// The portal names its parent as "x11:<hex id>". A Wayland surface would need an exported handle, which the
+// shell does not give, so the dialog then opens without a parent.
+std::string dialog_parent_window(const RawWindowHandle& window) {
+  if (window.system == WindowSystem::X11 && window.window != 0) return fmt::format("x11:{:x}", window.window);
+  return {};
+}
+
+std::optional<std::string> start_folder(const App& app) {
+  if (!app.source_text) return std::nullopt;
+  std::filesystem::path parent = std::filesystem::path(*app.source_text).parent_path();
+  if (parent.empty()) return std::nullopt;
+  return parent.string();
+}
+
+}  // namespace
+
+platform::FileDialog dialog_template_for(const GuiContext& ctx) {
+  platform::FileDialog dialog;
+  dialog.parent_window = dialog_parent_window(ctx.window_handle());
+  return dialog;
+}
+
+void open_native_dialog(App& app, DialogKind kind) {
+  if (app.pending_dialog) return;
+  const DialogPick pick = dialog_request_for_kind(kind, start_folder(app), app.capture_title);
+  platform::PendingResult<std::vector<std::string>> future =
+      dialog_client_future(pick_one_async(app.dialog_template, pick));
+  app.pending_dialog.emplace(PendingDialog{std::move(future), dialog_waker(app.ctx), kind});
+  if (app.ctx) app.ctx->request_repaint();
+}
+
+void apply_dialog_result(App& app, DialogKind kind, std::string path) {
+  const bool subset = app.export_scope == ExportScope::Subset;
+  auto busy = [&app](std::string_view text) {
+    const RequestTicket ticket = take_ticket(app);
+    begin_busy_static(app, ticket.request_id, ticket.generation, text);
+    return ticket;
+  };
+  switch (kind) {
+    case DialogKind::OpenCapture:
+      app.form.startup_visible = false;
+      open_capture_path(app, std::move(path));
+      return;
+    case DialogKind::ExportPcap:
+    case DialogKind::ExportPcapng: {
+      const RequestTicket ticket = busy("Exporting & verifying capture…");
+      send_worker_request(app, requests::ExportCapture{ticket, std::move(path), subset, app.filter,
+                                                       app.settings.verify_after_export, app.form.write_manifest});
+      return;
+    }
+    case DialogKind::ExportManifest: {
+      const RequestTicket ticket = busy("Generating SHA-256 audit manifest…");
+      send_worker_request(app, requests::ExportManifest{ticket, std::move(path), subset, app.filter});
+      return;
+    }
+    case DialogKind::ExportPdf: {
+      const RequestTicket ticket = busy("Rendering Artifact Review PDF…");
+      send_worker_request(app, requests::ExportReviewPdf{ticket, std::move(path), subset, app.filter});
+      return;
+    }
+    case DialogKind::SaveBriefMarkdown:
+    case DialogKind::SaveBriefJson: {
+      // The format comes from the brief's options, not from the dialog.
+      const RequestTicket ticket = busy("Saving Sanitized AI Brief…");
+      send_worker_request(app, requests::SaveAiBrief{ticket, std::move(path), app.filter, app.brief_options});
+      return;
+    }
+    case DialogKind::SaveRecipe: {
+      pcap::SavedRecipeFile recipe =
+          build_recipe_file(app.capture_title + " recipe", kSavedRecipeDescription, app.rules);
+      const RequestTicket ticket = busy("Saving recipe…");
+      send_worker_request(app, requests::SaveRecipe{ticket, std::move(path), std::move(recipe)});
+      return;
+    }
+    case DialogKind::LoadRecipe: {
+      app.form.startup_visible = false;
+      push_undo(app.history, app.rules);
+      const RequestTicket ticket = busy("Applying sanitization recipe…");
+      send_worker_request(app, requests::LoadRecipe{ticket, std::move(path), view_params(app, true)});
+      return;
+    }
+  }
+}
+
+namespace {
+
+// [SECTION] Once-per-frame duties
+
+// Polls the pending dialog once. A poll that throws means the dialog facility broke down: the dialog is
+// dropped and the error notice shows.
+void poll_pending_dialog(App& app) {
+  if (!app.pending_dialog) return;
+  std::optional<std::vector<std::string>> paths;
+  try {
+    paths = app.pending_dialog->future.poll(app.pending_dialog->waker);
+  } catch (const std::exception&) {
+    app.pending_dialog.reset();
+    app.notice = StatusNotice::error(kDialogUnavailableTitle, kDialogUnavailableDetail);
+    return;
+  }
+  if (!paths) return;
+  const DialogKind kind = app.pending_dialog->kind;
+  app.pending_dialog.reset();
+  if (paths->empty()) return;  // cancelled
+  apply_dialog_result(app, kind, std::move(paths->front()));
+}
+
+// Asks for the packets a running live capture wrote since the last refresh, with at most one refresh in
+// flight. A full queue is retried next frame, silently; a vanished worker is replaced.
+void poll_live_capture(App& app) {
+  if (!app.live.running || app.live_refresh_in_flight) return;
+  const bool announced = app.worker.live_data && app.worker.live_data->exchange(false);
+  app.live_refresh_pending = app.live_refresh_pending || announced;
+  if (!app.live_refresh_pending) return;
+
+  const RequestTicket ticket = take_ticket(app);
+  const bool searching = app.search && search_is_active(*app.search);
+  // The plain view follows the capture: only the rows after the last loaded one are asked for.
+  const bool follows = live_refresh_appends(
+      {.filter = app.filter, .searching = searching, .sort = app.sort_column, .descending = app.descending,
+       .last_shown = std::uint64_t{0}});
+  ViewParams view = view_params(app, true);
+  std::optional<std::uint64_t> last_shown;
+  if (follows) {
+    view.search.reset();
+    if (!app.page.rows.empty() && app.page.rows.back().packet_number >= 0) {
+      last_shown = static_cast<std::uint64_t>(app.page.rows.back().packet_number);
+    }
+  }
+  WorkerRequest request = requests::RefreshLiveCapture{ticket, std::move(view), last_shown};
+  if (!app.worker.requests) {
+    app.live_refresh_in_flight = false;
+    restart_worker(app);
+    return;
+  }
+  switch (app.worker.requests->try_send(request)) {
+    case SendStatus::Sent:
+      app.live_refresh_in_flight = true;
+      app.live_refresh_pending = false;
+      return;
+    case SendStatus::Full:
+      return;
+    case SendStatus::Disconnected:
+      app.live_refresh_in_flight = false;
+      restart_worker(app);
+      return;
+  }
+}
+
+// Drags and drops, only while no dialog is pending: the first hovered file is shown, and the first dropped
+// file is opened before the widgets run.
+void take_dropped_files(App& app, const GuiContext& ctx) {
+  if (app.pending_dialog) {
+    app.hovered_file_text.reset();
+    return;
+  }
+  const std::vector<std::string> hovered = ctx.hovered_files();
+  if (hovered.empty()) {
+    app.hovered_file_text.reset();
+  } else {
+    app.hovered_file_text = text::decode_utf8_lossy(hovered.front());
+  }
+  std::vector<std::string> dropped = ctx.dropped_files();
+  if (dropped.empty()) return;
+  app.hovered_file_text.reset();
+  reduce(app, actions::OpenDroppedFile{std::move(dropped.front())});
+}
+
+[[noreturn]] void frame_invariant_broken(const char* what) {
+  std::fprintf(stderr, "frame invariant broken: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+// [SECTION] Frame
+
+void update(App& app, GuiContext& ctx, RenderShell render_shell) {
+  const bool first_pass = ctx.pass_index() == 0;
+  if (first_pass) {
+    app.dialog_template = dialog_template_for(ctx);
+    poll_pending_dialog(app);
+    apply_worker_events(app);
+    poll_live_capture(app);
+    if (app.replay_running) app.replay_progress = read_replay_progress(app.worker);
+    take_dropped_files(app, ctx);
+  }
+  if (first_pass || !app.draft) {
+    // A draft left by a discarded last pass is dropped with its actions.
+    app.draft = app.form;
+    app.frame_actions.clear();
+  }
+
+  if (!app.draft) frame_invariant_broken("logical frame begins before rendering");
+  const ShellFrameContext frame{.app = app,
+                                .status_text = status_bar_text(ctx, app),
+                                .status_counter = status_perf_text(ctx, app),
+                                .notices_text = kThirdPartyNoticesText,
+                                .hovered_file_text = app.hovered_file_text};
+  std::vector<UiAction> pushed = render_shell(ctx, frame, *app.draft);
+  // The first pass that pushed actions supplies them, so none is applied twice.
+  if (first_pass || app.frame_actions.empty()) app.frame_actions = std::move(pushed);
+
+  if (ctx.will_discard()) return;
+
+  if (!app.draft) frame_invariant_broken("logical frame has a working draft");
+  app.form = std::move(*app.draft);
+  app.draft.reset();
+  std::vector<UiAction> actions = std::move(app.frame_actions);
+  app.frame_actions.clear();
+  for (UiAction& action : actions) reduce(app, std::move(action));
+  // The list's storage goes back for the next frame.
+  actions.clear();
+  app.frame_actions = std::move(actions);
+}
+
+// [SECTION] Inspector form
+
+namespace {
+
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  if (bytes.empty()) return out;
+  out.reserve(bytes.size() * 3 - 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out.push_back(' ');
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return out;
+}
+
+template <class T>
+std::string decimal_or_empty(const std::optional<T>& value) {
+  return value ? std::to_string(static_cast<unsigned>(*value)) : std::string();
+}
+
+}  // namespace
+
+void sync_inspector_form(EditorForm& form, std::uint64_t packet_number, std::span<const std::uint8_t> bytes,
+                         const std::optional<std::string>& packet_text,
+                         const std::optional<pcap::PacketFields>& fields) {
+  if (form.hex_synced_for != packet_number) {
+    form.hex_synced_for = packet_number;
+    form.raw_hex_text = hex_text(bytes);
+  }
+  if (form.payload_synced_for != packet_number) {
+    form.payload_synced_for = packet_number;
+    form.payload_text = packet_text.value_or(std::string());
+  }
+  if (form.fields_synced_for != packet_number) {
+    form.fields_synced_for = packet_number;
+    form.selected_layer = 0;
+    form.payload_dirty = false;
+    FieldEditorTexts texts;
+    std::uint8_t flags = 0;
+    if (fields) {
+      texts.src_mac = fields->src_mac.value_or(std::string());
+      texts.dst_mac = fields->dst_mac.value_or(std::string());
+      texts.src_ip = fields->src_ip.value_or(std::string());
+      texts.dst_ip = fields->dst_ip.value_or(std::string());
+      texts.ttl = decimal_or_empty(fields->ttl);
+      texts.src_port = decimal_or_empty(fields->src_port);
+      texts.dst_port = decimal_or_empty(fields->dst_port);
+      texts.payload = fields->payload_text;
+      flags = fields->tcp_flags.value_or(0);
+    }
+    form.field_editor_texts = std::move(texts);
+    form.tcp_flags_draft = flags;
+  }
+}
+
+// [SECTION] Notices text
+
+const std::string_view kThirdPartyNoticesText =
+    "PCAP Tindral — Third-Party Software Notices\n";
+
+}  // namespace tindral

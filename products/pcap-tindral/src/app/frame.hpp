@@ -1,0 +1,81 @@
+// The per-frame controller. The window's shell calls update once for every layout pass of every frame, on the
+// UI thread. One logical frame does the once-per-frame duties (native dialog results, worker events, live
+// polling, replay progress, dropped files), opens a working draft of the form, renders the shell, and unless
+// the toolkit will discard the pass, commits the draft and reduces the actions that the widgets pushed.
+// Widgets never change App: they edit the draft and push actions. The frame never asks for a repaint itself.
+//
+// Sections: Frame · Dialogs · Inspector form · Notices text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "primitives/fn_ref.hpp"
+
+namespace tindral {
+
+// [SECTION] Frame
+
+// What the shell reads for one pass: App, this pass's two status texts, the notices window's text and the
+// file dragged over the window.
+struct ShellFrameContext {
+  const App& app;
+  std::string status_text;
+  std::string status_counter;
+  std::string_view notices_text;
+  const std::optional<std::string>& hovered_file_text;
+};
+
+// Draws the whole window for one pass over the draft (edited in place) and returns the actions this pass
+// pushed, in push order.
+using RenderShell = zintu::FnRef<std::vector<UiAction>(GuiContext&, const ShellFrameContext&, EditorForm&)>;
+
+// One call per layout pass. The first pass rebuilds the dialog template, polls the pending dialog, drains the
+// worker events, polls the live capture, copies the replay progress, opens a dropped file and opens a fresh
+// draft; a later pass goes on with the open draft (or opens one when the last pass committed). Only the first
+// pass of a frame that pushed actions supplies them; a pass that will be discarded commits nothing.
+void update(App& app, GuiContext& ctx, RenderShell render_shell);
+
+// [SECTION] Dialogs
+
+// The one-off dialog base of this frame: no title, folder, name or filters; the main window as parent.
+platform::FileDialog dialog_template_for(const GuiContext& ctx);
+
+// Starts the native dialog of the kind unless one is pending (then the call is ignored): its request from
+// the catalogue with the open capture's folder and the capture title, the template's parent, and a waker
+// that asks the GUI context for the frame that polls it.
+void open_native_dialog(App& app, DialogKind kind);
+
+// Handles a dialog's chosen path by kind: opening, the exports, the brief, the recipe.
+void apply_dialog_result(App& app, DialogKind kind, std::string path);
+
+// The error notice of a dialog facility that broke down.
+inline constexpr const char* kDialogUnavailableTitle = "File dialog unavailable";
+inline constexpr const char* kDialogUnavailableDetail = "The native file chooser closed unexpectedly.";
+
+// The saved recipe's description.
+inline constexpr const char* kSavedRecipeDescription =
+    "Reusable non-destructive sanitization recipe exported from PCAP Tindral";
+
+// [SECTION] Inspector form
+
+// Refills each group of the inspector's editable texts whose marker names another packet (or none), then sets
+// the marker, so that the user's unsaved edits survive while the same packet stays selected: the raw hex text
+// (two lower-case digits a byte, single spaces), the payload text (the given text or empty), and the field
+// editors with the TCP flags (from the fields, or all empty; the layers row and the payload-edited flag reset).
+void sync_inspector_form(EditorForm& form, std::uint64_t packet_number, std::span<const std::uint8_t> bytes,
+                         const std::optional<std::string>& packet_text,
+                         const std::optional<pcap::PacketFields>& fields);
+
+// [SECTION] Notices text
+
+// The notices window's text: its title line, then the libraries and fonts the program links with their
+// licences.
+extern const std::string_view kThirdPartyNoticesText;
+
+}  // namespace tindral

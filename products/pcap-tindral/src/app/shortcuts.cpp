@@ -1,0 +1,142 @@
+// The shortcut tables' lookups and list, and the per-pass handler over them.
+//
+// Sections: Table · Handler.
+#include "app/shortcuts.hpp"
+
+#include <cstdlib>
+
+#include "app/app_state.hpp"
+#include "app/gui_context.hpp"
+
+namespace tindral {
+namespace {
+
+const Shortcut* find_effect(std::span<const Shortcut> table, ShortcutEffect effect) {
+  for (const Shortcut& s : table) {
+    if (s.effect == effect) return &s;
+  }
+  return nullptr;
+}
+
+std::string label_of(ShortcutEffect effect) { return std::string(shortcut_for(effect).label); }
+
+std::string label_of(zintu::Key key) {
+  for (const Shortcut& s : kWorkbenchKeys) {
+    if (s.key == key) return std::string(s.label);
+  }
+  std::abort();  // every key the list names is in the table
+}
+
+}  // namespace
+
+// [SECTION] Table
+
+const Shortcut& shortcut_for(ShortcutEffect effect) {
+  if (const Shortcut* s = find_effect(kGlobalShortcuts, effect)) return *s;
+  if (const Shortcut* s = find_effect(kWorkbenchKeys, effect)) return *s;
+  std::abort();  // every effect has a row
+}
+
+std::vector<ShortcutRow> shortcut_rows() {
+  using E = ShortcutEffect;
+  using zintu::Key;
+  return {
+      {label_of(E::OpenCapture), "Open PCAP / PCAPNG capture"},
+      {label_of(E::Find), "Focus Find / Filter bar"},
+      {label_of(E::FindReplace), "Open Find & Replace in packets"},
+      {label_of(E::Sanitize), "Open Batch Transform & Rules modal"},
+      {label_of(E::NextMatch) + " / " + label_of(E::PreviousMatch), "Jump to next / previous search match"},
+      {label_of(E::Undo) + " / " + label_of(E::Redo), "Undo / Redo edit rule"},
+      {label_of(E::GoToDeliver), "Go to Replay & Export"},
+      {label_of(E::OpenPalette), "Open Command Palette"},
+      {label_of(Key::ArrowUp) + " / " + label_of(Key::ArrowDown) + " or " + label_of(Key::J) + " / " +
+           label_of(Key::K),
+       "Select previous / next packet"},
+      {label_of(E::ToggleMark), "Toggle Drop / Keep on selected packet"},
+      {label_of(E::SwitchToWorkbench) + " / " + label_of(E::SwitchToDeliver), "Switch Editor / Replay & Export"},
+  };
+}
+
+// [SECTION] Handler
+
+void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, ShortcutRequests& requests) {
+  for (const Shortcut& s : kGlobalShortcuts) {
+    // A text field's own undo must get Ctrl+Z, so the press is left to it, not consumed.
+    if (s.effect == ShortcutEffect::Undo && ctx.wants_keyboard_input()) continue;
+    if (!ctx.consume_key(s.key, s.modifiers)) continue;
+    switch (s.effect) {
+      case ShortcutEffect::OpenPalette: requests.palette = true; break;
+      case ShortcutEffect::OpenCapture: actions.emplace_back(actions::OpenCaptureDialog{}); break;
+      case ShortcutEffect::Find: requests.find = true; break;
+      case ShortcutEffect::Sanitize: requests.sanitize = true; break;
+      case ShortcutEffect::FindReplace:
+        requests.find = true;
+        requests.replace = true;
+        break;
+      case ShortcutEffect::PreviousMatch: actions.emplace_back(actions::StepMatch{.delta = -1}); break;
+      case ShortcutEffect::NextMatch: actions.emplace_back(actions::StepMatch{.delta = 1}); break;
+      case ShortcutEffect::GoToDeliver:
+        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Deliver});
+        break;
+      case ShortcutEffect::Redo:
+        if (!app.history.redo.empty()) actions.emplace_back(actions::Redo{});
+        break;
+      case ShortcutEffect::Undo:
+        if (!app.history.undo.empty()) actions.emplace_back(actions::Undo{});
+        break;
+      default: break;  // the workbench's keys are not in this table
+    }
+    return;
+  }
+}
+
+void workbench_keys(GuiContext& ctx, std::vector<UiAction>& actions, const App& app) {
+  for (const Shortcut& s : kWorkbenchKeys) {
+    const bool workspace_key =
+        s.effect == ShortcutEffect::SwitchToWorkbench || s.effect == ShortcutEffect::SwitchToDeliver;
+    if (!workspace_key && app.workspace != Workspace::Workbench) return;
+    if (!ctx.consume_key(s.key, s.modifiers)) continue;
+    switch (s.effect) {
+      case ShortcutEffect::SwitchToWorkbench:
+        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Workbench});
+        break;
+      case ShortcutEffect::SwitchToDeliver:
+        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Deliver});
+        break;
+      case ShortcutEffect::SelectNext: actions.emplace_back(actions::MoveSelection{.delta = 1}); break;
+      case ShortcutEffect::SelectPrevious: actions.emplace_back(actions::MoveSelection{.delta = -1}); break;
+      case ShortcutEffect::SelectPageDown: actions.emplace_back(actions::MoveSelection{.delta = 15}); break;
+      case ShortcutEffect::SelectPageUp: actions.emplace_back(actions::MoveSelection{.delta = -15}); break;
+      case ShortcutEffect::ToggleMark:
+        if (app.selected_packet) actions.emplace_back(actions::ToggleMark{.packet_number = *app.selected_packet});
+        break;
+      default: break;  // the global shortcuts are not in this table
+    }
+    return;
+  }
+}
+
+void handle_shortcuts(GuiContext& ctx, const App& app, EditorForm& draft, bool blocked,
+                      std::vector<UiAction>& actions) {
+  if (blocked) return;
+  ShortcutRequests requests;
+  global_shortcuts(ctx, actions, app, requests);
+  if (requests.palette) {
+    draft.palette_open = true;
+  } else if (requests.sanitize) {
+    draft.overlay = Overlay::Sanitize;
+  } else if (requests.find) {
+    draft.find_requested = true;
+    if (requests.replace) {
+      draft.replace_row_open = true;
+      if (draft.find_mode == 0) draft.find_mode = 1;
+    }
+    if (app.workspace == Workspace::Deliver) {
+      actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Workbench});
+    }
+  } else if (!ctx.wants_keyboard_input()) {
+    workbench_keys(ctx, actions, app);
+  }
+}
+
+}  // namespace tindral
