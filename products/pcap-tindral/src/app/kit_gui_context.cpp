@@ -1,6 +1,10 @@
 #include "app/kit_gui_context.hpp"
 
+#include <bit>
+
 #include "i18n/active_language.hpp"
+#include "primitives/keys.hpp"
+#include "primitives/text_edit.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/theme.hpp"
 
@@ -39,6 +43,47 @@ void KitGuiContext::install_theme(const zintu::Theme& theme) { zintu::install_th
 void KitGuiContext::set_clipboard_text(std::string text) { zintu::set_clipboard_text(kit_, std::move(text)); }
 void KitGuiContext::close_main_viewport() {
   zintu::send_window_command(kit_, {zintu::WindowCommandKind::Close});
+}
+
+std::uint32_t KitGuiContext::pass_index() const { return zintu::pass_index(kit_); }
+bool KitGuiContext::will_discard() const { return zintu::will_discard(kit_); }
+bool KitGuiContext::consume_key(zintu::Key key, const zintu::Modifiers& modifiers) {
+  return zintu::consume_key_with(kit_, key, modifiers);
+}
+bool KitGuiContext::wants_keyboard_input() const { return zintu::text_edit_wants_keyboard(kit_); }
+std::vector<std::string> KitGuiContext::dropped_files() const { return kit_.shell.dropped_files; }
+std::vector<std::string> KitGuiContext::hovered_files() const {
+  if (!kit_.shell.hovered_file) return {};
+  return {*kit_.shell.hovered_file};
+}
+
+namespace {
+WindowSystem window_system_of(zintu::WindowSystem system) {
+  switch (system) {
+    case zintu::WindowSystem::X11: return WindowSystem::X11;
+    case zintu::WindowSystem::Wayland: return WindowSystem::Wayland;
+    case zintu::WindowSystem::None: break;
+  }
+  return WindowSystem::None;
+}
+}  // namespace
+
+RawWindowHandle KitGuiContext::window_handle() const {
+  const zintu::RawWindowHandle& window = kit_.shell.window;
+  RawWindowHandle handle{window_system_of(window.system), 0};
+  if (window.system == zintu::WindowSystem::X11) handle.window = window.x11_window;
+  if (window.system == zintu::WindowSystem::Wayland) handle.window = std::bit_cast<std::uintptr_t>(window.wayland_surface);
+  return handle;
+}
+
+RawDisplayHandle KitGuiContext::display_handle() const {
+  const zintu::RawDisplayHandle& display = kit_.shell.display;
+  RawDisplayHandle handle{window_system_of(display.system), 0};
+  if (display.system == zintu::WindowSystem::X11) handle.display = std::bit_cast<std::uintptr_t>(display.x11_display);
+  if (display.system == zintu::WindowSystem::Wayland) {
+    handle.display = std::bit_cast<std::uintptr_t>(display.wayland_display);
+  }
+  return handle;
 }
 
 void KitGuiContext::sync_desktop_theme() {

@@ -3,7 +3,10 @@
 // callbacks and never outlives the shell's frame loop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/gui_context.hpp"
 #include "platform/desktop/color_scheme.hpp"
@@ -26,6 +29,15 @@ class KitGuiContext final : public GuiContext {
   void install_theme(const zintu::Theme& theme) override;
   void set_clipboard_text(std::string text) override;
   void close_main_viewport() override;
+
+  std::uint32_t pass_index() const override;
+  bool will_discard() const override;
+  bool consume_key(zintu::Key key, const zintu::Modifiers& modifiers) override;
+  bool wants_keyboard_input() const override;
+  std::vector<std::string> dropped_files() const override;
+  std::vector<std::string> hovered_files() const override;
+  RawWindowHandle window_handle() const override;
+  RawDisplayHandle display_handle() const override;
 
   // Gives the kit the desktop's preference as it is now (UI thread, at the start of each frame).
   void sync_desktop_theme();

@@ -8,10 +8,9 @@
 #include <stb_image.h>
 
 #include "app/app_state.hpp"
-#include "app/event_pump.hpp"
-#include "app/controller_requests.hpp"
+#include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
-#include "app/status_text.hpp"
+#include "app/stand_in_shell.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
@@ -21,7 +20,6 @@ extern const unsigned char tindral_window_icon_png[];
 extern const std::uint64_t tindral_window_icon_png_size;
 }
 
-#include <imgui.h>
 
 namespace tindral {
 
@@ -67,28 +65,21 @@ std::array<float, 4> clear_color() {
 
 namespace {
 
-// The frame until the screens exist: the worker's events applied, a dropped file opened unless a dialog is
-// pending, and the status line.
-void stand_in_frame(App& app, zintu::Ui& ui) {
+// One frame of the application: the desktop's preference handed to the kit, then the frame transaction with
+// the status-line stand-in as the shell until the screens exist.
+void window_frame(App& app, zintu::Ui& ui) {
   auto* gui = static_cast<KitGuiContext*>(app.ctx.get());
-  zintu::KitContext& kit = gui->kit();
-  if (zintu::pass_index(kit) == 0) {
-    gui->sync_desktop_theme();
-    apply_worker_events(app);
-    app.hovered_file_text = kit.shell.hovered_file;
-    if (!kit.shell.dropped_files.empty() && !app.pending_dialog) open_capture_path(app, kit.shell.dropped_files.front());
-  }
-  (void)ui;
-  const std::string status = status_bar_text(*app.ctx, app);
-  ImGui::SetCursorPos({16.0f, 16.0f});
-  ImGui::TextUnformatted(status.c_str());
+  if (zintu::pass_index(gui->kit()) == 0) gui->sync_desktop_theme();
+  update(app, *gui, [&ui](GuiContext&, const ShellFrameContext& frame, EditorForm&) {
+    return render_status_stand_in(ui, frame);
+  });
 }
 
 }  // namespace
 
 zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app) {
   zintu::AppCallbacks callbacks;
-  callbacks.update = [app](zintu::Ui& ui) { stand_in_frame(*app, ui); };
+  callbacks.update = [app](zintu::Ui& ui) { window_frame(*app, ui); };
   callbacks.auto_save_interval = [] { return 30.0; };
   callbacks.clear_color = [] { return clear_color(); };
   callbacks.persist_widget_memory = [] { return true; };
