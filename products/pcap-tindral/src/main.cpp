@@ -2,11 +2,17 @@
 // "Error: " and the error's debug form on standard error with exit status 1. Standard output carries
 // only the version, the usage text and the acceptance run's report.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "app/command_line.hpp"
+#include "app/window_launch.hpp"
 #include "backend/acceptance_smoke.hpp"
 #include "backend/worker_protocol.hpp"
 #include "base/result.hpp"
@@ -20,7 +26,10 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
-Result<void> run(const std::vector<std::string>& args) {
+// The window's outcome: it ran and closed (the shell has saved its state), or it could not start.
+bool window_ran = false;
+
+Result<void> run(const std::vector<std::string>& args, int argc, char** argv) {
   return std::visit(
       Overloaded{
           [](const tindral::PrintVersion&) -> Result<void> {
@@ -49,8 +58,11 @@ Result<void> run(const std::vector<std::string>& args) {
             std::fwrite(line.data(), 1, line.size(), stdout);
             return {};
           },
-          [](const tindral::OpenWindow&) -> Result<void> {
-            return tindral::fail("PCAP Tindral could not start: the window is not part of this build yet");
+          [&](const tindral::OpenWindow&) -> Result<void> {
+            auto ran = tindral::run_app(argc, argv);
+            if (!ran) return tindral::fail("PCAP Tindral could not start: " + ran.error().text());
+            window_ran = true;
+            return {};
           },
       },
       tindral::choose_start_mode(args));
@@ -61,11 +73,22 @@ Result<void> run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  auto result = run(args);
+  auto result = run(args, argc, argv);
   if (!result) {
     const std::string line = "Error: " + tindral::debug_text(result.error().text()) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  const int status = std::fflush(stdout) == 0 ? 0 : 1;
+  if (window_ran) {
+    // The worker client may have left a detached worker that is still cleaning up; static destructors must
+    // not run under it. Everything worth keeping is saved by now.
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    // quick_exit skips the exit handler in which LeakSanitizer reports, so the sanitizer build asks for it here.
+    __lsan_do_leak_check();
+#endif
+    std::quick_exit(status);
+  }
+  return status;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -54,6 +55,10 @@ TEST(CommandLine, MalformedAcceptanceFormsGiveTheUsageError) {
 }
 
 TEST(CommandLine, OtherFormsTakeTheWindowPath) {
+  // Without a display the window forms end at once with the shell's start error, so no window opens on a
+  // developer's desktop. Only this test's process sees the change.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   for (const auto& f : std::vector<std::vector<std::string>>{{"--version", "x"}, {"--help", "x"}, {}, {"a.pcap"}}) {
     auto r = run_binary(f);
     EXPECT_EQ(r.out, "");  // never the version or the usage

@@ -9,6 +9,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "platform/bus/sd_bus_owners.hpp"
 #include "platform/process/process_runner.hpp"
 
 namespace platform {
@@ -109,22 +110,6 @@ std::vector<std::string> run_zenity(const FileDialog& dialog, FileDialogMode mod
 }
 
 // [SECTION] The portal
-
-// Owners of sd-bus objects.
-struct Bus {
-  sd_bus* bus = nullptr;
-  ~Bus() {
-    if (bus) sd_bus_flush_close_unref(bus);
-  }
-};
-struct Message {
-  sd_bus_message* m = nullptr;
-  ~Message() { sd_bus_message_unref(m); }
-};
-struct Slot {
-  sd_bus_slot* slot = nullptr;
-  ~Slot() { sd_bus_slot_unref(slot); }
-};
 
 struct Response {
   bool arrived = false;

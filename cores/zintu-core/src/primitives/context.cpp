@@ -378,6 +378,7 @@ RepaintRequest take_repaint(KitContext& ctx) {
 
 void set_cursor(KitContext& ctx, CursorShape shape) { ctx.cursor = shape; }
 void send_window_command(KitContext& ctx, const WindowCommand& command) { ctx.commands.push_back(command); }
+void set_clipboard_text(KitContext& ctx, std::string text) { ctx.shell.clipboard_out = std::move(text); }
 
 bool resolves_dark(const KitContext& ctx) {
   switch (ctx.styles.preference) {

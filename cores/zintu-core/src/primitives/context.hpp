@@ -68,7 +68,7 @@ enum class ResizeDirection : std::uint8_t {
   North = 0, South = 1, East = 2, West = 3, NorthEast = 4, SouthEast = 5, NorthWest = 6, SouthWest = 7,
 };
 
-enum class WindowCommandKind : std::uint8_t { StartDrag, BeginResize, Minimize, SetMaximized };
+enum class WindowCommandKind : std::uint8_t { StartDrag, BeginResize, Minimize, SetMaximized, Close };
 
 // A request to the window shell, which may ignore it.
 struct WindowCommand {
@@ -82,6 +82,29 @@ struct WindowCommand {
 struct WindowFlags {
   bool maximized = false;
   bool fullscreen = false;
+};
+
+// The window system's handles of the window and of its display connection, which native dialogs take as their
+// parent. Kind None: the shell has none (headless, or a driver SDL does not describe).
+enum class WindowSystem : std::uint8_t { None, X11, Wayland };
+struct RawWindowHandle {
+  WindowSystem system = WindowSystem::None;
+  std::uint64_t x11_window = 0;      // X11: the window's XID
+  void* wayland_surface = nullptr;   // Wayland: the wl_surface
+};
+struct RawDisplayHandle {
+  WindowSystem system = WindowSystem::None;
+  void* x11_display = nullptr;       // X11: the Display*
+  void* wayland_display = nullptr;   // Wayland: the wl_display
+};
+
+// What the window shell hands the kit for a frame, and the clipboard text it takes back after the frame.
+struct ShellState {
+  std::vector<std::string> dropped_files;    // the files dropped on the window since the last frame
+  std::optional<std::string> hovered_file;   // the file dragged over the window, where the window system tells it
+  std::optional<std::string> clipboard_out;  // text the frame put on the clipboard (the shell sets it after)
+  RawWindowHandle window;
+  RawDisplayHandle display;
 };
 
 struct ResizeZone {
@@ -213,6 +236,7 @@ class KitContext {
   std::shared_ptr<ShapeLog> shape_log;
   // The kit's fonts once load_kit_fonts ran (fonts.hpp); empty before.
   std::shared_ptr<FontBook> font_book;
+  ShellState shell;
 };
 
 // [SECTION] Frame
@@ -262,6 +286,8 @@ RepaintRequest take_repaint(KitContext& ctx);
 // The cursor of this frame (the last call of the pass wins; Default lets ImGui's own choice stand).
 void set_cursor(KitContext& ctx, CursorShape shape);
 void send_window_command(KitContext& ctx, const WindowCommand& command);
+// Puts the text on the system clipboard once the frame ends (the last text of a frame wins).
+void set_clipboard_text(KitContext& ctx, std::string text);
 
 // The style of the mode in force, and whether that mode is dark.
 const std::shared_ptr<const KitStyle>& current_style(const KitContext& ctx);

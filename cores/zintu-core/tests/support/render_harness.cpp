@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "support/mesa_modules.hpp"
+#include "shell/mesa_modules.hpp"
 
 namespace zintutest {
 
@@ -134,7 +134,7 @@ tindral::Result<std::unique_ptr<RenderHarness>> RenderHarness::open(int width, i
   h->gl_context_ = SDL_GL_CreateContext(h->window_);
   if (h->gl_context_ == nullptr) return tindral::fail(std::string("no GL 3.3 core context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(h->window_, h->gl_context_);
-  pin_mesa_modules();
+  zintu::pin_mesa_modules();
   h->gl_version_ = gl_string(GL_VERSION);
   h->gl_renderer_ = gl_string(GL_RENDERER);
 

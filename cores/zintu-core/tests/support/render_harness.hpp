@@ -12,7 +12,7 @@
 //
 // While a harness exists, DISPLAY and WAYLAND_DISPLAY are unset in this process, so that neither SDL nor Mesa
 // reaches for a display server; the last harness to close puts them back. The harness pins Mesa's modules
-// (mesa_modules.hpp) once its context exists, so a run under LeakSanitizer ends cleanly. UI thread only: the
+// (shell/mesa_modules.hpp) once its context exists, so a run under LeakSanitizer ends cleanly. UI thread only: the
 // harness makes its GL and ImGui contexts current in every call.
 #pragma once
 

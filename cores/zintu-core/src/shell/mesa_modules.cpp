@@ -1,4 +1,4 @@
-#include "support/mesa_modules.hpp"
+#include "shell/mesa_modules.hpp"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zintutest {
+namespace zintu {
 
 namespace {
 
@@ -41,4 +41,4 @@ int pin_mesa_modules() {
   return pinned;
 }
 
-}  // namespace zintutest
+}  // namespace zintu

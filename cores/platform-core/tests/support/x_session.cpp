@@ -1,0 +1,136 @@
+#include "support/x_session.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platformtest {
+
+namespace fs = std::filesystem;
+using platform::Stdio;
+using platform::system_process_runner;
+
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kBus = "/usr/bin/dbus-daemon";
+constexpr const char* kOpenbox = "/usr/bin/openbox";
+constexpr const char* kXprop = "/usr/bin/xprop";
+
+void end(platform::ChildProcess& child) {
+  if (child.pid() <= 0) return;
+  (void)child.signal(SIGTERM);
+  (void)child.wait();
+}
+
+}  // namespace
+
+std::optional<std::string> XSession::missing(const XSessionOptions& options) {
+  std::vector<const char*> needed{kXvfb, kBus, "/usr/bin/xdotool"};
+  if (options.window_manager) {
+    needed.push_back(kOpenbox);
+    needed.push_back(kXprop);
+  }
+  if (options.portal) {
+    needed.push_back("/usr/libexec/xdg-desktop-portal");
+    needed.push_back("/usr/libexec/xdg-desktop-portal-gtk");
+  }
+  for (const char* program : needed) {
+    if (!fs::exists(program)) return std::string(program) + " is not installed: this test needs a desktop session";
+  }
+  return std::nullopt;
+}
+
+void XSession::set(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+  environment_.push_back(name + "=" + value);
+}
+
+std::optional<std::string> XSession::start() {
+  dir_ = folder_.path();
+  home_ = dir_ / "home";
+  data_home_ = home_ / ".local" / "share";
+  fs::create_directories(dir_ / "runtime");
+  fs::create_directories(data_home_);
+  ::chmod((dir_ / "runtime").c_str(), 0700);
+
+  auto x = system_process_runner().spawn({kXvfb,
+                                          {"-displayfd", "1", "-screen", "0", options_.screen, "-nolisten", "tcp"},
+                                          Stdio::Null, Stdio::Pipe, Stdio::Null});
+  if (!x) return "Xvfb did not start: " + x.error().text();
+  xvfb_ = std::move(*x);
+  char c;
+  while (::read(xvfb_.stdout_pipe.get(), &c, 1) == 1 && c != '\n') display_.push_back(c);
+  if (display_.empty()) return std::string("Xvfb did not report a display");
+  display_ = ":" + display_;
+  set("DISPLAY", display_);
+  ::unsetenv("WAYLAND_DISPLAY");
+  set("HOME", home_.string());
+  set("XDG_RUNTIME_DIR", (dir_ / "runtime").string());
+  set("XDG_DATA_HOME", data_home_.string());
+  set("XDG_CONFIG_HOME", (home_ / ".config").string());
+  set("XDG_CACHE_HOME", (home_ / ".cache").string());
+  set("XDG_CURRENT_DESKTOP", "GNOME");  // the GTK backend's portal file is for GNOME
+  set("NO_AT_BRIDGE", "1");
+
+  auto bus = platform::run_program(system_process_runner(), kBus,
+                                   {"--session", "--fork", "--print-address=1", "--print-pid=1"}, Stdio::Pipe,
+                                   Stdio::Null);
+  if (!bus || !bus->status.success()) return std::string("the private session bus did not start");
+  const auto eol = bus->out.find('\n');
+  if (eol == std::string::npos) return std::string("the session bus did not print its address");
+  set("DBUS_SESSION_BUS_ADDRESS", bus->out.substr(0, eol));
+  bus_pid_ = std::atoi(bus->out.c_str() + eol + 1);
+
+  if (options_.window_manager) {
+    auto wm = system_process_runner().spawn({kOpenbox, {"--sm-disable"}, Stdio::Null, Stdio::Null, Stdio::Null});
+    if (!wm) return "openbox did not start: " + wm.error().text();
+    window_manager_ = std::move(*wm);
+    // openbox manages the screen once it has published its check window on the root.
+    const bool managing = wait_until([] {
+      auto out = x_tool(kXprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
+      return out && out->find("window id") != std::string::npos;
+    });
+    if (!managing) return std::string("openbox did not manage the screen within 10 s");
+  }
+  return std::nullopt;
+}
+
+XSession::~XSession() {
+  end(window_manager_);
+  if (bus_pid_ > 0) ::kill(bus_pid_, SIGTERM);  // the portal services end with their bus
+  end(xvfb_);
+  // The portal services may still write into the runtime folder while they notice that their bus is gone,
+  // so removal is retried instead of failing the test over a file that appeared meanwhile.
+  for (int attempt = 0; !dir_.empty() && attempt < 20; ++attempt) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    if (!ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::optional<std::string> x_tool(const std::string& program, const std::vector<std::string>& args) {
+  auto out = platform::run_program(system_process_runner(), program, args, Stdio::Pipe, Stdio::Null);
+  if (!out || !out->status.success()) return std::nullopt;
+  return std::move(out->out);
+}
+
+std::optional<WindowGeometry> window_geometry(const std::string& window) {
+  auto out = x_tool("/usr/bin/xwininfo", {"-id", window});
+  if (!out) return std::nullopt;
+  auto field = [&](std::string_view name) -> std::optional<int> {
+    const auto at = out->find(std::string(name) + ":");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(out->c_str() + at + name.size() + 1);
+  };
+  const auto x = field("Absolute upper-left X");
+  const auto y = field("Absolute upper-left Y");
+  const auto width = field("Width");
+  const auto height = field("Height");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return WindowGeometry{*x, *y, *width, *height};
+}
+
+}  // namespace platformtest

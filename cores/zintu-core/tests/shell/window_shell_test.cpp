@@ -1,0 +1,271 @@
+// The window shell for real, under the shared desktop session (Xvfb with openbox and a private bus): a small
+// test screen that issues window commands, senses clicks and double clicks, and is driven with xdotool while
+// xwininfo and xprop watch the window. The shell runs on a thread of its own; the test thread talks to the
+// screen through atomics and wakes it with the kit's repaint handle, as the worker does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "primitives/context.hpp"
+#include "primitives/ids.hpp"
+#include "primitives/ui.hpp"
+#include "shell/shell.hpp"
+#include "shell/state_file.hpp"
+#include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platformtest::wait_until;
+using platformtest::x_tool;
+using namespace zintu;
+
+constexpr const char* kTitle = "Shell Test Screen";
+constexpr Rect kDragRect{{0, 0}, {800, 40}};
+constexpr Rect kWestZone{{0, 40}, {8, 600}};
+constexpr Rect kButton{{300, 200}, {420, 240}};
+
+// What the screen saw and what the test asks of it.
+struct Screen {
+  std::atomic<int> clicks{0};
+  std::atomic<int> double_clicks{0};
+  std::atomic<int> drag_presses{0};
+  std::atomic<bool> maximized{false};
+  std::atomic<int> command{-1};  // a WindowCommandKind to send in the next frame
+  std::atomic<bool> created{false};
+  RepaintHandle repaint;
+};
+
+void draw_screen(Screen& screen, Ui& ui) {
+  KitContext& ctx = *ui.ctx;
+  screen.maximized = ctx.window.maximized;
+  ctx.chrome.drag_rect = kDragRect;
+  ctx.chrome.resize_zones.push_back({kWestZone, ResizeDirection::West, CursorShape::ResizeHorizontal});
+  // As a title bar does: a move starts once the pointer has moved with the button held, so clicks and double
+  // clicks stay the application's.
+  const auto drag = allocate_rect(ui, hash_id_str("test.drag"), kDragRect, Sense{true, true, false});
+  if (drag.double_clicked) ++screen.double_clicks;
+  if (drag.drag_started) {
+    ++screen.drag_presses;
+    send_window_command(ctx, {WindowCommandKind::StartDrag});
+  }
+  const auto west = allocate_rect(ui, hash_id_str("test.west"), kWestZone, Sense::clicks());
+  if (west.hovered && ctx.pointer.primary_pressed) {
+    send_window_command(ctx, {WindowCommandKind::BeginResize, ResizeDirection::West});
+  }
+  if (allocate_rect(ui, hash_id_str("test.button"), kButton, Sense::clicks()).clicked) ++screen.clicks;
+  if (const int kind = screen.command.exchange(-1); kind >= 0) {
+    send_window_command(ctx, {static_cast<WindowCommandKind>(kind), ResizeDirection::North,
+                              kind == static_cast<int>(WindowCommandKind::SetMaximized)});
+  }
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class WindowShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
+    session_.emplace();
+    if (auto failed = session_->start()) FAIL() << *failed;
+    state_file_ = session_->data_home() / "test-maker" / "shell-screen" / "window-state.json";
+  }
+
+  void TearDown() override {
+    if (shell_.joinable()) {
+      screen_.command = static_cast<int>(WindowCommandKind::Close);
+      screen_.repaint.request();
+      shell_.join();
+    }
+  }
+
+  // Starts the shell on its own thread and waits for its window; the window id, or empty.
+  std::string open(Vec2 size = {800, 600}) {
+    ShellOptions options;
+    options.title = kTitle;
+    options.app_id = "org.example.shell-screen";
+    options.inner_size = size;
+    options.min_inner_size = {400, 300};
+    options.decorated = false;
+    options.state_folder = "test-maker/shell-screen";
+    options.write_file = [this](const std::string& path, std::string_view bytes) {
+      std::ofstream(path, std::ios::binary) << bytes;
+      ++writes_;
+      return true;
+    };
+    shell_ = std::thread([this, options] {
+      result_ = run_shell("Shell Test Screen", options, [this](CreationContext& creation) -> tindral::Result<AppCallbacks> {
+        screen_.repaint = repaint_handle(creation.kit);
+        screen_.created = true;
+        AppCallbacks callbacks;
+        callbacks.update = [this](Ui& ui) { draw_screen(screen_, ui); };
+        return callbacks;
+      });
+    });
+    // Polled rather than `search --sync`, which gives up when the search meets a window that vanished.
+    std::string id;
+    wait_until([&] {
+      auto found = x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", kTitle});
+      if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+      return !id.empty();
+    });
+    return id;
+  }
+
+  void command(WindowCommandKind kind) {
+    screen_.command = static_cast<int>(kind);
+    screen_.repaint.request();
+  }
+
+  void close() {
+    command(WindowCommandKind::Close);
+    shell_.join();
+    ASSERT_TRUE(result_) << result_.error().text();
+  }
+
+  static std::optional<platformtest::WindowGeometry> geometry(const std::string& window) {
+    return platformtest::window_geometry(window);
+  }
+
+  static void xdotool(std::vector<std::string> args) { (void)x_tool("/usr/bin/xdotool", std::move(args)); }
+
+  std::optional<platformtest::XSession> session_;
+  fs::path state_file_;
+  Screen screen_;
+  std::thread shell_;
+  tindral::Result<void> result_;
+  std::atomic<int> writes_{0};
+};
+
+TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
+  const fs::path log = session_->dir() / "rects.json";
+  ::setenv("ZINTU_RECT_LOG", log.c_str(), 1);
+  const std::string window = open();
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  auto start = geometry(window);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->width, 800);
+  EXPECT_EQ(start->height, 600);
+
+  // The rectangle log names the button; a click at its centre reaches the screen.
+  nlohmann::json rects;
+  ASSERT_TRUE(wait_until([&] {
+    rects = nlohmann::json::parse(read_text(log), nullptr, false);
+    return rects.is_object();
+  })) << "no rectangle log";
+  std::optional<std::pair<int, int>> centre;
+  const std::string button_id = fmt::format("{:016x}", hash_id_str("test.button"));
+  for (const auto& a : rects["allocations"]) {
+    if (a["id"] == button_id) {
+      centre = {rects["window"]["x"].get<int>() + int(a["x"].get<float>() + a["width"].get<float>() / 2),
+                rects["window"]["y"].get<int>() + int(a["y"].get<float>() + a["height"].get<float>() / 2)};
+    }
+  }
+  ASSERT_TRUE(centre) << "the button is not in the rectangle log";
+  xdotool({"mousemove", "--sync", std::to_string(centre->first), std::to_string(centre->second), "click", "1"});
+  EXPECT_TRUE(wait_until([&] { return screen_.clicks == 1; })) << "the click did not reach the screen";
+
+  // A double click in the drag rectangle reaches the screen as one.
+  xdotool({"mousemove", "--sync", std::to_string(start->x + 400), std::to_string(start->y + 20), "click", "--repeat",
+           "2", "--delay", "60", "1"});
+  EXPECT_TRUE(wait_until([&] { return screen_.double_clicks >= 1; })) << "no double click";
+
+  // A press in the drag rectangle starts a window-manager move that follows the pointer.
+  const int gx = start->x + 400;
+  const int gy = start->y + 20;
+  xdotool({"mousemove", "--sync", std::to_string(gx), std::to_string(gy), "mousedown", "1"});
+  xdotool({"mousemove", "--sync", std::to_string(gx + 15), std::to_string(gy + 10)});
+  ASSERT_TRUE(wait_until([&] { return screen_.drag_presses == 1; }));
+  for (int step = 2; step <= 10; ++step) {
+    xdotool({"mousemove", "--sync", std::to_string(gx + 15 * step), std::to_string(gy + 10 * step)});
+  }
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(wait_until([&] {
+    auto g = geometry(window);
+    return g && g->x >= start->x + 100 && g->y >= start->y + 60;
+  })) << "the drag did not move the window";
+
+  // A press in the west zone begins a resize; moving right narrows the window.
+  auto moved = geometry(window);
+  ASSERT_TRUE(moved);
+  const int wx = moved->x + 3;
+  const int wy = moved->y + 300;
+  const int pressed_before = screen_.drag_presses;
+  xdotool({"mousemove", "--sync", std::to_string(wx), std::to_string(wy), "mousedown", "1"});
+  for (int step = 1; step <= 10; ++step) {
+    xdotool({"mousemove", "--sync", std::to_string(wx + 10 * step), std::to_string(wy)});
+  }
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(wait_until([&] {
+    auto g = geometry(window);
+    return g && g->width <= 760 && g->width >= 400;
+  })) << "the resize did not narrow the window";
+  EXPECT_EQ(screen_.drag_presses, pressed_before);
+
+  // Maximise sets the flag the next frame reads; minimise makes the window iconic.
+  command(WindowCommandKind::SetMaximized);
+  EXPECT_TRUE(wait_until([&] {
+    screen_.repaint.request();
+    return screen_.maximized.load();
+  })) << "the maximised flag never came";
+  command(WindowCommandKind::Minimize);
+  EXPECT_TRUE(wait_until([&] {
+    auto state = x_tool("/usr/bin/xprop", {"-id", window, "WM_STATE"});
+    return state && state->find("Iconic") != std::string::npos;
+  })) << "the window did not become iconic";
+
+  close();
+  EXPECT_TRUE(fs::exists(state_file_)) << "the state file was not written at exit";
+}
+
+TEST_F(WindowShell, SavedSizeWinsOverTheOptionsButNeverBelowTheMinimum) {
+  ::unsetenv("ZINTU_RECT_LOG");
+  fs::create_directories(state_file_.parent_path());
+  std::ofstream(state_file_) << R"({"width": 640, "height": 200, "maximized": false, "memory": {}})";
+  const std::string window = open({800, 600});
+  ASSERT_FALSE(window.empty());
+  auto g = geometry(window);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 640);
+  EXPECT_EQ(g->height, 300);  // the minimum
+  close();
+  auto saved = read_window_state(read_text(state_file_));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 640);
+  EXPECT_EQ(saved->height, 300);
+  EXPECT_EQ(writes_, 1);
+  // Without the variable no rectangle log is written anywhere in the session.
+  for (const auto& entry : fs::recursive_directory_iterator(session_->dir())) {
+    EXPECT_NE(entry.path().filename(), "rects.json");
+  }
+}
+
+TEST_F(WindowShell, BrokenStateFileIsIgnored) {
+  fs::create_directories(state_file_.parent_path());
+  std::ofstream(state_file_) << R"({"width": "wide")";
+  const std::string window = open({820, 610});
+  ASSERT_FALSE(window.empty());
+  auto g = geometry(window);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 820);
+  EXPECT_EQ(g->height, 610);
+  close();
+}
+
+}  // namespace
