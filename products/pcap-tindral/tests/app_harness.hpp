@@ -91,16 +91,29 @@ inline WorkerLink attach_worker_link(tindral::App& app) {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    ::setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir_.path() / "cache").c_str(), 1);
+    set_env("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    set_env("XDG_CACHE_HOME", (dir_.path() / "cache").string());
+  }
+
+  // Sets a variable of this test's environment; TearDown puts back what was there.
+  void set_env(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    ::setenv(name, value.c_str(), 1);
+  }
+
+  // Points App at this test's settings and index folders and the fake context, and puts a link in place of
+  // its worker.
+  WorkerLink link_app(tindral::App& app) {
+    app.paths.settings_file = settings_file();
+    app.paths.index_dir = index_dir();
+    app.ctx = ctx_;
+    return attach_worker_link(app);
   }
 
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      const auto& [name, value] = *it;
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
       } else {

@@ -44,11 +44,8 @@ class EventPumpTest : public tindraltest::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app_.paths.settings_file = settings_file();
-    app_.paths.index_dir = index_dir();
-    app_.ctx = ctx_;
     app_.wall_clock = [this] { return now_; };
-    link_ = tindraltest::attach_worker_link(app_);
+    link_ = link_app(app_);
   }
 
   App app_;

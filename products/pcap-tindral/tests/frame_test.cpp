@@ -159,29 +159,11 @@ class FrameDialogTest : public tindraltest::AppTest {
                           << platformtest::record_args_line(bin_ / "args") << "cat '" << (bin_ / "answer").string()
                           << "' 2>/dev/null\nexit $(cat '" << (bin_ / "status").string() << "' 2>/dev/null || echo 1)\n";
     ::chmod(script.c_str(), 0755);
-    for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
     const char* path = std::getenv("PATH");
-    ::setenv("PATH", (bin_.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_.path() / "no-bus").string()).c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-
-    app_.paths.settings_file = settings_file();
-    app_.paths.index_dir = index_dir();
-    app_.ctx = ctx_;
-    link_ = tindraltest::attach_worker_link(app_);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    AppTest::TearDown();
+    set_env("PATH", bin_.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string());
+    set_env("XDG_RUNTIME_DIR", dir_.path().string());
+    link_ = link_app(app_);
   }
 
   // The stand-in's next answer: a chosen path (status 0), or a cancel (nothing, status 1).
@@ -207,9 +189,6 @@ class FrameDialogTest : public tindraltest::AppTest {
   fs::path bin_;
   App app_;
   WorkerLink link_;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(FrameDialogTest, EachDialogShowsItsTitleFilterAndNameAndItsResultSendsItsRequest) {

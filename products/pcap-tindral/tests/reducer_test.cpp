@@ -57,10 +57,7 @@ class ReducerTest : public tindraltest::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app_.paths.settings_file = settings_file();
-    app_.paths.index_dir = index_dir();
-    app_.ctx = ctx_;
-    link_ = tindraltest::attach_worker_link(app_);
+    link_ = link_app(app_);
   }
 
   // A capture of packets 1..n in the page, its facts loaded.
