@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gui_context.hpp"
+#include "app/kit_gui_context.hpp"
 #include "i18n/active_language.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
@@ -36,12 +37,7 @@ class KitGuiContext : public tindral::GuiContext {
   zintu::Language current_language() const override { return zintu::current_language(kit_.ctx()); }
   void set_language(zintu::Language language) override { zintu::set_language(kit_.ctx(), language); }
   tindral::DesktopTheme desktop_theme() const override {
-    switch (zintu::ctx_system_theme(kit_.ctx())) {
-      case zintu::SystemTheme::Light: return tindral::DesktopTheme::Light;
-      case zintu::SystemTheme::Dark: return tindral::DesktopTheme::Dark;
-      case zintu::SystemTheme::None: break;
-    }
-    return tindral::DesktopTheme::Unknown;
+    return tindral::desktop_theme_of(zintu::ctx_system_theme(kit_.ctx()));
   }
   void install_theme(const zintu::Theme& theme) override { zintu::install_theme(theme, kit_.ctx()); }
   void set_clipboard_text(std::string text) override { clipboard = std::move(text); }

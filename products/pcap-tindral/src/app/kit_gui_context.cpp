@@ -19,11 +19,11 @@ zintu::SystemTheme system_theme_of(platform::ColorScheme scheme) {
   return zintu::SystemTheme::None;
 }
 
-DesktopTheme desktop_theme_of(platform::ColorScheme scheme) {
-  switch (scheme) {
-    case platform::ColorScheme::Dark: return DesktopTheme::Dark;
-    case platform::ColorScheme::Light: return DesktopTheme::Light;
-    case platform::ColorScheme::NoPreference: break;
+DesktopTheme desktop_theme_of(zintu::SystemTheme theme) {
+  switch (theme) {
+    case zintu::SystemTheme::Dark: return DesktopTheme::Dark;
+    case zintu::SystemTheme::Light: return DesktopTheme::Light;
+    case zintu::SystemTheme::None: break;
   }
   return DesktopTheme::Unknown;
 }
@@ -38,7 +38,7 @@ void KitGuiContext::load_kit_fonts() { zintu::load_kit_fonts(kit_); }
 void KitGuiContext::resolve_startup_language() { zintu::resolve_startup_language(kit_); }
 zintu::Language KitGuiContext::current_language() const { return zintu::current_language(kit_); }
 void KitGuiContext::set_language(zintu::Language language) { zintu::set_language(kit_, language); }
-DesktopTheme KitGuiContext::desktop_theme() const { return desktop_theme_of(scheme_->current()); }
+DesktopTheme KitGuiContext::desktop_theme() const { return desktop_theme_of(system_theme_of(scheme_->current())); }
 void KitGuiContext::install_theme(const zintu::Theme& theme) { zintu::install_theme(theme, kit_); }
 void KitGuiContext::set_clipboard_text(std::string text) { zintu::set_clipboard_text(kit_, std::move(text)); }
 void KitGuiContext::close_main_viewport() {

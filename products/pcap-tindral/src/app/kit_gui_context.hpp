@@ -51,6 +51,6 @@ class KitGuiContext final : public GuiContext {
 
 // The kit's form of the desktop's scheme, and the application's.
 zintu::SystemTheme system_theme_of(platform::ColorScheme scheme);
-DesktopTheme desktop_theme_of(platform::ColorScheme scheme);
+DesktopTheme desktop_theme_of(zintu::SystemTheme theme);
 
 }  // namespace tindral
