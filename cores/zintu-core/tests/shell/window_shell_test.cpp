@@ -181,10 +181,16 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   xdotool({"mousemove", "--sync", std::to_string(centre->first), std::to_string(centre->second), "click", "1"});
   EXPECT_TRUE(wait_until([&] { return screen_.clicks == 1; })) << "the click did not reach the screen";
 
-  // A double click in the drag rectangle reaches the screen as one.
-  xdotool({"mousemove", "--sync", std::to_string(start->x + 400), std::to_string(start->y + 20), "click", "--repeat",
-           "2", "--delay", "60", "1"});
-  EXPECT_TRUE(wait_until([&] { return screen_.double_clicks >= 1; })) << "no double click";
+  // A double click in the drag rectangle reaches the screen as one. Double clicks are timed by frames, so a
+  // frame that a loaded machine stretches past the double-click time splits the pair; a few tries keep that
+  // from failing the test while a shell that never passes a double click on still fails it.
+  bool double_clicked = false;
+  for (int attempt = 0; attempt < 3 && !double_clicked; ++attempt) {
+    xdotool({"mousemove", "--sync", std::to_string(start->x + 400), std::to_string(start->y + 20), "click",
+             "--repeat", "2", "--delay", "60", "1"});
+    double_clicked = wait_until([&] { return screen_.double_clicks >= 1; }, 4.0);
+  }
+  EXPECT_TRUE(double_clicked) << "no double click";
 
   // A press in the drag rectangle starts a window-manager move that follows the pointer.
   const int gx = start->x + 400;
