@@ -71,6 +71,8 @@ inline const bool installed = [] {
   __libc_mallopt(M_TRIM_THRESHOLD, 1 << 30);
   static const sqlite3_mem_methods methods{allocate, release, reallocate, size_of, round_up, init, shutdown, nullptr};
   if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) std::abort();
+  // Nothing here reads SQLite's memory statistics, and keeping them takes a mutex around every allocation.
+  if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK) std::abort();
   return true;
 }();
 

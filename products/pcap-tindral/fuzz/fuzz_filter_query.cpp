@@ -1,4 +1,4 @@
-// The filter bar's query parser over any bytes (invalid UTF-8, one very long token, tens of thousands of
+// The filter bar's query parser over any bytes (invalid UTF-8, one long token, thousands of
 // tokens): it never crashes, its free text is never longer than the query, a query that sets no field keeps the
 // base's fields, and parsing the free text again gives the same text (free tokens stay free text).
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Seeds of fuzz_filter_query: a query of every token kind, Unicode white space, bytes that are not UTF-8, one
-// very long token and tens of thousands of short ones.
+// long token and thousands of short ones, each within the target's input limit.
 #include <string>
 #include <vector>
 
@@ -17,9 +17,9 @@ static tindralfuzz::RegisterSeeds filter_query("fuzz_filter_query", [] {
   seeds.push_back({"refused", "port:65536 port:-1 port: sport: dport:x proto: src: Src:1.2.3.4 ip: ip drop"});
   seeds.push_back({"unicode-space", "\xe3\x80\x80" "foo\xc2\xa0tcp\xe2\x80\xa8" "bar\xe2\x80\x83"});
   seeds.push_back({"invalid-utf8", "a\xff\xfe tcp \xc3 \xe2\x80 src:\xc0\xaf"});
-  seeds.push_back({"long-token", "src:" + std::string(60000, 'x')});
+  seeds.push_back({"long-token", "src:" + std::string(8000, 'x')});
   std::string many;
-  for (int i = 0; i < 30000; ++i) many += i % 3 == 0 ? "tcp " : "w ";
+  for (int i = 0; i < 2700; ++i) many += i % 3 == 0 ? "tcp " : "w ";
   seeds.push_back({"many-tokens", many});
   return seeds;
 });

@@ -122,4 +122,21 @@ TEST(FilterQuery, FieldsOfTheBaseThatNoTokenSetsSurvive) {
   EXPECT_EQ(parse_filter_query("dns new", base), expected);
 }
 
+// Pasted queries far longer than anything typed: one token of 60,000 characters and 30,000 short tokens are
+// parsed whole, the token kept as typed and the free words joined by single spaces.
+TEST(FilterQuery, VeryLongTokensAndVeryManyTokens) {
+  const std::string source(60000, 'x');
+  EXPECT_EQ(parse_filter_query("src:" + source, {}), with([&](PacketFilter& f) { f.src = source; }));
+  std::string many;
+  std::string words;
+  for (int i = 0; i < 30000; ++i) {
+    many += i % 3 == 0 ? "tcp\t" : "w  ";
+    if (i % 3 != 0) words += words.empty() ? "w" : " w";
+  }
+  EXPECT_EQ(parse_filter_query(many, {}), with([&](PacketFilter& f) {
+              f.protocol = "TCP";
+              f.text = words;
+            }));
+}
+
 }  // namespace

@@ -44,9 +44,10 @@ Result<const std::uint8_t*> PacketByteReader::locate(std::uint64_t offset, std::
     return window_.data() + (offset - window_offset_);
   }
   if (follows && length <= window_size_) {
-    window_.resize(window_size_);
     window_len_ = 0;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(window_size_, size_ - offset));
+    // Never larger than what is left of the file: a small capture must not pay for zero-filling a whole window.
+    if (window_.size() < want) window_.resize(want);
     ++stats_.reads;
     stats_.bytes += want;
     auto got = tindral::read_at_least_at(fd_.get(), offset, std::as_writable_bytes(std::span(window_.data(), want)),
