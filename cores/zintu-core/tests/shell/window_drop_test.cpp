@@ -66,11 +66,7 @@ class WindowDrop : public ::testing::Test {
         return callbacks;
       });
     });
-    platformtest::wait_until([&] {
-      auto found = platformtest::x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", kTitle});
-      if (found && !found->empty()) window_ = found->substr(0, found->find('\n'));
-      return !window_.empty();
-    });
+    window_ = platformtest::visible_window(kTitle);
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
     auto g = platformtest::window_geometry(window_);
     ASSERT_TRUE(g);
