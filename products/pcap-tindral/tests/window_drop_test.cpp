@@ -54,10 +54,6 @@ class WindowDropWhileDialog : public ::testing::Test {
     });
     window_ = platformtest::visible_window("^PCAP Tindral$", 30.0);
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
-    auto g = platformtest::window_geometry(window_);
-    ASSERT_TRUE(g);
-    x_ = g->x + g->width / 2;
-    y_ = g->y + g->height / 2;
   }
 
   void TearDown() override {
@@ -93,7 +89,7 @@ class WindowDropWhileDialog : public ::testing::Test {
   bool drop(const std::string& uri_list) {
     platformtest::XdndSource source(uri_list);
     const int before = drops_;
-    return source.hover(window_, x_, y_) && source.drop() &&
+    return source.hover(window_) && source.drop() &&
            source.serve_until([&] { return drops_ > before; }, 10.0);
   }
 
@@ -103,8 +99,6 @@ class WindowDropWhileDialog : public ::testing::Test {
   tindral::Result<void> result_;
   zintu::RepaintHandle repaint_;
   std::string window_;
-  int x_ = 0;
-  int y_ = 0;
   std::atomic<bool> open_dialog_{false};
   std::atomic<bool> close_{false};
   std::atomic<bool> dialog_pending_{false};

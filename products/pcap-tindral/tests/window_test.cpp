@@ -187,12 +187,9 @@ TEST_F(ProgramWindow, AFileDroppedOnTheWindowBecomesTheFirstRecentCapture) {
   const auto written = pcaptest::write_synthetic_capture(trace, {.packets = 40});
   const std::string window = start();
   ASSERT_FALSE(window.empty());
-  const auto geometry = platformtest::window_geometry(window);
-  ASSERT_TRUE(geometry);
   {
     platformtest::XdndSource source(platformtest::file_uri_list(trace));
-    ASSERT_TRUE(source.hover(window, geometry->x + geometry->width / 2, geometry->y + geometry->height / 2))
-        << "the window did not accept the drag";
+    ASSERT_TRUE(source.hover(window)) << "the window did not accept the drag";
     ASSERT_TRUE(source.drop()) << "the window did not finish the drop";
   }
   const nlohmann::json recent = recent_captures();

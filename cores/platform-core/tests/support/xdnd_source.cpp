@@ -114,10 +114,17 @@ XdndSource::~XdndSource() {
 
 bool XdndSource::connected() const { return state_->display != nullptr; }
 
-bool XdndSource::hover(const std::string& window, int x, int y, double seconds) {
+bool XdndSource::hover(const std::string& window, double seconds) {
   State& s = *state_;
   if (s.display == nullptr) return false;
   s.target = static_cast<Window>(std::stoul(window));
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(s.display, s.target, &attributes) == 0) return false;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(s.display, s.target, DefaultRootWindow(s.display), attributes.width / 2, attributes.height / 2,
+                        &x, &y, &child);
   s.status_seen = false;
   s.accepted = false;
   s.finished_seen = false;

@@ -23,9 +23,9 @@ class XdndSource {
   // False when the display could not be opened.
   bool connected() const;
 
-  // Enters `window` (an X window id as xdotool prints it) and moves to the root position (x, y); true once
-  // the window's XdndStatus accepts the drag within `seconds`.
-  bool hover(const std::string& window, int x, int y, double seconds = 10.0);
+  // Enters `window` (an X window id as xdotool prints it) and moves to its centre; true once the window's
+  // XdndStatus accepts the drag within `seconds`.
+  bool hover(const std::string& window, double seconds = 10.0);
   // Leaves the window without a drop.
   void leave();
   // Drops at the last position; true once XdndFinished says the window took it within `seconds`.

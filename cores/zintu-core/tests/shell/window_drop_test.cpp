@@ -68,10 +68,6 @@ class WindowDrop : public ::testing::Test {
     });
     window_ = platformtest::visible_window(kTitle);
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
-    auto g = platformtest::window_geometry(window_);
-    ASSERT_TRUE(g);
-    x_ = g->x + g->width / 2;
-    y_ = g->y + g->height / 2;
   }
 
   void TearDown() override {
@@ -90,8 +86,6 @@ class WindowDrop : public ::testing::Test {
   std::thread shell_;
   tindral::Result<void> result_;
   std::string window_;
-  int x_ = 0;
-  int y_ = 0;
 };
 
 TEST_F(WindowDrop, HoveredFileShowsWhileADragHoversGoesOnLeaveAndTheDropReachesTheFrame) {
@@ -99,7 +93,7 @@ TEST_F(WindowDrop, HoveredFileShowsWhileADragHoversGoesOnLeaveAndTheDropReachesT
   platformtest::XdndSource source(platformtest::file_uri_list(file));
   ASSERT_TRUE(source.connected());
 
-  ASSERT_TRUE(source.hover(window_, x_, y_)) << "the window did not accept the drag";
+  ASSERT_TRUE(source.hover(window_)) << "the window did not accept the drag";
   EXPECT_TRUE(source.serve_until([&] { return screen_.hovered_now() == file.string(); }))
       << "hovered: " << screen_.hovered_now().value_or("(none)");
   source.leave();
@@ -107,7 +101,7 @@ TEST_F(WindowDrop, HoveredFileShowsWhileADragHoversGoesOnLeaveAndTheDropReachesT
   EXPECT_TRUE(screen_.dropped_now().empty());
 
   // A second drag, dropped: the drop reaches the frame once, and the hover ends with it.
-  ASSERT_TRUE(source.hover(window_, x_ + 20, y_ + 20));
+  ASSERT_TRUE(source.hover(window_));
   EXPECT_TRUE(source.serve_until([&] { return screen_.hovered_now().has_value(); }));
   EXPECT_TRUE(source.drop()) << "the window did not finish the drop";
   EXPECT_TRUE(source.serve_until([&] { return !screen_.dropped_now().empty() && !screen_.hovered_now(); }));
