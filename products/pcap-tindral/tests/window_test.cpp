@@ -16,6 +16,7 @@
 #include "platform/process/process_runner.hpp"
 #include "support/synthetic.hpp"
 #include "support/x_session.hpp"
+#include "support/xdnd_source.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace {
@@ -94,6 +95,18 @@ class ProgramWindow : public ::testing::Test {
     return ended;
   }
 
+  // settings.json's recent captures once there is one (30 s at most); null when none came.
+  nlohmann::json recent_captures() const {
+    nlohmann::json settings;
+    wait_until(
+        [&] {
+          settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
+          return settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty();
+        },
+        30.0);
+    return settings.is_object() && settings.contains("recent_captures") ? settings["recent_captures"] : nlohmann::json();
+  }
+
   static std::string property(const std::string& window, const std::string& name) {
     return x_tool("/usr/bin/xprop", {"-id", window, name}).value_or("");
   }
@@ -151,18 +164,10 @@ TEST_F(ProgramWindow, ACapturePathBecomesTheFirstRecentCapture) {
   const auto written = pcaptest::write_synthetic_capture(trace, {.packets = 120});
   std::string window = start({trace});
   ASSERT_FALSE(window.empty());
-  nlohmann::json settings;
-  EXPECT_TRUE(wait_until(
-      [&] {
-        settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
-        return settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty();
-      },
-      30.0))
-      << "the capture was not recorded";
-  if (settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty()) {
-    EXPECT_EQ(settings["recent_captures"][0]["path"], trace);
-    EXPECT_EQ(settings["recent_captures"][0]["packets"], written.packets);
-  }
+  const nlohmann::json recent = recent_captures();
+  ASSERT_FALSE(recent.empty()) << "the capture was not recorded";
+  EXPECT_EQ(recent[0]["path"], trace);
+  EXPECT_EQ(recent[0]["packets"], written.packets);
   EXPECT_EQ(close_with_alt_f4(window).status, 0);
 
   // "--version x" opens the window with the path "--version", which adds nothing.
@@ -175,6 +180,23 @@ TEST_F(ProgramWindow, ACapturePathBecomesTheFirstRecentCapture) {
   auto after = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
   ASSERT_TRUE(after.is_object());
   EXPECT_EQ(after["recent_captures"], nlohmann::json::parse(before)["recent_captures"]);
+}
+
+TEST_F(ProgramWindow, AFileDroppedOnTheWindowBecomesTheFirstRecentCapture) {
+  const std::string trace = (session_->dir() / "Büro Mitschnitt.pcap").string();
+  const auto written = pcaptest::write_synthetic_capture(trace, {.packets = 40});
+  const std::string window = start();
+  ASSERT_FALSE(window.empty());
+  {
+    platformtest::XdndSource source(platformtest::file_uri_list(trace));
+    ASSERT_TRUE(source.hover(window)) << "the window did not accept the drag";
+    ASSERT_TRUE(source.drop()) << "the window did not finish the drop";
+  }
+  const nlohmann::json recent = recent_captures();
+  ASSERT_FALSE(recent.empty()) << "the dropped capture was not recorded";
+  EXPECT_EQ(recent[0]["path"], trace);
+  EXPECT_EQ(recent[0]["packets"], written.packets);
+  EXPECT_EQ(close_with_alt_f4(window).status, 0);
 }
 
 }  // namespace

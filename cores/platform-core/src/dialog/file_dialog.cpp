@@ -9,6 +9,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "base/file_uri.hpp"
 #include "platform/bus/sd_bus_owners.hpp"
 #include "platform/process/process_runner.hpp"
 
@@ -16,38 +17,8 @@ namespace platform {
 
 // [SECTION] URIs
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<std::string> file_uri_to_path(std::string_view uri) {
-  constexpr std::string_view scheme = "file://";
-  if (!uri.starts_with(scheme)) return std::nullopt;
-  std::string_view rest = uri.substr(scheme.size());
-  // "file://host/path": only the local host (empty or "localhost") names a path here.
-  const auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view host = rest.substr(0, slash);
-  if (!host.empty() && host != "localhost") return std::nullopt;
-  rest = rest.substr(slash);
-  std::string path;
-  path.reserve(rest.size());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 && hex_value(rest[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2])));
-      i += 2;
-    } else {
-      path.push_back(rest[i]);
-    }
-  }
-  return path;
+  return tindral::file_uri_to_path(uri, tindral::BrokenEscape::Keep);
 }
 
 // [SECTION] Zenity

@@ -133,4 +133,16 @@ std::optional<WindowGeometry> window_geometry(const std::string& window) {
   return WindowGeometry{*x, *y, *width, *height};
 }
 
+std::string visible_window(const std::string& name, double seconds) {
+  std::string id;
+  wait_until(
+      [&] {
+        auto found = x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name});
+        if (found && !found->empty()) id = found->substr(0, found->find('\n'));
+        return !id.empty();
+      },
+      seconds);
+  return id;
+}
+
 }  // namespace platformtest

@@ -73,6 +73,11 @@ struct WindowGeometry {
 };
 std::optional<WindowGeometry> window_geometry(const std::string& window);
 
+// The id of the first visible window whose name matches `name` (xdotool's pattern), polled until one shows or
+// `seconds` have passed; empty when none did. Polled rather than `search --sync`, which gives up when the search
+// meets a window that vanished.
+std::string visible_window(const std::string& name, double seconds = 10.0);
+
 // Polls `done` every 20 ms until it returns true or `seconds` have passed; returns its last answer.
 template <class F>
 bool wait_until(F&& done, double seconds = 10.0);

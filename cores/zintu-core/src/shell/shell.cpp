@@ -154,6 +154,7 @@ struct Shell {
   SDL_GLContext gl = nullptr;
   std::uint32_t wake_event = 0;
   NativeWindow native;
+  X11DragHover drag_hover;
   bool wayland = false;
   ChromeHits hits;  // the last drawn frame's, for the Wayland hit test
   std::optional<fs::path> state_path;
@@ -234,8 +235,10 @@ void apply_commands(Shell& shell, KitContext& ctx, bool& running) {
   }
 }
 
-// One event into the frame's input; false when it asks the shell to end.
-bool take_event(Shell& shell, KitContext& ctx, InputLog& log, SDL_Event& event) {
+// One event into the frame's input; false when it asks the shell to end. `redraw` is cleared for a
+// window-system message that changed nothing the frame shows.
+bool take_event(Shell& shell, KitContext& ctx, InputLog& log, SDL_Event& event, bool& redraw) {
+  redraw = true;
   switch (event.type) {
     case SDL_QUIT:
       return false;
@@ -251,6 +254,9 @@ bool take_event(Shell& shell, KitContext& ctx, InputLog& log, SDL_Event& event) 
       return true;
     case SDL_DROPTEXT:
       SDL_free(event.drop.file);
+      return true;
+    case SDL_SYSWMEVENT:
+      redraw = shell.drag_hover.take(shell.native, event.syswm.msg, ctx.shell.hovered_file);
       return true;
     default:
       if (event.type == shell.wake_event) return true;
@@ -395,6 +401,9 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
 #endif
   shell.native = native_window_of(shell.window);
   if (shell.wayland) SDL_SetWindowHitTest(shell.window, hit_test, &shell.hits);
+  // X11 tells which file a drag holds while it hovers; SDL keeps that to itself, so its messages are read
+  // here. Wayland gives no name before the drop.
+  if (shell.native.window.system == WindowSystem::X11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   shell.wake_event = SDL_RegisterEvents(1);
   if (state) shell.saved_text = write_window_state(*state);
 
@@ -436,13 +445,15 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
             if (deadline) wait = std::min(wait, *deadline - ctx.clock());
             const int ms = static_cast<int>(std::clamp(wait * 1000.0, 0.0, 60'000.0));
             if (SDL_WaitEventTimeout(&event, ms) == 1) {
-              running = take_event(shell, ctx, log, event) && running;
-              settle = 2;
+              bool redraw = true;
+              running = take_event(shell, ctx, log, event, redraw) && running;
+              if (redraw) settle = 2;
             }
           }
           while (SDL_PollEvent(&event) == 1) {
-            running = take_event(shell, ctx, log, event) && running;
-            settle = 2;
+            bool redraw = true;
+            running = take_event(shell, ctx, log, event, redraw) && running;
+            if (redraw) settle = 2;
           }
           if (deadline && ctx.clock() >= *deadline) {
             deadline.reset();
@@ -473,6 +484,7 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
     ImGui_ImplSDL2_Shutdown();
     // ctx ends here, with its ImGui context, while the GL context is still current.
   }
+  shell.drag_hover.close(shell.native);
   SDL_GL_DeleteContext(shell.gl);
   SDL_DestroyWindow(shell.window);
   SDL_Quit();

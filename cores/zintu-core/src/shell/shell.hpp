@@ -15,9 +15,11 @@
 //   more and everything is released in reverse order.
 //
 // X11: start-drag and begin-resize become _NET_WM_MOVERESIZE to the root window (the window manager then owns
-// the pointer, so the shell feeds the kit the release of that button). Wayland: SDL's hit test answers presses
-// from the drag rectangle and resize zones of the previous frame. With ZINTU_RECT_LOG naming a file, each
-// rendered frame's allocations are written there (a test seam: without the variable nothing is written).
+// the pointer, so the shell feeds the kit the release of that button), and the file a drag holds while it
+// hovers is read from the drag's XDND messages into ctx.shell.hovered_file (the drop itself stays SDL's).
+// Wayland: SDL's hit test answers presses from the drag rectangle and resize zones of the previous frame, and
+// no file name is known before a drop. With ZINTU_RECT_LOG naming a file, each rendered frame's allocations are
+// written there (a test seam: without the variable nothing is written).
 #pragma once
 
 #include <array>

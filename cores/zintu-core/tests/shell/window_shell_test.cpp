@@ -118,14 +118,7 @@ class WindowShell : public ::testing::Test {
         return callbacks;
       });
     });
-    // Polled rather than `search --sync`, which gives up when the search meets a window that vanished.
-    std::string id;
-    wait_until([&] {
-      auto found = x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", kTitle});
-      if (found && !found->empty()) id = found->substr(0, found->find('\n'));
-      return !id.empty();
-    });
-    return id;
+    return platformtest::visible_window(kTitle);
   }
 
   void command(WindowCommandKind kind) {
