@@ -6,8 +6,6 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "support/x_session.hpp"
-
 namespace platformtest {
 
 namespace fs = std::filesystem;
@@ -27,11 +25,13 @@ std::string log_tail(const fs::path& log) {
 }  // namespace
 
 std::optional<std::string> WaylandSession::missing() {
+  if (auto why = XSession::missing(XSessionOptions{.window_manager = false})) return why;
   if (!fs::exists(kWeston)) return std::string(kWeston) + " is not installed: the Wayland run needs weston";
   return std::nullopt;
 }
 
 std::optional<std::string> WaylandSession::start() {
+  if (auto failed = x_.start()) return failed;
   runtime_dir_ = x_.dir() / "wayland-runtime";
   log_ = x_.dir() / "weston.log";
   socket_ = "tindral-wayland-0";

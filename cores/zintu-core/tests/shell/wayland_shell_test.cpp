@@ -13,7 +13,6 @@
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "support/wayland_session.hpp"
-#include "support/x_session.hpp"
 
 namespace {
 
@@ -21,12 +20,8 @@ using platformtest::wait_until;
 using namespace zintu;
 
 TEST(WaylandShell, OpensDrawsAndClosesThroughTheCloseCommand) {
-  const platformtest::XSessionOptions options{.window_manager = false};
-  if (auto why = platformtest::XSession::missing(options)) GTEST_SKIP() << *why;
   if (auto why = platformtest::WaylandSession::missing()) GTEST_SKIP() << *why;
-  platformtest::XSession x(options);
-  if (auto failed = x.start()) FAIL() << *failed;
-  platformtest::WaylandSession wayland(x);
+  platformtest::WaylandSession wayland;
   if (auto failed = wayland.start()) FAIL() << *failed;
 
   std::atomic<int> frames{0};
