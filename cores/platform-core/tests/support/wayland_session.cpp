@@ -39,8 +39,8 @@ std::optional<std::string> WaylandSession::start() {
   ::chmod(runtime_dir_.c_str(), 0700);  // libwayland refuses a runtime folder others can read
   ::setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
 
-  // --no-config: a weston.ini of the machine must not change the output; the output is as large as the
-  // X screen allows so the application's window fits.
+  // --no-config: a weston.ini of the machine must not change the output, which is made large enough for the
+  // application's 1360 x 860 window and still fits the X screen.
   auto spawned = platform::system_process_runner().spawn(
       {kWeston,
        {"--backend=x11-backend.so", "--socket=" + socket_, "--no-config", "--idle-time=0", "--width=1600",
