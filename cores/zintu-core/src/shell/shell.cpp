@@ -339,6 +339,9 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
   }
   // The first click on a window that is not focused yet is a click, as on the desktop's own windows.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A borderless window needs no client-side decorations on Wayland; without this, libdecor is loaded anyway
+  // and writes to standard error when the desktop has none of its plugins.
+  if (!options.decorated) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   if (auto started = start_video(); !started) return started;
 
   Shell shell;
