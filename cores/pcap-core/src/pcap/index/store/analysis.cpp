@@ -322,8 +322,10 @@ class AnalysisPass {
 
   // "{protocol}:{A}<->{B}" into `out`.
   void write_id(std::string& out, const ConversationKeyIds& k) const {
-    out.assign(key_protocols_.text(k.protocol)).push_back(':');
-    out.append(endpoints_.text(k.a)).append("<->").append(endpoints_.text(k.b));
+    const std::string_view protocol = key_protocols_.text(k.protocol), a = endpoints_.text(k.a), b = endpoints_.text(k.b);
+    out.clear();
+    out.reserve(protocol.size() + a.size() + b.size() + 4);  // one allocation for a new row's id
+    out.append(protocol).append(":").append(a).append("<->").append(b);
   }
 
   // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
