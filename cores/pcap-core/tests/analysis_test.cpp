@@ -166,6 +166,35 @@ TEST_F(Analysis, FindingsWithoutAConversationAndIssueCounts) {
   EXPECT_EQ(a.counters.tcp_segments, 2u);
 }
 
+// Equal bytes leave the order to the key texts, compared bytewise as whole texts: an endpoint or protocol text
+// that is a prefix of another must not sort by its parts (":" < ";" < "<" of "<->" < "="). A list cut to its
+// head holds the same first entries.
+TEST_F(Analysis, TiesSortByTheWholeKeyTexts) {
+  const std::vector<FixturePacket> rows = {
+      row(1, "TCP", "10.0.0.1", "10.9.9.9"),         row(2, "TCP", "10.0.0.1=", "10.9.9.9"),
+      row(3, "TCP", "10.0.0.1;x", "10.9.9.9"),       row(4, "TCP", "10.0.0.1", "10.9.9.9", 80),
+      row(5, "UDP", "10.0.0.1", "10.9.9.9"),         row(6, "UDP6", "10.0.0.1", "10.9.9.9"),
+      row(7, "TCP", "10.9.9.9", "10.0.0.1", {}, 9), row(8, "TCP", "10.0.0.1", "10.0.0.1:8"),
+  };
+  const CaptureAnalysis a = analyze(rows);
+  std::vector<std::string> ids;
+  for (const auto& c : a.conversations) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{
+                     "TCP:10.0.0.1:80<->10.9.9.9", "TCP:10.0.0.1:9<->10.9.9.9", "TCP:10.0.0.1;x<->10.9.9.9",
+                     "TCP:10.0.0.1<->10.0.0.1:8", "TCP:10.0.0.1<->10.9.9.9", "TCP:10.0.0.1=<->10.9.9.9",
+                     "UDP6:10.0.0.1<->10.9.9.9", "UDP:10.0.0.1<->10.9.9.9"}));
+
+  auto conn = sqlite_open_connection(index());
+  ASSERT_TRUE(conn) << conn.error().message;
+  for (const std::ptrdiff_t n : {1, 3, 7}) {
+    const auto count = static_cast<std::size_t>(n);
+    auto head = analyze_capture(*conn, AnalysisListLimits{count, count});
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(head->conversations, std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + n));
+    EXPECT_EQ(head->endpoints, std::vector<EndpointStat>(a.endpoints.begin(), a.endpoints.begin() + n));
+  }
+}
+
 // 620 resets over 31 conversations: 600 recorded and counted, 500 kept; the overview keeps 50, 20 and 20.
 TEST_F(Analysis, FindingCapsAndTheOverviewsCuts) {
   std::vector<ByteBuffer> frames;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <system_error>
 #include <limits>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "pcap/index/store/analysis_rules.hpp"
@@ -130,62 +132,97 @@ struct EndpointEntry {
   double first_seen = 0, last_seen = 0;
 };
 
-// A conversation while the pass runs; its key text lives in the table, endpoint A at a_offset for a_length
-// bytes and B after it and "<->". Its protocol text is the protocols table's entry `protocol`.
-struct ConversationEntry {
+// A conversation while the pass runs: no text of its own. Its key is the number of its protocol key text
+// (upper case, HTTP and TLS as TCP) in the pass's conversation-protocol table and the numbers of its two
+// endpoint texts in the endpoint table, A the bytewise smaller; its protocol is the protocols table's entry
+// of its first packet.
+struct ConversationKeyIds {
   std::uint32_t protocol = 0;
-  std::uint32_t a_offset = 0;
-  std::uint32_t a_length = 0;
-  std::uint64_t packets = 0, bytes = 0, issues = 0;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  friend bool operator==(const ConversationKeyIds&, const ConversationKeyIds&) = default;
+};
+struct ConversationKeyIdsHash {
+  std::size_t operator()(const ConversationKeyIds& k) const noexcept {
+    std::uint64_t h = (std::uint64_t{k.a} << 32 | k.b) * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 31) ^ (std::uint64_t{k.protocol} * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+struct ConversationEntry {
+  ConversationKeyIds key;
+  std::uint32_t protocol = 0;
+  std::uint64_t packets = 0, bytes = 0;
   double first_seen = 0, last_seen = 0;
 };
 
-// The entry numbers of a table ordered by bytes descending, then text ascending (bytewise). The sort moves
-// each entry's bytes and the first eight bytes of its text (big-endian, zero-padded) along with its number, so
-// most comparisons look at no table memory; equal prefixes compare the whole texts.
+// The bytewise text order of a table's entries, as each entry's rank, and for each rank whether its text is a
+// proper prefix of another entry's text (then it is a prefix of the text ranked right after it, as every
+// text between the two starts with it). Texts that are no prefix of one another compare as their ranks even
+// with more text appended to both, which lets the conversation keys "{protocol}:{A}<->{B}" be ordered by
+// ranks alone in nearly every comparison.
+struct TextRanks {
+  std::vector<std::uint32_t> rank;
+  std::vector<bool> prefix_at_rank;  // the text of that rank is a proper prefix of the next one
+};
+
 template <class V>
-std::vector<std::uint32_t> by_bytes_then_text(const TextTable<V>& table) {
+TextRanks rank_texts(const TextTable<V>& table) {
+  // Sorted by the first sixteen bytes (big-endian, zero-padded) with the entry number: most comparisons look
+  // at no table memory; equal prefixes compare the rest of the texts.
   struct Key {
-    std::uint64_t bytes;
-    std::uint64_t prefix;
+    std::uint64_t head;
+    std::uint64_t next;
     std::uint32_t index;
+  };
+  auto load = [](std::string_view text, std::size_t from) {
+    std::uint64_t v = 0;
+    for (std::size_t b = from; b < from + 8; ++b) v = v << 8 | (b < text.size() ? static_cast<std::uint8_t>(text[b]) : 0);
+    return v;
   };
   std::vector<Key> keys(table.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::string_view text = table.text(i);
-    std::uint64_t prefix = 0;
-    for (std::size_t b = 0; b < 8; ++b)
-      prefix = prefix << 8 | (b < text.size() ? static_cast<std::uint8_t>(text[b]) : 0);
-    keys[i] = Key{table.value(i).bytes, prefix, static_cast<std::uint32_t>(i)};
+    keys[i] = Key{load(text, 0), load(text, 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
-    if (x.bytes != y.bytes) return x.bytes > y.bytes;
-    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.head != y.head) return x.head < y.head;
+    if (x.next != y.next) return x.next < y.next;
     return table.text(x.index) < table.text(y.index);
   });
-  std::vector<std::uint32_t> order(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
-  return order;
+  TextRanks out;
+  out.rank.resize(keys.size());
+  out.prefix_at_rank.resize(keys.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) {
+    out.rank[keys[r].index] = static_cast<std::uint32_t>(r);
+    if (r + 1 < keys.size())
+      out.prefix_at_rank[r] = table.text(keys[r + 1].index).starts_with(table.text(keys[r].index));
+  }
+  return out;
 }
 
-// The sorted tables are read in an order unrelated to where their entries lie: while one entry is copied
-// out, the cache is asked for the entries a few places ahead, and then for their texts.
+// Sorts `keys` and keeps the first `count`: a total order's first entries, whether all are sorted or only those.
+template <class Key, class Less>
+void sort_first(std::vector<Key>& keys, std::size_t count, Less less) {
+  if (count >= keys.size()) {
+    std::sort(keys.begin(), keys.end(), less);
+    return;
+  }
+  std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end(), less);
+  keys.resize(count);
+}
+
+// The sorted tables are read in an order unrelated to where their entries lie: while one row is filled, the
+// cache is asked for the entries a few places ahead.
 constexpr std::size_t kPrefetchAhead = 8;
 
-template <class V>
-void prefetch_ahead(const TextTable<V>& table, const std::vector<std::uint32_t>& order, std::size_t n) {
-  if (n + 2 * kPrefetchAhead < order.size()) table.prefetch(order[n + 2 * kPrefetchAhead]);
-  if (n + kPrefetchAhead < order.size()) __builtin_prefetch(table.text(order[n + kPrefetchAhead]).data());
-}
-
-// One output row per table entry in by_bytes_then_text order, each filled in place by fill(row, entry).
-template <class Row, class V, class Fill>
-std::vector<Row> sorted_rows(const TextTable<V>& table, Fill fill) {
+// One output row per number in `order`, each filled in place by fill(row, number).
+template <class Row, class Fill, class Prefetch>
+std::vector<Row> rows_in_order(const std::vector<std::uint32_t>& order, Fill fill, Prefetch prefetch) {
   std::vector<Row> out;
-  out.reserve(table.size());
-  const std::vector<std::uint32_t> order = by_bytes_then_text(table);
+  out.reserve(order.size());
   for (std::size_t n = 0; n < order.size(); ++n) {
-    prefetch_ahead(table, order, n);
+    if (n + kPrefetchAhead < order.size()) prefetch(order[n + kPrefetchAhead]);
     fill(out.emplace_back(), order[n]);
   }
   return out;
@@ -194,7 +231,7 @@ std::vector<Row> sorted_rows(const TextTable<V>& table, Fill fill) {
 // The working state of one pass.
 class AnalysisPass {
  public:
-  explicit AnalysisPass(const TimelineSpan& span) : span_(span) {
+  AnalysisPass(const TimelineSpan& span, const AnalysisListLimits& limits) : span_(span), limits_(limits) {
     const std::size_t count = static_cast<std::size_t>(span.bucket_count);
     timeline_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -213,10 +250,9 @@ class AnalysisPass {
   CaptureAnalysis finish() && {
     tcp_handshake_findings(tables_, findings_);
     dns_response_findings(tables_, findings_);
-    for (const CaptureFinding& f : findings_) {
-      if (!f.conversation_id) continue;
-      if (auto i = conversations_.find(*f.conversation_id)) ++conversations_.value(*i).issues;
-    }
+    tables_ = AnalysisRuleTables{};  // the rules are done: their tables go before the lists are built
+    for (const CaptureFinding& f : findings_)
+      if (f.conversation_id) ++issues_[*f.conversation_id];
 
     CaptureAnalysis out;
     out.protocols.reserve(protocols_.size());
@@ -228,8 +264,15 @@ class AnalysisPass {
     std::sort(out.protocols.begin(), out.protocols.end(), [](const ProtocolStat& a, const ProtocolStat& b) {
       return a.packets != b.packets ? a.packets > b.packets : a.protocol < b.protocol;
     });
-    // The endpoint list is sorted and built on a second thread while this one builds the conversations: each
-    // reads only its own table. Without a thread to be had, the same work runs here.
+    // Whole lists are ordered by text ranks; the heads of lists, where few comparisons ever reach the texts,
+    // by the texts themselves, which spares ranking every endpoint.
+    ranked_ = limits_.conversations >= conversations_.size() || limits_.endpoints >= endpoints_.size();
+    if (ranked_) {
+      endpoint_ranks_ = rank_texts(endpoints_);
+      key_protocol_ranks_ = rank_texts(key_protocols_);
+    }
+    // The endpoint list is sorted and built on a second thread while this one builds the conversations: both
+    // only read the tables. Without a thread to be had, the same work runs here.
     std::future<std::vector<EndpointStat>> endpoints;
     try {
       endpoints = std::async(std::launch::async, [this] { return endpoint_stats(); });
@@ -247,28 +290,105 @@ class AnalysisPass {
   }
 
  private:
+  // Bytes descending, then endpoint text ascending: its rank.
   std::vector<EndpointStat> endpoint_stats() const {
-    return sorted_rows<EndpointStat>(endpoints_, [&](EndpointStat& s, std::uint32_t i) {
-      const EndpointEntry& e = endpoints_.value(i);
-      s = EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen, e.last_seen};
+    struct Key {
+      std::uint64_t bytes;
+      std::uint32_t rank;
+      std::uint32_t index;
+    };
+    std::vector<Key> keys(endpoints_.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      keys[i] = Key{endpoints_.value(i).bytes, ranked_ ? endpoint_ranks_.rank[i] : 0, static_cast<std::uint32_t>(i)};
+    sort_first(keys, limits_.endpoints, [&](const Key& x, const Key& y) {
+      if (x.bytes != y.bytes) return x.bytes > y.bytes;
+      return ranked_ ? x.rank < y.rank : endpoints_.text(x.index) < endpoints_.text(y.index);
     });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+    keys = {};
+    return rows_in_order<EndpointStat>(
+        order,
+        [&](EndpointStat& s, std::uint32_t i) {
+          const EndpointEntry& e = endpoints_.value(i);
+          s = EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen,
+                           e.last_seen};
+        },
+        [&](std::uint32_t i) {
+          endpoints_.prefetch(i);
+          __builtin_prefetch(endpoints_.text(i).data());
+        });
   }
 
-  std::vector<ConversationSummary> conversation_summaries() const {
-    return sorted_rows<ConversationSummary>(conversations_, [&](ConversationSummary& s, std::uint32_t i) {
-      const ConversationEntry& c = conversations_.value(i);
-      const std::string_view key = conversations_.text(i);
-      s.id = std::string(key);
-      s.protocol = std::string(protocols_.text(c.protocol));
-      s.endpoint_a = std::string(key.substr(c.a_offset, c.a_length));
-      s.endpoint_b = std::string(key.substr(c.a_offset + c.a_length + 3));
-      s.packets = c.packets;
-      s.bytes = c.bytes;
-      s.first_seen = c.first_seen;
-      s.last_seen = c.last_seen;
-      s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
-      s.issue_count = c.issues;
+  // "{protocol}:{A}<->{B}" into `out`.
+  void write_id(std::string& out, const ConversationKeyIds& k) const {
+    const std::string_view protocol = key_protocols_.text(k.protocol), a = endpoints_.text(k.a), b = endpoints_.text(k.b);
+    out.clear();
+    out.reserve(protocol.size() + a.size() + b.size() + 4);  // one allocation for a new row's id
+    out.append(protocol).append(":").append(a).append("<->").append(b);
+  }
+
+  // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
+  std::vector<ConversationSummary> conversation_summaries() {
+    struct Key {
+      std::uint64_t bytes;
+      std::uint32_t protocol_rank, a_rank, b_rank;
+      std::uint32_t index;
+    };
+    std::vector<Key> keys(conversations_.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const ConversationEntry& c = conversations_[i];
+      keys[i] = ranked_ ? Key{c.bytes, key_protocol_ranks_.rank[c.key.protocol], endpoint_ranks_.rank[c.key.a],
+                              endpoint_ranks_.rank[c.key.b], static_cast<std::uint32_t>(i)}
+                        : Key{c.bytes, 0, 0, 0, static_cast<std::uint32_t>(i)};
+    }
+    conversation_index_ = {};
+    // The ranks decide unless the smaller of two differing texts is a prefix of another text; then the key
+    // texts themselves are compared.
+    const auto by_rank = [](const TextRanks& ranks, std::uint32_t x, std::uint32_t y) -> std::optional<bool> {
+      const bool less = x < y;
+      if (ranks.prefix_at_rank[less ? x : y]) return std::nullopt;
+      return less;
+    };
+    std::string sx, sy;
+    sort_first(keys, limits_.conversations, [&](const Key& x, const Key& y) {
+      if (x.bytes != y.bytes) return x.bytes > y.bytes;
+      if (ranked_) {
+        std::optional<bool> less;
+        if (x.protocol_rank != y.protocol_rank)
+          less = by_rank(key_protocol_ranks_, x.protocol_rank, y.protocol_rank);
+        else if (x.a_rank != y.a_rank)
+          less = by_rank(endpoint_ranks_, x.a_rank, y.a_rank);
+        else
+          return x.b_rank < y.b_rank;
+        if (less) return *less;
+      }
+      write_id(sx, conversations_[x.index].key);
+      write_id(sy, conversations_[y.index].key);
+      return sx < sy;
     });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+    keys = {};
+    auto rows = rows_in_order<ConversationSummary>(
+        order,
+        [&](ConversationSummary& s, std::uint32_t i) {
+          const ConversationEntry& c = conversations_[i];
+          write_id(s.id, c.key);
+          s.protocol = std::string(protocols_.text(c.protocol));
+          s.endpoint_a = std::string(endpoints_.text(c.key.a));
+          s.endpoint_b = std::string(endpoints_.text(c.key.b));
+          s.packets = c.packets;
+          s.bytes = c.bytes;
+          s.first_seen = c.first_seen;
+          s.last_seen = c.last_seen;
+          s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
+          if (!issues_.empty())
+            if (auto it = issues_.find(s.id); it != issues_.end()) s.issue_count = it->second;
+        },
+        [&](std::uint32_t i) { __builtin_prefetch(&conversations_[i]); });
+    conversations_ = {};
+    return rows;
   }
 
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
@@ -292,36 +412,53 @@ class AnalysisPass {
     if (equals_ascii_lower(row.protocol, "dns")) ++counters_.dns_packets;
     if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
 
+    std::uint32_t source = 0, destination = 0;
     if (row.source) {
       source_.clear();
       net::append_endpoint_text(source_, *row.source, row.source_port);
-      count_endpoint(source_, row, true);
+      source = count_endpoint(source_, row, true);
     }
     if (row.destination) {
       destination_.clear();
       net::append_endpoint_text(destination_, *row.destination, row.destination_port);
-      count_endpoint(destination_, row, false);
+      destination = count_endpoint(destination_, row, false);
     }
     if (!row.source || !row.destination) {
       key_.reset();
       return;
     }
 
-    // The key conversation_key gives, from the endpoint texts already made, into the reused buffer.
+    // The key conversation_key gives, from the endpoint texts already made, into the reused buffer; the
+    // conversation itself is found by the numbers of its texts.
     if (!key_) key_.emplace();
-    const std::size_t a_length = net::write_conversation_key(*key_, row.protocol, source_, destination_);
-    auto [index, added] = conversations_.find_or_add(*key_);
-    ConversationEntry& c = conversations_.value(index);
+    net::write_conversation_key(*key_, row.protocol, source_, destination_);
+    const bool swapped = destination_ < source_;  // as the key orders them
+    ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
+                           swapped ? source : destination};
+    auto [index, added] = conversation_index_.try_emplace(ids, static_cast<std::uint32_t>(conversations_.size()));
     if (added) {
-      c.protocol = static_cast<std::uint32_t>(protocol);
-      c.a_offset = static_cast<std::uint32_t>(key_->size() - source_.size() - destination_.size() - 3);
-      c.a_length = static_cast<std::uint32_t>(a_length);
-      c.first_seen = c.last_seen = row.timestamp;
+      ConversationEntry entry;
+      entry.key = ids;
+      entry.protocol = static_cast<std::uint32_t>(protocol);
+      entry.first_seen = entry.last_seen = row.timestamp;
+      conversations_.push_back(entry);
     }
+    ConversationEntry& c = conversations_[*index];
     ++c.packets;
     c.bytes += row.captured_len;
     c.first_seen = std::min(c.first_seen, row.timestamp);
     c.last_seen = std::max(c.last_seen, row.timestamp);
+  }
+
+  // The number of the protocol part of key_, kept per stored protocol text, which always gives the same part.
+  std::uint32_t key_protocol(std::size_t protocol) {
+    if (protocol >= key_protocol_of_.size()) key_protocol_of_.resize(protocol + 1, kUnknown);
+    std::uint32_t& id = key_protocol_of_[protocol];
+    if (id == kUnknown) {
+      const std::size_t length = key_->size() - source_.size() - destination_.size() - 4;  // ":" and "<->"
+      id = static_cast<std::uint32_t>(key_protocols_.find_or_add(std::string_view(*key_).substr(0, length)).first);
+    }
+    return id;
   }
 
   std::size_t bucket_index(double timestamp) const {
@@ -332,7 +469,7 @@ class AnalysisPass {
     return static_cast<std::size_t>(scaled);
   }
 
-  void count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
+  std::uint32_t count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
     auto [index, added] = endpoints_.find_or_add(text);
     EndpointEntry& e = endpoints_.value(index);
     if (added) e.first_seen = e.last_seen = row.timestamp;
@@ -341,13 +478,23 @@ class AnalysisPass {
     ++(as_source ? e.sent : e.received);
     e.first_seen = std::min(e.first_seen, row.timestamp);
     e.last_seen = std::max(e.last_seen, row.timestamp);
+    return static_cast<std::uint32_t>(index);
   }
 
+  static constexpr std::uint32_t kUnknown = ~std::uint32_t{0};
+
   TimelineSpan span_;
+  AnalysisListLimits limits_;
   std::vector<TimelineBucket> timeline_;
   TextTable<ProtocolStat> protocols_;
   TextTable<EndpointEntry> endpoints_;
-  TextTable<ConversationEntry> conversations_;
+  TextTable<char> key_protocols_;               // the protocol parts of the conversation keys
+  std::vector<std::uint32_t> key_protocol_of_;  // stored protocol number -> key protocol number
+  FlatHashMap<ConversationKeyIds, std::uint32_t, ConversationKeyIdsHash> conversation_index_;
+  BlockVector<ConversationEntry> conversations_;
+  bool ranked_ = false;
+  TextRanks endpoint_ranks_, key_protocol_ranks_;  // made when ranked_
+  std::unordered_map<std::string_view, std::uint64_t> issues_;  // conversation key text -> findings recorded
   std::string source_, destination_;  // the row's endpoint texts
   std::optional<std::string> key_;    // the row's conversation key
   std::vector<CaptureFinding> findings_;
@@ -357,7 +504,7 @@ class AnalysisPass {
 
 }  // namespace
 
-Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn) {
+Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisListLimits& limits) {
   auto stored = read_capture_value_u32(conn, "timestamp_resolution");
   if (!stored) return fail(stored.error());
   // Absent, not a 32-bit number, or 0 (which would divide every fraction by zero): the microsecond default.
@@ -369,7 +516,7 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn) {
 
   auto stmt = conn.prepare_cached(kAnalysisRowsSql);
   if (!stmt) return fail(stmt.error());
-  AnalysisPass pass(*span);
+  AnalysisPass pass(*span, limits);
   AnalysisRow row;
   const double units = static_cast<double>(resolution);
   for (;;) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,9 +150,16 @@ bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept;
 
 // [SECTION] Pass
 
+// How many conversations and endpoints an analysis keeps: the first ones of each list's order, every one by
+// default. A list cut this way holds exactly the first entries of the whole list.
+struct AnalysisListLimits {
+  std::size_t conversations = std::numeric_limits<std::size_t>::max();
+  std::size_t endpoints = std::numeric_limits<std::size_t>::max();
+};
+
 // Reads every packet row on `conn` in packet-number order once and builds the analysis. Fails with the store's
 // error (the resolution, the timeline span, the query, a column of the wrong kind or out of range), returning
 // no partial result; never fails on packet content. Reads only: writes nothing and opens no capture file.
-Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn);
+Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisListLimits& limits = {});
 
 }  // namespace pcap
