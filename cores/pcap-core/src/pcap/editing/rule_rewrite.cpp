@@ -216,7 +216,7 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
   if (!*prepared) return Preview();
   auto pass = rewrite_pass(path, conn, filter, mode, (*prepared)->kernel);
   if (!pass) return fail(pass.error());
-  if (mode != RewriteMode::Apply && (*prepared)->finish_preview) (*prepared)->finish_preview(*pass);
+  if (mode != RewriteMode::Apply) finish_rewrite_preview(act, **prepared, *pass);
   return Preview(std::move(*pass));
 }
 
