@@ -116,11 +116,9 @@ TEST_F(ManualEditFaults, EveryManualEditIsAllOrNothing) {
     expect_untouched_failure(op, "store", "injected");
     edit_index(capture_, drop_store_triggers());
 
-    // The reset writes only rows not in their captured state, and in them only the columns that differ: packet
-    // 4 keeps its stored payload through every operation, so every rebuild's reset pass clears its payload and
-    // aborts there, after the operation's own store and the rows before it that earlier operations changed.
-    edit_index(capture_, "create trigger f before update of edited_payload on packets when new.packet_number=4 "
-                         "begin select raise(abort,'injected'); end");
+    // The rebuild writes only rows whose state changes, and every operation changes at least one packet row:
+    // the first such write aborts, after the operation's own store.
+    edit_index(capture_, "create trigger f before update on packets begin select raise(abort,'injected'); end");
     expect_untouched_failure(op, "rebuild", "injected");
     edit_index(capture_, "drop trigger f");
 

@@ -1,7 +1,8 @@
 // The store's faster paths give the very results of the plain ones, over a 20,000-packet synthetic capture: the
 // pages that indexes serve equal the pages of a full scan and sort, and the secrets scan's report equals the one
 // the per-position case-folded compare produced (its digest, taken before the scan searched folded text); and a
-// rebuild that writes only what changed leaves every row as a rebuild from the clean capture would.
+// rebuild that writes only what changed leaves every row as a rebuild from the clean capture would; and the rebuild
+// that computes each row's final state in one pass leaves every row as the rule-by-rule rebuild does.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -220,6 +221,70 @@ TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
                                           "order by coalesce(src,'')"),
             clean_index);
   EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
+}
+
+
+// Whole-capture rewrite rules are rebuilt in one pass; the same rules with a filter that selects every packet go
+// rule by rule. Both must leave the same rows and previews, after a first rebuild, after the same rule is saved
+// again, and with manual marks, orders, timestamps, payloads and byte overrides on rows the rules rewrote.
+TEST(StoreIdentity, OnePassRebuildGivesTheRowsOfTheRuleByRuleRebuild) {
+  pcaptest::TempDir dir;
+  const std::vector<pcaptest::FixtureFrame> frames = identity_frames(3000);
+  const IndexedCapture one_pass = pcaptest::effective_capture(dir.path().string(), "one.pcap", frames);
+  const IndexedCapture by_rule = pcaptest::effective_capture(dir.path().string(), "rule.pcap", frames);
+  PacketFilter every;
+  every.packetStart = 1;
+  action::RewritePort port;
+  port.from = 80;
+  port.to = 8080;
+  const std::vector<PcapEditAction> actions = {action::AnonymizeIpv4{}, action::AnonymizeMac{}, port,
+                                               action::ScrubHttpSecrets{}, action::AnonymizeIpv4{},
+                                               action::RepairChecksums{}};
+  const auto rules_with = [&](const PacketFilter& filter, std::size_t count) {
+    std::vector<PcapEditRule> rules;
+    for (std::size_t i = 0; i < count; ++i) rules.push_back(pcaptest::make_rule(actions[i], filter, fmt::format("r{}", i)));
+    return rules;
+  };
+  const auto expect_same = [&](std::size_t count) {
+    pcaptest::set_rules(one_pass, rules_with({}, count));
+    pcaptest::set_rules(by_rule, rules_with(every, count));
+    EXPECT_EQ(pcaptest::query_rows(one_pass, "select * from packets order by packet_number"),
+              pcaptest::query_rows(by_rule, "select * from packets order by packet_number"));
+    EXPECT_EQ(pcaptest::query_rows(one_pass, "select id,preview_json from edit_rules order by id"),
+              pcaptest::query_rows(by_rule, "select id,preview_json from edit_rules order by id"));
+  };
+  expect_same(actions.size());
+  {
+    SCOPED_TRACE("the same rules again");
+    expect_same(actions.size());
+  }
+  {
+    SCOPED_TRACE("a saved rule replaces its stored self");
+    for (const IndexedCapture* capture : {&one_pass, &by_rule}) {
+      PcapEditRule again = pcaptest::make_rule(action::ZeroPayloads{}, capture == &one_pass ? PacketFilter{} : every, "r2");
+      ASSERT_TRUE(save_edit_rule(*capture, again));
+      ASSERT_TRUE(save_edit_rule(*capture, again));
+    }
+    EXPECT_EQ(pcaptest::query_rows(one_pass, "select * from packets order by packet_number"),
+              pcaptest::query_rows(by_rule, "select * from packets order by packet_number"));
+  }
+  const char* manual =
+      "insert into manual_packet_edits values (3,'drop',9,null,null),(9,null,3,100,200),(12,null,null,5,null);"
+      "insert into manual_packet_payloads values (4,x'00112233',0),(6,x'',1);"
+      "insert into manual_byte_overrides values (4,1,255),(5,0,0),(5,13,1),(8,20,7);";
+  pcaptest::edit_index(one_pass, manual);
+  pcaptest::edit_index(by_rule, manual);
+  for (const std::size_t count : {actions.size(), std::size_t{2}, std::size_t{0}}) {
+    SCOPED_TRACE(fmt::format("{} rules with manual edits", count));
+    expect_same(count);
+  }
+  const char* outside = "insert into manual_byte_overrides values (4,4,1);";
+  pcaptest::edit_index(one_pass, outside);
+  pcaptest::edit_index(by_rule, outside);
+  const auto refused = pcaptest::try_set_rules(one_pass, rules_with({}, 1));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, pcaptest::try_set_rules(by_rule, rules_with(every, 1)).error().message);
+  EXPECT_EQ(pcaptest::query_rows(one_pass, "pragma integrity_check"), "ok\n");
 }
 
 }  // namespace

@@ -5,12 +5,30 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 
 #include "pcap/editing/address_rewrite.hpp"
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/packet_filter.hpp"
 
 namespace pcap {
+
+// A walk over the packets a rule visits, giving each one's link type and effective bytes to the visitor; the
+// first error ends it. The collectors below read through one, so the rebuild can give them bytes it holds in
+// memory instead of rows of the index.
+using TargetBytesVisitor = std::function<void(std::uint32_t link_type, std::span<const std::uint8_t> bytes)>;
+using TargetBytesWalk = std::function<Result<void>(const TargetBytesVisitor&)>;
+
+// The walk over the filter's targets in the index (for_each_rewrite_target) and their effective bytes.
+TargetBytesWalk index_target_bytes(const std::filesystem::path& capture_path, SqliteConnection& conn,
+                                   const PacketFilter& filter);
+
+// The maps over the packets a walk gives; the walk's first error, no partial map.
+Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const TargetBytesWalk& targets,
+                                                            const std::array<std::uint8_t, 2>& prefix);
+Result<MacAnonymizationMap> collect_mac_anonymization_map(const TargetBytesWalk& targets);
+Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const TargetBytesWalk& targets);
 
 // Each reads the targets with select_rewrite_targets and each target's effective bytes, on the caller's
 // connection, and returns the map, or the first error of the target query or of a packet read (no partial map).

@@ -111,24 +111,27 @@ Result<PayloadReplaceResult> replace_payload_in_packet(std::uint64_t packet_numb
 
 namespace {
 
-// The shared walk of both passes: `each(record, result)` receives every target's kernel result.
+// The shared walk of both passes: `each(record, result)` receives every target's kernel result. The targets are
+// streamed (for_each_rewrite_target), so `each` may store the rows it was given.
 template <class Each>
 Result<std::size_t> for_each_replaced_target(const std::filesystem::path& capture_path, SqliteConnection& conn,
                                              const PacketFilter& filter, std::span<const std::uint8_t> find,
                                              std::span<const std::uint8_t> replacement, bool case_sensitive,
                                              Each&& each) {
-  auto targets = select_rewrite_targets(conn, filter);
-  if (!targets) return fail(targets.error());
   EffectivePacketReader reader(capture_path);
-  for (const StoredPacketRecord& record : *targets) {
-    auto bytes = reader.read(record);
+  std::size_t targets = 0;
+  auto walked = for_each_rewrite_target(conn, filter, [&](StoredPacketRecord& record) -> Result<void> {
+    ++targets;
+    auto bytes = reader.take(record);
     if (!bytes) return fail(bytes.error());
     auto result = replace_payload_in_packet(static_cast<std::uint64_t>(record.packet_number), record.link_type,
                                             std::move(*bytes), find, replacement, case_sensitive, true);
     if (!result) return fail(make_invalid_input_error(result.error().message));
-    if (auto r = each(record, std::move(*result)); !r) return fail(r.error());
-  }
-  return targets->size();
+    if (auto r = each(static_cast<const StoredPacketRecord&>(record), std::move(*result)); !r) return fail(r.error());
+    return {};
+  });
+  if (!walked) return fail(walked.error());
+  return targets;
 }
 
 }  // namespace

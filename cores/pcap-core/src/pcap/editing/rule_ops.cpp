@@ -34,7 +34,7 @@ Result<std::vector<PcapEditRule>> change_rules(const IndexedCapture& capture, Ch
 
 Result<void> list_is_fine(const std::vector<PcapEditRule>&) { return {}; }
 
-// The preview written with a saved rule's row. The rebuild that follows builds an enabled rewrite rule's
+// The preview written with a saved or replacing rule's row. The rebuild that follows builds an enabled rewrite rule's
 // preview again, at the rule's place and in the same pass that applies it, and writes it over this one; a
 // dry run against the current capture first would be a second full pass over the rule's packets whose result
 // is thrown away. Such a rule gets only the checks that refuse it before any packet is read (its validation
@@ -55,14 +55,15 @@ Result<PcapRulePreview> preview_for_saving(const IndexedCapture& capture, Sqlite
 
 // The change of replace_edit_rules on the caller's connection and transaction, once every stored rule is
 // deleted: each given rule with its defaults filled, createdAtMs T + i and its preview against the effective
-// capture of the replaced list, written in order.
+// capture of the replaced list (preview_for_saving: the rebuild writes an enabled rewrite rule's own), written in
+// order.
 Result<void> store_replacement_rules(const IndexedCapture& capture, SqliteConnection& conn,
                                      std::vector<PcapEditRule> rules) {
   const std::uint64_t base_ms = current_time_ms();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     PcapEditRule rule = fill_edit_rule_defaults(std::move(rules[i]));
     rule.createdAtMs = base_ms + i;
-    auto preview = build_rule_preview(capture.source_path, conn, rule);
+    auto preview = preview_for_saving(capture, conn, rule);
     if (!preview) return fail(preview.error());
     if (auto r = store_edit_rule_row(conn, rule, *preview, kReplaceEditRulesInsertSql); !r) return r;
   }

@@ -3,6 +3,7 @@
 // Sections: Pass · Dispatch.
 #include "pcap/editing/rule_rewrite.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,9 @@ namespace {
 
 // [SECTION] Pass
 
-// One kernel over the filter's targets. The kernel is called as kernel(packet_number, link_type, bytes) and
-// edits the bytes in place. Applying stores the changed packets; the dry run merges every outcome.
-template <class Kernel>
+// One kernel over the filter's targets. Applying stores the changed packets; the dry run merges every outcome.
 Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, SqliteConnection& conn,
-                                     const PacketFilter& filter, RewriteMode mode, Kernel&& kernel) {
+                                     const PacketFilter& filter, RewriteMode mode, const RewriteKernel& kernel) {
   PcapRulePreview running;
   EffectivePacketReader reader(source_path);
   auto walked = for_each_rewrite_target(conn, filter, [&](StoredPacketRecord& record) -> Result<void> {
@@ -70,15 +69,15 @@ constexpr const char* kDefaultAnonymizationPrefix = "10.77.0.0/16";
 // [SECTION] Dispatch
 
 using Preview = std::optional<PcapRulePreview>;
+using Prepared = std::optional<PreparedRewrite>;
 
-Result<Preview> wrap(Result<PcapRulePreview> pass) {
-  if (!pass) return fail(pass.error());
-  return Preview(std::move(*pass));
+// A kernel with no summary of its own: run_rewrite_rule and the rebuild give it summarize_edit_action's.
+template <class Kernel>
+Prepared plain(Kernel&& kernel) {
+  return PreparedRewrite{RewriteKernel(std::forward<Kernel>(kernel)), {}};
 }
 
-Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& conn, const PcapEditAction& act,
-                         const PacketFilter& filter, RewriteMode mode) {
-  const auto pass = [&](auto&& kernel) { return wrap(rewrite_pass(path, conn, filter, mode, kernel)); };
+Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targets) {
   switch (edit_action_kind(act)) {
     case EditActionKind::RewriteIpv4: {
       const auto& a = std::get<action::RewriteIpv4>(act);
@@ -86,8 +85,8 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       if (!from) return fail(from.error());
       auto to = parse_ipv4_rewrite_address(a.to);
       if (!to) return fail(to.error());
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-        return rewrite_ipv4_in_packet(n, lt, b, *from, *to);
+      return plain([from = *from, to = *to](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return rewrite_ipv4_in_packet(n, lt, b, from, to);
       });
     }
     case EditActionKind::AnonymizeIpv4: {
@@ -95,18 +94,17 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       auto prefix = parse_anonymization_prefix(a.prefix ? std::optional<std::string_view>(*a.prefix)
                                                         : std::optional<std::string_view>(kDefaultAnonymizationPrefix));
       if (!prefix) return fail(prefix.error());
-      auto map = collect_ipv4_anonymization_map(path, conn, filter, *prefix);
-      if (!map) return fail(map.error());
-      auto result = pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-        return anonymize_ipv4_in_packet(n, lt, b, *map);
-      });
-      if (result && mode != RewriteMode::Apply) {
-        PcapRulePreview& preview = **result;
-        preview.summary.key = "edit-plan.summary.anonymizeIpv4Applied";
-        preview.summary.params["endpoints"] = std::to_string(map->size());
-        preview.summary.params["count"] = std::to_string(preview.matchingPackets);
-      }
-      return result;
+      auto collected = collect_ipv4_anonymization_map(targets, *prefix);
+      if (!collected) return fail(collected.error());
+      auto map = std::make_shared<const Ipv4AnonymizationMap>(std::move(*collected));
+      return PreparedRewrite{[map](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+                               return anonymize_ipv4_in_packet(n, lt, b, *map);
+                             },
+                             [map](PcapRulePreview& preview) {
+                               preview.summary.key = "edit-plan.summary.anonymizeIpv4Applied";
+                               preview.summary.params["endpoints"] = std::to_string(map->size());
+                               preview.summary.params["count"] = std::to_string(preview.matchingPackets);
+                             }};
     }
     case EditActionKind::RewriteMac: {
       const auto& a = std::get<action::RewriteMac>(act);
@@ -114,100 +112,127 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
       if (!from) return fail(from.error());
       auto to = parse_mac_address(a.to);
       if (!to) return fail(to.error());
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-        return rewrite_mac_in_frame(n, lt, b, *from, *to);
+      return plain([from = *from, to = *to](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return rewrite_mac_in_frame(n, lt, b, from, to);
       });
     }
     case EditActionKind::RewritePort: {
       const auto& a = std::get<action::RewritePort>(act);
-      const std::optional<std::string_view> protocol =
-          a.protocol ? std::optional<std::string_view>(*a.protocol) : std::nullopt;
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-        return rewrite_ports_in_packet(n, lt, b, protocol, a.from, a.to);
+      return plain([protocol = a.protocol, from = a.from, to = a.to](std::uint64_t n, std::uint32_t lt,
+                                                                     std::span<std::uint8_t> b) {
+        const std::optional<std::string_view> p = protocol ? std::optional<std::string_view>(*protocol) : std::nullopt;
+        return rewrite_ports_in_packet(n, lt, b, p, from, to);
       });
     }
     case EditActionKind::RewriteVlan: {
       const auto& a = std::get<action::RewriteVlan>(act);
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([a](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return rewrite_vlan_tag(n, lt, b, a.vlan_id, a.priority);
       });
     }
     case EditActionKind::RewriteIpv4Field: {
       const auto& a = std::get<action::RewriteIpv4Field>(act);
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([a](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return rewrite_ipv4_fields_in_packet(n, lt, b, a.ttl, a.dscp, a.ecn);
       });
     }
     case EditActionKind::RewriteTcpFlags: {
       const auto& a = std::get<action::RewriteTcpFlags>(act);
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([a](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return rewrite_tcp_flags_in_packet(n, lt, b, a.flags);
       });
     }
     case EditActionKind::AnonymizeMac: {
-      auto map = collect_mac_anonymization_map(path, conn, filter);
-      if (!map) return fail(map.error());
-      return pass([&](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
+      auto collected = collect_mac_anonymization_map(targets);
+      if (!collected) return fail(collected.error());
+      auto map = std::make_shared<const MacAnonymizationMap>(std::move(*collected));
+      return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_macs_in_frame(lt, b, *map);
       });
     }
     case EditActionKind::AnonymizeIpv6: {
-      auto map = collect_ipv6_anonymization_map(path, conn, filter);
-      if (!map) return fail(map.error());
-      return pass([&](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
+      auto collected = collect_ipv6_anonymization_map(targets);
+      if (!collected) return fail(collected.error());
+      auto map = std::make_shared<const Ipv6AnonymizationMap>(std::move(*collected));
+      return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_ipv6_in_packet(lt, b, *map);
       });
     }
     case EditActionKind::ScrubHttpSecrets:
-      return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return scrub_http_secrets_in_packet(n, lt, b);
       });
     case EditActionKind::ScrubDnsNames:
-      return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return scrub_dns_names_in_packet(n, lt, b);
       });
     case EditActionKind::ScrubTlsSni:
-      return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return scrub_tls_sni_in_packet(n, lt, b);
       });
     case EditActionKind::ScrubPayloadPattern: {
       const auto& a = std::get<action::ScrubPayloadPattern>(act);
-      const std::span<const std::uint8_t> pattern(reinterpret_cast<const std::uint8_t*>(a.pattern.data()),
-                                                  a.pattern.size());
-      return pass([&](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
-        return scrub_pattern_in_packet(n, lt, b, pattern, a.case_sensitive, a.replacement_byte);
+      return plain([pattern = text_bytes(a.pattern), case_sensitive = a.case_sensitive,
+                    replacement = a.replacement_byte](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+        return scrub_pattern_in_packet(n, lt, b, pattern, case_sensitive, replacement);
       });
     }
-    case EditActionKind::ReplacePayload: {
-      const auto& a = std::get<action::ReplacePayload>(act);
-      auto bytes = prepare_replace_bytes(a);
-      if (!bytes) return fail(bytes.error());
-      Preview preview = PcapRulePreview{};
-      if (mode != RewriteMode::Apply) {
-        auto dry = preview_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
-        if (!dry) return fail(dry.error());
-        preview = std::move(*dry);
-      }
-      if (mode != RewriteMode::DryRun) {
-        auto applied = apply_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
-        if (!applied) return fail(applied.error());
-      }
-      return preview;
-    }
     case EditActionKind::ZeroPayloads:
-      return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return zero_payload_in_packet(n, lt, b);
       });
     case EditActionKind::RepairChecksums:
-      return pass([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
+      return plain([](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
         return repair_checksums_in_packet(n, lt, b);
       });
     default:
-      return Preview();
+      return Prepared();
   }
 }
 
+// Payload replacement has a dry run and an apply of its own (find_replace.cpp).
+Result<Preview> run_replace(const std::filesystem::path& path, SqliteConnection& conn,
+                            const action::ReplacePayload& a, const PacketFilter& filter, RewriteMode mode) {
+  auto bytes = prepare_replace_bytes(a);
+  if (!bytes) return fail(bytes.error());
+  Preview preview = PcapRulePreview{};
+  if (mode != RewriteMode::Apply) {
+    auto dry = preview_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
+    if (!dry) return fail(dry.error());
+    preview = std::move(*dry);
+  }
+  if (mode != RewriteMode::DryRun) {
+    auto applied = apply_payload_replace(path, conn, filter, bytes->find, bytes->replacement, a.case_sensitive);
+    if (!applied) return fail(applied.error());
+  }
+  return preview;
+}
+
+Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& conn, const PcapEditAction& act,
+                         const PacketFilter& filter, RewriteMode mode) {
+  if (const auto* replace = std::get_if<action::ReplacePayload>(&act)) return run_replace(path, conn, *replace, filter, mode);
+  auto prepared = prepare(act, index_target_bytes(path, conn, filter));
+  if (!prepared) return fail(prepared.error());
+  if (!*prepared) return Preview();
+  auto pass = rewrite_pass(path, conn, filter, mode, (*prepared)->kernel);
+  if (!pass) return fail(pass.error());
+  if (mode != RewriteMode::Apply) finish_rewrite_preview(act, **prepared, *pass);
+  return Preview(std::move(*pass));
+}
+
 }  // namespace
+
+Result<std::optional<PreparedRewrite>> prepare_rewrite_kernel(const PcapEditAction& action,
+                                                             const TargetBytesWalk& targets) {
+  const EditActionKind kind = edit_action_kind(action);
+  if (!is_rewrite_kind(kind) || kind == EditActionKind::ReplacePayload) return Prepared();
+  return prepare(action, targets);
+}
+
+void finish_rewrite_preview(const PcapEditAction& action, const PreparedRewrite& prepared, PcapRulePreview& preview) {
+  if (prepared.finish_preview) prepared.finish_preview(preview);
+  if (preview.summary.key.empty()) preview.summary = summarize_edit_action(action, preview.matchingPackets);
+}
 
 bool is_rewrite_kind(EditActionKind kind) noexcept {
   switch (kind) {

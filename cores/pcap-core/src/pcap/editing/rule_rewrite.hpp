@@ -5,11 +5,15 @@
 // and merges every outcome into a running preview. Because both go through the same dispatch, preparation order,
 // texts and kernels cannot drift apart.
 //
-// Sections: Dispatch.
+// Sections: Dispatch · Prepared kernels.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
+
+#include "pcap/editing/anonymization_collect.hpp"
 
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_action.hpp"
@@ -49,5 +53,29 @@ Result<bool> apply_rewrite_rule(const std::filesystem::path& source_path, Sqlite
 Result<std::optional<PcapRulePreview>> preview_rewrite_rule(const std::filesystem::path& source_path,
                                                             SqliteConnection& conn, const PcapEditAction& action,
                                                             const PacketFilter& filter);
+
+// [SECTION] Prepared kernels
+
+// A rewrite kind's byte-level kernel: edits the packet's bytes in place and says what it did.
+using RewriteKernel =
+    std::function<PacketRewriteOutcome(std::uint64_t packet_number, std::uint32_t link_type, std::span<std::uint8_t>)>;
+
+// A rule's kernel prepared as the dispatch prepares it (arguments parsed, map built), for a caller that runs it
+// over packets it holds itself. finish_preview, when set, gives the preview the kind's own summary once every
+// outcome is merged.
+struct PreparedRewrite {
+  RewriteKernel kernel;
+  std::function<void(PcapRulePreview&)> finish_preview;
+};
+
+// The prepared kernel of a rewrite kind other than replace_payload (whose pass is find and replace's own), with
+// any anonymisation map built over the packets `targets` gives; none for every other kind. Fails with the
+// argument errors of run_rewrite_rule, in the same order, or the walk's first error.
+Result<std::optional<PreparedRewrite>> prepare_rewrite_kernel(const PcapEditAction& action,
+                                                             const TargetBytesWalk& targets);
+
+// Sets the summary of a preview that a prepared kernel's pass merged (matchingPackets counted), exactly as
+// run_rewrite_rule sets it.
+void finish_rewrite_preview(const PcapEditAction& action, const PreparedRewrite& prepared, PcapRulePreview& preview);
 
 }  // namespace pcap

@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,6 +19,8 @@
 #include "pcap/capture/annotation.hpp"
 #include "pcap/editing/edited_store.hpp"
 #include "pcap/editing/rule_preview.hpp"
+#include "pcap/editing/rule_rewrite.hpp"
+#include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/duplicates_notes.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/rule_storage.hpp"
@@ -123,6 +129,14 @@ Result<ByteOverrideRow> read_byte_override_row(const Statement& s) {
   return ByteOverrideRow{*number, *offset, *value};
 }
 
+constexpr std::string_view kManualEditsSql =
+    "select packet_number,mark,edit_order,edited_timestamp_sec,edited_timestamp_usec from manual_packet_edits "
+    "order by packet_number";
+constexpr std::string_view kManualPayloadsSql =
+    "select packet_number,payload,raw_byte_edited from manual_packet_payloads order by packet_number";
+constexpr std::string_view kByteOverridesSql =
+    "select packet_number,byte_offset,value from manual_byte_overrides order by packet_number,byte_offset";
+
 Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const SqlParam> params) {
   auto done = execute_with_params(conn, sql, params);
   if (!done) return fail(done.error());
@@ -187,18 +201,17 @@ unsigned reset_groups(const Statement& s, const PacketAnnotation& a, std::span<c
   return groups;
 }
 
-// Writes only the rows that earlier rules or edits changed, and in them only what differs from the captured
-// state: the result is the same as writing every row, and a clean row costs a comparison.
-Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
-  // One reader for the whole pass; the file is opened only when a packet has bytes to read.
-  PacketByteReader reader(source_path);
+// Walks the packet rows in slices of packet numbers with `slice_sql` (columns 0-7 the header, ?1 the last number
+// of the slice before, ?2 the slice size): row(statement, header, captured bytes) for each row, then
+// end_slice() once the slice's statement is done, which may write the rows of that slice.
+template <class Row, class EndSlice>
+Result<void> walk_row_slices(SqliteConnection& conn, PacketByteReader& reader, std::string_view slice_sql, Row&& row,
+                             EndSlice&& end_slice) {
   std::int64_t after = 0;
-  std::vector<ResetRow> dirty;
   for (;;) {
-    dirty.clear();
     std::int64_t rows = 0;
     {
-      auto slice = conn.prepare_cached(kResetSliceSql);
+      auto slice = conn.prepare_cached(slice_sql);
       if (!slice) return fail(slice.error());
       const SqlParam params[] = {SqlParam::of(after), SqlParam::of(kResetSliceRows)};
       if (auto b = bind_params(*slice, params); !b) return b;
@@ -222,22 +235,45 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
           }
           view = *bytes;
         }
-        PacketAnnotation a = reannotate_packet(*h, view);
-        const std::span<const std::uint8_t> preview = view.first(std::min<std::size_t>(view.size(), 64));
-        if (const unsigned groups = reset_groups(*slice, a, preview); groups != 0) {
-          dirty.push_back(ResetRow{after, groups, {preview.begin(), preview.end()}, std::move(a)});
+        if (Result<void> r = row(static_cast<const Statement&>(*slice), *h, view); !r) {
+          slice->reset();
+          return r;
         }
       }
     }
     if (rows == 0) return {};
-    for (const ResetRow& row : dirty) {
-      const std::array<SqlParam, 5> s = summary_params(row.annotation);
-      const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
-                                 SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
-      auto done = execute_with_params(conn, reset_update_sql(row.groups), params);
-      if (!done) return fail(done.error());
-    }
+    if (Result<void> r = end_slice(); !r) return r;
   }
+}
+
+// Writes only the rows that earlier rules or edits changed, and in them only what differs from the captured
+// state: the result is the same as writing every row, and a clean row costs a comparison.
+Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
+  // One reader for the whole pass; the file is opened only when a packet has bytes to read.
+  PacketByteReader reader(source_path);
+  std::vector<ResetRow> dirty;
+  return walk_row_slices(
+      conn, reader, kResetSliceSql,
+      [&](const Statement& slice, const PacketRecordHeader& h, std::span<const std::uint8_t> view) -> Result<void> {
+        PacketAnnotation a = reannotate_packet(h, view);
+        const std::span<const std::uint8_t> preview = view.first(std::min<std::size_t>(view.size(), 64));
+        if (const unsigned groups = reset_groups(slice, a, preview); groups != 0) {
+          dirty.push_back(ResetRow{static_cast<std::int64_t>(h.packet_number), groups,
+                                   {preview.begin(), preview.end()}, std::move(a)});
+        }
+        return {};
+      },
+      [&]() -> Result<void> {
+        for (const ResetRow& row : dirty) {
+          const std::array<SqlParam, 5> s = summary_params(row.annotation);
+          const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
+                                     SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
+          auto done = execute_with_params(conn, reset_update_sql(row.groups), params);
+          if (!done) return fail(done.error());
+        }
+        dirty.clear();
+        return {};
+      });
 }
 
 // [SECTION] Rules
@@ -273,10 +309,7 @@ Result<void> apply_rule(const std::filesystem::path& source_path, SqliteConnecti
 // [SECTION] Manual edits
 
 Result<void> apply_manual_edits(SqliteConnection& conn) {
-  auto rows = read_query_rows<ManualEditRow>(conn,
-                                      "select packet_number,mark,edit_order,edited_timestamp_sec,edited_timestamp_usec\n"
-                                      "         from manual_packet_edits order by packet_number",
-                                      read_manual_edit_row);
+  auto rows = read_query_rows<ManualEditRow>(conn, kManualEditsSql, read_manual_edit_row);
   if (!rows) return fail(rows.error());
   for (const ManualEditRow& row : *rows) {
     const SqlParam number = SqlParam::of(row.packet_number);
@@ -309,10 +342,7 @@ Result<StoredPacketRecord> require_record(SqliteConnection& conn, std::int64_t p
 }
 
 Result<void> apply_manual_payloads(SqliteConnection& conn) {
-  auto rows = read_query_rows<ManualPayloadRow>(conn,
-                                         "select packet_number,payload,raw_byte_edited\n"
-                                         "         from manual_packet_payloads order by packet_number",
-                                         read_manual_payload_row);
+  auto rows = read_query_rows<ManualPayloadRow>(conn, kManualPayloadsSql, read_manual_payload_row);
   if (!rows) return fail(rows.error());
   for (ManualPayloadRow& row : *rows) {
     auto record = require_record(conn, row.packet_number);
@@ -323,10 +353,7 @@ Result<void> apply_manual_payloads(SqliteConnection& conn) {
 }
 
 Result<void> apply_byte_overrides(const std::filesystem::path& source_path, SqliteConnection& conn) {
-  auto rows = read_query_rows<ByteOverrideRow>(conn,
-                                        "select packet_number,byte_offset,value\n"
-                                        "         from manual_byte_overrides order by packet_number,byte_offset",
-                                        read_byte_override_row);
+  auto rows = read_query_rows<ByteOverrideRow>(conn, kByteOverridesSql, read_byte_override_row);
   if (!rows) return fail(rows.error());
   std::map<std::int64_t, std::vector<std::pair<std::uint64_t, std::uint8_t>>> by_packet;
   for (const ByteOverrideRow& row : *rows) {
@@ -344,6 +371,304 @@ Result<void> apply_byte_overrides(const std::filesystem::path& source_path, Sqli
       (*bytes)[offset] = value;
     }
     if (auto r = store_edited_packet(conn, *record, std::move(*bytes), 0, true); !r) return r;
+  }
+  return {};
+}
+
+// [SECTION] Single pass
+//
+// When every enabled rule rewrites bytes over the whole capture, each packet's final state follows from its
+// captured bytes alone: the rules' kernels in order, then its manual payload, byte overrides and manual edits.
+// The pass computes that state in memory for each row in packet order and writes a row only where its stored
+// state differs, and in it only the groups of columns that differ, so a repeated edit costs one comparison per
+// unchanged row instead of a reset and a rewrite. The result equals the step-by-step rebuild's row for row.
+
+// Every enabled rule is a rewrite kind with its own pass over every packet (replace_payload has find and
+// replace's own pass) and passes its validation, whose failure the step-by-step path reports.
+bool rebuilds_in_one_pass(const std::vector<PcapEditRule>& rules) {
+  for (const PcapEditRule& rule : rules) {
+    if (!rule.enabled) continue;
+    const EditActionKind kind = edit_action_kind(rule.action);
+    if (!is_rewrite_kind(kind) || kind == EditActionKind::ReplacePayload) return false;
+    if (!packet_filter_is_empty(resolve_rule_filter(rule.filter, rule.action))) return false;
+    if (!validate_edit_rule(rule)) return false;
+  }
+  return true;
+}
+
+struct PassRule {
+  const PcapEditRule* rule = nullptr;
+  PreparedRewrite prepared;
+  PcapRulePreview preview;
+};
+
+// Runs the rules' kernels over one packet's bytes as the rule passes would store them: a kernel's edit counts
+// only when it says it changed the packet (the pass stores nothing else, so the next rule reads the bytes from
+// before). Gives whether any rule changed the packet and adds the stored repairs; merges each outcome into the
+// rule's preview when `merge`.
+bool run_kernels(std::span<PassRule> rules, const PacketRecordHeader& h, std::vector<std::uint8_t>& bytes,
+                 std::vector<std::uint8_t>& before, std::uint64_t& repairs, bool merge) {
+  bool changed = false;
+  for (PassRule& r : rules) {
+    before.assign(bytes.begin(), bytes.end());
+    PacketRewriteOutcome outcome = r.prepared.kernel(h.packet_number, h.link_type, std::span<std::uint8_t>(bytes));
+    if (outcome.changed) {
+      changed = true;
+      repairs += outcome.checksum_repairs;
+    } else {
+      bytes.swap(before);
+    }
+    if (merge) {
+      ++r.preview.matchingPackets;
+      add_packet_outcome(r.preview, std::move(outcome));
+    }
+  }
+  return changed;
+}
+
+constexpr std::string_view kHeaderSliceSql =
+    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+    "link_type from packets where packet_number>?1 order by packet_number limit ?2";
+
+// The bytes a rule after `earlier` reads: each packet's captured bytes with the earlier rules' kernels run.
+TargetBytesWalk bytes_after_rules(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                  std::span<PassRule> earlier) {
+  return [&source_path, &conn, earlier](const TargetBytesVisitor& visit) -> Result<void> {
+    PacketByteReader reader(source_path);
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> before;
+    return walk_row_slices(
+        conn, reader, kHeaderSliceSql,
+        [&](const Statement&, const PacketRecordHeader& h, std::span<const std::uint8_t> captured) -> Result<void> {
+          if (earlier.empty()) {
+            visit(h.link_type, captured);
+            return {};
+          }
+          bytes.assign(captured.begin(), captured.end());
+          std::uint64_t repairs = 0;
+          run_kernels(earlier, h, bytes, before, repairs, false);
+          visit(h.link_type, bytes);
+          return {};
+        },
+        []() -> Result<void> { return {}; });
+  };
+}
+
+// The manual inputs, met in packet order by the pass.
+struct ManualInputs {
+  std::vector<ManualEditRow> edits;
+  std::vector<ManualPayloadRow> payloads;
+  std::vector<ByteOverrideRow> overrides;
+  std::size_t next_edit = 0;
+  std::size_t next_payload = 0;
+  std::size_t next_override = 0;
+};
+
+Result<ManualInputs> read_manual_inputs(SqliteConnection& conn) {
+  ManualInputs in;
+  auto edits = read_query_rows<ManualEditRow>(conn, kManualEditsSql, read_manual_edit_row);
+  if (!edits) return fail(edits.error());
+  auto payloads = read_query_rows<ManualPayloadRow>(conn, kManualPayloadsSql, read_manual_payload_row);
+  if (!payloads) return fail(payloads.error());
+  auto overrides = read_query_rows<ByteOverrideRow>(conn, kByteOverridesSql, read_byte_override_row);
+  if (!overrides) return fail(overrides.error());
+  in.edits = std::move(*edits);
+  in.payloads = std::move(*payloads);
+  in.overrides = std::move(*overrides);
+  return in;
+}
+
+// Moves `next` past the rows before packet `n`; a payload or override of a packet without a row fails as the
+// step-by-step path fails on it.
+template <class Row>
+Result<void> skip_rows_before(const std::vector<Row>& rows, std::size_t& next, std::int64_t n, bool must_exist) {
+  while (next < rows.size() && rows[next].packet_number < n) {
+    if (must_exist) return fail(packet_not_found_error(static_cast<std::uint64_t>(rows[next].packet_number)));
+    ++next;
+  }
+  return {};
+}
+
+// A row's final state: what the step-by-step rebuild leaves in it.
+struct FinalRow {
+  std::int64_t packet_number = 0;
+  unsigned groups = 0;
+  std::vector<std::uint8_t> bytes;
+  bool edited = false;
+  std::uint64_t repairs = 0;
+  bool raw_byte_edited = false;
+  PacketAnnotation annotation;
+  std::string mark = "keep";
+  std::int64_t edit_order = 0;
+  std::optional<std::uint32_t> timestamp_sec;
+  std::optional<std::uint32_t> timestamp_usec;
+};
+
+// Columns 0-7 the header, 8-12 the indexed summary, then the edited order, timestamps and mark, and the
+// unindexed columns.
+constexpr std::string_view kFinalSliceSql =
+    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
+    "link_type,protocol,src,dst,src_port,dst_port,edit_order,edited_timestamp_sec,edited_timestamp_usec,mark,"
+    "edited_payload,preview,info,checksum_repairs,raw_byte_edited "
+    "from packets where packet_number>?1 order by packet_number limit ?2";
+
+// An empty blob is never taken as equal: a zero-length value may have been stored as null, so such a row is
+// written again, which leaves it as a full write would.
+bool stored_blob_is(const Statement& s, int col, std::span<const std::uint8_t> v) {
+  if (v.empty() || sqlite3_column_type(s.get(), col) != SQLITE_BLOB) return false;
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), col));
+  const int n = sqlite3_column_bytes(s.get(), col);
+  return p != nullptr && static_cast<std::size_t>(n) == v.size() && std::memcmp(p, v.data(), v.size()) == 0;
+}
+
+bool stored_i64_is(const Statement& s, int col, std::int64_t v) {
+  auto stored = column_i64(s, col);
+  return stored && *stored == v;
+}
+
+unsigned final_groups(const Statement& s, const FinalRow& f) {
+  unsigned groups = changed_summary_groups(read_indexed_summary(s, 8), f.annotation);
+  if (!stored_i64_is(s, 13, f.edit_order)) groups |= kResetOrder;
+  auto sec = column_opt_u32(s, 14);
+  auto usec = column_opt_u32(s, 15);
+  if (!sec || !usec || *sec != f.timestamp_sec || *usec != f.timestamp_usec) groups |= kResetTimestamps;
+  auto mark = column_opt_text(s, 16);
+  if (!mark || *mark != f.mark) groups |= kResetMark;
+  const std::span<const std::uint8_t> preview(f.bytes.data(), std::min<std::size_t>(f.bytes.size(), 64));
+  const bool payload_same = f.edited ? stored_blob_is(s, 17, f.bytes) : column_type_name(s, 17) == "Null";
+  auto info = column_opt_text(s, 19);
+  const bool unindexed_same = payload_same && stored_blob_is(s, 18, preview) && info && *info == f.annotation.info &&
+                              stored_i64_is(s, 20, static_cast<std::int64_t>(f.repairs)) &&
+                              stored_i64_is(s, 21, f.raw_byte_edited ? 1 : 0);
+  if (!unindexed_same) groups |= kResetUnindexed;
+  return groups;
+}
+
+// The pass's statement for each set of groups; the packet number is the last parameter, so every variant has
+// the same parameter count.
+const std::string& final_update_sql(unsigned groups) {
+  static const std::array<std::string, 128> statements = [] {
+    std::array<std::string, 128> all;
+    for (unsigned g = 1; g < all.size(); ++g) {
+      std::string set;
+      if (g & kResetOrder) set += ",edit_order=?9";
+      if (g & kResetTimestamps) set += ",edited_timestamp_sec=?10,edited_timestamp_usec=?11";
+      if (g & kResetMark) set += ",mark=?12";
+      if (g & kResetUnindexed) set += ",edited_payload=?13,preview=?1,info=?7,checksum_repairs=?14,raw_byte_edited=?15";
+      append_summary_assignments(set, g & kAllSummaryGroups, 2);
+      all[g] = "update packets set " + set.substr(1) + " where packet_number=?16";
+    }
+    return all;
+  }();
+  return statements[groups & 127];
+}
+
+Result<void> write_final_row(SqliteConnection& conn, const FinalRow& f) {
+  const std::array<SqlParam, 5> s = summary_params(f.annotation);
+  const std::span<const std::uint8_t> preview(f.bytes.data(), std::min<std::size_t>(f.bytes.size(), 64));
+  const SqlParam params[] = {SqlParam::blob(preview),
+                             s[0], s[1], s[2], s[3], s[4],
+                             SqlParam::optional_text(f.annotation.info),
+                             SqlParam::null(),
+                             SqlParam::of(f.edit_order),
+                             SqlParam::optional(f.timestamp_sec),
+                             SqlParam::optional(f.timestamp_usec),
+                             SqlParam::text(f.mark),
+                             f.edited ? SqlParam::blob(f.bytes) : SqlParam::null(),
+                             SqlParam::of_u64(f.repairs),
+                             SqlParam::of(std::int64_t{f.raw_byte_edited ? 1 : 0}),
+                             SqlParam::of(f.packet_number)};
+  auto done = execute_with_params(conn, final_update_sql(f.groups), params);
+  if (!done) return fail(done.error());
+  return {};
+}
+
+// Applies the packet's manual payload, byte overrides and manual edits to its state after the rules.
+Result<void> apply_manual_inputs(ManualInputs& in, FinalRow& f) {
+  const std::int64_t n = f.packet_number;
+  if (auto r = skip_rows_before(in.payloads, in.next_payload, n, true); !r) return r;
+  if (in.next_payload < in.payloads.size() && in.payloads[in.next_payload].packet_number == n) {
+    ManualPayloadRow& payload = in.payloads[in.next_payload++];
+    f.bytes = std::move(payload.payload);
+    f.edited = true;
+    f.raw_byte_edited = f.raw_byte_edited || payload.raw_byte_edited;
+  }
+  if (auto r = skip_rows_before(in.overrides, in.next_override, n, true); !r) return r;
+  bool overridden = false;
+  for (; in.next_override < in.overrides.size() && in.overrides[in.next_override].packet_number == n;
+       ++in.next_override) {
+    const ByteOverrideRow& o = in.overrides[in.next_override];
+    const auto offset = static_cast<std::uint64_t>(o.byte_offset);
+    if (offset >= f.bytes.size()) return fail(make_invalid_input_error("manual byte override is outside the packet"));
+    f.bytes[offset] = static_cast<std::uint8_t>(o.value & 0xFF);
+    overridden = true;
+  }
+  if (overridden) f.edited = f.raw_byte_edited = true;
+  (void)skip_rows_before(in.edits, in.next_edit, n, false);
+  if (in.next_edit < in.edits.size() && in.edits[in.next_edit].packet_number == n) {
+    const ManualEditRow& e = in.edits[in.next_edit++];
+    if (e.mark) f.mark = *e.mark;
+    if (e.edit_order) f.edit_order = *e.edit_order;
+    if (e.edited_timestamp_sec && e.edited_timestamp_usec) {
+      f.timestamp_sec = e.edited_timestamp_sec;
+      f.timestamp_usec = e.edited_timestamp_usec;
+    }
+  }
+  return {};
+}
+
+Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, SqliteConnection& conn,
+                                 const std::vector<PcapEditRule>& rules) {
+  std::vector<PassRule> pass;
+  pass.reserve(rules.size());
+  for (const PcapEditRule& rule : rules) {
+    if (!rule.enabled) continue;
+    auto prepared = prepare_rewrite_kernel(rule.action, bytes_after_rules(source_path, conn, pass));
+    if (!prepared) return fail(prepared.error());
+    if (!*prepared) return fail(make_invalid_input_error("rule is not a rewrite rule"));
+    pass.push_back(PassRule{&rule, std::move(**prepared), {}});
+  }
+  auto manual = read_manual_inputs(conn);
+  if (!manual) return fail(manual.error());
+
+  PacketByteReader reader(source_path);
+  std::vector<FinalRow> dirty;
+  std::vector<std::uint8_t> before;
+  auto walked = walk_row_slices(
+      conn, reader, kFinalSliceSql,
+      [&](const Statement& slice, const PacketRecordHeader& h, std::span<const std::uint8_t> captured) -> Result<void> {
+        FinalRow f;
+        f.packet_number = static_cast<std::int64_t>(h.packet_number);
+        f.edit_order = f.packet_number;
+        f.bytes.assign(captured.begin(), captured.end());
+        f.edited = run_kernels(pass, h, f.bytes, before, f.repairs, true);
+        if (auto r = apply_manual_inputs(*manual, f); !r) return r;
+        f.annotation = reannotate_packet(h, f.bytes);
+        f.groups = final_groups(slice, f);
+        if (f.groups != 0) dirty.push_back(std::move(f));
+        return {};
+      },
+      [&]() -> Result<void> {
+        for (const FinalRow& f : dirty) {
+          if (auto r = write_final_row(conn, f); !r) return r;
+        }
+        dirty.clear();
+        return {};
+      });
+  if (!walked) return walked;
+  // Payloads and overrides left over name packets after the last row.
+  if (auto r = skip_rows_before(manual->payloads, manual->next_payload, std::numeric_limits<std::int64_t>::max(), true);
+      !r) {
+    return r;
+  }
+  if (auto r = skip_rows_before(manual->overrides, manual->next_override, std::numeric_limits<std::int64_t>::max(),
+                                true);
+      !r) {
+    return r;
+  }
+  for (PassRule& r : pass) {
+    finish_rewrite_preview(r.rule->action, r.prepared, r.preview);
+    if (auto stored = store_rebuilt_preview(conn, *r.rule, r.preview); !stored) return stored;
   }
   return {};
 }
@@ -383,6 +708,7 @@ Result<void> rebuild_effective_capture(const std::filesystem::path& source_path,
   RebuildPageCache cache(conn);
   if (auto r = conn.execute_batch("delete from packet_duplicates"); !r) return r;
   if (auto r = conn.execute_batch("delete from packet_notes"); !r) return r;
+  if (rebuilds_in_one_pass(rules)) return rebuild_in_one_pass(source_path, conn, rules);
   if (auto r = reset_packets(source_path, conn); !r) return r;
   const std::uint64_t duplicate_base_ms = current_time_ms();
   std::uint64_t duplicates = 0;
