@@ -206,33 +206,66 @@ void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool dupli
 
 // [SECTION] Stream
 
+namespace {
+
+// Reads every row of a prepared query with `read` (a callable taking the statement and giving Result<T>) and
+// hands each value to `take`. Stops at the first step or read error, resetting the statement.
+template <class Read, class Take>
+Result<void> read_each_row(Statement& stmt, Read read, Take take) {
+  for (;;) {
+    auto more = sqlite_rows_advance(stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return {};
+    auto value = read(static_cast<const Statement&>(stmt));
+    if (!value) {
+      stmt.reset();
+      return fail(value.error());
+    }
+    take(*value);
+  }
+}
+
+}  // namespace
+
 Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return fail(stmt.error());
   PacketNumberSet set;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return set;
-    auto n = column_i64(*stmt, 0);
-    if (!n) {
-      stmt->reset();
-      return fail(n.error());
-    }
-    set.insert(*n);
-  }
+  auto read = read_each_row(
+      *stmt, [](const Statement& s) { return column_i64(s, 0); }, [&](std::int64_t n) { set.insert(n); });
+  if (!read) return fail(read.error());
+  return set;
 }
+
+namespace {
+
+// What every form of the stream reads first: the filter's condition and the packets that have copies, read
+// once so that the others need no lookup (most indexes have no copies at all).
+struct StreamSetup {
+  FilterSql where;
+  PacketNumberSet anchors;
+};
+
+Result<StreamSetup> stream_setup(SqliteConnection& conn, const std::optional<PacketFilter>& filter) {
+  auto resolution = read_timestamp_resolution(conn);
+  if (!resolution) return fail(resolution.error());
+  StreamSetup setup;
+  if (filter) setup.where = packet_filter_sql(*filter, *resolution);
+  auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
+  if (!anchors) return fail(anchors.error());
+  setup.anchors = std::move(*anchors);
+  return setup;
+}
+
+}  // namespace
 
 Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                  std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor,
                                  StreamExtent extent) {
-  auto resolution = read_timestamp_resolution(conn);
-  if (!resolution) return fail(resolution.error());
-  FilterSql where;
-  if (filter) where = packet_filter_sql(*filter, *resolution);
-  // The packets that have copies, read once: the others need no lookup (most indexes have no copies at all).
-  auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
-  if (!anchors) return fail(anchors.error());
+  auto setup = stream_setup(conn, filter);
+  if (!setup) return fail(setup.error());
+  const FilterSql& where = setup->where;
+  const PacketNumberSet* anchors = &setup->anchors;
 
   // Where every packet keeps its own place (no manual order), the order by edit_order is the packet number's,
   // and the walk reads the table in rowid order instead of a table look-up after every index entry. The check
@@ -376,30 +409,24 @@ Result<EffectiveRowFacts> read_effective_row_facts(SqliteConnection& conn) {
   auto stmt = conn.prepare_cached(fmt::format("select {} from packets", EXPORT_PACKET_COLUMNS));
   if (!stmt) return fail(stmt.error());
   EffectiveRowFacts facts;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return facts;
-    auto row = read_export_row(*stmt, ExportRowFields::ExportOnly);
-    if (!row) {
-      stmt->reset();
-      return fail(row.error());
-    }
-    // An incomplete set still reads on, so that a bad row fails here as it would in the walk.
-    if (facts.complete()) facts.add(*row);
-  }
+  // Incomplete facts still read on, so that a bad row fails here as it would in the walk.
+  auto read = read_each_row(
+      *stmt, [](const Statement& s) { return read_export_row(s, ExportRowFields::ExportOnly); },
+      [&](const ExportPacketRow& row) {
+        if (facts.complete()) facts.add(row);
+      });
+  if (!read) return fail(read.error());
+  return facts;
 }
 
 Result<std::optional<ExportTally>> tally_effective_packets(SqliteConnection& conn,
                                                            const std::optional<PacketFilter>& filter,
                                                            const EffectiveRowFacts& facts) {
   if (!facts.complete()) return std::optional<ExportTally>();
-  auto resolution = read_timestamp_resolution(conn);
-  if (!resolution) return fail(resolution.error());
-  FilterSql where;
-  if (filter) where = packet_filter_sql(*filter, *resolution);
-  auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
-  if (!anchors) return fail(anchors.error());
+  auto setup = stream_setup(conn, filter);
+  if (!setup) return fail(setup.error());
+  const FilterSql& where = setup->where;
+  const PacketNumberSet* anchors = &setup->anchors;
   auto stmt = conn.prepare_cached(fmt::format("select packet_number from packets {}", where.where_sql));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
