@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "pcap/editing/export.hpp"
 #include "pcap/index/store/effective_stream.hpp"
 #include "pcap/index/store/rebuild.hpp"
 #include "pcap/index/store/replay_reader.hpp"
@@ -189,6 +190,98 @@ TEST_F(EffectiveStream, ASampleOfNothingOpensNothing) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// The dry run through the rows' facts answers what the walk answers, for filters of every kind, with the
+// facts read by the first dry run and reused by the others; where the facts cannot serve it walks.
+TEST_F(EffectiveStream, PreflightThroughRowFactsAnswersAsTheWalk) {
+  const auto c = capture(24);
+  edit_index(c,
+             "update packets set protocol='DNS', src='10.0.0.9', src_port=53 where packet_number % 3 = 0;"
+             "update packets set edit_order=30 where packet_number=2;"          // moved to the end
+             "update packets set mark='drop' where packet_number in (5,6);"     // a dropped DNS and UDP packet
+             "update packets set edited_payload=x'0102030405' where packet_number=7;"
+             "update packets set edited_timestamp_sec=timestamp_sec+9, edited_timestamp_usec=0 where packet_number=8;"
+             "update packets set checksum_repairs=3, raw_byte_edited=1 where packet_number=9;"
+             "insert into packet_duplicates values ('a',7,3,10);"   // copy of a UDP packet after a DNS one
+             "insert into packet_duplicates values ('b',6,3,11);"   // copy of a dropped packet
+             "insert into packet_duplicates values ('c',99,4,12);"  // copy of an absent packet
+             "insert into packet_duplicates values ('d',9,5,13);"   // copy after a dropped packet
+             "insert into packet_duplicates values ('e',12,12,14);");
+  const auto filtered = [](auto set) {
+    PacketFilter f;
+    set(f);
+    return std::optional<PacketFilter>(f);
+  };
+  const std::optional<PacketFilter> filters[] = {
+      std::nullopt,
+      filtered([](PacketFilter& f) { f.protocol = "dns"; }),
+      filtered([](PacketFilter& f) { f.src = "10.0.0.9"; }),
+      filtered([](PacketFilter& f) { f.srcPort = 53; }),
+      filtered([](PacketFilter& f) { f.anyPort = 53; }),
+      filtered([](PacketFilter& f) { f.mark = PacketMark::Drop; }),
+      filtered([](PacketFilter& f) { f.packetStart = 3, f.packetEnd = 9; }),
+      filtered([](PacketFilter& f) { f.timeStartSeconds = pcaptest::fixture_seconds(8) + 1.0; }),
+      filtered([](PacketFilter& f) { f.editedOnly = true; }),
+      filtered([](PacketFilter& f) { f.droppedOnly = true; }),
+      filtered([](PacketFilter& f) { f.endpoint = "10.0.0.9"; }),
+      filtered([](PacketFilter& f) { f.text = "dns"; }),
+      filtered([](PacketFilter& f) { f.protocol = "TLS"; }),  // selects nothing
+  };
+  std::optional<EffectiveRowFacts> facts;
+  for (const auto& filter : filters) {
+    const std::string name = filter ? serialize_packet_filter(*filter) : "no filter";
+    auto walked = export_preflight(c.index_path, filter);
+    ASSERT_TRUE(walked) << name << ": " << walked.error().message;
+    auto counted = export_preflight(c.index_path, filter, facts);
+    ASSERT_TRUE(counted) << name << ": " << counted.error().message;
+    EXPECT_EQ(*counted, *walked) << name;
+    ASSERT_TRUE(facts && facts->complete()) << name;
+    EXPECT_EQ(facts->size(), 24u) << name;
+  }
+  // Facts of another index state lack a selected packet: the dry run walks and still answers right.
+  edit_index(c, "insert into packets select 25,25,timestamp_sec,timestamp_usec,null,null,record_offset,data_offset,"
+                "captured_len,original_len,link_type,'DNS',src,dst,src_port,dst_port,info,preview,null,0,0,'keep' "
+                "from packets where packet_number=24;");
+  auto fresh = export_preflight(c.index_path, filters[1]);
+  auto stale = export_preflight(c.index_path, filters[1], facts);
+  ASSERT_TRUE(fresh && stale);
+  EXPECT_EQ(*stale, *fresh);
+  EXPECT_EQ(fresh->packets, 10u);
+  // A stray packet number far past the others: the facts are not complete and every dry run walks.
+  edit_index(c, "update packets set packet_number=900000, edit_order=900000 where packet_number=25;");
+  std::optional<EffectiveRowFacts> sparse;
+  for (const auto& filter : {filters[0], filters[1]}) {
+    auto walked = export_preflight(c.index_path, filter);
+    auto counted = export_preflight(c.index_path, filter, sparse);
+    ASSERT_TRUE(walked && counted);
+    EXPECT_EQ(*counted, *walked);
+    ASSERT_TRUE(sparse);
+    EXPECT_FALSE(sparse->complete());
+  }
+  // A row that cannot be read fails the whole dry run as the walk fails; a filter that leaves it out walks.
+  edit_index(c, "update packets set captured_len=-5 where packet_number=4;");
+  std::optional<EffectiveRowFacts> damaged;
+  auto walked = export_preflight(c.index_path, std::nullopt);
+  auto counted = export_preflight(c.index_path, std::nullopt, damaged);
+  ASSERT_FALSE(walked);
+  ASSERT_FALSE(counted);
+  EXPECT_EQ(counted.error().message, walked.error().message);
+  EXPECT_FALSE(damaged);
+  auto around = export_preflight(c.index_path, filters[1], damaged);
+  ASSERT_TRUE(around) << around.error().message;
+  EXPECT_EQ(*around, *export_preflight(c.index_path, filters[1]));
+}
+
+// A sample reads only the head of the stream, in edit order also where packets were moved.
+TEST_F(EffectiveStream, SamplesFollowTheEditOrder) {
+  const auto c = capture(6);
+  edit_index(c, "update packets set edit_order=0 where packet_number=5;");
+  auto sample = load_packet_sample(c.index_path, std::nullopt, 3);
+  ASSERT_TRUE(sample) << sample.error().message;
+  std::vector<std::int64_t> numbers;
+  for (const auto& row : *sample) numbers.push_back(row.packet_number);
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{5, 1, 2}));
 }
 
 TEST_F(EffectiveStream, ReplayReadsKeptPacketsInEditOrderUpToTheLimit) {

@@ -44,12 +44,14 @@ void BM_open_session_100k(benchmark::State& bench) {
     sum.import_ms += open.import_ms;
     sum.baseline_secrets_ms += open.baseline_secrets_ms;
     sum.baseline_privacy_ms += open.baseline_privacy_ms;
+    sum.overview_ms += open.overview_ms;
     sum.snapshot_ms += open.snapshot_ms;
   }
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * packets));
   bench.counters["import_ms"] = avg(sum.import_ms);
   bench.counters["baseline_secrets_ms"] = avg(sum.baseline_secrets_ms);
   bench.counters["baseline_privacy_ms"] = avg(sum.baseline_privacy_ms);
+  bench.counters["overview_ms"] = avg(sum.overview_ms);
   bench.counters["first_snapshot_ms"] = avg(sum.snapshot_ms);
 }
 BENCHMARK(BM_open_session_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

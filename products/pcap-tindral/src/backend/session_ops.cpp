@@ -68,6 +68,7 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   if (timings) {
     timings->baseline_secrets_ms = baselines.secrets_ms;
     timings->baseline_privacy_ms = baselines.privacy_ms;
+    timings->overview_ms = baselines.overview_ms;
   }
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(*session);
   if (!secrets) return fail(secrets.error());

@@ -33,6 +33,7 @@ struct OpenTimings {
   double import_ms = 0;
   double baseline_secrets_ms = 0;
   double baseline_privacy_ms = 0;
+  double overview_ms = 0;  // computed beside the baselines; the longest of them sets the open's time
   double snapshot_ms = 0;
 };
 

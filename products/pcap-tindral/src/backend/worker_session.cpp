@@ -71,9 +71,12 @@ Result<pcap::CaptureSummary> compute_summary(const pcap::IndexedCapture& capture
 Result<std::vector<pcap::PcapEditRule>> compute_rules(const pcap::IndexedCapture& capture) {
   return pcap::list_edit_rules(capture);
 }
+// Through the revision's row facts, read by the first preflight: a later filter's preflight then reads only
+// which packets the filter selects.
 Result<pcap::ExportPreflight> compute_preflight(const pcap::IndexedCapture& capture,
-                                                const std::optional<pcap::PacketFilter>& filter) {
-  return pcap::export_preflight(capture.index_path, filter);
+                                                const std::optional<pcap::PacketFilter>& filter,
+                                                std::optional<pcap::EffectiveRowFacts>& facts) {
+  return pcap::export_preflight(capture.index_path, filter, facts);
 }
 
 // The preflight's own filter: none when the view's filter is the default one, else a copy.
@@ -138,7 +141,7 @@ Result<const std::vector<pcap::PcapEditRule>*> session_rules(WorkerSession& sess
 Result<const pcap::ExportPreflight*> session_preflight(WorkerSession& session, const pcap::PacketFilter& filter) {
   std::optional<pcap::PacketFilter> scope = preflight_scope(filter);
   if (PreflightEntry* entry = find_preflight(session.results, scope)) return &entry->second;
-  Result<pcap::ExportPreflight> fresh = compute_preflight(session.capture, scope);
+  Result<pcap::ExportPreflight> fresh = compute_preflight(session.capture, scope, session.results.row_facts);
   if (!fresh) return fail(std::move(fresh.error()));
   store_preflight(session, std::move(scope), std::move(*fresh));
   return &session.results.preflights.back().second;
@@ -179,10 +182,12 @@ WantedResults every_result(const pcap::PacketFilter& view_filter) {
 }
 
 // The futures of std::async block in their destructors, so the tasks never outlive what they read: the
-// capture handle (in the session) and the preflight's scope (here).
+// capture handle (in the session) and the preflight's scope and row facts (here; the facts go back to the
+// session in finish()).
 struct ResultPrefetch::Tasks {
   ResultTimings timings;
   std::optional<pcap::PacketFilter> scope;
+  std::optional<pcap::EffectiveRowFacts> row_facts;
   Pending<pcap::SecretsScanReport> secrets;
   Pending<pcap::CaptureOverview> overview;
   Pending<pcap::PrivacyInventory> privacy;
@@ -217,8 +222,11 @@ ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& want
   }
   if (preflight) {
     const std::optional<pcap::PacketFilter>& scope = t.scope;
-    t.preflight = launch<pcap::ExportPreflight>([&capture, &scope] { return compute_preflight(capture, scope); },
-                                                &t.timings.preflight_ms);
+    std::optional<pcap::EffectiveRowFacts>& facts = t.row_facts;
+    facts = std::move(results.row_facts);
+    results.row_facts.reset();
+    t.preflight = launch<pcap::ExportPreflight>(
+        [&capture, &scope, &facts] { return compute_preflight(capture, scope, facts); }, &t.timings.preflight_ms);
   }
   if (wanted.rules && !results.rules) {
     t.rules = launch<std::vector<pcap::PcapEditRule>>([&capture] { return compute_rules(capture); },
@@ -239,6 +247,8 @@ void ResultPrefetch::finish(ResultTimings* timings) {
   if (t.preflight) {
     Result<pcap::ExportPreflight> preflight = t.preflight->get();
     t.preflight.reset();
+    results.row_facts = std::move(t.row_facts);
+    t.row_facts.reset();
     if (preflight) store_preflight(session_, std::move(t.scope), std::move(*preflight));
   }
   keep(results.rules, computed.rules, t.rules);

@@ -49,6 +49,8 @@ struct SessionResults {
   // By the preflight's filter (none for the default one), the most recently used last; at most
   // kCachedPreflights. A list, so that an entry stays where it is while others come and go.
   std::list<std::pair<std::optional<pcap::PacketFilter>, pcap::ExportPreflight>> preflights;
+  // What the preflights read of every packet row, read by the first one; the others use it.
+  std::optional<pcap::EffectiveRowFacts> row_facts;
 };
 
 inline constexpr std::size_t kCachedPreflights = 8;

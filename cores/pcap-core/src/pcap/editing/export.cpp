@@ -228,17 +228,56 @@ Result<ExportResult> export_capture_subset(const PacketFilter& filter, const std
 
 // [SECTION] The dry run
 
-Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
-                                         const std::optional<PacketFilter>& filter) {
-  // Opening would create a missing index; a dry run must fail as the export does and leave nothing behind.
+namespace {
+
+// The index's connection for a dry run. Opening would create a missing index; a dry run must fail as the
+// export does and leave nothing behind.
+Result<SqliteConnection> open_preflight_connection(const std::filesystem::path& index_path) {
   struct stat st {};
   if (::stat(index_path.c_str(), &st) != 0) return fail(os_error(errno));
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
   if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());
+  return conn;
+}
+
+}  // namespace
+
+Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
+                                         const std::optional<PacketFilter>& filter) {
+  auto conn = open_preflight_connection(index_path);
+  if (!conn) return fail(conn.error());
   auto tally = preflight_packet_loop(*conn, filter);
   if (!tally) return fail(tally.error());
   return finish_walk(*conn, filter, *tally);
+}
+
+Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
+                                         const std::optional<PacketFilter>& filter,
+                                         std::optional<EffectiveRowFacts>& facts) {
+  auto conn = open_preflight_connection(index_path);
+  if (!conn) return fail(conn.error());
+  // One read transaction, so that the facts and the filter's packets are of the same index.
+  auto tx = IndexTransaction::begin(*conn);
+  if (!tx) return fail(tx.error());
+  if (!facts) {
+    if (auto read = read_effective_row_facts(*conn)) facts = std::move(*read);
+  }
+  std::optional<ExportTally> tally;
+  if (facts) {
+    auto counted = tally_effective_packets(*conn, filter, *facts);
+    if (!counted) return fail(counted.error());
+    tally = std::move(*counted);
+  }
+  if (!tally) {
+    auto walked = preflight_packet_loop(*conn, filter);
+    if (!walked) return fail(walked.error());
+    tally = std::move(*walked);
+  }
+  auto preflight = finish_walk(*conn, filter, *tally);
+  if (!preflight) return fail(preflight.error());
+  if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
+  return preflight;
 }
 
 }  // namespace pcap

@@ -61,4 +61,12 @@ Result<ExportResult> export_capture_subset(const PacketFilter& filter, const std
 Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
                                          const std::optional<PacketFilter>& filter);
 
+// The same dry run through the facts of the index's rows (EffectiveRowFacts): read into `facts` first when it
+// holds none, then kept there for the next dry run of the unchanged index, whatever its filter. The caller
+// drops them when the index changes. The answer and the failures are export_preflight's: when the facts cannot
+// be read or do not serve, it walks as export_preflight does (and `facts` stays empty after a failed read).
+Result<ExportPreflight> export_preflight(const std::filesystem::path& index_path,
+                                         const std::optional<PacketFilter>& filter,
+                                         std::optional<EffectiveRowFacts>& facts);
+
 }  // namespace pcap

@@ -1,4 +1,4 @@
-// Sections: Rows · Tally · Stream.
+// Sections: Rows · Tally · Stream · Facts.
 #include "pcap/index/store/effective_stream.hpp"
 
 #include <algorithm>
@@ -173,54 +173,113 @@ std::vector<std::int64_t> PacketNumberSet::values() const {
   return out;
 }
 
-void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate) {
+namespace {
+
+// One emitted row's share of the tally, from a row or from its facts.
+struct EmittedRow {
+  std::int64_t packet_number;
+  std::uint64_t data_length;
+  bool modified;
+  std::uint64_t checksum_repairs;
+  bool raw_byte_edited;
+  std::uint32_t link_type;
+};
+
+void tally_emitted(ExportTally& tally, const EmittedRow& row, bool duplicate) {
   tally.packets += 1;
-  tally.bytes += export_row_data_length(row) + 16;
+  tally.bytes += row.data_length + 16;
   tally.changed += duplicate ? 1 : (row.modified ? 1 : 0);
-  tally.checksum_repairs += static_cast<std::uint64_t>(row.checksum_repairs);
+  tally.checksum_repairs += row.checksum_repairs;
   if (row.raw_byte_edited) tally.raw_byte_edited += 1;
   tally.packet_numbers.insert(row.packet_number);
   tally.link_types.insert(row.link_type);
 }
 
+}  // namespace
+
+void tally_export_row(ExportTally& tally, const ExportPacketRow& row, bool duplicate) {
+  tally_emitted(tally,
+                EmittedRow{row.packet_number, export_row_data_length(row), row.modified,
+                           static_cast<std::uint64_t>(row.checksum_repairs), row.raw_byte_edited, row.link_type},
+                duplicate);
+}
+
 // [SECTION] Stream
+
+namespace {
+
+// Reads every row of a prepared query with `read` (a callable taking the statement and giving Result<T>) and
+// hands each value to `take`. Stops at the first step or read error, resetting the statement.
+template <class Read, class Take>
+Result<void> read_each_row(Statement& stmt, Read read, Take take) {
+  for (;;) {
+    auto more = sqlite_rows_advance(stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return {};
+    auto value = read(static_cast<const Statement&>(stmt));
+    if (!value) {
+      stmt.reset();
+      return fail(value.error());
+    }
+    take(*value);
+  }
+}
+
+}  // namespace
 
 Result<PacketNumberSet> read_packet_number_set(SqliteConnection& conn, std::string_view sql) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return fail(stmt.error());
   PacketNumberSet set;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) return set;
-    auto n = column_i64(*stmt, 0);
-    if (!n) {
-      stmt->reset();
-      return fail(n.error());
-    }
-    set.insert(*n);
-  }
+  auto read = read_each_row(
+      *stmt, [](const Statement& s) { return column_i64(s, 0); }, [&](std::int64_t n) { set.insert(n); });
+  if (!read) return fail(read.error());
+  return set;
 }
 
-Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor) {
+namespace {
+
+// What every form of the stream reads first: the filter's condition and the packets that have copies, read
+// once so that the others need no lookup (most indexes have no copies at all).
+struct StreamSetup {
+  FilterSql where;
+  PacketNumberSet anchors;
+};
+
+Result<StreamSetup> stream_setup(SqliteConnection& conn, const std::optional<PacketFilter>& filter) {
   auto resolution = read_timestamp_resolution(conn);
   if (!resolution) return fail(resolution.error());
-  FilterSql where;
-  if (filter) where = packet_filter_sql(*filter, *resolution);
-  // The packets that have copies, read once: the others need no lookup (most indexes have no copies at all).
+  StreamSetup setup;
+  if (filter) setup.where = packet_filter_sql(*filter, *resolution);
   auto anchors = read_packet_number_set(conn, "select after_packet_number from packet_duplicates");
   if (!anchors) return fail(anchors.error());
+  setup.anchors = std::move(*anchors);
+  return setup;
+}
+
+}  // namespace
+
+Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
+                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor,
+                                 StreamExtent extent) {
+  auto setup = stream_setup(conn, filter);
+  if (!setup) return fail(setup.error());
+  const FilterSql& where = setup->where;
+  const PacketNumberSet* anchors = &setup->anchors;
 
   // Where every packet keeps its own place (no manual order), the order by edit_order is the packet number's,
   // and the walk reads the table in rowid order instead of a table look-up after every index entry. The check
-  // reads only the order index.
-  auto reordered_stmt =
-      conn.prepare_cached("select exists(select 1 from packets where edit_order != packet_number)");
-  if (!reordered_stmt) return fail(reordered_stmt.error());
-  auto reordered = query_single_count(*reordered_stmt);
-  if (!reordered) return fail(reordered.error());
-  const std::string_view order = *reordered != 0 ? "edit_order,packet_number" : "packet_number";
+  // reads only the order index, all of it when nothing moved: a walk of the stream's head does without.
+  bool reordered = true;
+  if (extent == StreamExtent::Whole) {
+    auto reordered_stmt =
+        conn.prepare_cached("select exists(select 1 from packets where edit_order != packet_number)");
+    if (!reordered_stmt) return fail(reordered_stmt.error());
+    auto moved = query_single_count(*reordered_stmt);
+    if (!moved) return fail(moved.error());
+    reordered = *moved != 0;
+  }
+  const std::string_view order = reordered ? "edit_order,packet_number" : "packet_number";
   auto stmt = conn.prepare_cached(
       fmt::format("select {} from packets {} order by {}", columns, where.where_sql, order));
   if (!stmt) return fail(stmt.error());
@@ -270,7 +329,8 @@ Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<Pac
 }
 
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                              const EffectivePacketVisitor& visitor, ExportRowFields fields) {
+                                              const EffectivePacketVisitor& visitor, ExportRowFields fields,
+                                              StreamExtent extent) {
   ExportTally tally;
   auto walked = walk_effective_rows(
       conn, filter, EXPORT_PACKET_COLUMNS, kExportMarkColumn,
@@ -285,9 +345,119 @@ Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std:
         const bool duplicate = kind == EffectiveRowKind::Copy;
         tally_export_row(tally, *row, duplicate);
         return visitor(*row, duplicate);
-      });
+      },
+      extent);
   if (!walked) return fail(walked.error());
   return tally;
+}
+
+// [SECTION] Facts
+
+namespace {
+
+// Packet numbers run from 1 without gaps; a number far past the rows read so far is no such index, and the
+// facts stop there rather than hold a vector sized by a stray number.
+bool number_fits(std::int64_t number, std::size_t rows_so_far) {
+  return number >= 0 && static_cast<std::uint64_t>(number) <= 2 * static_cast<std::uint64_t>(rows_so_far) + 65536;
+}
+
+EmittedRow emitted_row(std::int64_t packet_number, const EffectiveRowFacts::Row& row) {
+  return EmittedRow{packet_number,
+                    row.data_length,
+                    (row.flags & EffectiveRowFacts::kModified) != 0,
+                    row.checksum_repairs,
+                    (row.flags & EffectiveRowFacts::kRawByteEdited) != 0,
+                    row.link_type};
+}
+
+}  // namespace
+
+const EffectiveRowFacts::Row* EffectiveRowFacts::find(std::int64_t packet_number) const noexcept {
+  if (packet_number < 0 || static_cast<std::uint64_t>(packet_number) >= rows_.size()) return nullptr;
+  const Row& row = rows_[static_cast<std::size_t>(packet_number)];
+  return (row.flags & kPresent) != 0 ? &row : nullptr;
+}
+
+bool EffectiveRowFacts::add(const ExportPacketRow& row) {
+  constexpr std::uint64_t kMax = UINT32_MAX;
+  const std::uint64_t length = export_row_data_length(row);
+  if (!complete_ || !number_fits(row.packet_number, count_) || length > kMax ||
+      static_cast<std::uint64_t>(row.checksum_repairs) > kMax) {
+    mark_incomplete();
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(row.packet_number);
+  if (at >= rows_.size()) rows_.resize(std::max(at + 1, rows_.size() * 2));
+  Row& slot = rows_[at];
+  if ((slot.flags & kPresent) == 0) ++count_;
+  slot.data_length = static_cast<std::uint32_t>(length);
+  slot.link_type = row.link_type;
+  slot.checksum_repairs = static_cast<std::uint32_t>(row.checksum_repairs);
+  slot.flags = static_cast<std::uint8_t>(kPresent | (row.dropped ? kDropped : 0) | (row.modified ? kModified : 0) |
+                                         (row.raw_byte_edited ? kRawByteEdited : 0));
+  return true;
+}
+
+void EffectiveRowFacts::mark_incomplete() noexcept {
+  complete_ = false;
+  rows_.clear();
+  rows_.shrink_to_fit();
+  count_ = 0;
+}
+
+Result<EffectiveRowFacts> read_effective_row_facts(SqliteConnection& conn) {
+  auto stmt = conn.prepare_cached(fmt::format("select {} from packets", EXPORT_PACKET_COLUMNS));
+  if (!stmt) return fail(stmt.error());
+  EffectiveRowFacts facts;
+  // Incomplete facts still read on, so that a bad row fails here as it would in the walk.
+  auto read = read_each_row(
+      *stmt, [](const Statement& s) { return read_export_row(s, ExportRowFields::ExportOnly); },
+      [&](const ExportPacketRow& row) {
+        if (facts.complete()) facts.add(row);
+      });
+  if (!read) return fail(read.error());
+  return facts;
+}
+
+Result<std::optional<ExportTally>> tally_effective_packets(SqliteConnection& conn,
+                                                           const std::optional<PacketFilter>& filter,
+                                                           const EffectiveRowFacts& facts) {
+  if (!facts.complete()) return std::optional<ExportTally>();
+  auto setup = stream_setup(conn, filter);
+  if (!setup) return fail(setup.error());
+  const FilterSql& where = setup->where;
+  const PacketNumberSet* anchors = &setup->anchors;
+  auto stmt = conn.prepare_cached(fmt::format("select packet_number from packets {}", where.where_sql));
+  if (!stmt) return fail(stmt.error());
+  if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
+  ExportTally tally;
+  const auto end = [&](Result<std::optional<ExportTally>> outcome) {
+    stmt->reset();
+    return outcome;
+  };
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) return std::optional<ExportTally>(std::move(tally));
+    auto number = column_i64(*stmt, 0);
+    if (!number) return end(fail(number.error()));
+    const EffectiveRowFacts::Row* row = facts.find(*number);
+    if (row == nullptr) return end(std::optional<ExportTally>());
+    if ((row->flags & EffectiveRowFacts::kDropped) != 0) {
+      tally.dropped += 1;
+      tally.changed += (row->flags & EffectiveRowFacts::kModified) != 0 ? 1 : 0;
+      continue;
+    }
+    tally_emitted(tally, emitted_row(*number, *row), false);
+    if (!anchors->contains(*number)) continue;
+    auto sources = load_duplicate_sources(conn, *number);
+    if (!sources) return end(fail(sources.error()));
+    for (std::int64_t source : *sources) {
+      const EffectiveRowFacts::Row* copy = facts.find(source);
+      if (copy == nullptr || (copy->flags & EffectiveRowFacts::kDropped) != 0) continue;
+      tally_emitted(tally, emitted_row(source, *copy), true);
+    }
+  }
 }
 
 }  // namespace pcap

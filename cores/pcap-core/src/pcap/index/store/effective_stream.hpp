@@ -6,6 +6,7 @@
 //   Rows      EXPORT_PACKET_COLUMNS, read_export_row and the small query routines
 //   Tally     ExportTally and tally_export_row
 //   Stream    for_each_effective_packet
+//   Facts     EffectiveRowFacts and tally_effective_packets: the walk's tally without reading each row again
 #pragma once
 
 #include <cstdint>
@@ -109,6 +110,11 @@ enum class StreamStep { GoOn, Stop };
 enum class EffectiveRowKind { Dropped, Emitted, Copy };
 using EffectiveRowVisitor = std::function<Result<StreamStep>(const Statement& row, EffectiveRowKind kind)>;
 
+// How much of the stream a visitor means to read. Where no packet has been moved from its captured place, the
+// whole stream is read fastest in rowid order, but telling that reads the whole order index; a visitor that
+// stops after its first rows (a sample) has the walk follow the order index instead.
+enum class StreamExtent { Whole, Head };
+
 // The one walk of the effective stream, over any select list whose column 0 is packet_number and whose column
 // `mark_column` is the mark: "select {columns} from packets {filter} order by edit_order,packet_number" on conn
 // (inside the caller's transaction, if any). A dropped row (mark_is_drop) is visited as Dropped, and the walk
@@ -119,7 +125,8 @@ using EffectiveRowVisitor = std::function<Result<StreamStep>(const Statement& ro
 // first query, column or visitor error; a Stop ends the walk successfully. Holds one row at a time (and the set
 // of packets that have copies, read once, so that only those are looked up); writes nothing.
 Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
-                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor);
+                                 std::string_view columns, int mark_column, const EffectiveRowVisitor& visitor,
+                                 StreamExtent extent = StreamExtent::Whole);
 
 using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPacketRow& row, bool duplicate)>;
 
@@ -128,7 +135,52 @@ using EffectivePacketVisitor = std::function<Result<StreamStep>(const ExportPack
 // final tally, or the tally so far when a visitor stops. `fields` as for read_export_row.
 Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std::optional<PacketFilter>& filter,
                                               const EffectivePacketVisitor& visitor,
-                                              ExportRowFields fields = ExportRowFields::All);
+                                              ExportRowFields fields = ExportRowFields::All,
+                                              StreamExtent extent = StreamExtent::Whole);
+
+// [SECTION] Facts
+
+// What the walk's tally takes from each packet row, for every row of the index, read once in rowid order with
+// the walk's own column reader (so a damaged row fails as the walk fails on it). The tally is a sum and two
+// sets, so it does not depend on the order the rows are met in: with the facts, the tally of any filter needs
+// only the numbers of the packets it selects, which most filters read from an index alone. Valid while the
+// index is unchanged. Packet numbers are dense from 1; an index whose numbers are not (or whose rows do not
+// fit the compact form) gives facts that are not complete, with which every tally falls back to the walk.
+class EffectiveRowFacts {
+ public:
+  struct Row {
+    std::uint32_t data_length = 0;
+    std::uint32_t link_type = 0;
+    std::uint32_t checksum_repairs = 0;
+    std::uint8_t flags = 0;  // kPresent | kDropped | kModified | kRawByteEdited
+  };
+  static constexpr std::uint8_t kPresent = 1, kDropped = 2, kModified = 4, kRawByteEdited = 8;
+
+  bool complete() const noexcept { return complete_; }
+  // The row of that packet number, or none when the index has no such row.
+  const Row* find(std::int64_t packet_number) const noexcept;
+  // Records one row; false (and the facts no longer complete) when it does not fit.
+  bool add(const ExportPacketRow& row);
+  void mark_incomplete() noexcept;
+  std::size_t size() const noexcept { return count_; }
+
+ private:
+  std::vector<Row> rows_;  // by packet number
+  std::size_t count_ = 0;
+  bool complete_ = true;
+};
+
+// Every row of the packets table, through read_export_row (ExportOnly). Fails with the query's or the first
+// bad row's column error.
+Result<EffectiveRowFacts> read_effective_row_facts(SqliteConnection& conn);
+
+// The tally for_each_effective_packet gives with a visitor that never stops, from facts of the index as it is
+// now: the filter's packets (their numbers only), each dropped one counted, each other one tallied with its
+// copies as the walk places them. None when the facts are not complete or lack a selected packet: the caller
+// walks instead. Fails with the query's error.
+Result<std::optional<ExportTally>> tally_effective_packets(SqliteConnection& conn,
+                                                           const std::optional<PacketFilter>& filter,
+                                                           const EffectiveRowFacts& facts);
 
 // The packet numbers of one column of a table, as a set: "select {column} from {table}" (fixed texts of ours,
 // never outside input). Fails with the query's or the column's error.

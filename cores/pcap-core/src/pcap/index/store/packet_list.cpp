@@ -1,5 +1,6 @@
 #include "pcap/index/store/packet_list.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -80,8 +81,9 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 
 #undef PCAP_READ
 
-Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt) {
-  return collect_rows<PacketListRow>(stmt, [](const Statement& s) { return read_packet_list_row(s); });
+Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std::size_t expected_rows) {
+  return collect_rows<PacketListRow>(
+      stmt, [](const Statement& s) { return read_packet_list_row(s); }, expected_rows);
 }
 
 std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending) {
@@ -174,7 +176,9 @@ Result<std::vector<PacketListRow>> page_rows(SqliteConnection& conn, std::string
   sql.params.push_back(std::to_string(inner_limit));
   sql.params.push_back(std::to_string(inner_offset));
   if (auto b = bind_text_params(*page_stmt, sql.params); !b) return fail(b.error());
-  return collect_packet_list_rows(*page_stmt);
+  // The page holds its share of the matches counted in the same read.
+  const std::uint64_t expected = offset < count ? std::min(limit, count - offset) : 0;
+  return collect_packet_list_rows(*page_stmt, static_cast<std::size_t>(expected));
 }
 
 // Counts and pages the filter's packets over `from`, both in one read so that they see the same rows.

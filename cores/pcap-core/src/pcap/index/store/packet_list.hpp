@@ -89,7 +89,7 @@ std::string packet_page_numbers_sql(std::string_view from, std::string_view wher
 Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_column = 18);
 
 // Steps a bound statement to its end and reads every row, stopping at the first error.
-Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt);
+Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std::size_t expected_rows = 0);
 
 // Up to this many matches, a protocol filter with a sort other than edit order reads its matches through the
 // protocol's index and sorts them (a table look-up each); beyond it the page walks the sort's index, reading

@@ -30,9 +30,12 @@ Result<std::vector<SamplePacketRow>> load_packet_sample(const std::filesystem::p
   auto resolution = read_timestamp_resolution(*conn);
   if (!resolution) return fail(resolution.error());
   rows.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, 100)));
-  auto walked = for_each_effective_packet(*conn, filter, [&](const ExportPacketRow& row, bool duplicate) -> Result<StreamStep> {
-    return push_sample_row(rows, wanted, row, duplicate, *resolution);
-  });
+  auto walked = for_each_effective_packet(
+      *conn, filter,
+      [&](const ExportPacketRow& row, bool duplicate) -> Result<StreamStep> {
+        return push_sample_row(rows, wanted, row, duplicate, *resolution);
+      },
+      ExportRowFields::All, StreamExtent::Head);
   if (!walked) return fail(walked.error());
   return rows;
 }

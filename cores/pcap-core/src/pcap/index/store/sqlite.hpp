@@ -224,9 +224,12 @@ Result<bool> sqlite_rows_advance(Statement& stmt);
 
 // Steps a bound query to its end and reads every row with `read_row` (a callable taking the statement and
 // giving Result<Row>), in row order. Stops at the first step or read error, resetting the statement.
+// `expected_rows`, when the caller knows it, is reserved up front, so that a big result is not moved on every
+// growth of the vector.
 template <class Row, class ReadRow>
-Result<std::vector<Row>> collect_rows(Statement& stmt, ReadRow read_row) {
+Result<std::vector<Row>> collect_rows(Statement& stmt, ReadRow read_row, std::size_t expected_rows = 0) {
   std::vector<Row> rows;
+  rows.reserve(expected_rows);
   for (;;) {
     auto more = sqlite_rows_advance(stmt);
     if (!more) return fail(more.error());
