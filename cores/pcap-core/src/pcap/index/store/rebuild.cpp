@@ -148,14 +148,18 @@ Result<void> run(SqliteConnection& conn, std::string_view sql, std::span<const S
 // The rows are read and reset in slices of packet numbers, so the pass holds one slice, not the whole table.
 constexpr std::int64_t kResetSliceRows = 4096;
 
+// Every slice query of the rebuild: the header's columns first (walk_row_slices reads them), the query's own
+// columns, then the slice after ?1 of ?2 rows.
+#define REBUILD_SLICE_SQL(columns)                                                                         \
+  "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len," \
+  "link_type" columns " from packets where packet_number>?1 order by packet_number limit ?2"
+
 // Columns 0-7 the header, 8-12 the indexed summary, then whether the order, the timestamps, the mark and the
 // edit flags are already the captured state, the info and the preview.
-constexpr std::string_view kResetSliceSql =
-    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
-    "link_type,protocol,src,dst,src_port,dst_port,edit_order is packet_number,"
+constexpr std::string_view kResetSliceSql = REBUILD_SLICE_SQL(
+    ",protocol,src,dst,src_port,dst_port,edit_order is packet_number,"
     "edited_timestamp_sec is null and edited_timestamp_usec is null,mark is 'keep',"
-    "edited_payload is null and checksum_repairs is 0 and raw_byte_edited is 0,info,preview "
-    "from packets where packet_number>?1 order by packet_number limit ?2";
+    "edited_payload is null and checksum_repairs is 0 and raw_byte_edited is 0,info,preview");
 
 // Groups of the reset's assignments beyond the indexed summary: each is assigned only when it differs, since
 // each column moves the row in the indexes on it. The unindexed columns are assigned together.
@@ -426,9 +430,7 @@ bool run_kernels(std::span<PassRule> rules, const PacketRecordHeader& h, std::ve
   return changed;
 }
 
-constexpr std::string_view kHeaderSliceSql =
-    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
-    "link_type from packets where packet_number>?1 order by packet_number limit ?2";
+constexpr std::string_view kHeaderSliceSql = REBUILD_SLICE_SQL("");
 
 // The bytes a rule after `earlier` reads: each packet's captured bytes with the earlier rules' kernels run.
 TargetBytesWalk bytes_after_rules(const std::filesystem::path& source_path, SqliteConnection& conn,
@@ -506,11 +508,9 @@ struct FinalRow {
 
 // Columns 0-7 the header, 8-12 the indexed summary, then the edited order, timestamps and mark, and the
 // unindexed columns.
-constexpr std::string_view kFinalSliceSql =
-    "select packet_number,timestamp_sec,timestamp_usec,record_offset,data_offset,captured_len,original_len,"
-    "link_type,protocol,src,dst,src_port,dst_port,edit_order,edited_timestamp_sec,edited_timestamp_usec,mark,"
-    "edited_payload,preview,info,checksum_repairs,raw_byte_edited "
-    "from packets where packet_number>?1 order by packet_number limit ?2";
+constexpr std::string_view kFinalSliceSql = REBUILD_SLICE_SQL(
+    ",protocol,src,dst,src_port,dst_port,edit_order,edited_timestamp_sec,edited_timestamp_usec,mark,"
+    "edited_payload,preview,info,checksum_repairs,raw_byte_edited");
 
 // An empty blob is never taken as equal: a zero-length value may have been stored as null, so such a row is
 // written again, which leaves it as a full write would.
