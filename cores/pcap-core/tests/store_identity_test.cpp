@@ -287,5 +287,62 @@ TEST(StoreIdentity, OnePassRebuildGivesTheRowsOfTheRuleByRuleRebuild) {
   EXPECT_EQ(pcaptest::query_rows(one_pass, "pragma integrity_check"), "ok\n");
 }
 
+// A rebuild that moves most rows in an index drops that index for the rest of its writes and makes it again from
+// its stored definition: the file keeps every index, each with the table's entries, and the rows are the ones a
+// rebuild that kept its indexes in place leaves. A failure after the drop rolls back to the indexes as they were.
+TEST(StoreIdentity, BulkRebuildsMakeTheIndexesTheyDropAgain) {
+  pcaptest::TempDir dir;
+  constexpr std::size_t kBulkPackets = 10000;  // well over the drop threshold's floor in IPv4 rows
+  const std::vector<pcaptest::FixtureFrame> frames = identity_frames(kBulkPackets);
+  const IndexedCapture bulk = pcaptest::effective_capture(dir.path().string(), "bulk.pcap", frames);
+  const IndexedCapture in_place = pcaptest::effective_capture(dir.path().string(), "place.pcap", frames);
+  const char* sort_indexes =
+      "create index idx_packets_src_sort_desc on packets(coalesce(src,'') desc,packet_number,protocol);"
+      "create index idx_packets_length on packets(captured_len,packet_number,protocol);";
+  pcaptest::edit_index(bulk, sort_indexes);
+  pcaptest::edit_index(in_place, sort_indexes);
+  const std::string definitions_sql = "select name,sql from sqlite_master where type='index' order by name";
+  const std::string definitions = pcaptest::query_rows(bulk, definitions_sql);
+  // A made-again index starts on a new page of the file.
+  const auto root_pages = [](const IndexedCapture& capture) {
+    return pcaptest::query_rows(capture, "select name,rootpage from sqlite_master where type='index' order by name");
+  };
+  const std::string bulk_roots = root_pages(bulk);
+  const std::string in_place_roots = root_pages(in_place);
+  // Anonymised addresses move every IPv4 row in the address indexes: the whole-capture rules rebuild in one pass,
+  // which drops those indexes; the same rules over a filter of every packet are stored row by row in place.
+  const std::vector<PacketFilter> filters = {PacketFilter{}, [] {
+                                               PacketFilter every;
+                                               every.packetStart = 1;
+                                               return every;
+                                             }()};
+  const auto rules_over = [](const PacketFilter& filter) {
+    return std::vector<PcapEditRule>{pcaptest::make_rule(action::AnonymizeIpv4{}, filter, "ipv4"),
+                                     pcaptest::make_rule(action::AnonymizeMac{}, filter, "mac")};
+  };
+  pcaptest::set_rules(bulk, rules_over(filters[0]));
+  pcaptest::set_rules(in_place, rules_over(filters[1]));
+  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), definitions);
+  EXPECT_NE(root_pages(bulk), bulk_roots);
+  EXPECT_EQ(root_pages(in_place), in_place_roots);
+  EXPECT_EQ(pcaptest::query_rows(bulk, "select * from packets order by packet_number"),
+            pcaptest::query_rows(in_place, "select * from packets order by packet_number"));
+  EXPECT_EQ(pcaptest::query_rows(bulk, "select src,dst,packet_number from packets indexed by idx_packets_src_dst "
+                                       "order by src,dst,packet_number"),
+            pcaptest::query_rows(bulk, "select src,dst,packet_number from packets not indexed "
+                                       "order by src,dst,packet_number"));
+  EXPECT_EQ(pcaptest::query_rows(bulk, "pragma integrity_check"), "ok\n");
+  // Back to the captured rows, then a rebuild that fails at the last packet, long after its drops.
+  pcaptest::set_rules(bulk, {});
+  const std::string clean = effective_rows(bulk);
+  const std::string clean_roots = root_pages(bulk);
+  pcaptest::edit_index(bulk, fmt::format("insert into manual_byte_overrides values ({},100000,1);", kBulkPackets));
+  ASSERT_FALSE(pcaptest::try_set_rules(bulk, rules_over(filters[0])));
+  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), definitions);
+  EXPECT_EQ(root_pages(bulk), clean_roots);
+  EXPECT_EQ(effective_rows(bulk), clean);
+  EXPECT_EQ(pcaptest::query_rows(bulk, "pragma integrity_check"), "ok\n");
+}
+
 }  // namespace
 }  // namespace pcap

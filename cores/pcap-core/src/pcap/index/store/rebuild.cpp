@@ -21,6 +21,7 @@
 #include "pcap/editing/rule_preview.hpp"
 #include "pcap/editing/rule_rewrite.hpp"
 #include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/bulk_indexes.hpp"
 #include "pcap/index/store/duplicates_notes.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/rule_storage.hpp"
@@ -167,6 +168,8 @@ constexpr unsigned kResetOrder = 8;
 constexpr unsigned kResetTimestamps = 16;
 constexpr unsigned kResetMark = 32;
 constexpr unsigned kResetUnindexed = 64;
+static_assert(kSummaryProtocol == kBulkProtocol && kSummaryAddresses == kBulkAddresses && kSummaryPorts == kBulkPorts &&
+              kResetOrder == kBulkOrder && kResetTimestamps == kBulkTimestamps && kResetMark == kBulkMark);
 
 std::string reset_update_sql(unsigned groups) {
   std::string sql = "update packets set checksum_repairs=0";
@@ -256,7 +259,9 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
   // One reader for the whole pass; the file is opened only when a packet has bytes to read.
   PacketByteReader reader(source_path);
   std::vector<ResetRow> dirty;
-  return walk_row_slices(
+  auto indexes = BulkIndexes::begin(conn);
+  if (!indexes) return fail(indexes.error());
+  auto walked = walk_row_slices(
       conn, reader, kResetSliceSql,
       [&](const Statement& slice, const PacketRecordHeader& h, std::span<const std::uint8_t> view) -> Result<void> {
         PacketAnnotation a = reannotate_packet(h, view);
@@ -269,6 +274,7 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
       },
       [&]() -> Result<void> {
         for (const ResetRow& row : dirty) {
+          if (auto r = indexes->note_row(row.groups); !r) return r;
           const std::array<SqlParam, 5> s = summary_params(row.annotation);
           const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
                                      SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
@@ -278,6 +284,8 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
         dirty.clear();
         return {};
       });
+  if (!walked) return walked;
+  return indexes->restore();
 }
 
 // [SECTION] Rules
@@ -631,6 +639,8 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
   auto manual = read_manual_inputs(conn);
   if (!manual) return fail(manual.error());
 
+  auto indexes = BulkIndexes::begin(conn);
+  if (!indexes) return fail(indexes.error());
   PacketByteReader reader(source_path);
   std::vector<FinalRow> dirty;
   std::vector<std::uint8_t> before;
@@ -650,12 +660,14 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
       },
       [&]() -> Result<void> {
         for (const FinalRow& f : dirty) {
+          if (auto r = indexes->note_row(f.groups); !r) return r;
           if (auto r = write_final_row(conn, f); !r) return r;
         }
         dirty.clear();
         return {};
       });
   if (!walked) return walked;
+  if (auto r = indexes->restore(); !r) return r;
   // Payloads and overrides left over name packets after the last row.
   if (auto r = skip_rows_before(manual->payloads, manual->next_payload, std::numeric_limits<std::int64_t>::max(), true);
       !r) {

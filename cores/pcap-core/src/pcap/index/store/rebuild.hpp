@@ -26,6 +26,8 @@ Result<void> reload_rules_and_rebuild(const std::filesystem::path& source_path, 
 //      Duplicates get created_at_ms T + k (T read once, k counted over the copies inserted) so copies keep rule
 //      order. Disabled rules are skipped without a preview;
 //   4. manual marks, orders and timestamps; 5. manual payloads; 6. manual byte overrides (raw_byte_edited 1).
+// A pass that writes an indexed column in a large share of the rows drops the indexes on it for the rest of the
+// pass and makes them again from their definitions at its end (BulkIndexes): the same indexes, far fewer writes.
 // Fails with the first error unchanged: SQLite's, the capture read's, a rule's, "packet {} not found" or
 // "manual byte override is outside the packet". Neither commits nor rolls back; the capture file is only read.
 Result<void> rebuild_effective_capture(const std::filesystem::path& source_path, SqliteConnection& conn,

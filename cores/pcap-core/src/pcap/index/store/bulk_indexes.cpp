@@ -1,0 +1,148 @@
+#include "pcap/index/store/bulk_indexes.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace pcap {
+namespace {
+
+struct GroupColumns {
+  unsigned group;
+  std::array<std::string_view, 2> columns;  // an empty name ends the list
+};
+
+constexpr std::array<GroupColumns, 6> kGroupColumns{{
+    {kBulkProtocol, {"protocol"}},
+    {kBulkAddresses, {"src", "dst"}},
+    {kBulkPorts, {"src_port", "dst_port"}},
+    {kBulkOrder, {"edit_order"}},
+    {kBulkTimestamps, {"edited_timestamp_sec", "edited_timestamp_usec"}},
+    {kBulkMark, {"mark"}},
+}};
+
+bool identifier_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the column list of an index definition ("create index … on packets(…)") names one of `columns` as a
+// whole identifier, outside quoted literals, in any case.
+bool definition_names(std::string_view sql, const std::array<std::string_view, 2>& columns) {
+  const std::size_t open = sql.find('(');
+  if (open == std::string_view::npos) return false;
+  std::size_t i = open + 1;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'') {
+      const std::size_t close = sql.find('\'', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (!identifier_char(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < sql.size() && identifier_char(sql[end])) ++end;
+    const std::string_view word = sql.substr(i, end - i);
+    for (std::string_view column : columns) {
+      if (!column.empty() && word.size() == column.size() &&
+          std::equal(word.begin(), word.end(), column.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+          })) {
+        return true;
+      }
+    }
+    i = end;
+  }
+  return false;
+}
+
+std::string quoted_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+Result<BulkIndexes> BulkIndexes::begin(SqliteConnection& conn) {
+  auto stmt = conn.prepare_cached("select coalesce(max(packet_number),0) from packets");
+  if (!stmt) return fail(stmt.error());
+  auto row = sqlite_rows_advance(*stmt);
+  if (!row) return fail(row.error());
+  auto largest = *row ? column_i64(*stmt, 0) : Result<std::int64_t>(0);
+  stmt->reset();
+  if (!largest) return fail(largest.error());
+  return BulkIndexes(conn, std::max(kBulkIndexMinimumRows, *largest / 8));
+}
+
+Result<void> BulkIndexes::note_row(unsigned groups) {
+  for (std::size_t g = 0; g < kGroupColumns.size(); ++g) {
+    const unsigned group = kGroupColumns[g].group;
+    if ((groups & group) == 0 || (dropped_groups_ & group) != 0) continue;
+    if (++rows_[g] < threshold_) continue;
+    dropped_groups_ |= group;
+    if (auto r = drop_indexes_of(group); !r) return r;
+  }
+  return {};
+}
+
+Result<void> BulkIndexes::drop_indexes_of(unsigned group) {
+  const auto& columns = std::find_if(kGroupColumns.begin(), kGroupColumns.end(),
+                                     [&](const GroupColumns& g) { return g.group == group; })
+                            ->columns;
+  // Automatic indexes (of primary keys and unique constraints) have no definition and are never dropped.
+  auto stmt = conn_->prepare(
+      "select name,sql from sqlite_master where type='index' and tbl_name='packets' and sql is not null "
+      "order by name");
+  if (!stmt) return fail(stmt.error());
+  std::vector<std::pair<std::string, std::string>> matching;
+  for (;;) {
+    auto more = sqlite_rows_advance(*stmt);
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto name = column_text(*stmt, 0);
+    auto sql = column_text(*stmt, 1);
+    if (!name || !sql) {
+      stmt->reset();
+      return fail(!name ? name.error() : sql.error());
+    }
+    if (definition_names(*sql, columns)) matching.emplace_back(std::move(*name), std::move(*sql));
+  }
+  for (auto& [name, sql] : matching) {
+    if (auto r = conn_->execute_batch(fmt::format("drop index {}", quoted_identifier(name))); !r) return r;
+    dropped_sql_.push_back(std::move(sql));
+  }
+  return {};
+}
+
+Result<void> BulkIndexes::restore() {
+  if (dropped_sql_.empty()) return {};
+  // SQLite's sorter holds as much of an index's entries in one run as the page cache is large, and sorting one
+  // long run in memory is slower than merging short ones: with the rebuild's large cache, making an index of
+  // a million rows takes twice as long as with SQLite's default cache of 2 MiB, used here for the duration.
+  std::int64_t cache_size = -2000;
+  if (auto stmt = conn_->prepare("pragma cache_size"); stmt && sqlite_rows_advance(*stmt).value_or(false)) {
+    cache_size = column_i64(*stmt, 0).value_or(cache_size);
+    stmt->reset();
+  }
+  if (auto r = conn_->execute_batch("pragma cache_size=-2000"); !r) return r;
+  for (const std::string& sql : dropped_sql_) {
+    if (auto r = conn_->execute_batch(sql); !r) {
+      (void)conn_->execute_batch(fmt::format("pragma cache_size={}", cache_size));
+      return r;
+    }
+  }
+  if (auto r = conn_->execute_batch(fmt::format("pragma cache_size={}", cache_size)); !r) return r;
+  dropped_sql_.clear();
+  return {};
+}
+
+}  // namespace pcap

@@ -1,0 +1,58 @@
+// Index upkeep for writes that move most rows of the packets table. Each assignment of an indexed column moves
+// the row in every index on that column: one delete and one insert at a random place of a B-tree per index.
+// Over a large share of the rows that costs several times more than making the index again from the table
+// after the writes, which is one sorted pass (the capture import builds its indexes the same way).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pcap/index/store/sqlite.hpp"
+
+namespace pcap {
+
+// The column groups of the packets table whose writes are counted, as bits (the rebuild's groups).
+enum BulkColumnGroup : unsigned {
+  kBulkProtocol = 1,     // protocol
+  kBulkAddresses = 2,    // src, dst
+  kBulkPorts = 4,        // src_port, dst_port
+  kBulkOrder = 8,        // edit_order
+  kBulkTimestamps = 16,  // edited_timestamp_sec, edited_timestamp_usec
+  kBulkMark = 32,        // mark
+};
+
+// The rows a group must be written in before its indexes are dropped for the rest of the batch: an eighth of
+// the table, and never fewer than kBulkIndexMinimumRows, so that small edits keep their indexes in place.
+inline constexpr std::int64_t kBulkIndexMinimumRows = 4096;
+
+// Counts the rows a batch writes in each column group, on the caller's connection and inside its transaction.
+// When a group has been written in more rows than the threshold, every index of the packets table whose
+// definition names a column of that group is dropped; restore() makes each dropped index again from its own
+// stored definition, so the file ends with the same indexes and the same entries. A rollback of the caller's
+// transaction brings the dropped indexes back by itself. Neither commits nor rolls back.
+class BulkIndexes {
+ public:
+  // Reads the table's size (its largest packet number) for the threshold. Fails with SQLite's error.
+  static Result<BulkIndexes> begin(SqliteConnection& conn);
+
+  // Notes one row written in `groups` (any BulkColumnGroup bits; others are ignored). Fails with SQLite's
+  // error of a drop, after which the caller's transaction must be rolled back.
+  Result<void> note_row(unsigned groups);
+
+  // Makes every dropped index again, in the order they were dropped. Fails with SQLite's error.
+  Result<void> restore();
+
+ private:
+  BulkIndexes(SqliteConnection& conn, std::int64_t threshold) : conn_(&conn), threshold_(threshold) {}
+  Result<void> drop_indexes_of(unsigned group);
+
+  SqliteConnection* conn_;
+  std::int64_t threshold_;
+  std::array<std::int64_t, 6> rows_{};
+  unsigned dropped_groups_ = 0;
+  std::vector<std::string> dropped_sql_;
+};
+
+}  // namespace pcap
