@@ -3,6 +3,8 @@
 
 #include "pcap/capture/timestamp_units.hpp"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <limits>
 
@@ -85,7 +87,14 @@ Result<void> RecordSink::flush() {
   if (pending_ == 0) return {};
   const std::size_t size = pending_;
   pending_ = 0;  // what failed to go out is not tried again: the export gives up on the file
-  return write_all(fd_, buffer_.data(), size);
+  if (auto w = write_all(fd_, buffer_.data(), size); !w) return w;
+  not_started_ += size;
+  if (not_started_ >= kWritebackStartBytes) {
+    not_started_ = 0;
+    // Only a hint: a failure to start writeback changes nothing, and the closing fsync reports write errors.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  return {};
 }
 
 // [SECTION] Timestamp units

@@ -33,8 +33,12 @@ inline constexpr std::size_t kExportIoBufferBytes = std::size_t{1} << 20;
 // The output file through a buffer: a record is laid out in the room reserve gives and handed over by
 // commit; the records gathered go out in one write once they reach the capacity, and on flush. Capacity 0
 // writes every record as it is committed. A record that is never committed never reaches the file.
+// Every kWritebackStartBytes written, the sink asks the kernel to start writing the file's dirty pages to disk
+// (sync_file_range without waiting): the export's closing fsync then finds most of the file already written
+// instead of waiting for all of it, and the disk works while the export still reads and encodes.
 class RecordSink {
  public:
+  static constexpr std::size_t kWritebackStartBytes = std::size_t{8} << 20;
   explicit RecordSink(int fd, std::size_t capacity = 0) : fd_(fd), capacity_(capacity) {}
   std::uint8_t* reserve(std::size_t size);
   Result<void> commit(std::size_t size);
@@ -45,6 +49,7 @@ class RecordSink {
   std::size_t capacity_;
   std::vector<std::uint8_t> buffer_;
   std::size_t pending_ = 0;
+  std::size_t not_started_ = 0;  // bytes written since writeback was last started
 };
 
 // [SECTION] Timestamp units
