@@ -95,8 +95,8 @@ TEST_F(IndexQueriesTest, SortOrdersAndTies) {
 }
 
 // With the sort's own index made, the page's packet numbers come from an index for every sort order in both
-// directions, read forwards or backwards, and for the protocol filter (through its own index in edit order, as a
-// check of the sort index's entries otherwise): the plan holds no temporary sort and names an index, never a
+// directions, read forwards or backwards, and for the protocol filter (through its own index in edit order, and
+// the protocol-first index of the sort otherwise): the plan holds no temporary sort and names an index, never a
 // bare scan of the table. A sort key, filter or index written so that no index matches fails here.
 TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   pcaptest::write_fixture_index(index(), {FixturePacket{}});
@@ -107,10 +107,9 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
   for (const PacketFilter& filter : {PacketFilter{}, by_protocol}) {
     for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
       const auto sort = static_cast<PacketSortColumn>(column);
-      const FilterSql sql = packet_filter_sql(
-          filter, 1000000, sort == PacketSortColumn::EditOrder ? ProtocolTerm::Indexed : ProtocolTerm::Checked);
+      const FilterSql sql = packet_filter_sql(filter, 1000000);
       for (bool descending : {false, true}) {
-        ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending).has_value());
+        ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter)).has_value());
         for (bool reversed : {false, true}) {
           const std::string query =
               "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,

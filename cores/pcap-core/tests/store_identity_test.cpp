@@ -103,16 +103,12 @@ TEST_F(StoreIdentityTest, IndexedPagesEqualFullScanPages) {
                        "update packets set src=null where packet_number%19=0;");
   auto conn = sqlite_open_connection(capture().index_path);
   ASSERT_TRUE(conn.has_value());
-  // A protocol with more matches than kSortedProtocolMatches walks the sort's index; one with fewer is read
-  // through the protocol's index and sorted.
+  // Protocols with many and with few matches, in the protocol-first index of each sort.
   PacketFilter many, few;
   many.protocol = "http";
   few.protocol = "tcp";
   for (const PacketFilter& filter : {PacketFilter{}, many, few}) {
     const std::int64_t total = query_packet_page(capture(), filter, 0, 1, PacketSortColumn::EditOrder, false)->total;
-    if (filter.protocol) {
-      EXPECT_EQ(total > kSortedProtocolMatches, filter.protocol == many.protocol) << total;
-    }
     ASSERT_GT(total, 600);
     const auto count = static_cast<std::uint64_t>(total);
     // From the start, from the end (a page in the second half is read backwards) and across the end.

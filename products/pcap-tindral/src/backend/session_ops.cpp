@@ -15,6 +15,7 @@
 #include "pcap/capture/sample_capture.hpp"
 #include "pcap/editing/rule_ops.hpp"
 #include "pcap/index/store/field_ops.hpp"
+#include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/privacy/inventory/inventory.hpp"
 
@@ -144,7 +145,8 @@ Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view
 void make_view_sort_index(const WorkerSession& session, const ViewParams& view) {
   // A failure only makes the page slower; the page query tries again.
   if (Result<pcap::SqliteConnection*> conn = session_page_connection(session)) {
-    (void)pcap::ensure_packet_sort_index(**conn, view.sort, view.descending);
+    (void)pcap::ensure_packet_sort_index(**conn, view.sort, view.descending,
+                                         pcap::filter_selects_protocol(view.filter));
   }
 }
 

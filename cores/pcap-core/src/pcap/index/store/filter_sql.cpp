@@ -103,13 +103,11 @@ std::string shortest_fixed_decimal(double value) {
   return std::string(buf, end);
 }
 
-FilterSql packet_filter_sql(const PacketFilter& f, std::uint32_t timestamp_resolution, ProtocolTerm protocol_term) {
+bool filter_selects_protocol(const PacketFilter& f) { return selector_text(f.protocol).has_value(); }
+
+FilterSql packet_filter_sql(const PacketFilter& f, std::uint32_t timestamp_resolution) {
   ClauseBuilder b;
-  if (auto t = selector_text(f.protocol)) {
-    // A unary plus keeps the planner from matching the term to the index of lower(protocol).
-    b.add(protocol_term == ProtocolTerm::Indexed ? "lower(protocol)=lower({n})" : "+lower(protocol)=lower({n})",
-          std::string(*t));
-  }
+  if (auto t = selector_text(f.protocol)) b.add("lower(protocol)=lower({n})", std::string(*t));
   if (auto t = selector_text(f.src)) b.add("src={n}", std::string(*t));
   if (auto t = selector_text(f.dst)) b.add("dst={n}", std::string(*t));
   if (f.srcPort) b.add("src_port={n}", std::to_string(*f.srcPort));

@@ -19,16 +19,14 @@ struct FilterSql {
   friend bool operator==(const FilterSql&, const FilterSql&) = default;
 };
 
-// How the protocol clause may be used: to pick the packets through the lower-cased protocol's index, or only as
-// a check of each row another index gives (written so that no index is chosen for it).
-enum class ProtocolTerm : std::uint8_t { Indexed, Checked };
-
 // The where-clause of a filter for a capture whose fractions count `timestamp_resolution` units per second.
 // Clauses in the order protocol, src, dst, srcPort, dstPort, anyPort, mark, packetStart, packetEnd, time start,
 // time end, editedOnly, droppedOnly, endpoint, conversation, text; texts are trimmed of Unicode white space and
 // blank ones give no clause. Pure; cannot fail.
-FilterSql packet_filter_sql(const PacketFilter& filter, std::uint32_t timestamp_resolution,
-                            ProtocolTerm protocol_term = ProtocolTerm::Indexed);
+FilterSql packet_filter_sql(const PacketFilter& filter, std::uint32_t timestamp_resolution);
+
+// True when the filter has a protocol clause (a protocol text that is not blank).
+bool filter_selects_protocol(const PacketFilter& filter);
 
 // The filter's bare condition for embedding in a larger statement: the clauses without "where ", or "1=1"
 // when there are none, with the same parameters. Reads the timestamp resolution on `conn`; fails only with

@@ -86,9 +86,47 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std
       stmt, [](const Statement& s) { return read_packet_list_row(s); }, expected_rows);
 }
 
-std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending) {
-  // After the sort's keys, the packet number (so the order stays exactly the sort's) and the protocol, which a
-  // protocol filter then reads from the index instead of the table.
+std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending, bool by_protocol) {
+  if (by_protocol) {
+    // The protocol filter's lower-cased protocol first: the page's matches lie together, in the sort's order,
+    // wherever the protocol's packets fall in the sort. Edit order has its index in the schema.
+    switch (column) {
+      case PacketSortColumn::EditOrder:
+        return {};
+      case PacketSortColumn::Number:
+        return "create index if not exists idx_packets_proto_number on packets(lower(protocol),packet_number)";
+      case PacketSortColumn::Time:
+        return descending ? "create index if not exists idx_packets_proto_time_desc on packets(lower(protocol),"
+                            "coalesce(edited_timestamp_sec,timestamp_sec) desc,coalesce(edited_timestamp_usec,"
+                            "timestamp_usec) desc,packet_number)"
+                          : "create index if not exists idx_packets_proto_time on packets(lower(protocol),"
+                            "coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,"
+                            "timestamp_usec),packet_number)";
+      case PacketSortColumn::Protocol:
+        return descending ? "create index if not exists idx_packets_proto_protocol_desc on packets(lower(protocol),"
+                            "protocol desc,packet_number)"
+                          : "create index if not exists idx_packets_proto_protocol on packets(lower(protocol),"
+                            "protocol,packet_number)";
+      case PacketSortColumn::Source:
+        return descending ? "create index if not exists idx_packets_proto_src_desc on packets(lower(protocol),"
+                            "coalesce(src,'') desc,packet_number)"
+                          : "create index if not exists idx_packets_proto_src on packets(lower(protocol),"
+                            "coalesce(src,''),packet_number)";
+      case PacketSortColumn::Destination:
+        return descending ? "create index if not exists idx_packets_proto_dst_desc on packets(lower(protocol),"
+                            "coalesce(dst,'') desc,packet_number)"
+                          : "create index if not exists idx_packets_proto_dst on packets(lower(protocol),"
+                            "coalesce(dst,''),packet_number)";
+      case PacketSortColumn::Length:
+        return descending ? "create index if not exists idx_packets_proto_length_desc on packets(lower(protocol),"
+                            "captured_len desc,packet_number)"
+                          : "create index if not exists idx_packets_proto_length on packets(lower(protocol),"
+                            "captured_len,packet_number)";
+    }
+    return {};
+  }
+  // After the sort's keys, the packet number (so the order stays exactly the sort's) and the protocol, which
+  // keeps the packet-number order's index narrower than the table it would otherwise walk.
   switch (column) {
     case PacketSortColumn::EditOrder:
       return {};
@@ -122,8 +160,9 @@ std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending)
   return {};
 }
 
-Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending) {
-  const std::string_view index = packet_sort_index_sql(sort, descending);
+Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
+                                      bool by_protocol) {
+  const std::string_view index = packet_sort_index_sql(sort, descending, by_protocol);
   if (index.empty()) return {};
   // Making an index waits for every reader of the file to finish; a page is right without it, so the wait is
   // short and a page that gives up is served by a scan this time and tries again next time.
@@ -161,9 +200,7 @@ Result<std::vector<PacketListRow>> page_rows(SqliteConnection& conn, std::string
     inner_offset = count - end;
     inner_limit = end - offset;
   }
-  const bool walk_sort_index = sort != PacketSortColumn::EditOrder && total > kSortedProtocolMatches;
-  FilterSql sql = packet_filter_sql(filter, resolution,
-                                    walk_sort_index ? ProtocolTerm::Checked : ProtocolTerm::Indexed);
+  FilterSql sql = packet_filter_sql(filter, resolution);
   const std::size_t n = sql.params.size();
   // Every sort order ends in the packet number, so the inner select picks exactly the rows of
   // "select {columns} ... order by ... limit ... offset ...", and the outer one returns them in the asked
@@ -205,7 +242,7 @@ Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter&
                                      std::uint64_t limit, PacketSortColumn sort, bool descending) {
   // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written, or
   // readers that held it too long) the same page comes from a scan and a sort: only the time differs.
-  (void)ensure_packet_sort_index(conn, sort, descending);
+  (void)ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter));
   return filtered_page(conn, "from packets", filter, offset, limit, sort, descending);
 }
 

@@ -67,15 +67,18 @@ std::string packet_sort_sql(PacketSortColumn column, bool descending, bool rever
 
 // The "create index if not exists" statement of the index whose order is exactly the sort's (in its direction:
 // a descending key still breaks ties by ascending packet number, which a backward scan of an ascending index
-// cannot give), each on the very expressions the ORDER BY names, then the packet number and the protocol (for a
-// protocol filter's check); empty where a schema index serves the sort (edit order either way, protocol
-// ascending). query_packet_page runs it before its first page of that order.
-std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending);
+// cannot give), each on the very expressions the ORDER BY names, then the packet number and the protocol; empty
+// where a schema index serves the sort (edit order either way, protocol ascending). With `by_protocol`, the
+// index of a protocol filter's pages in that order: the lower-cased protocol first, then the same keys (empty
+// for edit order, which the schema's protocol index serves). query_packet_page runs it before its first page of
+// that order.
+std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending, bool by_protocol = false);
 
 // Runs the sort's index statement, waiting at most kSortIndexBusyTimeoutMs for readers of the file; then the
 // connection's wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is
 // right without the index, only slower.
-Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending);
+Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
+                                      bool by_protocol = false);
 
 // The packet numbers of one page: "select packets.packet_number {from} {where} order by {order}" with the
 // limit in parameter ?{limit_param} and the offset in the next one. Once the sort's index exists, an index serves
@@ -90,11 +93,6 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 
 // Steps a bound statement to its end and reads every row, stopping at the first error.
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std::size_t expected_rows = 0);
-
-// Up to this many matches, a protocol filter with a sort other than edit order reads its matches through the
-// protocol's index and sorts them (a table look-up each); beyond it the page walks the sort's index, reading
-// each entry's protocol from it, which costs at most half a pass over that index however many packets match.
-inline constexpr std::int64_t kSortedProtocolMatches = 4096;
 
 // One page of the packets the filter selects, sorted, with the total count of matches, both read in one read
 // transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index); writes nothing
