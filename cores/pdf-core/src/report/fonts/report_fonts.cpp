@@ -5,9 +5,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -49,16 +49,21 @@ class ParsedFont {
   // The subset font program for these glyphs in this order (subset_report_font). The fuzzing build keeps the
   // last subsets it made: the same glyph order always gives the same program, so a hit changes no output, and
   // fuzz inputs come back to a few character sets again and again (every malformed byte sequence becomes
-  // U+FFFD, which only the CJK font has).
+  // U+FFFD, which only the CJK font has). The slots are fixed and overwritten in turn, so that once they are
+  // all in use a miss frees as many blocks as it allocates: libFuzzer runs every input that allocates more
+  // than it frees a second time, looking for a leak.
   ReportResult<std::vector<std::uint8_t>> subset(const std::vector<std::uint32_t>& order, bool is_cff) const {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     const std::lock_guard lock(cache_mutex_);
-    for (const auto& [glyphs, program] : cache_)
-      if (glyphs == order) return program;
+    for (const auto& slot : cache_)
+      if (slot.filled && slot.order == order) return slot.program;
     auto program = subset_report_font(subset_face_, order, is_cff);
     if (program) {
-      if (cache_.size() == 64) cache_.pop_front();
-      cache_.emplace_back(order, *program);
+      CacheSlot& slot = cache_[cache_next_];
+      cache_next_ = (cache_next_ + 1) % cache_.size();
+      slot.order = order;
+      slot.program = *program;
+      slot.filled = true;
     }
     return program;
 #else
@@ -99,8 +104,14 @@ class ParsedFont {
   // libFuzzer lets one input run.
   hb_face_t* subset_face_;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  struct CacheSlot {
+    bool filled = false;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint8_t> program;
+  };
   mutable std::mutex cache_mutex_;
-  mutable std::deque<std::pair<std::vector<std::uint32_t>, std::vector<std::uint8_t>>> cache_;
+  mutable std::array<CacheSlot, 64> cache_;
+  mutable std::size_t cache_next_ = 0;
 #endif
 };
 
