@@ -262,7 +262,8 @@ ReportResult<std::vector<FontRun>> prepare_report_fonts(std::span<const char32_t
 
 ReportResult<std::vector<TextSegment>> lookup_report_glyph(const std::vector<FontRun>& runs, std::u32string_view line) {
   std::vector<TextSegment> segments;
-  for (char32_t c : line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
     const FontRun* owner = nullptr;
     const GlyphEntry* entry = nullptr;
     for (const auto& run : runs) {
@@ -276,7 +277,10 @@ ReportResult<std::vector<TextSegment>> lookup_report_glyph(const std::vector<Fon
       assert(!"a drawn character belongs to no font run");
       return report_fail(BackendError{"a drawn character belongs to no font run"});
     }
-    if (segments.empty() || segments.back().run != owner->name) segments.push_back(TextSegment{owner->name, {}});
+    if (segments.empty() || segments.back().run != owner->name) {
+      segments.push_back(TextSegment{owner->name, {}});
+      segments.back().bytes.reserve(2 * (line.size() - i));  // room for the rest of the line in this run
+    }
     segments.back().bytes.push_back(static_cast<char>(entry->code >> 8));
     segments.back().bytes.push_back(static_cast<char>(entry->code & 0xFF));
   }

@@ -64,34 +64,39 @@ float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view 
 std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vector<FontRun>& fonts, float size,
                                       float max_width) {
   std::vector<std::u32string> lines;
+  std::vector<float> widths;  // of the current piece's characters, each looked up once
   std::size_t start = 0;
   for (;;) {
     const std::size_t feed = text.find(U'\n', start);
     const std::u32string_view paragraph =
         text.substr(start, feed == std::u32string_view::npos ? std::u32string_view::npos : feed - start);
-    std::u32string current;
+    // The line being filled is paragraph[line_start, at): characters join it in order.
+    std::size_t line_start = 0, at = 0;
     float width = 0;
     auto emit = [&] {
-      rtrim_spaces(current);
-      lines.push_back(std::move(current));
-      current.clear();
+      std::u32string line(paragraph.substr(line_start, at - line_start));
+      rtrim_spaces(line);
+      lines.push_back(std::move(line));
+      line_start = at;
       width = 0;
     };
-    std::size_t piece_start = 0;
-    while (piece_start < paragraph.size()) {
-      const std::size_t space = paragraph.find(U' ', piece_start);
+    while (at < paragraph.size()) {
+      const std::size_t space = paragraph.find(U' ', at);
       const std::size_t piece_end = space == std::u32string_view::npos ? paragraph.size() : space + 1;
-      const std::u32string_view piece = paragraph.substr(piece_start, piece_end - piece_start);
-      if (!current.empty() && width + measure_text_width(fonts, piece, size) > max_width) emit();
-      for (char32_t c : piece) {
-        const float w = char_width(fonts, c, size);
+      widths.clear();
+      float piece_width = 0;  // measure_text_width of the piece
+      for (std::size_t i = at; i < piece_end; ++i) {
+        widths.push_back(char_width(fonts, paragraph[i], size));
+        piece_width += widths.back();
+      }
+      if (at > line_start && width + piece_width > max_width) emit();
+      for (const float w : widths) {
         // A space that overflows stays at the end of its line, where it is trimmed: moved down, it would
         // make a blank line (or indent the next one) that the text does not have.
-        if (!current.empty() && width + w > max_width && c != U' ') emit();
-        current.push_back(c);
+        if (at > line_start && width + w > max_width && paragraph[at] != U' ') emit();
+        ++at;
         width += w;
       }
-      piece_start = piece_end;
     }
     emit();
     if (feed == std::u32string_view::npos) break;

@@ -94,7 +94,7 @@ void visit_refs(Value& value, F&& f) {
 void write_int(std::string& out, std::int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void write_name(std::string& out, std::string_view n) {
@@ -144,7 +144,7 @@ ReportResult<bool> write_real_as(std::string& out, F value) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (r.ec != std::errc{}) return report_fail(BackendError{"cannot encode a number"});
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
   return ok();
 }
 }  // namespace
