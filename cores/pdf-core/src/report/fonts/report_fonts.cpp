@@ -26,13 +26,12 @@ constexpr std::size_t kMaxCodes = 65535;
 // Immutable once made, so one object serves every build on any thread.
 class ParsedFont {
  public:
-  // `prepare_subsetting`: in the fuzzing build, work out HarfBuzz's subsetting tables in advance (below).
-  ParsedFont(std::span<const std::uint8_t> data, bool prepare_subsetting)
+  explicit ParsedFont(std::span<const std::uint8_t> data)
       : blob_(hb_blob_create(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
                              HB_MEMORY_MODE_READONLY, nullptr, nullptr)),
         face_(hb_face_create(blob_, 0)),
         font_(hb_font_create(face_)),
-        subset_face_(make_subset_face(face_, prepare_subsetting)) {
+        subset_face_(make_subset_face(face_)) {
     hb_face_make_immutable(face_);
     hb_font_make_immutable(font_);
   }
@@ -51,7 +50,8 @@ class ParsedFont {
   // fuzz inputs come back to a few character sets again and again (every malformed byte sequence becomes
   // U+FFFD, which only the CJK font has). The slots are fixed and overwritten in turn, so that once they are
   // all in use a miss frees as many blocks as it allocates: libFuzzer runs every input that allocates more
-  // than it frees a second time, looking for a leak.
+  // than it frees a second time, looking for a leak, and gives up looking after a thousand such inputs: many
+  // more slots would take it there while they fill.
   ReportResult<std::vector<std::uint8_t>> subset(const std::vector<std::uint32_t>& order, bool is_cff) const {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     const std::lock_guard lock(cache_mutex_);
@@ -87,21 +87,23 @@ class ParsedFont {
   }
 
  private:
-  static hb_face_t* make_subset_face(hb_face_t* face, [[maybe_unused]] bool prepare_subsetting) {
+  static hb_face_t* make_subset_face(hb_face_t* face) {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (prepare_subsetting) return hb_subset_preprocess(face);
-#endif
+    return hb_subset_preprocess(face);
+#else
     return hb_face_reference(face);
+#endif
   }
 
   hb_blob_t* blob_;
   hb_face_t* face_;
   hb_font_t* font_;
-  // The face that subsetting reads: the font itself, or in the fuzzing build for the Latin font the same font
-  // with HarfBuzz's subsetting tables worked out in advance. That gives the same subsets in a tenth of the
-  // time for a tenth of a second once: worth it for the many builds of a fuzzing process, not for the few
-  // reports of a session. For the CJK font it would take seconds, and under the sanitizer longer than
-  // libFuzzer lets one input run.
+  // The face that subsetting reads: the font itself, or in the fuzzing build the same font with HarfBuzz's
+  // subsetting tables worked out in advance. That gives the same subsets, the Latin ones in a third of the
+  // time and the CJK ones in a seventeenth, for a fifth of a second (Latin) and some seconds and some hundred
+  // megabytes (CJK) once: worth it for the many builds of a fuzzing process, not for the few reports of a
+  // session. The fuzz target builds its first report before any input, so that the preparation is not timed
+  // as part of one.
   hb_face_t* subset_face_;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   struct CacheSlot {
@@ -117,11 +119,11 @@ class ParsedFont {
 
 // The two report fonts, parsed once per process.
 const ParsedFont& latin_font() {
-  static const ParsedFont font(inter_font_data(), true);
+  static const ParsedFont font(inter_font_data());
   return font;
 }
 const ParsedFont& cjk_font() {
-  static const ParsedFont font(noto_cjk_font_data(), false);
+  static const ParsedFont font(noto_cjk_font_data());
   return font;
 }
 
