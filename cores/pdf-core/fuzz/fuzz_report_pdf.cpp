@@ -30,6 +30,15 @@ struct Reader {
 
 }  // namespace
 
+// Before the first input: one report in both fonts, so that parsing the fonts, preparing their subsetters (some
+// seconds for the CJK font) and setting up the compressor happen once here rather than inside an input's time
+// limit and leak check.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  auto doc = pdf::new_report("Report \xE4\xB8\xAD");
+  if (!pdf::build_pdf(std::move(doc))) std::abort();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in{data, size};
   auto doc = pdf::new_report(in.text());

@@ -1,6 +1,8 @@
 // Page layout as operation lists: positions, page breaks, wrapping, tables.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "report/layout/renderer.hpp"
 #include "report/text/utf.hpp"
 
@@ -237,6 +239,39 @@ TEST(Tables, HeaderIsRepeatedWhenBodyRowsMoveToANewPage) {
   EXPECT_EQ(header_fills(r), (std::vector<std::size_t>{1, 1, 1}));
   for (const auto& page : r.pages)
     for (const auto* re : ops_named(page, "re")) EXPECT_GE(real(*re, 1), 48);  // nothing below the limit
+}
+
+// build_pdf keeps only each page's stream bytes, encoded as the operations are drawn; they must be what
+// encoding the kept operations gives, page for page.
+TEST(Layout, StreamsEncodedAsDrawnMatchTheOperations) {
+  auto doc = new_report("Streams \xE4\xB8\xAD");
+  push_heading(doc, "Heading", 2);
+  push_paragraph(doc, numbered_lines(70));
+  push_table(doc, {"H1", "H2"}, std::vector<std::vector<std::string>>(60, {"a b", numbered_lines(3)}));
+  push_key_values(doc, {{"key", "value"}});
+  auto kept = renderer();
+  layout_document(kept, doc);
+  ReportRenderer streamed(test_fonts(), ReportRenderer::Keep::ContentStreams);
+  layout_document(streamed, doc);
+  ASSERT_GE(kept.pages.size(), 3u);
+  ASSERT_EQ(streamed.contents.size(), kept.pages.size());
+  EXPECT_EQ(streamed.pages.size(), kept.pages.size());
+  for (std::size_t p = 0; p < kept.pages.size(); ++p) {
+    auto encoded = encode_content(kept.pages[p]);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(streamed.contents[p], *encoded) << "page " << p;
+    EXPECT_TRUE(streamed.pages[p].empty());
+  }
+  EXPECT_FALSE(streamed.unencodable);
+
+  // The first operation that cannot be encoded is kept as the error; nothing is encoded after it.
+  ReportRenderer broken(test_fonts(), ReportRenderer::Keep::ContentStreams);
+  broken.draw("q");
+  broken.draw("w", {std::numeric_limits<float>::infinity()});
+  broken.draw("Q");
+  ASSERT_TRUE(broken.unencodable);
+  EXPECT_EQ(display_report_error(*broken.unencodable), "PDF backend error: cannot encode a non-finite number");
+  EXPECT_EQ(broken.contents, std::vector<std::string>{"q\n"});
 }
 
 }  // namespace

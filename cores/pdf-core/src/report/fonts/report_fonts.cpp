@@ -5,9 +5,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -26,13 +26,12 @@ constexpr std::size_t kMaxCodes = 65535;
 // Immutable once made, so one object serves every build on any thread.
 class ParsedFont {
  public:
-  // `prepare_subsetting`: in the fuzzing build, work out HarfBuzz's subsetting tables in advance (below).
-  ParsedFont(std::span<const std::uint8_t> data, bool prepare_subsetting)
+  explicit ParsedFont(std::span<const std::uint8_t> data)
       : blob_(hb_blob_create(reinterpret_cast<const char*>(data.data()), static_cast<unsigned>(data.size()),
                              HB_MEMORY_MODE_READONLY, nullptr, nullptr)),
         face_(hb_face_create(blob_, 0)),
         font_(hb_font_create(face_)),
-        subset_face_(make_subset_face(face_, prepare_subsetting)) {
+        subset_face_(make_subset_face(face_)) {
     hb_face_make_immutable(face_);
     hb_font_make_immutable(font_);
   }
@@ -49,16 +48,22 @@ class ParsedFont {
   // The subset font program for these glyphs in this order (subset_report_font). The fuzzing build keeps the
   // last subsets it made: the same glyph order always gives the same program, so a hit changes no output, and
   // fuzz inputs come back to a few character sets again and again (every malformed byte sequence becomes
-  // U+FFFD, which only the CJK font has).
+  // U+FFFD, which only the CJK font has). The slots are fixed and overwritten in turn, so that once they are
+  // all in use a miss frees as many blocks as it allocates: libFuzzer runs every input that allocates more
+  // than it frees a second time, looking for a leak, and gives up looking after a thousand such inputs: many
+  // more slots would take it there while they fill.
   ReportResult<std::vector<std::uint8_t>> subset(const std::vector<std::uint32_t>& order, bool is_cff) const {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     const std::lock_guard lock(cache_mutex_);
-    for (const auto& [glyphs, program] : cache_)
-      if (glyphs == order) return program;
+    for (const auto& slot : cache_)
+      if (slot.filled && slot.order == order) return slot.program;
     auto program = subset_report_font(subset_face_, order, is_cff);
     if (program) {
-      if (cache_.size() == 64) cache_.pop_front();
-      cache_.emplace_back(order, *program);
+      CacheSlot& slot = cache_[cache_next_];
+      cache_next_ = (cache_next_ + 1) % cache_.size();
+      slot.order = order;
+      slot.program = *program;
+      slot.filled = true;
     }
     return program;
 #else
@@ -82,35 +87,43 @@ class ParsedFont {
   }
 
  private:
-  static hb_face_t* make_subset_face(hb_face_t* face, [[maybe_unused]] bool prepare_subsetting) {
+  static hb_face_t* make_subset_face(hb_face_t* face) {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (prepare_subsetting) return hb_subset_preprocess(face);
-#endif
+    return hb_subset_preprocess(face);
+#else
     return hb_face_reference(face);
+#endif
   }
 
   hb_blob_t* blob_;
   hb_face_t* face_;
   hb_font_t* font_;
-  // The face that subsetting reads: the font itself, or in the fuzzing build for the Latin font the same font
-  // with HarfBuzz's subsetting tables worked out in advance. That gives the same subsets in a tenth of the
-  // time for a tenth of a second once: worth it for the many builds of a fuzzing process, not for the few
-  // reports of a session. For the CJK font it would take seconds, and under the sanitizer longer than
-  // libFuzzer lets one input run.
+  // The face that subsetting reads: the font itself, or in the fuzzing build the same font with HarfBuzz's
+  // subsetting tables worked out in advance. That gives the same subsets, the Latin ones in a third of the
+  // time and the CJK ones in a seventeenth, for a fifth of a second (Latin) and some seconds and some hundred
+  // megabytes (CJK) once: worth it for the many builds of a fuzzing process, not for the few reports of a
+  // session. The fuzz target builds its first report before any input, so that the preparation is not timed
+  // as part of one.
   hb_face_t* subset_face_;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  struct CacheSlot {
+    bool filled = false;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint8_t> program;
+  };
   mutable std::mutex cache_mutex_;
-  mutable std::deque<std::pair<std::vector<std::uint32_t>, std::vector<std::uint8_t>>> cache_;
+  mutable std::array<CacheSlot, 64> cache_;
+  mutable std::size_t cache_next_ = 0;
 #endif
 };
 
 // The two report fonts, parsed once per process.
 const ParsedFont& latin_font() {
-  static const ParsedFont font(inter_font_data(), true);
+  static const ParsedFont font(inter_font_data());
   return font;
 }
 const ParsedFont& cjk_font() {
-  static const ParsedFont font(noto_cjk_font_data(), false);
+  static const ParsedFont font(noto_cjk_font_data());
   return font;
 }
 
@@ -251,7 +264,8 @@ ReportResult<std::vector<FontRun>> prepare_report_fonts(std::span<const char32_t
 
 ReportResult<std::vector<TextSegment>> lookup_report_glyph(const std::vector<FontRun>& runs, std::u32string_view line) {
   std::vector<TextSegment> segments;
-  for (char32_t c : line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
     const FontRun* owner = nullptr;
     const GlyphEntry* entry = nullptr;
     for (const auto& run : runs) {
@@ -265,7 +279,10 @@ ReportResult<std::vector<TextSegment>> lookup_report_glyph(const std::vector<Fon
       assert(!"a drawn character belongs to no font run");
       return report_fail(BackendError{"a drawn character belongs to no font run"});
     }
-    if (segments.empty() || segments.back().run != owner->name) segments.push_back(TextSegment{owner->name, {}});
+    if (segments.empty() || segments.back().run != owner->name) {
+      segments.push_back(TextSegment{owner->name, {}});
+      segments.back().bytes.reserve(2 * (line.size() - i));  // room for the rest of the line in this run
+    }
     segments.back().bytes.push_back(static_cast<char>(entry->code >> 8));
     segments.back().bytes.push_back(static_cast<char>(entry->code & 0xFF));
   }

@@ -22,8 +22,6 @@ float char_width(const std::vector<FontRun>& fonts, char32_t c, float size) {
   return g ? static_cast<float>(g->width) * size / 1000.0f : 0.0f;
 }
 
-ContentOp op(std::string name, std::vector<Operand> operands = {}) { return ContentOp{std::move(name), std::move(operands)}; }
-
 void rtrim_spaces(std::u32string& line) {
   while (!line.empty() && line.back() == U' ') line.pop_back();
 }
@@ -39,9 +37,22 @@ float slice_height(std::size_t lines) { return static_cast<float>(lines) * kCell
 
 }  // namespace
 
+ReportRenderer::ReportRenderer(std::vector<FontRun> runs, Keep keep)
+    : pages(1), fonts(std::move(runs)), contents(keep == Keep::ContentStreams ? 1 : 0), keep_(keep) {}
+
 void ReportRenderer::new_page() {
   pages.emplace_back();
+  if (keep_ == Keep::ContentStreams) contents.emplace_back();
   y = kTop;
+}
+
+void ReportRenderer::draw(std::string_view op, std::initializer_list<Operand> operands) {
+  if (keep_ == Keep::Operations) {
+    pages.back().push_back(ContentOp{std::string(op), operands});
+  } else if (!unencodable) {
+    if (auto written = encode_operation(contents.back(), op, {operands.begin(), operands.size()}); !written)
+      unencodable = written.error();
+  }
 }
 
 float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view text, float size) {
@@ -53,34 +64,39 @@ float measure_text_width(const std::vector<FontRun>& fonts, std::u32string_view 
 std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vector<FontRun>& fonts, float size,
                                       float max_width) {
   std::vector<std::u32string> lines;
+  std::vector<float> widths;  // of the current piece's characters, each looked up once
   std::size_t start = 0;
   for (;;) {
     const std::size_t feed = text.find(U'\n', start);
     const std::u32string_view paragraph =
         text.substr(start, feed == std::u32string_view::npos ? std::u32string_view::npos : feed - start);
-    std::u32string current;
+    // The line being filled is paragraph[line_start, at): characters join it in order.
+    std::size_t line_start = 0, at = 0;
     float width = 0;
     auto emit = [&] {
-      rtrim_spaces(current);
-      lines.push_back(std::move(current));
-      current.clear();
+      std::u32string line(paragraph.substr(line_start, at - line_start));
+      rtrim_spaces(line);
+      lines.push_back(std::move(line));
+      line_start = at;
       width = 0;
     };
-    std::size_t piece_start = 0;
-    while (piece_start < paragraph.size()) {
-      const std::size_t space = paragraph.find(U' ', piece_start);
+    while (at < paragraph.size()) {
+      const std::size_t space = paragraph.find(U' ', at);
       const std::size_t piece_end = space == std::u32string_view::npos ? paragraph.size() : space + 1;
-      const std::u32string_view piece = paragraph.substr(piece_start, piece_end - piece_start);
-      if (!current.empty() && width + measure_text_width(fonts, piece, size) > max_width) emit();
-      for (char32_t c : piece) {
-        const float w = char_width(fonts, c, size);
+      widths.clear();
+      float piece_width = 0;  // measure_text_width of the piece
+      for (std::size_t i = at; i < piece_end; ++i) {
+        widths.push_back(char_width(fonts, paragraph[i], size));
+        piece_width += widths.back();
+      }
+      if (at > line_start && width + piece_width > max_width) emit();
+      for (const float w : widths) {
         // A space that overflows stays at the end of its line, where it is trimmed: moved down, it would
         // make a blank line (or indent the next one) that the text does not have.
-        if (!current.empty() && width + w > max_width && c != U' ') emit();
-        current.push_back(c);
+        if (at > line_start && width + w > max_width && paragraph[at] != U' ') emit();
+        ++at;
         width += w;
       }
-      piece_start = piece_end;
     }
     emit();
     if (feed == std::u32string_view::npos) break;
@@ -90,35 +106,33 @@ std::vector<std::u32string> wrap_text(std::u32string_view text, const std::vecto
 }
 
 void draw_text_line(ReportRenderer& r, std::u32string_view line, TextStyle style, float x, float baseline, float size) {
-  auto& page = r.pages.back();
-  page.push_back(op("q"));
-  page.push_back(op("rg", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
-  page.push_back(op("RG", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
-  page.push_back(op("w", {0.02f * size}));
-  page.push_back(op("BT"));
-  page.push_back(op("Tr", {std::int64_t{style == TextStyle::F2 ? 2 : 0}}));
-  page.push_back(op("Td", {x, baseline}));
+  r.draw("q");
+  r.draw("rg", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+  r.draw("RG", {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+  r.draw("w", {0.02f * size});
+  r.draw("BT");
+  r.draw("Tr", {std::int64_t{style == TextStyle::F2 ? 2 : 0}});
+  r.draw("Td", {x, baseline});
   auto segments = lookup_report_glyph(r.fonts, line);
   if (!segments) {
     if (!r.broken) r.broken = segments.error();
   } else {
     for (auto& segment : *segments) {
-      page.push_back(op("Tf", {OperandName{segment.run}, size}));
-      page.push_back(op("Tj", {OperandHex{std::move(segment.bytes)}}));
+      r.draw("Tf", {OperandName{segment.run}, size});
+      r.draw("Tj", {OperandHex{std::move(segment.bytes)}});
     }
   }
-  page.push_back(op("ET"));
-  page.push_back(op("Q"));
+  r.draw("ET");
+  r.draw("Q");
 }
 
 void draw_rule(ReportRenderer& r, float bottom, float height) {
-  auto& page = r.pages.back();
-  page.push_back(op("q"));
-  page.push_back(op("G", {0.74f}));
-  page.push_back(op("w", {0.5f}));
-  page.push_back(op("re", {kLeft, bottom, kContentWidth, height}));
-  page.push_back(op("S"));
-  page.push_back(op("Q"));
+  r.draw("q");
+  r.draw("G", {0.74f});
+  r.draw("w", {0.5f});
+  r.draw("re", {kLeft, bottom, kContentWidth, height});
+  r.draw("S");
+  r.draw("Q");
 }
 
 float draw_wrapped_text(ReportRenderer& r, std::u32string_view text, TextStyle style, float size, float leading,
@@ -153,26 +167,24 @@ void draw_table_row(ReportRenderer& r, const WrappedRow& cells, const TableColum
   const float top = r.y;
   const float height = slice_height(end - first);
   const float bottom = top - height;
-  auto& page = r.pages.back();
   if (header) {
-    page.push_back(op("q"));
-    page.push_back(op("rg", {0.93f, 0.95f, 0.98f}));
-    page.push_back(op("re", {kLeft, bottom, kContentWidth, height}));
-    page.push_back(op("f"));
-    page.push_back(op("Q"));
+    r.draw("q");
+    r.draw("rg", {0.93f, 0.95f, 0.98f});
+    r.draw("re", {kLeft, bottom, kContentWidth, height});
+    r.draw("f");
+    r.draw("Q");
   }
   draw_rule(r, bottom, height);
   for (std::size_t i = 0; i < columns.lefts.size(); ++i) {
     const float x = columns.lefts[i];
     if (i >= 1) {
-      auto& p = r.pages.back();
-      p.push_back(op("q"));
-      p.push_back(op("G", {0.82f}));
-      p.push_back(op("w", {0.5f}));
-      p.push_back(op("m", {x, bottom}));
-      p.push_back(op("l", {x, top}));
-      p.push_back(op("S"));
-      p.push_back(op("Q"));
+      r.draw("q");
+      r.draw("G", {0.82f});
+      r.draw("w", {0.5f});
+      r.draw("m", {x, bottom});
+      r.draw("l", {x, top});
+      r.draw("S");
+      r.draw("Q");
     }
     if (i >= cells.size()) continue;
     for (std::size_t k = first; k < end && k < cells[i].size(); ++k) {

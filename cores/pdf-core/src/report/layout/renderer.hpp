@@ -4,8 +4,10 @@
 // Sections: Geometry · Renderer · Measuring and wrapping · Drawing · Tables · Document
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/document.hpp"
@@ -26,15 +28,29 @@ enum class TextStyle { F1, F2 };  // F2 only switches to fill-and-stroke renderi
 // [SECTION] Renderer
 
 struct ReportRenderer {
-  std::vector<std::vector<ContentOp>> pages;  // never empty; drawing appends to the last page
+  // What drawing keeps of each page: its list of operations (which the layout tests read), or only its
+  // content-stream bytes (what build_pdf needs): each operation is then encoded as it is drawn, so that no
+  // page holds thousands of operations at once.
+  enum class Keep { Operations, ContentStreams };
+
+  std::vector<std::vector<ContentOp>> pages;  // never empty; drawing appends to the last page (Keep::Operations)
   std::vector<FontRun> fonts;
   float y = kTop;
   // The first broken invariant met while drawing (a character of no run); build_pdf reports it.
   std::optional<ReportError> broken;
+  // With Keep::ContentStreams: each page's stream bytes (as encode_content gives them), and the error of the
+  // first operation that could not be encoded, after which nothing more is encoded.
+  std::vector<std::string> contents;
+  std::optional<ReportError> unencodable;
 
-  explicit ReportRenderer(std::vector<FontRun> runs) : pages(1), fonts(std::move(runs)) {}
+  explicit ReportRenderer(std::vector<FontRun> runs, Keep keep = Keep::Operations);
   // Appends an empty page and puts the cursor at its top.
   void new_page();
+  // Appends one operation to the last page.
+  void draw(std::string_view op, std::initializer_list<Operand> operands = {});
+
+ private:
+  Keep keep_;
 };
 
 // [SECTION] Measuring and wrapping

@@ -123,9 +123,10 @@ ReportResult<std::vector<std::uint8_t>> build_pdf(ReportDocument document) {
   const std::vector<char32_t> chars = collect_report_chars(document);
   auto runs = prepare_report_fonts(chars);
   if (!runs) return tindral::unexpected<ReportError>(runs.error());
-  ReportRenderer renderer(std::move(*runs));
+  ReportRenderer renderer(std::move(*runs), ReportRenderer::Keep::ContentStreams);
   layout_document(renderer, document);
   if (renderer.broken) return tindral::unexpected<ReportError>(*renderer.broken);
+  if (renderer.unencodable) return tindral::unexpected<ReportError>(*renderer.unencodable);
 
   PdfDocument pdf;
   const Ref pages_ref = pdf.reserve();
@@ -136,10 +137,8 @@ ReportResult<std::vector<std::uint8_t>> build_pdf(ReportDocument document) {
   const Ref resources_ref = pdf.add(std::move(resources));
 
   Array kids;
-  for (const auto& ops : renderer.pages) {
-    auto content = encode_content(ops);
-    if (!content) return tindral::unexpected<ReportError>(content.error());
-    const Ref content_ref = pdf.add_stream(Dict{}, std::move(*content));
+  for (auto& content : renderer.contents) {
+    const Ref content_ref = pdf.add_stream(Dict{}, std::move(content));
     Dict page;
     page.set("Type", name("Page"));
     page.set("Parent", pages_ref);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,5 +27,7 @@ inline bool operator==(const OperandHex& a, const OperandHex& b) { return a.byte
 // The stream bytes of a page: each operation's operands, then its operator, one operation per line.
 // Fails with Backend for an operand the writer cannot encode (a real that is not finite).
 ReportResult<std::string> encode_content(const std::vector<ContentOp>& ops);
+// Appends the line of one operation, given by its operator and operands; fails as encode_content does.
+ReportResult<bool> encode_operation(std::string& out, std::string_view op, std::span<const Operand> operands);
 
 }  // namespace pdf

@@ -25,19 +25,6 @@ bool regular_name_char(unsigned char c) {
   }
 }
 
-void write_name(std::string& out, std::string_view n) {
-  out.push_back('/');
-  for (unsigned char c : n) {
-    if (regular_name_char(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('#');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-}
-
 void write_literal(std::string& out, std::string_view bytes) {
   out.push_back('(');
   for (unsigned char c : bytes) {
@@ -91,21 +78,6 @@ Deflater& thread_deflater() {
   return deflater;
 }
 
-void write_hex(std::string& out, std::string_view bytes) {
-  out.push_back('<');
-  for (unsigned char c : bytes) {
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 15]);
-  }
-  out.push_back('>');
-}
-
-void write_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 template <class F>
 void visit_refs(Value& value, F&& f) {
   if (auto* r = std::get_if<Ref>(&value.v)) {
@@ -118,6 +90,34 @@ void visit_refs(Value& value, F&& f) {
 }
 
 }  // namespace
+
+void write_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+void write_name(std::string& out, std::string_view n) {
+  out.push_back('/');
+  for (unsigned char c : n) {
+    if (regular_name_char(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('#');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+}
+
+void write_hex(std::string& out, std::string_view bytes) {
+  out.push_back('<');
+  for (unsigned char c : bytes) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  out.push_back('>');
+}
 
 void Dict::set(std::string_view key, Value value) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -144,7 +144,7 @@ ReportResult<bool> write_real_as(std::string& out, F value) {
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (r.ec != std::errc{}) return report_fail(BackendError{"cannot encode a number"});
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
   return ok();
 }
 }  // namespace

@@ -62,6 +62,12 @@ inline Name name(std::string_view n) { return Name{std::string(n)}; }
 // Appends the PDF form of a value. Fails (Backend) only for a real that is not finite.
 ReportResult<bool> write_value(std::string& out, const Value& value);
 
+// Appends the PDF form of an integer, of a name (with its slash; a byte that a name cannot hold as it is
+// becomes #XX), and of a hex string (< … > in upper-case hex).
+void write_int(std::string& out, std::int64_t value);
+void write_name(std::string& out, std::string_view name);
+void write_hex(std::string& out, std::string_view bytes);
+
 // Appends a real in the shortest fixed form that reads back to the same value ("-0" as "0"): a float (the
 // layout's 32-bit arithmetic) as a float, with no more digits than a float needs; a double as a double, so metrics
 // such as -738.76953125 keep every digit. Fails (Backend) for NaN and infinities.
