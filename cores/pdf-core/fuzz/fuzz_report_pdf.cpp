@@ -30,6 +30,13 @@ struct Reader {
 
 }  // namespace
 
+// AddressSanitizer's run-time defaults for this target (ASAN_OPTIONS still overrides them): freed memory stays
+// with the allocator. By default it hands free pages back to the system every five seconds, and under the
+// stream of short-lived layout and subsetting buffers every one of them faulted in again when reused (a tenth
+// of the run time went to the hand-back and the faults). Detection is the same; only the resident size stays
+// at its peak.
+extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
+
 // Before the first input: one report in both fonts, so that parsing the fonts, preparing their subsetters (some
 // seconds for the CJK font) and setting up the compressor happen once here rather than inside an input's time
 // limit and leak check.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "report/text/utf.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 ReportResult<bool> ok() { return true; }
+ReportResult<bool> write_dict(std::string& out, const Dict& d, std::optional<std::int64_t> length = std::nullopt);
 
 bool regular_name_char(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F || c == '#') return false;
@@ -126,6 +128,11 @@ void Dict::set(std::string_view key, Value value) {
       return;
     }
   }
+  if (keys.empty()) {
+    // Most of the report's dictionaries have up to eight entries: room for them at once, not in four steps.
+    keys.reserve(8);
+    values.reserve(8);
+  }
   keys.emplace_back(key);
   values.push_back(std::move(value));
 }
@@ -178,17 +185,38 @@ ReportResult<bool> write_value(std::string& out, const Value& value) {
     }
     out.push_back(']');
   } else if (auto* d = std::get_if<Dict>(&value.v)) {
-    out += "<<";
-    for (std::size_t k = 0; k < d->keys.size(); ++k) {
-      write_name(out, d->keys[k]);
-      out.push_back(' ');
-      if (auto w = write_value(out, d->values[k]); !w) return w;
-      if (k + 1 < d->keys.size()) out.push_back(' ');
-    }
-    out += ">>";
+    return write_dict(out, *d);
   }
   return ok();
 }
+
+namespace {
+// A dictionary; with `length`, as if set("Length", *length) had been called on it first (a stream's, whose
+// dictionary is not copied to write it).
+ReportResult<bool> write_dict(std::string& out, const Dict& d, std::optional<std::int64_t> length) {
+  out += "<<";
+  bool length_written = false;
+  for (std::size_t k = 0; k < d.keys.size(); ++k) {
+    write_name(out, d.keys[k]);
+    out.push_back(' ');
+    if (length && d.keys[k] == "Length") {
+      write_int(out, *length);
+      length_written = true;
+    } else if (auto w = write_value(out, d.values[k]); !w) {
+      return w;
+    }
+    if (k + 1 < d.keys.size()) out.push_back(' ');
+  }
+  if (length && !length_written) {
+    if (!d.keys.empty()) out.push_back(' ');
+    write_name(out, "Length");
+    out.push_back(' ');
+    write_int(out, *length);
+  }
+  out += ">>";
+  return ok();
+}
+}  // namespace
 
 Ref PdfDocument::reserve() {
   objects_.push_back(Object{});
@@ -259,9 +287,9 @@ ReportResult<std::vector<std::uint8_t>> PdfDocument::write() const {
       write_int(out, static_cast<std::int64_t>(i + 1));
       out += " 0 obj\n";
       if (object.is_stream) {
-        Dict dict = std::get<Dict>(object.value.v);
-        dict.set("Length", Value(object.data.size()));
-        if (auto w = write_value(out, Value(std::move(dict))); !w) return tindral::unexpected<ReportError>(w.error());
+        const auto length = static_cast<std::int64_t>(object.data.size());
+        if (auto w = write_dict(out, std::get<Dict>(object.value.v), length); !w)
+          return tindral::unexpected<ReportError>(w.error());
         out += "\nstream\n";
         out += object.data;
         out += "\nendstream";
