@@ -10,20 +10,22 @@ using sfnt::u32;
 
 namespace {
 
-// Component glyph ids of a composite glyph, remapped in place; false when the glyph is truncated.
-bool remap_components(Bytes& glyph, const std::vector<std::uint32_t>& inverse) {
+// Component glyph ids of the composite glyph glyf[begin, end), remapped in place; false when the glyph is
+// truncated.
+bool remap_components(Bytes& glyf, std::size_t begin, std::size_t end, const std::vector<std::uint32_t>& inverse) {
+  const std::size_t size = end - begin;
   std::size_t at = 10;
   for (;;) {
-    if (at + 4 > glyph.size()) return false;
-    const std::uint16_t flags = u16(glyph, at);
-    const std::uint16_t old_id = u16(glyph, at + 2);
+    if (at + 4 > size) return false;
+    const std::uint16_t flags = u16(glyf, begin + at);
+    const std::uint16_t old_id = u16(glyf, begin + at + 2);
     if (old_id >= inverse.size()) return false;
-    sfnt::set16(glyph, at + 2, inverse[old_id]);
+    sfnt::set16(glyf, begin + at + 2, inverse[old_id]);
     at += 4 + ((flags & 0x0001) ? 4 : 2);  // ARG_1_AND_2_ARE_WORDS
     if (flags & 0x0008) at += 2;            // WE_HAVE_A_SCALE
     else if (flags & 0x0040) at += 4;       // WE_HAVE_AN_X_AND_Y_SCALE
     else if (flags & 0x0080) at += 8;       // WE_HAVE_A_TWO_BY_TWO
-    if (!(flags & 0x0020)) return at <= glyph.size();  // MORE_COMPONENTS
+    if (!(flags & 0x0020)) return at <= size;  // MORE_COMPONENTS
   }
 }
 
@@ -57,17 +59,18 @@ std::optional<Bytes> reorder_truetype(std::span<const std::uint8_t> font, std::s
   };
 
   Bytes new_glyf, new_loca, new_hmtx;
+  new_glyf.reserve(glyf->data.size() + 3 * n);  // the same glyphs, each padded to four bytes
   new_loca.reserve((n + 1) * 4);
   new_hmtx.reserve(n * 4);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t g = perm[i];
     const std::size_t begin = glyph_offset(g), end = glyph_offset(g + 1);
     if (begin > end || end > glyf->data.size()) return std::nullopt;
-    Bytes glyph(glyf->data.begin() + begin, glyf->data.begin() + end);
-    if (glyph.size() >= 10 && static_cast<std::int16_t>(u16(glyph, 0)) < 0 && !remap_components(glyph, inverse))
-      return std::nullopt;
-    sfnt::put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
-    new_glyf.insert(new_glyf.end(), glyph.begin(), glyph.end());
+    const std::size_t at = new_glyf.size();
+    sfnt::put32(new_loca, static_cast<std::uint32_t>(at));
+    new_glyf.insert(new_glyf.end(), glyf->data.begin() + begin, glyf->data.begin() + end);
+    const bool composite = end - begin >= 10 && static_cast<std::int16_t>(u16(new_glyf, at)) < 0;
+    if (composite && !remap_components(new_glyf, at, new_glyf.size(), inverse)) return std::nullopt;
     new_glyf.resize((new_glyf.size() + 3) & ~std::size_t{3}, 0);
     const std::uint16_t advance = u16(hmtx->data, (g < metrics ? g : metrics - 1) * 4);
     const std::uint16_t lsb = g < metrics ? u16(hmtx->data, g * 4 + 2) : u16(hmtx->data, metrics * 4 + (g - metrics) * 2);

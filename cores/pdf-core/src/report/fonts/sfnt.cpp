@@ -29,7 +29,9 @@ Table* find_table(std::vector<Table>& tables, std::string_view tag) {
 namespace {
 std::uint32_t checksum(std::span<const std::uint8_t> data) {
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < data.size(); i += 4) {
+  std::size_t i = 0;
+  for (; i + 4 <= data.size(); i += 4) sum += u32(data, i);
+  if (i < data.size()) {  // the last word, padded with zeros
     std::uint32_t word = 0;
     for (std::size_t k = 0; k < 4; ++k) word = word << 8 | (i + k < data.size() ? data[i + k] : 0);
     sum += word;
