@@ -72,6 +72,16 @@ std::string quoted_identifier(std::string_view name) {
 
 }  // namespace
 
+PageCacheSize::PageCacheSize(SqliteConnection& conn, std::int64_t size) : conn_(conn) {
+  if (auto stmt = conn_.prepare("pragma cache_size"); stmt && sqlite_rows_advance(*stmt).value_or(false)) {
+    previous_ = column_i64(*stmt, 0).value_or(previous_);
+    stmt->reset();
+  }
+  (void)conn_.execute_batch(fmt::format("pragma cache_size={}", size));
+}
+
+PageCacheSize::~PageCacheSize() { (void)conn_.execute_batch(fmt::format("pragma cache_size={}", previous_)); }
+
 Result<BulkIndexes> BulkIndexes::begin(SqliteConnection& conn) {
   auto stmt = conn.prepare_cached("select coalesce(max(packet_number),0) from packets");
   if (!stmt) return fail(stmt.error());
@@ -128,19 +138,10 @@ Result<void> BulkIndexes::restore() {
   // SQLite's sorter holds as much of an index's entries in one run as the page cache is large, and sorting one
   // long run in memory is slower than merging short ones: with the rebuild's large cache, making an index of
   // a million rows takes twice as long as with SQLite's default cache of 2 MiB, used here for the duration.
-  std::int64_t cache_size = -2000;
-  if (auto stmt = conn_->prepare("pragma cache_size"); stmt && sqlite_rows_advance(*stmt).value_or(false)) {
-    cache_size = column_i64(*stmt, 0).value_or(cache_size);
-    stmt->reset();
-  }
-  if (auto r = conn_->execute_batch("pragma cache_size=-2000"); !r) return r;
+  const PageCacheSize cache(*conn_, -2000);
   for (const std::string& sql : dropped_sql_) {
-    if (auto r = conn_->execute_batch(sql); !r) {
-      (void)conn_->execute_batch(fmt::format("pragma cache_size={}", cache_size));
-      return r;
-    }
+    if (auto r = conn_->execute_batch(sql); !r) return r;
   }
-  if (auto r = conn_->execute_batch(fmt::format("pragma cache_size={}", cache_size)); !r) return r;
   dropped_sql_.clear();
   return {};
 }

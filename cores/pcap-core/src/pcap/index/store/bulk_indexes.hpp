@@ -13,6 +13,21 @@
 
 namespace pcap {
 
+// Sets the connection's page cache (SQLite's `pragma cache_size`: pages, or KiB when negative) for the scope's
+// lifetime and puts the size it found back at its end. Setting the size never fails in a way that matters: a
+// failed pragma leaves the cache as it was, only the speed differs.
+class PageCacheSize {
+ public:
+  PageCacheSize(SqliteConnection& conn, std::int64_t size);
+  ~PageCacheSize();
+  PageCacheSize(const PageCacheSize&) = delete;
+  PageCacheSize& operator=(const PageCacheSize&) = delete;
+
+ private:
+  SqliteConnection& conn_;
+  std::int64_t previous_ = -2000;  // SQLite's default, 2 MiB
+};
+
 // The column groups of the packets table whose writes are counted, as bits (the rebuild's groups).
 enum BulkColumnGroup : unsigned {
   kBulkProtocol = 1,     // protocol

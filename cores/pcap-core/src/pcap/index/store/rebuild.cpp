@@ -694,30 +694,13 @@ namespace {
 // The rebuild rewrites every page of the packets table, several times with rules. SQLite's default page cache
 // (2 MiB) would spill those pages to the journal and read them back within the transaction; a larger cache for
 // the rebuild's duration keeps them in memory. Pages are allocated only as used, at most 128 MiB.
-class RebuildPageCache {
- public:
-  explicit RebuildPageCache(SqliteConnection& conn) : conn_(conn) {
-    auto stmt = conn_.prepare("pragma cache_size");
-    if (stmt && sqlite_rows_advance(*stmt).value_or(false)) {
-      previous_ = column_i64(*stmt, 0).value_or(previous_);
-      stmt->reset();
-    }
-    (void)conn_.execute_batch("pragma cache_size=-131072");
-  }
-  ~RebuildPageCache() { (void)conn_.execute_batch(fmt::format("pragma cache_size={}", previous_)); }
-  RebuildPageCache(const RebuildPageCache&) = delete;
-  RebuildPageCache& operator=(const RebuildPageCache&) = delete;
-
- private:
-  SqliteConnection& conn_;
-  std::int64_t previous_ = -2000;
-};
+constexpr std::int64_t kRebuildPageCacheKib = 131072;
 
 }  // namespace
 
 Result<void> rebuild_effective_capture(const std::filesystem::path& source_path, SqliteConnection& conn,
                                        const std::vector<PcapEditRule>& rules) {
-  RebuildPageCache cache(conn);
+  const PageCacheSize cache(conn, -kRebuildPageCacheKib);
   if (auto r = conn.execute_batch("delete from packet_duplicates"); !r) return r;
   if (auto r = conn.execute_batch("delete from packet_notes"); !r) return r;
   if (rebuilds_in_one_pass(rules)) return rebuild_in_one_pass(source_path, conn, rules);
