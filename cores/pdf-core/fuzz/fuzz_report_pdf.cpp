@@ -3,7 +3,14 @@
 //
 // Input: a sequence of blocks; each starts with a kind byte, then texts as (length byte, bytes) decoded by
 // the builders with replacement. Kind % 5: 0 heading (level byte, text), 1 paragraph, 2 table (header
-// count, row count, cells per row, then the texts), 3 key/value list (pair count, texts), 4 title.
+// count, row count, cells per row, then per row its texts and a filler byte for each column past them), 3
+// key/value list (pair count, texts), 4 title.
+//
+// Every cell a row draws and every pair costs at least a byte, and a table or list ends where the input
+// does. When counts alone made rows, a four-byte block drew 31 rows of seven empty cells, and a few hundred
+// bytes made reports of dozens of pages: the grown corpus spent its time laying out page after page of the
+// same nothing. Long reports still come from long inputs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -63,16 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int headers = in.byte() % 8, rows = in.byte() % 32, cells = in.byte() % 8;
         std::vector<std::string> header;
         for (int h = 0; h < headers; ++h) header.push_back(in.text());
-        std::vector<std::vector<std::string>> body(static_cast<std::size_t>(rows));
-        for (auto& row : body)
+        const int columns = std::max({headers, cells, 1});
+        std::vector<std::vector<std::string>> body;
+        for (int r = 0; r < rows && !in.done(); ++r) {
+          auto& row = body.emplace_back();
           for (int c = 0; c < cells; ++c) row.push_back(in.text());
+          for (int c = cells; c < columns; ++c) in.byte();  // filler for the columns the row leaves empty
+        }
         pdf::push_table(doc, header, body);
         break;
       }
       case 3: {
         const int pairs = in.byte() % 16;
         std::vector<std::pair<std::string, std::string>> kv;
-        for (int p = 0; p < pairs; ++p) {
+        for (int p = 0; p < pairs && !in.done(); ++p) {
           std::string key = in.text();
           kv.emplace_back(std::move(key), in.text());
         }
