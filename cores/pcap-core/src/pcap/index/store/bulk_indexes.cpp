@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/rules_query.hpp"
+
 namespace pcap {
 namespace {
 
@@ -73,9 +76,8 @@ std::string quoted_identifier(std::string_view name) {
 }  // namespace
 
 PageCacheSize::PageCacheSize(SqliteConnection& conn, std::int64_t size) : conn_(conn) {
-  if (auto stmt = conn_.prepare("pragma cache_size"); stmt && sqlite_rows_advance(*stmt).value_or(false)) {
-    previous_ = column_i64(*stmt, 0).value_or(previous_);
-    stmt->reset();
+  if (auto stmt = conn_.prepare("pragma cache_size")) {
+    previous_ = query_count_with_text_params(*stmt, {}).value_or(previous_);
   }
   (void)conn_.execute_batch(fmt::format("pragma cache_size={}", size));
 }
@@ -85,10 +87,7 @@ PageCacheSize::~PageCacheSize() { (void)conn_.execute_batch(fmt::format("pragma 
 Result<BulkIndexes> BulkIndexes::begin(SqliteConnection& conn) {
   auto stmt = conn.prepare_cached("select coalesce(max(packet_number),0) from packets");
   if (!stmt) return fail(stmt.error());
-  auto row = sqlite_rows_advance(*stmt);
-  if (!row) return fail(row.error());
-  auto largest = *row ? column_i64(*stmt, 0) : Result<std::int64_t>(0);
-  stmt->reset();
+  auto largest = query_count_with_text_params(*stmt, {});
   if (!largest) return fail(largest.error());
   return BulkIndexes(conn, std::max(kBulkIndexMinimumRows, *largest / 8));
 }
@@ -99,34 +98,27 @@ Result<void> BulkIndexes::note_row(unsigned groups) {
     if ((groups & group) == 0 || (dropped_groups_ & group) != 0) continue;
     if (++rows_[g] < threshold_) continue;
     dropped_groups_ |= group;
-    if (auto r = drop_indexes_of(group); !r) return r;
+    if (auto r = drop_indexes_on(kGroupColumns[g].columns); !r) return r;
   }
   return {};
 }
 
-Result<void> BulkIndexes::drop_indexes_of(unsigned group) {
-  const auto& columns = std::find_if(kGroupColumns.begin(), kGroupColumns.end(),
-                                     [&](const GroupColumns& g) { return g.group == group; })
-                            ->columns;
+Result<void> BulkIndexes::drop_indexes_on(const std::array<std::string_view, 2>& columns) {
   // Automatic indexes (of primary keys and unique constraints) have no definition and are never dropped.
-  auto stmt = conn_->prepare(
+  auto definitions = read_query_rows<std::pair<std::string, std::string>>(
+      *conn_,
       "select name,sql from sqlite_master where type='index' and tbl_name='packets' and sql is not null "
-      "order by name");
-  if (!stmt) return fail(stmt.error());
-  std::vector<std::pair<std::string, std::string>> matching;
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto name = column_text(*stmt, 0);
-    auto sql = column_text(*stmt, 1);
-    if (!name || !sql) {
-      stmt->reset();
-      return fail(!name ? name.error() : sql.error());
-    }
-    if (definition_names(*sql, columns)) matching.emplace_back(std::move(*name), std::move(*sql));
-  }
-  for (auto& [name, sql] : matching) {
+      "order by name",
+      [](const Statement& stmt) -> Result<std::pair<std::string, std::string>> {
+        auto name = column_text(stmt, 0);
+        if (!name) return fail(name.error());
+        auto sql = column_text(stmt, 1);
+        if (!sql) return fail(sql.error());
+        return std::pair{std::move(*name), std::move(*sql)};
+      });
+  if (!definitions) return fail(definitions.error());
+  for (auto& [name, sql] : *definitions) {
+    if (!definition_names(sql, columns)) continue;
     if (auto r = conn_->execute_batch(fmt::format("drop index {}", quoted_identifier(name))); !r) return r;
     dropped_sql_.push_back(std::move(sql));
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pcap/index/store/sqlite.hpp"
@@ -61,7 +62,7 @@ class BulkIndexes {
 
  private:
   BulkIndexes(SqliteConnection& conn, std::int64_t threshold) : conn_(&conn), threshold_(threshold) {}
-  Result<void> drop_indexes_of(unsigned group);
+  Result<void> drop_indexes_on(const std::array<std::string_view, 2>& columns);
 
   SqliteConnection* conn_;
   std::int64_t threshold_;

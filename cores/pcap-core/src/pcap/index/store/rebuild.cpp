@@ -164,12 +164,12 @@ constexpr std::string_view kResetSliceSql = REBUILD_SLICE_SQL(
 
 // Groups of the reset's assignments beyond the indexed summary: each is assigned only when it differs, since
 // each column moves the row in the indexes on it. The unindexed columns are assigned together.
-constexpr unsigned kResetOrder = 8;
-constexpr unsigned kResetTimestamps = 16;
-constexpr unsigned kResetMark = 32;
+// The indexed groups are the bulk index upkeep's, so that a row's groups are what it counts.
+constexpr unsigned kResetOrder = kBulkOrder;
+constexpr unsigned kResetTimestamps = kBulkTimestamps;
+constexpr unsigned kResetMark = kBulkMark;
 constexpr unsigned kResetUnindexed = 64;
-static_assert(kSummaryProtocol == kBulkProtocol && kSummaryAddresses == kBulkAddresses && kSummaryPorts == kBulkPorts &&
-              kResetOrder == kBulkOrder && kResetTimestamps == kBulkTimestamps && kResetMark == kBulkMark);
+static_assert(kSummaryProtocol == kBulkProtocol && kSummaryAddresses == kBulkAddresses && kSummaryPorts == kBulkPorts);
 
 std::string reset_update_sql(unsigned groups) {
   std::string sql = "update packets set checksum_repairs=0";
