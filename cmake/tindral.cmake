@@ -9,6 +9,12 @@ endif()
 if(TINDRAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # g++ 12 reports moves of std::variant values as "maybe uninitialized" under -O1 with the sanitizers, more
+  # so when a unity batch inlines more of them (a known false positive of its variant inlining). The other
+  # warnings stay errors, and AddressSanitizer checks the reads themselves at run time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND TINDRAL_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(TINDRAL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -23,9 +29,26 @@ if(TINDRAL_FUZZ)
   endif()
 endif()
 
-# tindral_target_defaults(<target>): warnings and include root for one of our own targets.
+# Every build batches each target's sources into unity files of TINDRAL_UNITY_BATCH sources (CMake's unity
+# build): most of a file's compile time goes to the headers it includes and to the inline code they bring,
+# which a batch compiles once for all of its files. The code compiles both ways: names that files keep to
+# themselves (anonymous namespaces) are distinct within a target. scripts/fuzz builds without batches.
+option(TINDRAL_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(TINDRAL_UNITY_BATCH 4 CACHE STRING "Sources per unity batch")
+
+# The linker: mold where it is installed (scripts/setup installs it), several times faster than the default
+# on the large test binaries; the system's default linker otherwise.
+find_program(TINDRAL_MOLD mold)
+if(TINDRAL_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# tindral_target_defaults(<target>): warnings and the unity batches for one of our own targets.
 function(tindral_target_defaults target)
   target_compile_options(${target} PRIVATE ${TINDRAL_WARNINGS})
+  if(TINDRAL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TINDRAL_UNITY_BATCH})
+  endif()
 endfunction()
 
 # tindral_core(<name> DEPS <targets...>): a static library of every .cpp/.S under src/, headers beside them.
@@ -72,16 +95,24 @@ function(tindral_core_bench core)
   set_property(GLOBAL APPEND PROPERTY TINDRAL_BENCH_TARGETS ${core}-bench)
 endfunction()
 
-# tindral_core_fuzz(<core> DEPS ...): in the fuzz build, fuzz/fuzz_<name>.cpp becomes the libFuzzer binary
-# fuzz_<name>; fuzz/fuzz_<name>.options, when present, is copied beside it (libFuzzer flags, one a line,
-# that scripts/fuzz-run passes to that target, such as its -max_len); fuzz/seeds*.cpp together with the shared
-# seeds program (cores/base/fuzz) become <core>-fuzz-seeds, which writes every target's seed corpus into
-# <dir>/<target>/ when run as `<core>-fuzz-seeds <dir>`.
+# tindral_core_fuzz(<core> DEPS ...): fuzz/fuzz_<name>.cpp becomes the executable fuzz_<name>, and fuzz/seeds*.cpp
+# together with the shared seeds program (cores/base/fuzz) become <core>-fuzz-seeds, which writes every target's
+# seed corpus into <dir>/<target>/ when run as `<core>-fuzz-seeds <dir>`.
+# - In the fuzz build (clang) each target is a libFuzzer binary; fuzz/fuzz_<name>.options, when present, is
+#   copied beside it (libFuzzer flags, one a line, that scripts/fuzz-run passes to that target, such as its
+#   -max_len).
+# - In the test build each target links our own seed driver (cores/base/fuzz/seed_driver.cpp) instead, which
+#   runs it once over every file it is given, under the test build's sanitizers: scripts/fuzz-seeds feeds it
+#   its seeds, so CI checks every target without compiling the code a second time.
 set(TINDRAL_FUZZ_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../cores/base/fuzz)
 function(tindral_core_fuzz core)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  if(NOT TINDRAL_FUZZ)
+  if(NOT TINDRAL_FUZZ AND NOT TINDRAL_TESTS)
     return()
+  endif()
+  if(NOT TINDRAL_FUZZ AND NOT TARGET tindral-fuzz-seed-driver)
+    add_library(tindral-fuzz-seed-driver STATIC ${TINDRAL_FUZZ_SUPPORT_DIR}/seed_driver.cpp)
+    tindral_target_defaults(tindral-fuzz-seed-driver)
   endif()
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
   foreach(src ${targets})
@@ -89,14 +120,20 @@ function(tindral_core_fuzz core)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${core} ${ARG_DEPS})
     target_include_directories(${name} PRIVATE ${TINDRAL_FUZZ_SUPPORT_DIR})
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(TINDRAL_FUZZ)
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+      target_link_libraries(${name} PRIVATE tindral-fuzz-seed-driver)
+    endif()
     tindral_target_defaults(${name})
   endforeach()
-  file(GLOB options CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.options)
-  foreach(file ${options})
-    get_filename_component(name ${file} NAME)
-    configure_file(${file} ${CMAKE_CURRENT_BINARY_DIR}/${name} COPYONLY)
-  endforeach()
+  if(TINDRAL_FUZZ)
+    file(GLOB options CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.options)
+    foreach(file ${options})
+      get_filename_component(name ${file} NAME)
+      configure_file(${file} ${CMAKE_CURRENT_BINARY_DIR}/${name} COPYONLY)
+    endforeach()
+  endif()
   file(GLOB seeds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds*.cpp)
   if(seeds)
     add_executable(${core}-fuzz-seeds ${seeds} ${TINDRAL_FUZZ_SUPPORT_DIR}/seeds_main.cpp)

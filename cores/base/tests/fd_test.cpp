@@ -11,6 +11,8 @@
 
 #include "base/fd.hpp"
 
+namespace fd_test {
+
 namespace {
 
 void on_signal(int) {}
@@ -79,3 +81,5 @@ TEST(ReadExact, EndOfFileAndMissingFiles) {
 }
 
 }  // namespace
+
+}  // namespace fd_test

@@ -10,6 +10,8 @@
 #include "base/file_lock.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace file_lock_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,3 +121,5 @@ TEST_F(FileLockTest, ALockOfAKilledProcessIsFreeAndOneOfALivingProcessIsNot) {
 }
 
 }  // namespace
+
+}  // namespace file_lock_test

@@ -2,6 +2,8 @@
 
 #include "base/result.hpp"
 
+namespace result_test {
+
 namespace {
 
 TEST(DebugText, EscapesQuotesBackslashesAndControlCharacters) {
@@ -35,3 +37,5 @@ TEST(Result, CarriesValueOrError) {
 }
 
 }  // namespace
+
+}  // namespace result_test

@@ -8,6 +8,8 @@
 #include "base/temp_file.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace temp_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,3 +92,5 @@ TEST_F(TempFileTest, MovingHandsOverOwnership) {
 }
 
 }  // namespace
+
+}  // namespace temp_file_test

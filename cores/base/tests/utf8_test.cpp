@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace utf8_test {
+
 namespace {
 
 using namespace tindral::text;
@@ -160,3 +162,5 @@ TEST(Utf8Cuts, ScalarValueCutsNeverSplitACharacter) {
 }
 
 }  // namespace
+
+}  // namespace utf8_test

@@ -24,6 +24,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace analysis_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,3 +180,5 @@ BENCHMARK(BM_verify_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_sha256_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace analysis_bench

@@ -5,6 +5,8 @@
 #include "pcap/capture/annotation.hpp"
 #include "support/synthetic.hpp"
 
+namespace annotation_bench {
+
 namespace {
 
 void BM_annotate(benchmark::State& state) {
@@ -25,3 +27,5 @@ void BM_annotate(benchmark::State& state) {
 BENCHMARK(BM_annotate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace annotation_bench

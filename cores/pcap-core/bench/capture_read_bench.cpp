@@ -15,6 +15,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace capture_read_bench {
+
 namespace {
 
 // Packets per second (items), bytes, and the peak resident set of the process.
@@ -115,3 +117,5 @@ void BM_pcapng_read(benchmark::State& state) { read_benchmark(state, pcaptest::S
 BENCHMARK(BM_pcapng_read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace capture_read_bench

@@ -10,6 +10,8 @@
 #include "support/frames.hpp"
 #include "support/synthetic.hpp"
 
+namespace checksums_bench {
+
 namespace {
 
 using pcaptest::ByteBuffer;
@@ -88,3 +90,5 @@ BENCHMARK(BM_repair_checksums_in_packet)->Apply(packet_shapes);
 BENCHMARK(BM_locate_layers)->Apply(packet_shapes);
 
 }  // namespace
+
+}  // namespace checksums_bench

@@ -20,6 +20,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace export_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,3 +133,5 @@ BENCHMARK(BM_export_preflight_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_search_text_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace export_bench

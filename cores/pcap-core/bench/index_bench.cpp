@@ -20,6 +20,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace index_bench {
+
 namespace {
 
 // Writes in a child process, so that this process's peak resident set is that of the import alone.
@@ -188,3 +190,5 @@ void BM_page_query_text_filter_1M(benchmark::State& state) {
 BENCHMARK(BM_page_query_text_filter_1M)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+}  // namespace index_bench

@@ -16,6 +16,8 @@
 #include "support/frames.hpp"
 #include "support/synthetic.hpp"
 
+namespace kernels_bench {
+
 namespace {
 
 using namespace pcaptest;
@@ -295,3 +297,5 @@ BENCHMARK(BM_read_packet_fields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_write_packet_fields)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kernels_bench

@@ -20,6 +20,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_bench {
+
 namespace {
 
 using namespace pcaptest;
@@ -127,3 +129,5 @@ void BM_privacy_inventory_1M(benchmark::State& state) {
 
 BENCHMARK(BM_secrets_scan_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_privacy_inventory_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace privacy_bench

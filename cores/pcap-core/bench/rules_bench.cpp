@@ -24,6 +24,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace rules_bench {
+
 namespace {
 
 using namespace pcap;
@@ -223,3 +225,5 @@ BENCHMARK(BM_rebuild_anonymize_ipv4_1M)
 BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
+
+}  // namespace rules_bench

@@ -19,7 +19,7 @@ void check_locators(std::span<const std::uint8_t> bytes) {
   if (const auto arp = pcap::net::locate_arp_addresses(bytes, 0)) {
     if (arp->target_ipv4 + 4 > n) __builtin_trap();
   }
-  for (const auto quote : {pcap::net::locate_icmp_quote(bytes, 0, n), pcap::net::locate_icmpv6_quote(bytes, 0, n)}) {
+  for (const auto& quote : {pcap::net::locate_icmp_quote(bytes, 0, n), pcap::net::locate_icmpv6_quote(bytes, 0, n)}) {
     if (!quote) continue;
     for (const auto at : {quote->source, quote->destination}) {
       if (at && *at + quote->address_length > quote->end) __builtin_trap();

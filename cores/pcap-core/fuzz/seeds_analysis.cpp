@@ -5,6 +5,8 @@
 #include "support/pcap_writer.hpp"
 #include "support/pcapng_builder.hpp"
 
+namespace seeds_analysis {
+
 namespace {
 
 using namespace pcaptest;
@@ -49,3 +51,5 @@ const pcapfuzz::RegisterSeeds rules("fuzz_analysis_rules", rule_seeds);
 const pcapfuzz::RegisterSeeds verify("fuzz_verify_export", verify_seeds);
 
 }  // namespace
+
+}  // namespace seeds_analysis

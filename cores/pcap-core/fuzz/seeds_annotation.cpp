@@ -6,6 +6,8 @@
 #include "support/pcapng_builder.hpp"
 #include "support/synthetic.hpp"
 
+namespace seeds_annotation {
+
 namespace {
 
 using namespace pcaptest;
@@ -81,3 +83,5 @@ const pcapfuzz::RegisterSeeds annotation("fuzz_annotation", annotation_seeds);
 const pcapfuzz::RegisterSeeds either("fuzz_either_reader", either_reader_seeds);
 
 }  // namespace
+
+}  // namespace seeds_annotation

@@ -3,6 +3,8 @@
 #include "support/pcap_writer.hpp"
 #include "support/pcapng_builder.hpp"
 
+namespace seeds_capture_readers {
+
 namespace {
 
 std::string frame(std::size_t n, unsigned seed) {
@@ -59,3 +61,5 @@ const pcapfuzz::RegisterSeeds classic("fuzz_classic_pcap", classic_seeds);
 const pcapfuzz::RegisterSeeds pcapng("fuzz_pcapng", pcapng_seeds);
 
 }  // namespace
+
+}  // namespace seeds_capture_readers

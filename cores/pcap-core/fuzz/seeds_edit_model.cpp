@@ -7,6 +7,8 @@
 #include "seeds.hpp"
 #include "support/edit_model_samples.hpp"
 
+namespace seeds_edit_model {
+
 namespace {
 
 using pcapfuzz::Seed;
@@ -75,3 +77,5 @@ static pcapfuzz::RegisterSeeds previews("fuzz_rule_preview", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_edit_model

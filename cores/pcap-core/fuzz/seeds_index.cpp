@@ -4,6 +4,8 @@
 #include "support/pcap_writer.hpp"
 #include "support/pcapng_builder.hpp"
 
+namespace seeds_index {
+
 namespace {
 
 std::string udp(std::uint16_t port) {
@@ -33,3 +35,5 @@ const pcapfuzz::RegisterSeeds seeds("fuzz_index_import", index_seeds);
 const pcapfuzz::RegisterSeeds live_seeds("fuzz_live_import", index_seeds);
 
 }  // namespace
+
+}  // namespace seeds_index

@@ -3,6 +3,8 @@
 #include "seeds.hpp"
 #include "support/frames.hpp"
 
+namespace seeds_layers {
+
 namespace {
 
 using namespace pcaptest;
@@ -50,3 +52,5 @@ const pcapfuzz::RegisterSeeds decode_seeds("fuzz_decode_packet", layer_seeds);
 const pcapfuzz::RegisterSeeds checksum_seeds("fuzz_layout_checksums", layer_seeds);
 
 }  // namespace
+
+}  // namespace seeds_layers

@@ -6,6 +6,8 @@
 #include "seeds.hpp"
 #include "support/frames.hpp"
 
+namespace seeds_payload_addresses {
+
 namespace {
 
 using namespace pcaptest;
@@ -102,3 +104,5 @@ const pcapfuzz::RegisterSeeds layouts("fuzz_layout_checksums", with_link_index);
 const pcapfuzz::RegisterSeeds leaks("fuzz_scan_packet_for_leaks", with_even_byte);
 
 }  // namespace
+
+}  // namespace seeds_payload_addresses

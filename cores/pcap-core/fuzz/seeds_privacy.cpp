@@ -2,6 +2,8 @@
 #include "seeds.hpp"
 #include "support/frames.hpp"
 
+namespace seeds_privacy {
+
 namespace {
 
 using namespace pcaptest;
@@ -60,3 +62,5 @@ const pcapfuzz::RegisterSeeds dns("fuzz_read_dns_question_names", dns_seeds);
 const pcapfuzz::RegisterSeeds http("fuzz_scan_http_headers", http_seeds);
 
 }  // namespace
+
+}  // namespace seeds_privacy

@@ -6,6 +6,8 @@
 #include "seeds.hpp"
 #include "support/edit_model_samples.hpp"
 
+namespace seeds_recipe {
+
 namespace {
 
 using pcapfuzz::Seed;
@@ -30,3 +32,5 @@ static pcapfuzz::RegisterSeeds recipes("fuzz_recipe_reader", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_recipe

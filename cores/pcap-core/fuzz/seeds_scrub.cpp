@@ -4,6 +4,8 @@
 #include "seeds.hpp"
 #include "support/frames.hpp"
 
+namespace seeds_scrub {
+
 namespace {
 
 using namespace pcaptest;
@@ -43,3 +45,5 @@ const pcapfuzz::RegisterSeeds dns("fuzz_scrub_dns", dns_seeds);
 const pcapfuzz::RegisterSeeds tls("fuzz_scrub_tls", tls_seeds);
 
 }  // namespace
+
+}  // namespace seeds_scrub

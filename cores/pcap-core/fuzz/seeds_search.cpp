@@ -1,6 +1,8 @@
 // Seeds of the search target: patterns found, folded, capped and missing, and hex texts of every token form.
 #include "seeds.hpp"
 
+namespace seeds_search {
+
 namespace {
 
 std::string packet(std::string_view bytes) { return std::string(1, static_cast<char>(bytes.size())) + std::string(bytes); }
@@ -19,3 +21,5 @@ std::vector<pcapfuzz::Seed> search_seeds() {
 const pcapfuzz::RegisterSeeds seeds("fuzz_search_scan", search_seeds);
 
 }  // namespace
+
+}  // namespace seeds_search

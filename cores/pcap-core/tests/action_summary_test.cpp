@@ -9,6 +9,8 @@
 
 #include "pcap/model/action_summary.hpp"
 
+namespace action_summary_test {
+
 namespace {
 
 using namespace pcap;
@@ -112,3 +114,5 @@ TEST(ActionSummary, EveryKind) {
 }
 
 }  // namespace
+
+}  // namespace action_summary_test

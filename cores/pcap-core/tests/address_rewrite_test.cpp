@@ -9,7 +9,7 @@
 #include "pcap/text/address_text.hpp"
 
 namespace pcap {
-namespace {
+namespace address_rewrite_test {
 
 using namespace kerneltest;
 
@@ -222,5 +222,5 @@ TEST(AddressKernels, Ipv6AnonymizationRepairsTransportAndIcmpv6) {
   EXPECT_EQ(oc.checksum_repairs, 0u);
 }
 
-}  // namespace
+}  // namespace address_rewrite_test
 }  // namespace pcap

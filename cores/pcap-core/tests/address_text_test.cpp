@@ -7,6 +7,8 @@
 
 #include "pcap/text/address_text.hpp"
 
+namespace address_text_test {
+
 namespace {
 
 std::array<std::uint8_t, 16> groups(std::array<std::uint16_t, 8> g) {
@@ -47,3 +49,5 @@ TEST(Ipv4Text, DottedQuadWithoutLeadingZeros) {
 }
 
 }  // namespace
+
+}  // namespace address_text_test

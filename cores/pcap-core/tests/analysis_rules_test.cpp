@@ -10,7 +10,7 @@
 #include "support/frames.hpp"
 
 namespace pcap {
-namespace {
+namespace analysis_rules_test {
 
 using namespace pcaptest;
 
@@ -194,5 +194,5 @@ TEST(AnalysisRules, UndecodableRowsYieldNothing) {
   EXPECT_EQ(counters.udp_packets, 3u * (rst.size() + 1));
 }
 
-}  // namespace
+}  // namespace analysis_rules_test
 }  // namespace pcap

@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace analysis_test {
 
 using pcaptest::ByteBuffer;
 using pcaptest::FixturePacket;
@@ -281,5 +281,5 @@ TEST(AnalysisTexts, EndpointsDirectionsAndKeys) {
   EXPECT_EQ(findings.back().id, "dns-0-600");
 }
 
-}  // namespace
+}  // namespace analysis_test
 }  // namespace pcap

@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace analysis_tshark_test {
 
 using namespace pcaptest;
 using namespace pcaptest::tcp_flags;
@@ -87,5 +87,5 @@ TEST(AnalysisTshark, CountersAndFindingsFallWhereTsharkSees) {
   EXPECT_EQ(finding_packets(an, "TCP SYN without SYN-ACK"), std::vector<std::uint64_t>{8});
 }
 
-}  // namespace
+}  // namespace analysis_tshark_test
 }  // namespace pcap

@@ -9,6 +9,8 @@
 #include "pcap/text/utf8.hpp"
 #include "support/frames.hpp"
 
+namespace annotation_test {
+
 namespace {
 
 using namespace pcaptest;
@@ -356,3 +358,5 @@ TEST(PacketAnnotation, EveryCutOfEveryFrameIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace annotation_test

@@ -9,6 +9,8 @@
 #include "support/pcap_writer.hpp"
 #include "support/temp_dir.hpp"
 
+namespace capture_file_test {
+
 namespace {
 
 TEST(CaptureFile, ViewsAndPositionsMatchTheFileUnderRandomReadsSkipsAndSeeks) {
@@ -56,3 +58,5 @@ TEST(CaptureFile, ViewsAndPositionsMatchTheFileUnderRandomReadsSkipsAndSeeks) {
 }
 
 }  // namespace
+
+}  // namespace capture_file_test

@@ -11,6 +11,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace capture_writer_test {
+
 namespace {
 
 using namespace pcap;
@@ -287,3 +289,5 @@ TEST_F(CaptureWriter, WrittenFilesReadBackInCheckers) {
 }
 
 }  // namespace
+
+}  // namespace capture_writer_test

@@ -7,7 +7,7 @@
 #include "pcap/net/bytes.hpp"
 
 namespace pcap {
-namespace {
+namespace checksums_test {
 
 using namespace layertest;
 using CS = ChecksumState;
@@ -195,5 +195,5 @@ TEST(Checksums, TransportOnlyRepairs) {
   EXPECT_EQ(check_packet_checksums(1, rewritten), (PacketChecksumStatus{true, 17, CS::Valid, CS::Valid}));
 }
 
-}  // namespace
+}  // namespace checksums_test
 }  // namespace pcap

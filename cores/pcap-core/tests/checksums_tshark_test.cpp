@@ -15,7 +15,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace checksums_tshark_test {
 
 using CS = ChecksumState;
 
@@ -273,5 +273,5 @@ TEST_F(ChecksumsTshark, DecoderFieldsMatchTshark) {
   }
 }
 
-}  // namespace
+}  // namespace checksums_tshark_test
 }  // namespace pcap

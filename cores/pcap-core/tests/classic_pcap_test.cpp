@@ -11,6 +11,8 @@
 #include "support/pcap_writer.hpp"
 #include "support/temp_dir.hpp"
 
+namespace classic_pcap_test {
+
 namespace {
 
 using pcap::CaptureReadError;
@@ -250,3 +252,5 @@ TEST_F(ClassicPcap, DetectTellsPcapngAndLeavesTheFileAtItsStart) {
 }
 
 }  // namespace
+
+}  // namespace classic_pcap_test

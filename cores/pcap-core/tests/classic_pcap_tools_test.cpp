@@ -12,6 +12,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace classic_pcap_tools_test {
+
 namespace {
 
 using pcaptest::ClassicPcapFormat;
@@ -93,3 +95,5 @@ TEST(ClassicPcapTools, TsharkAndCapinfosAgreeForEachByteOrderUnitAndEditcapCopy)
 }
 
 }  // namespace
+
+}  // namespace classic_pcap_tools_test

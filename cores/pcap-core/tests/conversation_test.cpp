@@ -4,7 +4,7 @@
 #include "pcap/net/conversation.hpp"
 
 namespace pcap::net {
-namespace {
+namespace conversation_test {
 
 using S = std::optional<std::string>;
 using P = std::optional<std::uint16_t>;
@@ -36,5 +36,5 @@ TEST(ConversationKey, Table) {
   EXPECT_EQ(conversation_key_text("X", S("\xc3\xa9"), S("z"), {}, {}), S("X:z<->\xc3\xa9"));
 }
 
-}  // namespace
+}  // namespace conversation_test
 }  // namespace pcap::net

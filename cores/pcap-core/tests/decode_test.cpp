@@ -12,7 +12,7 @@
 #include "layer_test_frames.hpp"
 
 namespace pcap {
-namespace {
+namespace decode_test {
 
 using namespace layertest;
 
@@ -387,5 +387,5 @@ TEST(DecodeParsers, AnalysisParsers) {
   EXPECT_FALSE(icmp_frag_needed_text(1, cat({ethernet(0x0800), ipv4(1, 7), {3, 4, 0, 0, 0, 0, 0x05}})));
 }
 
-}  // namespace
+}  // namespace decode_test
 }  // namespace pcap

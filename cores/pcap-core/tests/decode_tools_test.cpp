@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace decode_tools_test {
 
 class DecodeEditcap : public pcaptest::TempDirTest {};
 
@@ -35,5 +35,5 @@ TEST_F(DecodeEditcap, CutSegmentKeepsDeclaredLength) {
   EXPECT_EQ(located->payload.size(), 60u - 54);
 }
 
-}  // namespace
+}  // namespace decode_tools_test
 }  // namespace pcap

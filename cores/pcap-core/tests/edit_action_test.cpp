@@ -7,6 +7,8 @@
 #include "pcap/model/edit_action.hpp"
 #include "support/edit_model_samples.hpp"
 
+namespace edit_action_test {
+
 namespace {
 
 using namespace pcap;
@@ -159,3 +161,5 @@ TEST(EditActionJson, EveryKindRoundTripsInBothLayouts) {
 }
 
 }  // namespace
+
+}  // namespace edit_action_test

@@ -14,6 +14,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace edit_rule_test {
+
 namespace {
 
 using namespace pcap;
@@ -325,3 +327,5 @@ print('ok', len(args) // 2)
 }
 
 }  // namespace
+
+}  // namespace edit_rule_test

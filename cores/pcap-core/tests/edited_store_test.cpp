@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace edited_store_test {
 
 using namespace kerneltest;
 
@@ -142,5 +142,5 @@ TEST_F(EditedStoreTest, CollectorsAndReplacePasses) {
   EXPECT_EQ(failed.error().message, "failed to fill whole buffer");
 }
 
-}  // namespace
+}  // namespace edited_store_test
 }  // namespace pcap

@@ -12,6 +12,8 @@
 #include "support/effective_capture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace effective_stream_test {
+
 namespace {
 
 using namespace pcap;
@@ -346,3 +348,5 @@ TEST_F(EffectiveStream, ReplayOfAShortenedCaptureFailsWithoutPartialResult) {
 }
 
 }  // namespace
+
+}  // namespace effective_stream_test

@@ -14,6 +14,8 @@
 #include "support/effective_capture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace export_paths_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,3 +161,5 @@ TEST_F(ExportPaths, ADryRunOnAMissingIndexCreatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace export_paths_test

@@ -20,6 +20,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace export_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -401,3 +403,5 @@ TEST_F(Export, TheFrameCheckSequenceInformationOfTheLinkTypeSurvivesBothExports)
 }
 
 }  // namespace
+
+}  // namespace export_test

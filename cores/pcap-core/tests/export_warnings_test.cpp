@@ -8,7 +8,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace export_warnings_test {
 
 std::vector<std::string> codes(const std::vector<PcapExportWarning>& warnings) {
   std::vector<std::string> out;
@@ -44,5 +44,5 @@ TEST(ExportWarnings, RuleWarningsFollowPacketSevenThroughTheDryRun) {
   EXPECT_EQ(codes(dropped->warnings), (std::vector<std::string>{"rule.general"}));
 }
 
-}  // namespace
+}  // namespace export_warnings_test
 }  // namespace pcap

@@ -16,6 +16,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace field_timestamp_edits_test {
+
 namespace {
 
 using namespace pcap;
@@ -199,3 +201,5 @@ TEST_F(TimestampEdits, AnOffsetBelowZeroFailsAndKeepsTheManualRows) {
 }
 
 }  // namespace
+
+}  // namespace field_timestamp_edits_test

@@ -7,7 +7,7 @@
 #include "pcap/net/bytes.hpp"
 
 namespace pcap {
-namespace {
+namespace find_replace_fields_test {
 
 using namespace kerneltest;
 
@@ -240,5 +240,5 @@ TEST(FindReplace, OutsideThePayload) {
   EXPECT_FALSE(empty->outcome.changed);
 }
 
-}  // namespace
+}  // namespace find_replace_fields_test
 }  // namespace pcap

@@ -7,7 +7,7 @@
 #include "pcap/net/bytes.hpp"
 
 namespace pcap {
-namespace {
+namespace header_rewrite_test {
 
 using namespace kerneltest;
 
@@ -125,5 +125,5 @@ TEST(TcpFlagRewrite, ReservedBitsNsAndSkips) {
   EXPECT_TRUE(of.warnings.empty());
 }
 
-}  // namespace
+}  // namespace header_rewrite_test
 }  // namespace pcap

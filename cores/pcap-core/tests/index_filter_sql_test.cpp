@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace index_filter_sql_test {
 
 using pcaptest::FixturePacket;
 
@@ -263,5 +263,5 @@ TEST_F(FilterOnIndexTest, RandomFiltersPrepareWithMatchingPlaceholders) {
   }
 }
 
-}  // namespace
+}  // namespace index_filter_sql_test
 }  // namespace pcap

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace index_import_test {
 
 using pcaptest::ClassicPcapFormat;
 using pcaptest::ClassicPcapWriter;
@@ -465,5 +465,5 @@ TEST_F(IndexImportTest, APathThatIsNoRegularFileFailsAtOnce) {
   EXPECT_NE(text::decode_utf8_lossy(fifo).find("\uFFFD"), std::string::npos);  // the path's invalid byte
 }
 
-}  // namespace
+}  // namespace index_import_test
 }  // namespace pcap

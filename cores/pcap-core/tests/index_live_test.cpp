@@ -15,7 +15,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace index_live_test {
 
 using pcaptest::ClassicPcapFormat;
 
@@ -225,5 +225,5 @@ TEST_F(IndexLiveTest, WriterThreadAppendsWhileTheIndexFollows) {
   EXPECT_EQ(capture_value(index(), "packet_count"), std::to_string(kRecords));
 }
 
-}  // namespace
+}  // namespace index_live_test
 }  // namespace pcap

@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace index_queries_test {
 
 using pcaptest::FixturePacket;
 
@@ -346,11 +346,11 @@ TEST_F(IndexQueriesTest, TimestampSelections) {
   EXPECT_EQ(*count_filtered_packets(conn, edited), 3u);  // 1 and 3 by their edit order, 2 by its timestamp
 }
 
-}  // namespace
+}  // namespace index_queries_test
 }  // namespace pcap
 
 namespace pcap {
-namespace {
+namespace index_queries_test {
 
 TEST_F(IndexQueriesTest, StoredRecordsAndEffectiveBytes) {
   const std::string capture_path = dir_.file("c.pcap");
@@ -386,5 +386,5 @@ TEST_F(IndexQueriesTest, StoredRecordsAndEffectiveBytes) {
   EXPECT_EQ(query_captured_len(*stmt, 9).error().message, "Query returned no rows");
 }
 
-}  // namespace
+}  // namespace index_queries_test
 }  // namespace pcap

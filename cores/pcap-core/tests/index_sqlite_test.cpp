@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace index_sqlite_test {
 
 using pcaptest::TempDirTest;
 
@@ -299,5 +299,5 @@ TEST(MarkIsDrop, AnyCaseOfExactlyDrop) {
   EXPECT_FALSE(mark_is_drop(""));
 }
 
-}  // namespace
+}  // namespace index_sqlite_test
 }  // namespace pcap

@@ -11,6 +11,8 @@
 #include "pcap/json/write.hpp"
 #include "pcap/text/utf8.hpp"
 
+namespace json_layer_test {
+
 namespace {
 
 using namespace pcap::json;
@@ -194,3 +196,5 @@ TEST(JsonWrite, PrettyAndCompactLayouts) {
 }
 
 }  // namespace
+
+}  // namespace json_layer_test

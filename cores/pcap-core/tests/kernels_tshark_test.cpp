@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace kernels_tshark_test {
 
 using namespace kerneltest;
 
@@ -198,5 +198,5 @@ TEST(KernelsTshark, AnonymisedAndScrubbedFields) {
   EXPECT_EQ(rows[5][7], "1");
 }
 
-}  // namespace
+}  // namespace kernels_tshark_test
 }  // namespace pcap

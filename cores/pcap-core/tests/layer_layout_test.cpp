@@ -5,7 +5,7 @@
 #include "pcap/editing/layer_layout.hpp"
 
 namespace pcap {
-namespace {
+namespace layer_layout_test {
 
 using namespace layertest;
 
@@ -214,5 +214,5 @@ TEST(RewriteWarnings, CodesAndMessages) {
   }
 }
 
-}  // namespace
+}  // namespace layer_layout_test
 }  // namespace pcap

@@ -20,6 +20,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace manual_edit_faults_test {
+
 namespace {
 
 using namespace pcap;
@@ -141,3 +143,5 @@ TEST_F(ManualEditFaults, EveryManualEditIsAllOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace manual_edit_faults_test

@@ -17,6 +17,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace manual_edits_test {
+
 namespace {
 
 using namespace pcap;
@@ -186,3 +188,5 @@ TEST_F(ManualEdits, AnOverrideARuleWouldLeaveOutsideThePacketBlocksUntilReset) {
 }
 
 }  // namespace
+
+}  // namespace manual_edits_test

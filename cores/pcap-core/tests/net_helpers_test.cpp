@@ -8,6 +8,8 @@
 #include "pcap/net/checksum.hpp"
 #include "pcap/net/vlan.hpp"
 
+namespace net_helpers_test {
+
 namespace {
 
 using Frame = std::vector<std::uint8_t>;
@@ -116,3 +118,5 @@ TEST(PseudoHeaderSums, ComputeAndVerifyTransportChecksums) {
 }
 
 }  // namespace
+
+}  // namespace net_helpers_test

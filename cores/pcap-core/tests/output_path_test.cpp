@@ -8,6 +8,8 @@
 #include "pcap/editing/output_path.hpp"
 #include "support/temp_dir.hpp"
 
+namespace output_path_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,3 +104,5 @@ TEST(OutputFormat, PcapngOnlyForThatExtensionInAnyCase) {
 }
 
 }  // namespace
+
+}  // namespace output_path_test

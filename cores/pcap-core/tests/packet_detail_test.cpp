@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace packet_detail_test {
 
 using pcaptest::ByteBuffer;
 
@@ -151,5 +151,5 @@ TEST(ChangedByteOffsets, Table) {
   EXPECT_EQ(changed_byte_offsets(V{1, 2, 3}, V{}), (O{0, 1, 2}));
 }
 
-}  // namespace
+}  // namespace packet_detail_test
 }  // namespace pcap

@@ -9,6 +9,8 @@
 #include "pcap/model/packet_filter.hpp"
 #include "support/edit_model_samples.hpp"
 
+namespace packet_filter_test {
+
 namespace {
 
 using pcap::PacketFilter;
@@ -117,3 +119,5 @@ TEST(PacketFilterJson, TextsAreKeptUntrimmedAndEveryFieldRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace packet_filter_test

@@ -8,6 +8,8 @@
 #include "pcap/capture/packet_reader.hpp"
 #include "support/temp_dir.hpp"
 
+namespace packet_reader_test {
+
 namespace {
 
 using pcap::PacketByteReader;
@@ -101,3 +103,5 @@ TEST_F(PacketReader, OpensOnceAndReportsAMissingFile) {
 }
 
 }  // namespace
+
+}  // namespace packet_reader_test

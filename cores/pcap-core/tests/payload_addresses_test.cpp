@@ -14,7 +14,7 @@
 #include "pcap/text/address_text.hpp"
 
 namespace pcap {
-namespace {
+namespace payload_addresses_test {
 
 using namespace kerneltest;
 
@@ -280,5 +280,5 @@ TEST(PayloadAddresses, LengthsThatLieMoveNoRewritePastTheBytesOrTheStructure) {
   }
 }
 
-}  // namespace
+}  // namespace payload_addresses_test
 }  // namespace pcap

@@ -13,6 +13,8 @@
 #include "support/pcapng_builder.hpp"
 #include "support/temp_dir.hpp"
 
+namespace pcapng_test {
+
 namespace {
 
 using pcap::CaptureReadError;
@@ -371,3 +373,5 @@ TEST(TimestampUnits, ConvertsExactlyOrToTheNearestTickCarryingIntoSeconds) {
 }
 
 }  // namespace
+
+}  // namespace pcapng_test

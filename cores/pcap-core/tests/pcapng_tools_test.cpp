@@ -15,6 +15,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace pcapng_tools_test {
+
 namespace {
 
 using pcaptest::if_tsresol;
@@ -150,3 +152,5 @@ TEST_F(PcapngTools, BigEndianBuilderFileWithUnits64And1000) {
 }
 
 }  // namespace
+
+}  // namespace pcapng_tools_test

@@ -13,6 +13,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_inventory_test {
+
 namespace {
 
 using namespace pcap;
@@ -374,3 +376,5 @@ TEST_F(PrivacyInventoryTest, OccurrencesAgreeWithTshark) {
 }
 
 }  // namespace
+
+}  // namespace privacy_inventory_test

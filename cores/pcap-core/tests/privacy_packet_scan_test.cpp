@@ -16,6 +16,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_packet_scan_test {
+
 namespace {
 
 using namespace pcap;
@@ -330,3 +332,5 @@ TEST(PrivacyPacketScan, Ipv6PseudoHeaderSumIsZeroOverAValidDatagramAndPadsAnOddB
 }
 
 }  // namespace
+
+}  // namespace privacy_packet_scan_test

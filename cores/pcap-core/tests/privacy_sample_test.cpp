@@ -11,6 +11,8 @@
 #include "pcap/privacy/inventory/secrets.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_sample_test {
+
 namespace {
 
 using namespace pcap;
@@ -57,3 +59,5 @@ TEST_F(SamplePrivacy, InventoryAndSecretsOfTheExampleCapture) {
 }
 
 }  // namespace
+
+}  // namespace privacy_sample_test

@@ -15,6 +15,8 @@
 #include "support/effective_capture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_scrubbed_test {
+
 namespace {
 
 using namespace pcap;
@@ -172,3 +174,5 @@ TEST(ScrubbedSecretsAtAnyLength, AnArpBodyLeftAsItWasIsNotClean) {
 }
 
 }  // namespace
+
+}  // namespace privacy_scrubbed_test

@@ -16,6 +16,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace privacy_secrets_test {
+
 namespace {
 
 using namespace pcap;
@@ -356,3 +358,5 @@ TEST_F(SecretsScanTest, CountsAgreeWithTshark) {
 }
 
 }  // namespace
+
+}  // namespace privacy_secrets_test

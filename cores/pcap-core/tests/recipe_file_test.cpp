@@ -17,6 +17,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace recipe_file_test {
+
 namespace {
 
 using namespace pcap;
@@ -252,3 +254,5 @@ TEST_F(RecipeFileOnDisk, FileBytesGoThroughTheSameChecks) {
 }
 
 }  // namespace
+
+}  // namespace recipe_file_test

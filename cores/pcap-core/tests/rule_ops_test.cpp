@@ -15,6 +15,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace rule_ops_test {
+
 // Actions are written with designated initializers naming only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -268,3 +270,5 @@ TEST_F(FaultInjection, ARuleDeletedRightAfterItsStoreIsReported) {
 }
 
 }  // namespace
+
+}  // namespace rule_ops_test

@@ -7,6 +7,8 @@
 #include "pcap/model/rule_preview.hpp"
 #include "support/edit_model_samples.hpp"
 
+namespace rule_preview_test {
+
 namespace {
 
 using namespace pcap;
@@ -148,3 +150,5 @@ TEST(RulePreview, ReadingAcceptsAndRefuses) {
 }
 
 }  // namespace
+
+}  // namespace rule_preview_test

@@ -10,6 +10,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace rules_preview_test {
+
 // Actions are written with designated initializers naming only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -174,3 +176,5 @@ TEST_F(Preview, KeepOnlyCountMatchesTheRowsTheRebuildChanges) {
 }
 
 }  // namespace
+
+}  // namespace rules_preview_test

@@ -15,6 +15,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace rules_rebuild_test {
+
 // Actions are written with designated initializers naming only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -236,3 +238,5 @@ TEST_F(Rebuild, RewriteRulesRewriteDroppedPacketsAndCompose) {
 }
 
 }  // namespace
+
+}  // namespace rules_rebuild_test

@@ -13,6 +13,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace rules_storage_test {
+
 namespace {
 
 using namespace pcap;
@@ -174,3 +176,5 @@ TEST(TimestampArithmetic, SplitsTicksAndResolvesFactors) {
 }
 
 }  // namespace
+
+}  // namespace rules_storage_test

@@ -17,6 +17,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace sample_capture_test {
+
 namespace {
 
 struct ReadBack {
@@ -255,3 +257,5 @@ TEST_F(SampleCapture, TargetThatIsAFolderFailsWithTheOsText) {
 }
 
 }  // namespace
+
+}  // namespace sample_capture_test

@@ -11,7 +11,7 @@
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
-namespace {
+namespace scrub_test {
 
 using namespace kerneltest;
 
@@ -312,5 +312,5 @@ TEST(ZeroPayload, CountsNonZeroAndSkipsZero) {
   EXPECT_EQ(again.checksum_repairs, 0u);
 }
 
-}  // namespace
+}  // namespace scrub_test
 }  // namespace pcap

@@ -5,6 +5,8 @@
 #include "support/effective_capture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace search_test {
+
 namespace {
 
 using namespace pcap;
@@ -122,3 +124,5 @@ TEST_F(Search, ExcludedPacketsAreNeverRead) {
 }
 
 }  // namespace
+
+}  // namespace search_test

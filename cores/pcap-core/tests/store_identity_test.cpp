@@ -21,7 +21,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace store_identity_test {
 
 constexpr std::size_t kPackets = 20000;
 
@@ -219,7 +219,6 @@ TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
   EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
 }
 
-
 // Whole-capture rewrite rules are rebuilt in one pass; the same rules with a filter that selects every packet go
 // rule by rule. Both must leave the same rows and previews, after a first rebuild, after the same rule is saved
 // again, and with manual marks, orders, timestamps, payloads and byte overrides on rows the rules rewrote.
@@ -340,5 +339,5 @@ TEST(StoreIdentity, BulkRebuildsMakeTheIndexesTheyDropAgain) {
   EXPECT_EQ(pcaptest::query_rows(bulk, "pragma integrity_check"), "ok\n");
 }
 
-}  // namespace
+}  // namespace store_identity_test
 }  // namespace pcap

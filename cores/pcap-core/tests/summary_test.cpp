@@ -7,7 +7,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace summary_test {
 
 using pcaptest::FixturePacket;
 
@@ -152,5 +152,5 @@ TEST_F(Summary, StoreErrors) {
   EXPECT_FALSE(read_capture_summary(missing));
 }
 
-}  // namespace
+}  // namespace summary_test
 }  // namespace pcap

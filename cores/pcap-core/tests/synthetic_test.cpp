@@ -13,6 +13,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace synthetic_test {
+
 namespace {
 
 using namespace pcaptest;
@@ -166,3 +168,5 @@ TEST_F(Builders, SyntheticCaptureIsSeededMixedAndValid) {
 }
 
 }  // namespace
+
+}  // namespace synthetic_test

@@ -17,7 +17,7 @@
 #include "support/temp_dir.hpp"
 
 namespace pcap {
-namespace {
+namespace verification_test {
 
 using namespace pcaptest;
 
@@ -265,5 +265,5 @@ TEST_F(Verification, TheExampleCapturesUneditedExport) {
   EXPECT_EQ(r->input_sha256, r->output_sha256);
 }
 
-}  // namespace
+}  // namespace verification_test
 }  // namespace pcap

@@ -8,6 +8,8 @@
 #include "report/document.hpp"
 #include "report/text/utf.hpp"
 
+namespace report_bench {
+
 namespace {
 
 bool smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
@@ -72,3 +74,5 @@ BENCHMARK(BM_report_pdf_latin_20_pages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_pdf_cjk_200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace report_bench

@@ -5,6 +5,8 @@
 
 #include "seed_registry.hpp"
 
+namespace seeds {
+
 namespace {
 
 std::string text(const std::string& t) { return std::string(1, static_cast<char>(t.size())) + t; }
@@ -25,3 +27,5 @@ static tindralfuzz::RegisterSeeds report("fuzz_report_pdf", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds

@@ -4,6 +4,8 @@
 #include "report/document.hpp"
 #include "report/text/utf.hpp"
 
+namespace document_test {
+
 namespace {
 
 using namespace pdf;
@@ -89,3 +91,5 @@ TEST(DisplayReportError, GivesEachVariantsMessage) {
 }
 
 }  // namespace
+
+}  // namespace document_test

@@ -7,6 +7,8 @@
 #include "report/fonts/font_data.hpp"
 #include "report_test_support.hpp"
 
+namespace font_data_test {
+
 namespace {
 
 using namespace pdf;
@@ -66,3 +68,5 @@ TEST(ReportFontData, PreparationRefusesACorruptedOrMissingInput) {
 }
 
 }  // namespace
+
+}  // namespace font_data_test

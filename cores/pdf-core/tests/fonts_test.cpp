@@ -16,6 +16,8 @@
 #include "report/fonts/font_data.hpp"
 #include "report/fonts/report_fonts.hpp"
 
+namespace fonts_test {
+
 namespace {
 
 using namespace pdf;
@@ -265,3 +267,5 @@ TEST(ReportFontSubsets, CjkProgramIsCidKeyedWithAnIdentityCharset) {
 }
 
 }  // namespace
+
+}  // namespace fonts_test

@@ -6,6 +6,8 @@
 #include "report/layout/renderer.hpp"
 #include "report/text/utf.hpp"
 
+namespace layout_test {
+
 namespace {
 
 using namespace pdf;
@@ -275,3 +277,5 @@ TEST(Layout, StreamsEncodedAsDrawnMatchTheOperations) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

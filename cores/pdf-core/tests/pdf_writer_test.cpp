@@ -10,6 +10,8 @@
 #include "report/pdf/content.hpp"
 #include "report/pdf/objects.hpp"
 
+namespace pdf_writer_test {
+
 namespace {
 
 using namespace pdf;
@@ -161,3 +163,5 @@ TEST(ReportCMaps, BlocksHoldAtMostOneHundredEntries) {
 }
 
 }  // namespace
+
+}  // namespace pdf_writer_test

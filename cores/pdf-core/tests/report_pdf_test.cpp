@@ -7,6 +7,8 @@
 #include "report/document.hpp"
 #include "report_test_support.hpp"
 
+namespace report_pdf_test {
+
 namespace {
 
 using namespace pdf;
@@ -267,3 +269,5 @@ TEST(ReportPdf, LargeInputsBuildInAsManyPagesAsNeeded) {
 }
 
 }  // namespace
+
+}  // namespace report_pdf_test

@@ -7,6 +7,8 @@
 #include "platform/files/atomic_file.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace atomic_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,3 +124,5 @@ TEST_F(AtomicFile, SystemErrorsCarryTheirNumber) {
 }
 
 }  // namespace
+
+}  // namespace atomic_file_test

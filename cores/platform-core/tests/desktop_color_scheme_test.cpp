@@ -12,6 +12,8 @@
 #include "support/settings_stand_in.hpp"
 #include "support/x_session.hpp"
 
+namespace desktop_color_scheme_test {
+
 namespace {
 
 using namespace platform;
@@ -78,3 +80,5 @@ TEST(DesktopColorSchemeOnTheBus, ReadsTheSettingAndFollowsItsChangeSignal) {
 }
 
 }  // namespace
+
+}  // namespace desktop_color_scheme_test

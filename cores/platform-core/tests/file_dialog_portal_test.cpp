@@ -12,6 +12,8 @@
 #include "platform/process/process_runner.hpp"
 #include "support/x_session.hpp"
 
+namespace file_dialog_portal_test {
+
 namespace {
 
 using namespace platform;
@@ -69,3 +71,5 @@ TEST_F(Portal, SaveConfirmedWithReturnGivesTheDecodedPath) {
 TEST_F(Portal, EscapeGivesNoFile) { EXPECT_EQ(save_with_key("Escape"), std::nullopt); }
 
 }  // namespace
+
+}  // namespace file_dialog_portal_test

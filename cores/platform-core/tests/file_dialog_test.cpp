@@ -16,6 +16,8 @@
 #include "support/zenity_args.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace file_dialog_test {
+
 namespace {
 
 using namespace platform;
@@ -126,3 +128,5 @@ TEST_F(ZenityStandIn, CancelAndFailuresGiveNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_dialog_test

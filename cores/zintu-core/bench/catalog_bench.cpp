@@ -4,6 +4,8 @@
 
 #include "i18n/kit_catalog.hpp"
 
+namespace catalog_bench {
+
 namespace {
 
 void BM_tr_args(benchmark::State& state) {
@@ -18,3 +20,5 @@ void BM_tr_args(benchmark::State& state) {
 BENCHMARK(BM_tr_args);
 
 }  // namespace
+
+}  // namespace catalog_bench

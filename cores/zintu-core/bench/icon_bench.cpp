@@ -14,6 +14,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace icon_bench {
+
 namespace {
 
 using namespace zintu;
@@ -64,3 +66,5 @@ void BM_icon_path_join(benchmark::State& state) {
 BENCHMARK(BM_icon_path_join);
 
 }  // namespace
+
+}  // namespace icon_bench

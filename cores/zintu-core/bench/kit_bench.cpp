@@ -12,6 +12,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace kit_bench {
+
 namespace {
 
 using namespace zintu;
@@ -89,3 +91,5 @@ void BM_headless_pass(benchmark::State& state) {
 BENCHMARK(BM_headless_pass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kit_bench

@@ -13,6 +13,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace paint_bench {
+
 namespace {
 
 using namespace zintu;
@@ -69,3 +71,5 @@ void BM_font_atlas_build(benchmark::State& state) {
 BENCHMARK(BM_font_atlas_build)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace paint_bench

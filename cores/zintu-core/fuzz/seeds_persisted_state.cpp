@@ -7,6 +7,8 @@
 #include "primitives/persisted.hpp"
 #include "seed_registry.hpp"
 
+namespace seeds_persisted_state {
+
 namespace {
 
 using tindralfuzz::Seed;
@@ -26,3 +28,5 @@ static tindralfuzz::RegisterSeeds persisted("fuzz_persisted_state", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_persisted_state

@@ -6,6 +6,8 @@
 #include "seed_registry.hpp"
 #include "shell/state_file.hpp"
 
+namespace seeds_shell {
+
 namespace {
 
 using tindralfuzz::Seed;
@@ -29,3 +31,5 @@ static tindralfuzz::RegisterSeeds uri_list("fuzz_uri_list", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_shell

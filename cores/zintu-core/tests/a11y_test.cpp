@@ -8,6 +8,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace a11y_test {
+
 namespace {
 
 using namespace zintu;
@@ -116,3 +118,5 @@ TEST(TextFieldA11y, StatusSetsAndClearsTheMarks) {
 }
 
 }  // namespace
+
+}  // namespace a11y_test

@@ -8,6 +8,8 @@
 
 #include "i18n/kit_catalog.hpp"
 
+namespace catalog_format_test {
+
 namespace {
 
 using zintu::Catalog;
@@ -180,3 +182,5 @@ TEST(KitCatalog, AnswersInTheLanguageAndIsFreeOfDuplicates) {
 }
 
 }  // namespace
+
+}  // namespace catalog_format_test

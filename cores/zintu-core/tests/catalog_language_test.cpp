@@ -14,6 +14,8 @@
 #include "primitives/persisted.hpp"
 #include "support/headless_kit.hpp"
 
+namespace catalog_language_test {
+
 namespace {
 
 using zintu::Language;
@@ -299,3 +301,5 @@ TEST(ContextLanguage, ChoiceSurvivesARestartOverTheEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace catalog_language_test

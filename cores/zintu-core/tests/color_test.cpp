@@ -5,13 +5,15 @@
 #include <limits>
 
 #include "primitives/color.hpp"
+#include "support/test_values.hpp"
+
+namespace color_test {
 
 namespace {
 
 using namespace zintu;
-
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using zintutest::kNan;
+using zintutest::kInf;
 
 TEST(ColorMix, FixedCases) {
   struct Case {
@@ -118,3 +120,5 @@ TEST(ToImgui, UnpremultipliesEveryPairToTheNearestValue) {
 }
 
 }  // namespace
+
+}  // namespace color_test

@@ -12,13 +12,16 @@
 #include "primitives/text_edit.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/test_values.hpp"
+
+namespace focus_test {
 
 namespace {
 
 using namespace zintu;
+using zintutest::kShift;
 using zintutest::HeadlessKit;
 
-constexpr Modifiers kShift{false, false, true, false, false};
 const WidgetId kA = hash_id_str("a");
 const WidgetId kB = hash_id_str("b");
 const WidgetId kC = hash_id_str("c");
@@ -226,3 +229,5 @@ TEST(TextEditWrapper, AClickIntoItTakesTheKitFocus) {
 }
 
 }  // namespace
+
+}  // namespace focus_test

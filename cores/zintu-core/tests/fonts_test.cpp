@@ -13,6 +13,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace fonts_test {
+
 namespace {
 
 using namespace zintu;
@@ -178,3 +180,5 @@ TEST(KitFonts, FiftyThousandCjkCharactersStayInsideTheBudgetWithOneRebuildPerFra
 }
 
 }  // namespace
+
+}  // namespace fonts_test

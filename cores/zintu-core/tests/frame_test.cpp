@@ -13,6 +13,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace frame_test {
+
 namespace {
 
 using namespace zintu;
@@ -243,7 +245,7 @@ TEST(Frame, OutputsAreClearedPerPassAndWindowFlagsRead) {
     set_cursor(*ui.ctx, CursorShape::ResizeNwSe);
     send_window_command(*ui.ctx, {WindowCommandKind::Minimize});
     ui.ctx->chrome.drag_rect = Rect{{0, 0}, {100, 30}};
-    EXPECT_EQ(viewport_maximized_fullscreen(*ui.ctx), (WindowState{true, false}));
+    EXPECT_EQ(viewport_maximized_fullscreen(*ui.ctx), (ViewportState{true, false}));
   });
   EXPECT_EQ(kit.cursor(), CursorShape::ResizeNwSe);
   ASSERT_EQ(kit.commands().size(), 1u);
@@ -255,3 +257,5 @@ TEST(Frame, OutputsAreClearedPerPassAndWindowFlagsRead) {
 }
 
 }  // namespace
+
+}  // namespace frame_test

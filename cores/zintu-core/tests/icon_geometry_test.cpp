@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "primitives/icon_geometry.hpp"
+#include "support/test_values.hpp"
+
+namespace icon_geometry_test {
 
 namespace {
 
 using namespace zintu;
-
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using zintutest::kNan;
+using zintutest::kInf;
 
 void expect_near(Vec2 got, Vec2 want, float tol = 1e-4f) {
   EXPECT_NEAR(got.x, want.x, tol);
@@ -247,3 +249,5 @@ TEST(IconOutlines, CloudLobes) {
 }
 
 }  // namespace
+
+}  // namespace icon_geometry_test

@@ -16,6 +16,8 @@
 #include "support/headless_kit.hpp"
 #include "support/icon_shapes.hpp"
 
+namespace icon_set_test {
+
 namespace {
 
 using namespace zintu;
@@ -528,3 +530,5 @@ TEST(IconSet, NothingNonFiniteReachesTheDrawList) {
 }
 
 }  // namespace
+
+}  // namespace icon_set_test

@@ -13,14 +13,17 @@
 #include "primitives/keys.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/test_values.hpp"
+
+namespace input_test {
 
 namespace {
 
 using namespace zintu;
+using zintutest::kShift;
 using zintutest::HeadlessKit;
 
 constexpr Modifiers kCtrl{false, true, false, false, true};
-constexpr Modifiers kShift{false, false, true, false, false};
 
 SDL_Event key_event(Uint32 type, SDL_Scancode sc, Uint16 mod = KMOD_NONE, bool repeat = false) {
   SDL_Event e{};
@@ -277,7 +280,7 @@ TEST(PointerReads, PressReleaseAndWindowFlags) {
   HeadlessKit kit;
   kit.frame([&](Ui& ui) {
     EXPECT_FALSE(viewport_info_read(*ui.ctx).pointer);
-    EXPECT_EQ(viewport_maximized_fullscreen(*ui.ctx), (WindowState{false, false}));
+    EXPECT_EQ(viewport_maximized_fullscreen(*ui.ctx), (ViewportState{false, false}));
   });
   kit.input().pointer_move({3, 4}).press();
   kit.set_window(false, true);
@@ -296,3 +299,5 @@ TEST(PointerReads, PressReleaseAndWindowFlags) {
 }
 
 }  // namespace
+
+}  // namespace input_test

@@ -15,6 +15,8 @@
 
 #include "font_data/font_data.hpp"
 
+namespace kit_font_data_test {
+
 namespace {
 
 // One FreeType library and face over embedded bytes.
@@ -141,3 +143,5 @@ TEST(KitFontData, LicenceTextsOfTheThreeFamiliesAreEmbedded) {
 }
 
 }  // namespace
+
+}  // namespace kit_font_data_test

@@ -14,6 +14,8 @@
 #include "primitives/theme.hpp"
 #include "support/headless_kit.hpp"
 
+namespace memory_test {
+
 namespace {
 
 using namespace zintu;
@@ -168,3 +170,5 @@ TEST(Persisted, BadStateTextsRestoreNothing) {
 }
 
 }  // namespace
+
+}  // namespace memory_test

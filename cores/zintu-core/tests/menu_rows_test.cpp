@@ -10,6 +10,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace menu_rows_test {
+
 namespace {
 
 using namespace zintu;
@@ -85,3 +87,5 @@ TEST(MenuRows, NaNStoredWidthIsReplaced) {
 }
 
 }  // namespace
+
+}  // namespace menu_rows_test

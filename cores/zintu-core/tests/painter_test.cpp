@@ -13,14 +13,16 @@
 #include "primitives/painting.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/test_values.hpp"
+
+namespace painter_test {
 
 namespace {
 
 using namespace zintu;
+using zintutest::kInf;
+using zintutest::kNan;
 using zintutest::HeadlessKit;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 template <class T>
 std::vector<T> shapes_of(const HeadlessKit& kit) {
@@ -157,7 +159,7 @@ TEST(RoundedPath, RowCountsAndDegenerateCases) {
       {"four radii of 8 on 100 x 40", {{0, 0}, {100, 40}}, CornerRadius::same(8), gradient, 1, 0, 98},
       {"equal colours", {{0, 0}, {100, 40}}, CornerRadius::same(8), {{9, 9, 9, 255}, {9, 9, 9, 255}}, 0, 1, 0},
       {"half a pixel high", {{0, 0}, {100, 0.5f}}, CornerRadius::same(8), gradient, 0, 0, 0},
-      {"NaN corner", {{kNaN, 0}, {100, 40}}, CornerRadius::same(8), gradient, 0, 0, 0},
+      {"NaN corner", {{kNan, 0}, {100, 40}}, CornerRadius::same(8), gradient, 0, 0, 0},
       {"square corners", {{0, 0}, {100, 40}}, CornerRadius::same(0), gradient, 1, 0, 66},
       {"radii above half a side", {{0, 0}, {100, 10}}, CornerRadius::same(255), gradient, 1, 0, 34},
   };
@@ -220,7 +222,7 @@ TEST(Painter, OpacityFadingAndInvisiblePainters) {
     nowhere.clip_rect = {{10, 10}, {10, 40}};
     painter_add_shape(nowhere, CircleShape{{50, 50}, 10, red, {}});
     Painter nan = ui.painter;
-    nan.opacity = kNaN;
+    nan.opacity = kNan;
     painter_add_shape(nan, CircleShape{{50, 50}, 10, red, {}});
     disabled_scope(ui, true, [&](Ui& off) { painter_add_shape(off.painter, LineSegmentShape{{0, 0}, {9, 9}, {1, red}}); });
   });
@@ -241,19 +243,19 @@ TEST(Painter, DegenerateShapesReachTheDrawListAsNothingNonFinite) {
   baseline = finite_vertex_count();
   kit.frame([&](Ui& ui) {
     const Painter& p = ui.painter;
-    painter_add_shape(p, RectShape{{{kNaN, 0}, {10, 10}}, CornerRadius::same(4), c, {1, c}});
+    painter_add_shape(p, RectShape{{{kNan, 0}, {10, 10}}, CornerRadius::same(4), c, {1, c}});
     painter_add_shape(p, RectShape{{{0, 0}, {kInf, 10}}, CornerRadius::same(4), c, {1, c}});
     painter_add_shape(p, RectShape{{{20, 20}, {10, 10}}, CornerRadius::same(4), c, {1, c}});  // negative size
-    painter_add_shape(p, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(0), {}, {kNaN, c}});
+    painter_add_shape(p, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(0), {}, {kNan, c}});
     painter_add_shape(p, RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(0), {}, {0, c}});
-    painter_add_shape(p, CircleShape{{kNaN, 1}, 5, c, {1, c}});
+    painter_add_shape(p, CircleShape{{kNan, 1}, 5, c, {1, c}});
     painter_add_shape(p, CircleShape{{1, 1}, -5, c, {1, c}});
     painter_add_shape(p, CircleShape{{1, 1}, kInf, c, {1, c}});
     painter_add_shape(p, CircleShape{{1, 1}, 1e-7f, c, {1, c}});  // below the toolkit's segment table
-    painter_add_shape(p, LineSegmentShape{{0, 0}, {kNaN, 3}, {1, c}});
+    painter_add_shape(p, LineSegmentShape{{0, 0}, {kNan, 3}, {1, c}});
     painter_add_shape(p, PathShape{{{0, 0}, {5, kInf}, {9, 9}}, true, c, {1, c}});
     MeshShape bad;
-    bad.vertices = {{{0, 0}, {}, c}, {{kNaN, 0}, {}, c}, {{5, 5}, {}, c}};
+    bad.vertices = {{{0, 0}, {}, c}, {{kNan, 0}, {}, c}, {{5, 5}, {}, c}};
     bad.indices = {0, 1, 2};
     painter_add_shape(p, std::move(bad));
     MeshShape out_of_range;
@@ -313,9 +315,11 @@ TEST(Painter, RectanglesStrokesBlurAndLargeMeshesLower) {
     }
     painter_add_shape(ui.painter, RectShape{{{10, 10}, {60, 40}}, CornerRadius::same(8), c, {}, StrokeKind::Inside, 12});
     painter_add_shape(ui.painter, RectShape{{{10, 10}, {11, 11}}, CornerRadius::same(8), c, {}, StrokeKind::Inside, 40});
-    painter_add_shape(ui.painter, RectShape{{{10, 10}, {20, 20}}, CornerRadius::same(0), c, {}, StrokeKind::Inside, kNaN});
+    painter_add_shape(ui.painter, RectShape{{{10, 10}, {20, 20}}, CornerRadius::same(0), c, {}, StrokeKind::Inside, kNan});
   });
   EXPECT_GT(finite_vertex_count(), 0u);
 }
 
 }  // namespace
+
+}  // namespace painter_test

@@ -9,6 +9,8 @@
 
 #include "support/render_harness.hpp"
 
+namespace render_harness_test {
+
 namespace {
 
 using namespace zintutest;
@@ -92,3 +94,5 @@ TEST(RenderHarness, DrawsAFrameIntoAPngWithoutADisplay) {
 }
 
 }  // namespace
+
+}  // namespace render_harness_test

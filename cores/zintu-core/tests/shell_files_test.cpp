@@ -9,6 +9,8 @@
 #include "shell/state_file.hpp"
 #include "shell/uri_list.hpp"
 
+namespace shell_files_test {
+
 namespace {
 
 using namespace zintu;
@@ -82,3 +84,5 @@ TEST(WindowCommands, ResizeDirectionsMapToTheWindowManagerCodes) {
 }
 
 }  // namespace
+
+}  // namespace shell_files_test

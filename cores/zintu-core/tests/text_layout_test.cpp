@@ -11,13 +11,15 @@
 #include "primitives/text_layout.hpp"
 #include "support/fixed_glyphs.hpp"
 #include "support/headless_kit.hpp"
+#include "support/test_values.hpp"
+
+namespace text_layout_test {
 
 namespace {
 
 using namespace zintu;
+using zintutest::kNan;
 using zintutest::FixedGlyphs;
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TextLayout lay(std::string_view text, TextWrap wrap = {}, float size = 10.0f) {
   const TextRun run{text, Color{1, 2, 3, 255}};
@@ -95,9 +97,9 @@ TEST(TextLayout, ElidesWithAnEllipsisAnywhere) {
       {"abcdefg", 30, "abcde…", true},          // 25 + 5
       {"中文字符", 25, "中文…", true},
       {"abc", 4, "", true},                     // not even the ellipsis fits
-      {"abc", kNaN, "", true},
+      {"abc", kNan, "", true},
       {"abc", -3, "", true},
-      {"", kNaN, "", false},
+      {"", kNan, "", false},
       {"ab\ncd", 100, "ab cd", false},
   };
   for (const auto& c : cases) {
@@ -125,7 +127,7 @@ TEST(TextLayout, AHugeTextElidesInBoundedTimeAndBadBytesBecomeReplacementCharact
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(t.text, std::string(29, 'x') + "…");
   EXPECT_EQ(lay("a\xff" "b\xe2\x82").text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-  for (float size : {kNaN, 0.0f, -4.0f}) {
+  for (float size : {kNan, 0.0f, -4.0f}) {
     const TextLayout bad = lay("abc", {}, size);
     EXPECT_TRUE(bad.pieces.empty());
     EXPECT_EQ(bad.width, 0.0f);
@@ -155,3 +157,5 @@ TEST(Measuring, TabWidthsAndKeyCapWidths) {
 }
 
 }  // namespace
+
+}  // namespace text_layout_test

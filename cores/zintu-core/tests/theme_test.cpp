@@ -10,6 +10,8 @@
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace theme_test {
+
 namespace {
 
 using namespace zintu;
@@ -201,3 +203,5 @@ TEST(ThemeAnimateBool, UsesReduceMotionAsInstant) {
 }
 
 }  // namespace
+
+}  // namespace theme_test

@@ -9,6 +9,8 @@
 #include "primitives/context.hpp"
 #include "support/headless_kit.hpp"
 
+namespace transition_test {
+
 namespace {
 
 using namespace zintu;
@@ -111,3 +113,5 @@ TEST(Transition, JumpsInsteadOfMoving) {
 }
 
 }  // namespace
+
+}  // namespace transition_test

@@ -13,6 +13,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace acceptance_smoke_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,3 +78,5 @@ void BM_AcceptanceSmoke(benchmark::State& state) {
 BENCHMARK(BM_AcceptanceSmoke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace acceptance_smoke_bench

@@ -16,6 +16,8 @@
 #include "app/settings.hpp"
 #include "backend/session_ops.hpp"
 
+namespace app_core_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ void BM_apply_session_snapshot(benchmark::State& state) {
 BENCHMARK(BM_apply_session_snapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace app_core_bench

@@ -6,6 +6,8 @@
 
 #include "app/app_catalog.hpp"
 
+namespace catalog_bench {
+
 namespace {
 
 void BM_catalog_tr(benchmark::State& state, bool missing) {
@@ -20,3 +22,5 @@ BENCHMARK_CAPTURE(BM_catalog_tr, last_key, false);
 BENCHMARK_CAPTURE(BM_catalog_tr, missing_key, true);
 
 }  // namespace
+
+}  // namespace catalog_bench

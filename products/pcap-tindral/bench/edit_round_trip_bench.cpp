@@ -21,6 +21,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace edit_round_trip_bench {
+
 namespace {
 
 using namespace tindral;
@@ -110,3 +112,5 @@ BENCHMARK(BM_edit_round_trip_100k)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_edit_round_trip_100k_drop_dns)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+}  // namespace edit_round_trip_bench

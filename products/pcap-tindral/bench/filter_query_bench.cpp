@@ -7,6 +7,8 @@
 
 #include "app/filter_query.hpp"
 
+namespace filter_query_bench {
+
 namespace {
 
 void BM_parse_filter_query(benchmark::State& state) {
@@ -26,3 +28,5 @@ void BM_parse_filter_query(benchmark::State& state) {
 BENCHMARK(BM_parse_filter_query);
 
 }  // namespace
+
+}  // namespace filter_query_bench

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "app/frame.hpp"
+#include "app/ui_action.hpp"
 #include "kit_gui_context.hpp"
 #include "support/headless_kit.hpp"
+
+namespace frame_bench {
 
 namespace {
 
@@ -48,3 +51,5 @@ void BM_frame_update_idle(benchmark::State& state) {
 BENCHMARK(BM_frame_update_idle);
 
 }  // namespace
+
+}  // namespace frame_bench

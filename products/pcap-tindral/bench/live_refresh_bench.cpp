@@ -26,6 +26,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace live_refresh_bench {
+
 namespace {
 
 // The growing file's packets, the offset after each record, and one index of the whole file.
@@ -192,3 +194,5 @@ void BM_LiveRefreshFull(benchmark::State& state) { run_refreshes(state, pcap::Pa
 BENCHMARK(BM_LiveRefreshFull)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace live_refresh_bench

@@ -11,6 +11,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace recipe_bench {
+
 namespace {
 
 void BM_vendor_preset_1M(benchmark::State& state) {
@@ -34,3 +36,5 @@ void BM_vendor_preset_1M(benchmark::State& state) {
 BENCHMARK(BM_vendor_preset_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
+
+}  // namespace recipe_bench

@@ -19,6 +19,8 @@
 #include "support/frames.hpp"
 #include "support/loopback_udp.hpp"
 
+namespace replay_bench {
+
 namespace {
 
 using namespace tindral;
@@ -124,3 +126,5 @@ void BM_ReplayStopLatency(benchmark::State& state) {
 BENCHMARK(BM_ReplayStopLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+}  // namespace replay_bench

@@ -16,6 +16,8 @@
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
+namespace session_bench {
+
 namespace {
 
 using namespace tindral;
@@ -89,3 +91,5 @@ void BM_query_page_100k(benchmark::State& bench) {
 BENCHMARK(BM_query_page_100k)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 }  // namespace
+
+}  // namespace session_bench

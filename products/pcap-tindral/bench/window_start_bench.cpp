@@ -18,6 +18,8 @@
 #include "shell/shell.hpp"
 #include "support/x_session.hpp"
 
+namespace window_start_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,3 +70,5 @@ BENCHMARK(BM_start_to_first_frame)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace window_start_bench

@@ -5,6 +5,8 @@
 
 #include "seed_registry.hpp"
 
+namespace seeds_filter_query {
+
 namespace {
 
 using tindralfuzz::Seed;
@@ -25,3 +27,5 @@ static tindralfuzz::RegisterSeeds filter_query("fuzz_filter_query", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_filter_query

@@ -5,6 +5,8 @@
 #include "app/settings.hpp"
 #include "seed_registry.hpp"
 
+namespace seeds_settings {
+
 namespace {
 
 using tindralfuzz::Seed;
@@ -30,3 +32,5 @@ static tindralfuzz::RegisterSeeds settings("fuzz_settings_file", [] {
 });
 
 }  // namespace
+
+}  // namespace seeds_settings

@@ -22,6 +22,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace acceptance_smoke_cli_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -553,3 +555,5 @@ TEST_F(NewUser, TheNextRunSweepsWhatAKilledRunLeftButNotWhatALivingRunHolds) {
 }
 
 }  // namespace
+
+}  // namespace acceptance_smoke_cli_test

@@ -15,6 +15,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace acceptance_smoke_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -270,3 +272,5 @@ TEST(AcceptanceSmoke, ARaisedInterruptStopsTheRunAndLeavesNoScratchFolder) {
 }
 
 }  // namespace
+
+}  // namespace acceptance_smoke_test

@@ -18,6 +18,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace ai_brief_test {
+
 namespace {
 
 using namespace tindral;
@@ -497,3 +499,5 @@ TEST(AiBriefTimestamps, AMicrosecondAndANanosecondCaptureGiveTheSameBriefAndRepo
 }
 
 }  // namespace
+
+}  // namespace ai_brief_test

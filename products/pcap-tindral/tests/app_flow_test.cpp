@@ -18,6 +18,8 @@
 #include "support/synthetic.hpp"
 #include "worker_harness.hpp"
 
+namespace app_flow_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,3 +183,5 @@ TEST_F(AppTest, OpeningAnotherCaptureEndsAPacedReplayAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace app_flow_test

@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace app_start_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,3 +196,5 @@ TEST_F(AppTest, AnIndexFolderThatCannotBeListedNeverFailsTheStart) {
 }
 
 }  // namespace
+
+}  // namespace app_start_test

@@ -6,6 +6,8 @@
 #include "app/app_theme.hpp"
 #include "fake_gui_context.hpp"
 
+namespace app_theme_test {
+
 namespace {
 
 using namespace tindral;
@@ -46,3 +48,5 @@ TEST(AppTheme, EachSettingInstallsItsPresetWithTheApplicationColours) {
 }
 
 }  // namespace
+
+}  // namespace app_theme_test

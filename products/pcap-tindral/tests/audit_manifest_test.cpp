@@ -9,6 +9,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace audit_manifest_test {
+
 namespace {
 
 using namespace tindral;
@@ -205,3 +207,5 @@ TEST(AuditManifest, EmptyListsAndAbsentInventories) {
 }
 
 }  // namespace
+
+}  // namespace audit_manifest_test

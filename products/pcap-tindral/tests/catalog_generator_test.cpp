@@ -11,6 +11,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace catalog_generator_test {
+
 namespace {
 
 const char* const kCodes[] = {"en", "zh-CN", "zh-Hant", "ja", "ko", "de", "fr", "es", "pt", "ru"};
@@ -129,3 +131,5 @@ TEST_F(CatalogGenerator, RealCatalogsPass) {
 }
 
 }  // namespace
+
+}  // namespace catalog_generator_test

@@ -7,6 +7,8 @@
 
 #include "backend/channel.hpp"
 
+namespace channel_test {
+
 namespace {
 
 using tindral::make_channel;
@@ -57,3 +59,5 @@ TEST(Channel, BlockingSendWaitsForRoom) {
 }
 
 }  // namespace
+
+}  // namespace channel_test

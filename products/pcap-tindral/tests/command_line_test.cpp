@@ -10,6 +10,8 @@
 
 #include "support/process.hpp"
 
+namespace command_line_test {
+
 namespace {
 
 struct Outcome {
@@ -68,3 +70,5 @@ TEST(CommandLine, OtherFormsTakeTheWindowPath) {
 }
 
 }  // namespace
+
+}  // namespace command_line_test

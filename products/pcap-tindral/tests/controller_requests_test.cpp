@@ -8,6 +8,8 @@
 
 #include "app/controller_requests.hpp"
 
+namespace controller_requests_test {
+
 namespace {
 
 using namespace tindral;
@@ -56,3 +58,5 @@ TEST(TopIssueConversation, ComesFromTheOverviewsConversations) {
 }
 
 }  // namespace
+
+}  // namespace controller_requests_test

@@ -9,6 +9,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace deliverables_text_test {
+
 namespace {
 
 using namespace tindral;
@@ -209,3 +211,5 @@ TEST_F(DocumentJson, WriterConventionsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace deliverables_text_test

@@ -12,6 +12,8 @@
 #include "support/pending_wait.hpp"
 #include "support/temp_dir.hpp"
 
+namespace dialog_request_test {
+
 namespace {
 
 using namespace tindral;
@@ -162,3 +164,5 @@ TEST_F(DialogThroughZenity, SaveAndOpen) {
 }
 
 }  // namespace
+
+}  // namespace dialog_request_test

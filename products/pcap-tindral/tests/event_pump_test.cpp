@@ -14,6 +14,8 @@
 #include "app/status_text.hpp"
 #include "app_harness.hpp"
 
+namespace event_pump_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,3 +251,5 @@ TEST_F(AppTest, TheEventPumpOfAnEndedWorkerRestartsItWithoutANotice) {
 }
 
 }  // namespace
+
+}  // namespace event_pump_test

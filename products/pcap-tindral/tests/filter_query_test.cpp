@@ -6,6 +6,8 @@
 
 #include "app/filter_query.hpp"
 
+namespace filter_query_test {
+
 namespace {
 
 using pcap::PacketFilter;
@@ -140,3 +142,5 @@ TEST(FilterQuery, VeryLongTokensAndVeryManyTokens) {
 }
 
 }  // namespace
+
+}  // namespace filter_query_test

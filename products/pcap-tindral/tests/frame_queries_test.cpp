@@ -13,6 +13,8 @@
 #include "primitives/text_edit.hpp"
 #include "primitives/ui.hpp"
 
+namespace frame_queries_test {
+
 namespace {
 
 using tindraltest::KitGuiContext;
@@ -103,3 +105,5 @@ TEST(KitGuiContextQueries, ARepaintFromAnotherThreadOutlivesTheKit) {
 }
 
 }  // namespace
+
+}  // namespace frame_queries_test

@@ -19,6 +19,7 @@
 #include "app/controller_requests.hpp"
 #include "app/frame.hpp"
 #include "app/reducer.hpp"
+#include "app/ui_action.hpp"
 #include "app_harness.hpp"
 #include "kit_gui_context.hpp"
 #include "primitives/context.hpp"
@@ -26,6 +27,8 @@
 #include "support/process.hpp"
 #include "support/zenity_args.hpp"
 #include "support/synthetic.hpp"
+
+namespace frame_test {
 
 namespace {
 
@@ -552,3 +555,5 @@ TEST_F(FrameWorkerTest, AnExportDialogResultWritesAClassicPcapAndAnUnwritablePat
 }
 
 }  // namespace
+
+}  // namespace frame_test

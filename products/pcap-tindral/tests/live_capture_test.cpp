@@ -24,6 +24,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace live_capture_test {
+
 namespace {
 
 using namespace tindral;
@@ -508,3 +510,5 @@ TEST_F(LiveLoopback, TcpdumpElevatedThroughTheRelay) {
 }
 
 }  // namespace
+
+}  // namespace live_capture_test

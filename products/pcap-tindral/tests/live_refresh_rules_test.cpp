@@ -3,6 +3,8 @@
 
 #include "backend/live_refresh_rules.hpp"
 
+namespace live_refresh_rules_test {
+
 namespace {
 
 using namespace tindral;
@@ -49,3 +51,5 @@ TEST(LiveRefreshRules, FullPageLimit) {
 }
 
 }  // namespace
+
+}  // namespace live_refresh_rules_test

@@ -10,6 +10,8 @@
 #include "app/app_catalog.hpp"
 #include "i18n/kit_catalog.hpp"
 
+namespace message_catalogs_test {
+
 namespace {
 
 using zintu::Catalog;
@@ -93,3 +95,5 @@ TEST(MessageCatalogs, ApplicationTextsInTheLanguage) {
 }
 
 }  // namespace
+
+}  // namespace message_catalogs_test

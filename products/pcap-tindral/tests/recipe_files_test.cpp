@@ -18,6 +18,8 @@
 #include "support/rules_fixture.hpp"
 #include "support/temp_dir.hpp"
 
+namespace recipe_files_test {
+
 namespace {
 
 using namespace pcap;
@@ -148,3 +150,5 @@ TEST_F(RecipeFiles, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace recipe_files_test

@@ -8,6 +8,8 @@
 
 #include "backend/recipe_presets.hpp"
 
+namespace recipe_presets_test {
+
 namespace {
 
 using namespace tindral;
@@ -164,3 +166,5 @@ TEST(IncidentFlow, MostIssuesThenMostPacketsThenTheLaterEntry) {
 }
 
 }  // namespace
+
+}  // namespace recipe_presets_test

@@ -14,7 +14,10 @@
 #include "app/controller_requests.hpp"
 #include "app/reducer.hpp"
 #include "app/settings.hpp"
+#include "app/ui_action.hpp"
 #include "app_harness.hpp"
+
+namespace reducer_test {
 
 namespace {
 
@@ -38,19 +41,6 @@ pcap::PcapEditRule rule(std::string id) {
   r.id = std::move(id);
   r.action = pcap::action::ZeroPayloads{};
   return r;
-}
-
-// The view a request carries, for the kinds that carry one.
-std::optional<ViewParams> carried_view(const WorkerRequest& request) {
-  return std::visit(
-      [](const auto& r) -> std::optional<ViewParams> {
-        if constexpr (requires { r.view; }) {
-          return r.view;
-        } else {
-          return std::nullopt;
-        }
-      },
-      request);
 }
 
 class ReducerTest : public tindraltest::AppTest {
@@ -261,7 +251,7 @@ TEST_F(ReducerTest, EachKindChangesAppAndSendsItsRequestWithTheViewOfApp) {
     EXPECT_EQ(sent[0].index(), r.sent->kind);
     const RequestTicket ticket{id, app_.generation};
     EXPECT_EQ(request_ticket(sent[0]), ticket);
-    if (auto view = carried_view(sent[0]); view && r.sent->kind != request_kind_v<requests::LoadMorePackets>) {
+    if (const ViewParams* view = request_view(sent[0]); view && r.sent->kind != request_kind_v<requests::LoadMorePackets>) {
       EXPECT_EQ(*view, view_params(app_, r.sent->with_selected));
     }
     if (r.sent->busy) {
@@ -572,3 +562,5 @@ TEST_F(ReducerTest, CloseWindowAndClearRecentCapturesGoThroughTheContextAndTheSe
 }
 
 }  // namespace
+
+}  // namespace reducer_test

@@ -17,6 +17,8 @@
 #include "backend/replay_speed.hpp"
 #include "support/frames.hpp"
 
+namespace replay_test {
+
 namespace {
 
 using namespace tindral;
@@ -417,3 +419,5 @@ TEST(Replay, PacedGapsAndStopDuringAWait) {
 }
 
 }  // namespace
+
+}  // namespace replay_test

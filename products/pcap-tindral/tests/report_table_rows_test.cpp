@@ -3,6 +3,8 @@
 
 #include "deliverables/report_table_rows.hpp"
 
+namespace report_table_rows_test {
+
 namespace {
 
 using namespace tindral;
@@ -63,3 +65,5 @@ TEST(ReportTableRows, Conversations) {
 }
 
 }  // namespace
+
+}  // namespace report_table_rows_test

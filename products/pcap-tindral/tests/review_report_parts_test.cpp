@@ -8,6 +8,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace review_report_parts_test {
+
 namespace {
 
 using namespace tindral;
@@ -131,3 +133,5 @@ TEST_F(ReviewReportPdf, PartsRenderToACheckedPdf) {
 }
 
 }  // namespace
+
+}  // namespace review_report_parts_test

@@ -11,6 +11,8 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+namespace review_report_test {
+
 namespace {
 
 using namespace tindral;
@@ -324,3 +326,5 @@ TEST_F(ReviewReportExample, GatheringFailureIsTheText) {
 }
 
 }  // namespace
+
+}  // namespace review_report_test

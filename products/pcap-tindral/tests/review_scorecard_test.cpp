@@ -3,6 +3,8 @@
 
 #include "deliverables/review_scorecard.hpp"
 
+namespace review_scorecard_test {
+
 namespace {
 
 using namespace tindral;
@@ -53,3 +55,5 @@ TEST(ReviewScorecard, VerdictsAndRows) {
 }
 
 }  // namespace
+
+}  // namespace review_scorecard_test

@@ -10,6 +10,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace scratch_files_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,3 +57,5 @@ TEST(ScratchClaim, EachClaimHasItsOwnName) {
 }
 
 }  // namespace
+
+}  // namespace scratch_files_test

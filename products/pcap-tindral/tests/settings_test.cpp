@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "app/settings.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+
+namespace settings_test {
 
 namespace {
 
@@ -256,16 +259,37 @@ struct PathsCase {
 };
 
 std::pair<std::string, std::string> probe_paths(const std::vector<std::string>& prefix,
-                                                const std::vector<std::string>& env) {
+                                                const std::vector<std::string>& env,
+                                                const std::string& exe = self_exe()) {
   std::vector<std::string> argv = prefix;
-  argv.insert(argv.end(), {"env", "-i", "TINDRAL_APP_PATHS_PROBE=1", "ASAN_OPTIONS=detect_leaks=0"});
+  // The child starts in "/", which every user may enter (this test's own folder may be closed to another).
+  argv.insert(argv.end(), {"env", "-i", "--chdir=/", "TINDRAL_APP_PATHS_PROBE=1", "ASAN_OPTIONS=detect_leaks=0"});
   argv.insert(argv.end(), env.begin(), env.end());
-  argv.push_back(self_exe());
+  argv.push_back(exe);
   const auto out = pcaptest::run_process(argv);
   EXPECT_EQ(out.status, 0) << out.err;
   const auto split = out.out.find('\n');
   if (split == std::string::npos) return {};
   return {out.out.substr(0, split), out.out.substr(split + 1, out.out.size() - split - 2)};
+}
+
+// This test binary where another user can run it: the checkout may lie in a folder that only its owner can
+// enter (a clone in root's home, or in a folder made by mktemp -d), so the binary is linked, or else copied,
+// into a temporary folder opened to everyone. Empty when that cannot be done.
+struct RunnableCopy {
+  pcaptest::TempDir dir;
+  std::string path;
+};
+std::unique_ptr<RunnableCopy> runnable_copy() {
+  auto copy = std::make_unique<RunnableCopy>();
+  if (::chmod(copy->dir.path().c_str(), 0755) != 0) return nullptr;
+  const fs::path target = copy->dir.path() / "probe";
+  std::error_code ec;
+  fs::create_hard_link(self_exe(), target, ec);
+  if (ec) fs::copy_file(self_exe(), target, ec);
+  if (ec) return nullptr;
+  copy->path = target.string();
+  return copy;
 }
 
 TEST(AppPaths, FollowTheXdgFoldersAndTheHomeFolder) {
@@ -288,12 +312,21 @@ TEST(AppPaths, WithoutAHomeFolderSettingsStayHereAndIndexesGoToTheTemporaryFolde
   if (::geteuid() != 0) GTEST_SKIP() << "running under a user id without a user-database entry needs root (setpriv)";
   // 54321 has no entry in the user database; HOME is empty, so neither gives a home folder.
   const std::vector<std::string> setpriv = {"setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"};
-  const auto [settings, index] = probe_paths(setpriv, {"HOME=", "TMPDIR=/scratch"});
+  const auto copy = runnable_copy();
+  if (!copy) GTEST_SKIP() << "no copy of the test binary could be made for another user";
+  std::vector<std::string> check = setpriv;
+  check.insert(check.end(), {"test", "-x", copy->path});
+  if (pcaptest::run_process(check).status != 0) {
+    GTEST_SKIP() << "user 54321 cannot enter the temporary folder " << copy->dir.path() << " (TMPDIR)";
+  }
+  const auto [settings, index] = probe_paths(setpriv, {"HOME=", "TMPDIR=/scratch"}, copy->path);
   EXPECT_EQ(settings, "./korvel-software/pcap-tindral/settings.json");
   EXPECT_EQ(index, "/scratch/korvel-software/pcap-tindral/indexes");
-  const auto [settings2, index2] = probe_paths(setpriv, {});
+  const auto [settings2, index2] = probe_paths(setpriv, {}, copy->path);
   EXPECT_EQ(settings2, "./korvel-software/pcap-tindral/settings.json");
   EXPECT_EQ(index2, "/tmp/korvel-software/pcap-tindral/indexes");
 }
 
 }  // namespace
+
+}  // namespace settings_test

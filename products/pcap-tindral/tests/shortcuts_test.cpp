@@ -8,10 +8,13 @@
 
 #include "app/app_state.hpp"
 #include "app/shortcuts.hpp"
+#include "app/ui_action.hpp"
 #include "kit_gui_context.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/text_edit.hpp"
 #include "primitives/ui.hpp"
+
+namespace shortcuts_test {
 
 namespace {
 
@@ -25,20 +28,16 @@ std::string describe(const std::vector<UiAction>& list) {
   std::string out;
   for (const UiAction& a : list) {
     if (!out.empty()) out += ' ';
-    out += std::visit(
-        [](const auto& v) -> std::string {
-          using T = std::decay_t<decltype(v)>;
-          std::string s = std::to_string(T::kTag);
-          if constexpr (std::is_same_v<T, actions::SwitchWorkspace>) {
-            s += v.workspace == Workspace::Deliver ? ":deliver" : ":workbench";
-          } else if constexpr (std::is_same_v<T, actions::StepMatch> || std::is_same_v<T, actions::MoveSelection>) {
-            s += ":" + std::to_string(v.delta);
-          } else if constexpr (std::is_same_v<T, actions::ToggleMark>) {
-            s += ":" + std::to_string(v.packet_number);
-          }
-          return s;
-        },
-        a);
+    out += std::to_string(ui_action_tag(a));
+    if (const auto* w = std::get_if<actions::SwitchWorkspace>(&a)) {
+      out += w->workspace == Workspace::Deliver ? ":deliver" : ":workbench";
+    } else if (const auto* step = std::get_if<actions::StepMatch>(&a)) {
+      out += ":" + std::to_string(step->delta);
+    } else if (const auto* move = std::get_if<actions::MoveSelection>(&a)) {
+      out += ":" + std::to_string(move->delta);
+    } else if (const auto* mark = std::get_if<actions::ToggleMark>(&a)) {
+      out += ":" + std::to_string(mark->packet_number);
+    }
   }
   return out;
 }
@@ -206,3 +205,5 @@ TEST(Shortcuts, TheListAndTheHintsComeFromTheTable) {
 }
 
 }  // namespace
+
+}  // namespace shortcuts_test

@@ -10,6 +10,8 @@
 #include "app/status_text.hpp"
 #include "fake_gui_context.hpp"
 
+namespace status_text_test {
+
 namespace {
 
 using namespace tindral;
@@ -119,3 +121,5 @@ TEST(RecipePresetText, EachPresetHasItsTextsAndUnknownValuesReadAsVendor) {
 }
 
 }  // namespace
+
+}  // namespace status_text_test

@@ -6,6 +6,8 @@
 
 #include "domain/undo_history.hpp"
 
+namespace undo_history_test {
+
 namespace {
 
 using namespace tindral;
@@ -63,3 +65,5 @@ TEST(UndoHistory, EmptyHistoryGivesNothingAndClearingEmptiesBothLists) {
 }
 
 }  // namespace
+
+}  // namespace undo_history_test

@@ -13,6 +13,8 @@
 #include "platform/process/process_runner.hpp"
 #include "support/wayland_session.hpp"
 
+namespace wayland_window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,9 +35,9 @@ TEST(WaylandWindow, OpensDrawsAndEndsCleanly) {
     if (auto polled = child->try_wait(); polled && *polled) status = **polled;
     return status.has_value();
   };
-  const bool drawn = wait_until([&] { return fs::exists(log) || ended(); }, 30.0) && !status;
+  const bool drawn = wait_until([&] { return fs::exists(log) || ended(); }) && !status;
   if (!status) (void)child->signal(SIGTERM);
-  EXPECT_TRUE(wait_until(ended, 30.0)) << "the program did not end on SIGTERM";
+  EXPECT_TRUE(wait_until(ended)) << "the program did not end on SIGTERM";
   if (!status) (void)child->kill(), (void)child->wait();
   const std::string out = platform::read_pipe_to_end(child->stdout_pipe);
   const std::string err = platform::read_pipe_to_end(child->stderr_pipe);
@@ -49,3 +51,5 @@ TEST(WaylandWindow, OpensDrawsAndEndsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace wayland_window_test

@@ -25,6 +25,8 @@
 #include "support/synthetic.hpp"
 #include "support/x_session.hpp"
 
+namespace window_desktop_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,7 +67,7 @@ class DesktopWindow : public ::testing::Test {
           });
       ended_ = true;
     });
-    return wait_until([this] { return created_ || ended_; }, 30.0) && created_;
+    return wait_until([this] { return created_ || ended_; }) && created_;
   }
 
   // Runs `step` on the UI thread in the next frame's first pass.
@@ -124,13 +126,13 @@ TEST_F(DesktopWindow, TheDesktopsSchemeChangeReachesTheKitOfTheWindow) {
     };
     return callbacks;
   }));
-  ASSERT_TRUE(wait_until([&] { return system == static_cast<int>(zintu::SystemTheme::Dark); }, 20.0))
+  ASSERT_TRUE(wait_until([&] { return system == static_cast<int>(zintu::SystemTheme::Dark); }))
       << "the first read never reached the kit";
   EXPECT_EQ(desktop.load(), static_cast<int>(DesktopTheme::Dark));
   EXPECT_TRUE(dark.load());
 
   stand_in.emit(2);
-  EXPECT_TRUE(wait_until([&] { return system == static_cast<int>(zintu::SystemTheme::Light); }, 20.0))
+  EXPECT_TRUE(wait_until([&] { return system == static_cast<int>(zintu::SystemTheme::Light); }))
       << "the change signal never reached the kit";
   EXPECT_EQ(desktop.load(), static_cast<int>(DesktopTheme::Light));
   EXPECT_FALSE(dark.load());
@@ -199,3 +201,5 @@ TEST_F(DesktopWindow, CopyAiBriefPutsTheBriefOnTheClipboard) {
 }
 
 }  // namespace
+
+}  // namespace window_desktop_test

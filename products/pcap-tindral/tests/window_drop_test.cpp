@@ -17,12 +17,15 @@
 #include "app/app_state.hpp"
 #include "app/kit_gui_context.hpp"
 #include "app/reducer.hpp"
+#include "app/ui_action.hpp"
 #include "app/window_launch.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
+
+namespace window_drop_test {
 
 namespace {
 
@@ -52,7 +55,7 @@ class WindowDropWhileDialog : public ::testing::Test {
       result_ = zintu::run_shell("PCAP Tindral", tindral::native_options("pcap-tindral", "PCAP Tindral"),
                                  [this](zintu::CreationContext& creation) { return create(creation); });
     });
-    window_ = platformtest::visible_window("^PCAP Tindral$", 30.0);
+    window_ = platformtest::visible_window("^PCAP Tindral$");
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
   }
 
@@ -125,3 +128,5 @@ TEST_F(WindowDropWhileDialog, ADropWhileADialogIsPendingOpensNothingAndOneAfterI
 }
 
 }  // namespace
+
+}  // namespace window_drop_test

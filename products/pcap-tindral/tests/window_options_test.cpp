@@ -3,6 +3,8 @@
 
 #include "app/window_launch.hpp"
 
+namespace window_options_test {
+
 namespace {
 
 TEST(WindowOptions, NativeOptionsCarryTheTitleIdSizesAndTheDecodedIcon) {
@@ -25,3 +27,5 @@ TEST(WindowOptions, NativeOptionsCarryTheTitleIdSizesAndTheDecodedIcon) {
 }
 
 }  // namespace
+
+}  // namespace window_options_test

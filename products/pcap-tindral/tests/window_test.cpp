@@ -19,6 +19,8 @@
 #include "support/xdnd_source.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace window_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,3 +202,5 @@ TEST_F(ProgramWindow, AFileDroppedOnTheWindowBecomesTheFirstRecentCapture) {
 }
 
 }  // namespace
+
+}  // namespace window_test

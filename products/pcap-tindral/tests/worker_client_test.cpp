@@ -14,6 +14,8 @@
 #include "app_harness.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_client_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,3 +155,5 @@ TEST_F(AppTest, ShutdownLetsAHangingWorkerGoAfterItsWait) {
 }
 
 }  // namespace
+
+}  // namespace worker_client_test

@@ -12,6 +12,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_edits_test {
+
 namespace {
 
 using namespace workertest;
@@ -479,7 +481,7 @@ TEST(WorkerEditsWithoutCapture, EveryEditKindIsRefusedWithItsTitle) {
   };
   for (const auto& [request, title] : rows) {
     SCOPED_TRACE(title);
-    WorkerEvent event = std::visit([&](const auto& r) { return worker.ask(r); }, request);
+    WorkerEvent event = worker.ask(request);
     auto* failed = as<events::OperationFailed>(event);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->title, title);
@@ -489,3 +491,5 @@ TEST(WorkerEditsWithoutCapture, EveryEditKindIsRefusedWithItsTitle) {
 }
 
 }  // namespace
+
+}  // namespace worker_edits_test

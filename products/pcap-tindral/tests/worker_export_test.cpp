@@ -16,6 +16,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_export_test {
+
 namespace {
 
 using namespace workertest;
@@ -286,7 +288,7 @@ TEST_F(WorkerExport, NoOutputMayOverwriteTheSessionsFiles) {
       if (!fs::exists(file)) std::ofstream(file, std::ios::binary) << "journal";
       const FileIdentity before = identity(file);
       WorkerRequest request = row.make(target.string());
-      std::visit([](auto& r) { r.ticket = RequestTicket{1, 7}; }, request);
+      set_request_ticket(request, RequestTicket{1, 7});
       ASSERT_TRUE(worker_.requests().send(std::move(request)));
       const events::OperationFailed failed = expect_failure(worker_.receive(), row.title);
       EXPECT_EQ(failed.detail, text);
@@ -409,3 +411,5 @@ TEST(WorkerExportNotice, TheManifestLiesBesideTheOutputUnderItsStem) {
 }
 
 }  // namespace
+
+}  // namespace worker_export_test

@@ -49,7 +49,7 @@ class WorkerHarness {
   RequestTicket send(Request request) {
     const RequestTicket ticket{++next_id_, 7};
     WorkerRequest wrapped(std::move(request));
-    std::visit([&](auto& r) { r.ticket = ticket; }, wrapped);
+    set_request_ticket(wrapped, ticket);
     EXPECT_TRUE(requests_.send(std::move(wrapped)));
     return ticket;
   }

@@ -23,6 +23,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_live_test {
+
 namespace {
 
 using namespace tindral;
@@ -541,3 +543,5 @@ TEST_F(WorkerReplay, ThroughTheWorkerThread) {
 }
 
 }  // namespace
+
+}  // namespace worker_live_test

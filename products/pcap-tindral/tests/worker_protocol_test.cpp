@@ -13,6 +13,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_protocol_test {
+
 namespace {
 
 using namespace workertest;
@@ -147,7 +149,7 @@ TEST(WorkerProtocol, EveryKindOnAFreshWorkerAnswersOneEventWithItsTicket) {
     WorkerHarness worker(dir.path() / "indexes");
     WorkerRequest request = row.make(dir.path());
     ASSERT_EQ(request.index(), kind);
-    std::visit([](auto& r) { r.ticket = RequestTicket{100, 5}; }, request);
+    set_request_ticket(request, RequestTicket{100, 5});
     ASSERT_TRUE(worker.requests().send(std::move(request)));
     WorkerEvent event = worker.receive();
     EXPECT_EQ(event_ticket(event), (RequestTicket{100, 5}));
@@ -285,3 +287,5 @@ TEST(WorkerProtocol, TheThreadCarriesItsNameCutToFifteenBytes) {
 }
 
 }  // namespace
+
+}  // namespace worker_protocol_test

@@ -5,6 +5,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_query_test {
+
 namespace {
 
 using namespace workertest;
@@ -162,3 +164,5 @@ TEST_F(WorkerQuery, LoadingMoreRowsReadsOnlyRows) {
 }
 
 }  // namespace
+
+}  // namespace worker_query_test

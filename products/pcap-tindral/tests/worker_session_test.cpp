@@ -9,6 +9,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_session_test {
+
 namespace {
 
 using namespace workertest;
@@ -278,3 +280,5 @@ TEST(WorkerSession, ANameThatIsNotTextOpensAsCapturePcap) {
 }
 
 }  // namespace
+
+}  // namespace worker_session_test

@@ -16,6 +16,8 @@
 #include "support/temp_dir.hpp"
 #include "worker_harness.hpp"
 
+namespace worker_view_test {
+
 namespace {
 
 using namespace workertest;
@@ -388,3 +390,5 @@ TEST_F(WorkerView, AFailedComputationIsComputedAgainByTheNextRequest) {
 }
 
 }  // namespace
+
+}  // namespace worker_view_test

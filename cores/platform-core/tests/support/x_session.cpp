@@ -92,7 +92,10 @@ std::optional<std::string> XSession::start() {
       auto out = x_tool(kXprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
       return out && out->find("window id") != std::string::npos;
     });
-    if (!managing) return std::string("openbox did not manage the screen within 10 s");
+    if (!managing) {
+      return "openbox did not manage the screen within " + std::to_string(static_cast<int>(wait_seconds())) +
+             " s (TINDRAL_TEST_WAIT_SECONDS)";
+    }
   }
   return std::nullopt;
 }

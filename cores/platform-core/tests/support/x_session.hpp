@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/process/process_runner.hpp"
+#include "support/wait.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace platformtest {
@@ -74,25 +75,8 @@ struct WindowGeometry {
 std::optional<WindowGeometry> window_geometry(const std::string& window);
 
 // The id of the first visible window whose name matches `name` (xdotool's pattern), polled until one shows or
-// `seconds` have passed; empty when none did. Polled rather than `search --sync`, which gives up when the search
-// meets a window that vanished.
-std::string visible_window(const std::string& name, double seconds = 10.0);
-
-// Polls `done` every 20 ms until it returns true or `seconds` have passed; returns its last answer.
-template <class F>
-bool wait_until(F&& done, double seconds = 10.0);
+// `seconds` have passed (by default wait_seconds()); empty when none did. Polled rather than `search --sync`,
+// which gives up when the search meets a window that vanished.
+std::string visible_window(const std::string& name, double seconds = wait_seconds());
 
 }  // namespace platformtest
-
-#include <chrono>
-#include <thread>
-
-template <class F>
-bool platformtest::wait_until(F&& done, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}

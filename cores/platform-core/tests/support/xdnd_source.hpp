@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "support/wait.hpp"
+
 namespace platformtest {
 
 class XdndSource {
@@ -25,13 +27,13 @@ class XdndSource {
 
   // Enters `window` (an X window id as xdotool prints it) and moves to its centre; true once the window's
   // XdndStatus accepts the drag within `seconds`.
-  bool hover(const std::string& window, double seconds = 10.0);
+  bool hover(const std::string& window, double seconds = wait_seconds());
   // Leaves the window without a drop.
   void leave();
   // Drops at the last position; true once XdndFinished says the window took it within `seconds`.
-  bool drop(double seconds = 10.0);
+  bool drop(double seconds = wait_seconds());
   // Answers requests until `done` returns true or `seconds` have passed; returns its last answer.
-  bool serve_until(const std::function<bool()>& done, double seconds = 10.0);
+  bool serve_until(const std::function<bool()>& done, double seconds = wait_seconds());
   // How many requests for the list were answered so far.
   int lists_sent() const;
 

@@ -139,7 +139,7 @@ bool pointer_press_or_tab(const KitContext& ctx) {
   return false;
 }
 
-WindowState viewport_maximized_fullscreen(const KitContext& ctx) {
+ViewportState viewport_maximized_fullscreen(const KitContext& ctx) {
   return {ctx.window.maximized, ctx.window.fullscreen};
 }
 

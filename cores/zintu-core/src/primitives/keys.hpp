@@ -77,13 +77,13 @@ struct ViewportInfo {
   bool primary_pressed = false;
 };
 
-struct WindowState {
+struct ViewportState {
   bool maximized = false;
   bool fullscreen = false;
-  friend bool operator==(const WindowState&, const WindowState&) = default;
+  friend bool operator==(const ViewportState&, const ViewportState&) = default;
 };
 
-WindowState viewport_maximized_fullscreen(const KitContext& ctx);
+ViewportState viewport_maximized_fullscreen(const KitContext& ctx);
 ViewportInfo viewport_info_read(const KitContext& ctx);
 PointerRecord scrim_pointer_read(const KitContext& ctx);
 

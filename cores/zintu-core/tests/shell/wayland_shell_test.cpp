@@ -14,6 +14,8 @@
 #include "shell/shell.hpp"
 #include "support/wayland_session.hpp"
 
+namespace wayland_shell_test {
+
 namespace {
 
 using platformtest::wait_until;
@@ -51,7 +53,7 @@ TEST(WaylandShell, OpensDrawsAndClosesThroughTheCloseCommand) {
       return tindral::Result<AppCallbacks>(std::move(callbacks));
     });
   });
-  const bool drawn = wait_until([&] { return frames >= 2; }, 30.0);
+  const bool drawn = wait_until([&] { return frames >= 2; });
   if (created) {
     closing = true;
     repaint->request();
@@ -64,3 +66,5 @@ TEST(WaylandShell, OpensDrawsAndClosesThroughTheCloseCommand) {
 }
 
 }  // namespace
+
+}  // namespace wayland_shell_test

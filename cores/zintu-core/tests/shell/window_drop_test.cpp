@@ -16,12 +16,14 @@
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
 
+namespace window_drop_test {
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace zintu;
 
-constexpr const char* kTitle = "Shell Drop Screen";
+constexpr const char* kDropTitle = "Shell Drop Screen";
 
 // What the frames saw of the drag, guarded for the test thread.
 struct DropScreen {
@@ -55,18 +57,18 @@ class WindowDrop : public ::testing::Test {
     session_.emplace();
     if (auto failed = session_->start()) FAIL() << *failed;
     ShellOptions options;
-    options.title = kTitle;
+    options.title = kDropTitle;
     options.inner_size = {640, 480};
     options.decorated = false;
     shell_ = std::thread([this, options] {
-      result_ = run_shell(kTitle, options, [this](CreationContext& creation) -> tindral::Result<AppCallbacks> {
+      result_ = run_shell(kDropTitle, options, [this](CreationContext& creation) -> tindral::Result<AppCallbacks> {
         screen_.repaint = repaint_handle(creation.kit);
         AppCallbacks callbacks;
         callbacks.update = [this](Ui& ui) { screen_.draw(ui); };
         return callbacks;
       });
     });
-    window_ = platformtest::visible_window(kTitle);
+    window_ = platformtest::visible_window(kDropTitle);
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
   }
 
@@ -111,3 +113,5 @@ TEST_F(WindowDrop, HoveredFileShowsWhileADragHoversGoesOnLeaveAndTheDropReachesT
 }
 
 }  // namespace
+
+}  // namespace window_drop_test

@@ -24,6 +24,8 @@
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
 
+namespace window_shell_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,3 +270,5 @@ TEST_F(WindowShell, BrokenStateFileIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace window_shell_test

@@ -18,9 +18,10 @@
 #include "app/gui_context.hpp"
 #include "app/settings.hpp"
 #include "app/status_notice.hpp"
-#include "app/ui_action.hpp"
+#include "app/ui_action_fwd.hpp"
 #include "app/view_choices.hpp"
 #include "app/worker_client.hpp"
+#include "deliverables/audit_manifest.hpp"
 #include "backend/worker_protocol.hpp"
 #include "dialog/file_dialog.hpp"
 #include "dialog/pending_result.hpp"
@@ -127,8 +128,16 @@ struct PendingDialog {
   DialogKind kind = DialogKind::OpenCapture;
 };
 
-// The members of App up to its form, each with its start value.
+// The members of App up to its form, each with its start value. Its construction, copies, moves and end are
+// compiled once, in app_state.cpp: inline, every file that makes an App would compile the whole of them.
 struct AppState {
+  AppState();
+  AppState(const AppState& other);
+  AppState(AppState&& other) noexcept;
+  AppState& operator=(const AppState& other);
+  AppState& operator=(AppState&& other) noexcept;
+  ~AppState();
+
   std::optional<RequestTicket> pending_operation;  // the request whose answer ends the busy text
   pcap::PacketFilter filter;                        // the filter in force for the packet list
   std::optional<std::uint64_t> selected_packet;
@@ -181,11 +190,17 @@ struct AppState {
 using WallClock = std::function<std::uint64_t()>;
 std::uint64_t system_wall_clock_secs();
 
+// Move-only; made, moved and ended in app_state.cpp (see AppState).
 struct App : AppState {
+  App();
+  App(App&& other) noexcept;
+  App& operator=(App&& other) noexcept;
+  ~App();
+
   EditorForm form;  // the committed form state
   WorkerClient worker;
   std::optional<EditorForm> draft;  // the working draft of the current logical frame
-  std::vector<UiAction> frame_actions;
+  UiActions frame_actions;
   AppPaths paths;
   platform::FileDialog dialog_template;  // rebuilt on every first layout pass
   std::optional<PendingDialog> pending_dialog;

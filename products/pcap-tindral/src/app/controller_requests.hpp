@@ -6,6 +6,7 @@
 // Sections: Tickets and busy state · Opening · Pipeline and view · Helpers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ void request_ai_brief(App& app);
 void apply_rule(App& app, pcap::PcapEditRule rule);
 
 // [SECTION] Helpers
+
+// Packet numbers of rows and hits are signed in the index; a negative one never names a packet, and reads as 0.
+inline std::uint64_t packet_number_of(std::int64_t number) {
+  return number < 0 ? 0 : static_cast<std::uint64_t>(number);
+}
 
 // The id of the overview's conversation with the most issues (then the most packets, then the later entry);
 // nothing without an overview or when no conversation has an issue.

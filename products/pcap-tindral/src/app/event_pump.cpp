@@ -23,8 +23,6 @@ namespace tindral {
 
 namespace {
 
-std::uint64_t packet_number_of(std::int64_t number) { return number > 0 ? static_cast<std::uint64_t>(number) : 0; }
-
 // The selected detail's packet; else the selected packet while it is loaded; else the first loaded row.
 void select(App& app) {
   if (app.selected_detail) {

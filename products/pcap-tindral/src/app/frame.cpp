@@ -16,6 +16,7 @@
 #include "app/event_pump.hpp"
 #include "app/reducer.hpp"
 #include "app/status_text.hpp"
+#include "app/ui_action.hpp"
 #include "backend/live_refresh_rules.hpp"
 #include "backend/recipe_presets.hpp"
 #include "base/utf8.hpp"

@@ -16,6 +16,7 @@
 #include "app/controller_requests.hpp"
 #include "app/filter_query.hpp"
 #include "app/frame.hpp"
+#include "app/ui_action.hpp"
 #include "backend/replay_speed.hpp"
 #include "base/utf8.hpp"
 #include "deliverables/ai_brief_parts.hpp"
@@ -64,8 +65,6 @@ void inspect_packet(App& app, std::uint64_t packet_number) {
   send_worker_request(app, requests::InspectPacket{ticket, packet_number});
 }
 
-// Packet numbers of rows and hits are signed in the index; a negative one never names a packet.
-std::uint64_t packet_number_of(std::int64_t number) { return number < 0 ? 0 : static_cast<std::uint64_t>(number); }
 
 // [SECTION] Window and view
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/app_state.hpp"
-#include "app/ui_action.hpp"
+#include "app/ui_action_fwd.hpp"
 
 namespace tindral {
 

@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/gui_context.hpp"
+#include "app/ui_action.hpp"
 
 namespace tindral {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui_action.hpp"
+#include "app/ui_action_fwd.hpp"
 #include "primitives/input.hpp"
 
 namespace tindral {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/ui_action.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"

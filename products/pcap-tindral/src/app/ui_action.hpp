@@ -12,9 +12,11 @@
 #include <variant>
 
 #include "app/settings.hpp"
+#include "app/ui_action_fwd.hpp"
 #include "app/view_choices.hpp"
 #include "backend/recipe_presets.hpp"
 #include "backend/replay.hpp"
+#include "base/variant_kind.hpp"
 #include "deliverables/audit_manifest.hpp"
 #include "pcap/editing/packet_fields.hpp"
 #include "pcap/index/store/packet_list.hpp"
@@ -157,7 +159,7 @@ struct ApplySettings {
 }  // namespace actions
 
 // In tag order.
-using UiAction = std::variant<
+using UiActionKinds = std::variant<
     actions::CloseWindow, actions::DismissNotice, actions::SwitchWorkspace, actions::SetRailTab,
     actions::SetInspectorTab, actions::ToggleLeftRail, actions::ToggleRightInspector, actions::RefreshInterfaces,
     actions::SelectInterface, actions::StartLiveCapture, actions::StopLiveCapture, actions::OpenCaptureDialog,
@@ -175,6 +177,25 @@ using UiAction = std::variant<
     actions::CopyAiBrief, actions::SaveAiBriefDialog, actions::SetExportScope, actions::ExportPcap,
     actions::ExportPcapng, actions::ExportManifestDialog, actions::ExportPdfDialog, actions::SetTheme,
     actions::SetLanguage, actions::ApplySettings>;
+
+// One action, of one of the kinds. A class of its own rather than a name for the variant, so that a header can
+// name it without including this one (app/ui_action_fwd.hpp), and so that what every list of actions needs, a
+// copy, a move and the end of an action (each a switch over the seventy kinds and their members), is compiled
+// once, in ui_action.cpp, instead of in every file that keeps or pushes actions. std::visit, std::get_if,
+// std::holds_alternative and index() take it as they take the variant; the kinds convert to it implicitly,
+// as they do to the variant.
+struct UiAction : UiActionKinds {
+  using Kinds = UiActionKinds;
+
+  template <class Kind>
+    requires is_variant_kind_v<Kind, UiActionKinds>
+  UiAction(Kind kind);  // NOLINT(google-explicit-constructor): converts like the variant; one per kind, out of line
+  UiAction(const UiAction& other);
+  UiAction(UiAction&& other) noexcept;
+  UiAction& operator=(const UiAction& other);
+  UiAction& operator=(UiAction&& other) noexcept;
+  ~UiAction();
+};
 
 inline constexpr std::size_t kUiActionKinds = 70;
 

@@ -11,6 +11,7 @@
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
 #include "app/stand_in_shell.hpp"
+#include "app/ui_action.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"

@@ -1,6 +1,6 @@
 // The worker loop, the dispatcher and the failure barrier.
 //
-// Sections: Titles · Tickets · Result wrappers · Dispatch · Loop.
+// Sections: Titles · Result wrappers · Dispatch · Loop.
 #include "backend/worker.hpp"
 
 #include <array>
@@ -71,16 +71,6 @@ std::string_view request_failure_title(std::size_t kind) noexcept {
 
 std::string_view request_success_title(std::size_t kind) noexcept {
   return kind < kKindTitles.size() ? kKindTitles[kind].success : std::string_view{};
-}
-
-// [SECTION] Tickets
-
-RequestTicket request_ticket(const WorkerRequest& request) noexcept {
-  return std::visit([](const auto& r) { return r.ticket; }, request);
-}
-
-RequestTicket event_ticket(const WorkerEvent& event) noexcept {
-  return std::visit([](const auto& e) { return e.ticket; }, event);
 }
 
 // [SECTION] Result wrappers

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "backend/live_ops.hpp"
 #include "backend/query_ops.hpp"
 #include "backend/worker_state.hpp"
+#include "base/variant_kind.hpp"
 #include "pcap/model/recipe_file.hpp"
 
 namespace tindral {
@@ -237,7 +237,7 @@ struct ReplayPackets {  // 29
 
 }  // namespace requests
 
-using WorkerRequest =
+using WorkerRequestKinds =
     std::variant<requests::OpenSampleIncident, requests::OpenCapture, requests::QueryPackets,
                  requests::LoadMorePackets, requests::InspectPacket, requests::SetPacketMark, requests::ApplyRule,
                  requests::PreviewRule, requests::ToggleRule, requests::RemoveRule, requests::RebuildPipeline,
@@ -248,27 +248,38 @@ using WorkerRequest =
                  requests::RefreshLiveCapture, requests::StopLiveCapture, requests::SearchPackets,
                  requests::ReplaceInPacket, requests::ApplyFieldEdits, requests::ReplayPackets>;
 
-inline constexpr std::size_t kWorkerRequestKinds = 30;
-static_assert(std::variant_size_v<WorkerRequest> == kWorkerRequestKinds);
+// One request, of one of the kinds. A class of its own rather than a name for the variant, so that a header can
+// name it without including this one, and so that a copy, a move and the end of a request (each a switch over
+// the thirty kinds) are compiled once, in worker_protocol.cpp, instead of in every file that sends or keeps
+// requests. std::visit, std::get_if, std::holds_alternative and index() take it as they take the variant.
+struct WorkerRequest : WorkerRequestKinds {
+  using Kinds = WorkerRequestKinds;
 
-// The kind number of a request or event record: its index in the variant.
-template <class T, class Variant>
-struct variant_kind;
-template <class T, class... Ts>
-struct variant_kind<T, std::variant<Ts...>> {
-  static constexpr std::size_t value = [] {
-    std::size_t index = 0;
-    static_cast<void>(((std::is_same_v<T, Ts> ? true : (++index, false)) || ...));
-    return index;
-  }();
-  static_assert(value < sizeof...(Ts), "not a kind of this variant");
+  template <class Kind>
+    requires is_variant_kind_v<Kind, WorkerRequestKinds>
+  WorkerRequest(Kind kind);  // NOLINT(google-explicit-constructor): converts like the variant; out of line
+  WorkerRequest(const WorkerRequest& other);
+  WorkerRequest(WorkerRequest&& other) noexcept;
+  WorkerRequest& operator=(const WorkerRequest& other);
+  WorkerRequest& operator=(WorkerRequest&& other) noexcept;
+  ~WorkerRequest();
 };
 
+inline constexpr std::size_t kWorkerRequestKinds = 30;
+static_assert(std::variant_size_v<WorkerRequestKinds> == kWorkerRequestKinds);
+
+// The kind number of a request or event record: its index in the variant.
 template <class Request>
 inline constexpr std::size_t request_kind_v = variant_kind<Request, WorkerRequest>::value;
 
 // The ticket of any request.
 RequestTicket request_ticket(const WorkerRequest& request) noexcept;
+
+// Gives the request another ticket, whatever its kind.
+void set_request_ticket(WorkerRequest& request, const RequestTicket& ticket) noexcept;
+
+// The view a request carries, for the kinds that carry one; null for the others.
+const ViewParams* request_view(const WorkerRequest& request) noexcept;
 
 // [SECTION] Events
 
@@ -351,15 +362,28 @@ struct OperationFailed {  // 13
 
 }  // namespace events
 
-using WorkerEvent =
+using WorkerEventKinds =
     std::variant<events::SessionUpdated, events::PacketsQueried, events::MorePacketsLoaded,
                  events::PacketInspected, events::RulePreviewed, events::AiBriefReady, events::InterfacesListed,
                  events::LiveCaptureStarted, events::LiveCaptureRefreshed, events::SearchCompleted,
                  events::ReplayFinished, events::CaptureExported, events::OperationSucceeded,
                  events::OperationFailed>;
 
+// One event, of one of the kinds; move-only (several kinds hold their result on the heap). A class of its own
+// for the reasons WorkerRequest is one.
+struct WorkerEvent : WorkerEventKinds {
+  using Kinds = WorkerEventKinds;
+
+  template <class Kind>
+    requires is_variant_kind_v<Kind, WorkerEventKinds>
+  WorkerEvent(Kind kind);  // NOLINT(google-explicit-constructor): converts like the variant; out of line
+  WorkerEvent(WorkerEvent&& other) noexcept;
+  WorkerEvent& operator=(WorkerEvent&& other) noexcept;
+  ~WorkerEvent();
+};
+
 inline constexpr std::size_t kWorkerEventKinds = 14;
-static_assert(std::variant_size_v<WorkerEvent> == kWorkerEventKinds);
+static_assert(std::variant_size_v<WorkerEventKinds> == kWorkerEventKinds);
 
 template <class Event>
 inline constexpr std::size_t event_kind_v = variant_kind<Event, WorkerEvent>::value;

@@ -16,6 +16,7 @@ namespace pcap {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
+using net::looks_like_tls_record;
 using net::read_be16;
 
 std::string ipv4_at(Bytes bytes, std::size_t at) { return text::format_ipv4_text(bytes.subspan(at).first<4>()); }
@@ -158,11 +159,6 @@ bool is_dns_port(std::uint16_t port) { return port == 53 || port == 5353; }
 bool is_tls_port(std::uint16_t port) { return port == 443 || port == 8443; }
 bool is_http_port(std::uint16_t port) {
   return port == 80 || port == 8000 || port == 8080 || port == 8081 || port == 8888;
-}
-
-// A TLS record header: content type 20 to 23, major version 3, minor version at most 4.
-bool looks_like_tls_record(Bytes payload) {
-  return payload.size() >= 3 && payload[0] >= 20 && payload[0] <= 23 && payload[1] == 3 && payload[2] <= 4;
 }
 
 bool starts_with_http_prefix(Bytes payload) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/temp_file.hpp"
+#include "pcap/net/bytes.hpp"
 #include "pcap/net/token_prefixes.hpp"
 
 namespace pcap {
@@ -40,7 +41,7 @@ constexpr Ipv6Ends kServerToClient6 = {kServerMac, kClientMac, kServerIp6, kClie
 
 // [SECTION] Payloads
 
-ByteBuffer text_bytes(std::string_view text) { return ByteBuffer(text.begin(), text.end()); }
+using net::text_bytes;
 
 ByteBuffer checkout_request() {
   return text_bytes(fmt::format(
@@ -148,28 +149,24 @@ ByteBuffer build_sample_capture() {
 
 // [SECTION] Writing
 
-namespace {
-
-tindral::Error os_error(const tindral::OsError& e) { return tindral::Error(e.message, ErrorKind::Io); }
-
-}  // namespace
-
 Result<void> write_sample_capture(const std::string& path) {
   const std::filesystem::path target(path);
   if (target.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fail(os_error(tindral::OsError::of(ec.value())));
+    if (ec) return fail(tindral::io_error(ec.value()));
   }
   const ByteBuffer bytes = build_sample_capture();
   // Mode 0666 before the umask: the mode the file would get if it were created in place.
   tindral::TempFileOptions options;
   options.mode = 0666;
   auto temp = tindral::TempFile::create(tindral::parent_folder_of(path), ".output-", ".part", options);
-  if (!temp) return fail(os_error(temp.error()));
-  if (auto written = temp->write_all(std::as_bytes(std::span(bytes))); !written) return fail(os_error(written.error()));
-  if (auto synced = temp->sync(); !synced) return fail(os_error(synced.error()));
-  if (auto renamed = temp->rename_to(path, true); !renamed) return fail(os_error(renamed.error()));
+  if (!temp) return fail(tindral::io_error(temp.error()));
+  if (auto written = temp->write_all(std::as_bytes(std::span(bytes))); !written) {
+    return fail(tindral::io_error(written.error()));
+  }
+  if (auto synced = temp->sync(); !synced) return fail(tindral::io_error(synced.error()));
+  if (auto renamed = temp->rename_to(path, true); !renamed) return fail(tindral::io_error(renamed.error()));
   tindral::sync_folder_of(path);
   return {};
 }

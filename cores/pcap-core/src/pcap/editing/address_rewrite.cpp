@@ -118,12 +118,7 @@ Ipv6AnonymizationMap build_ipv6_anonymization_map(const std::set<Ipv6Address>& a
 
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> address_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::array<std::uint8_t, N> out{};
-  std::memcpy(out.data(), bytes.data() + at, N);
-  return out;
-}
+using net::address_at;
 
 bool is_unicast_mac(const MacAddress& mac) {
   return (mac[0] & 1) == 0 && std::any_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b != 0; });

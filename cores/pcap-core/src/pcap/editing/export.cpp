@@ -18,9 +18,6 @@
 namespace pcap {
 namespace {
 
-Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
-Error os_error(const tindral::OsError& e) { return Error(e.message, ErrorKind::Io); }
-
 // [SECTION] The record writer
 
 // What the record writer needs while the walk runs, borrowed from the export for its duration.
@@ -175,12 +172,12 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
 
   auto temp = tindral::TempFile::create(tindral::parent_folder_of(output), ".tmp", "",
                                         tindral::TempFileOptions{.mode = 0600, .read_write = true, .attempts = 65536});
-  if (!temp) return fail(os_error(temp.error()));
+  if (!temp) return fail(tindral::io_error(temp.error()));
   int source_fd;
   do {
     source_fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (source_fd < 0 && errno == EINTR);
-  if (source_fd < 0) return fail(os_error(errno));
+  if (source_fd < 0) return fail(tindral::io_error(errno));
 
   ExportWriteContext ctx(tindral::Fd(source_fd), temp->fd());
   ctx.pcapng = pcapng;
@@ -205,10 +202,10 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   if (ctx.longest_record > kExportSnapshotLength)
     for (std::uint64_t field : ctx.snapshot_length_fields)
       if (auto r = rewrite_snapshot_length(temp->fd(), field, ctx.longest_record); !r) return fail(r.error());
-  if (auto s = temp->sync(); !s) return fail(os_error(s.error()));
+  if (auto s = temp->sync(); !s) return fail(tindral::io_error(s.error()));
   if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
   if (auto c = check_paths(source_path, index_path, output); !c) return fail(c.error());
-  if (auto r = temp->rename_to(output, true); !r) return fail(os_error(r.error()));
+  if (auto r = temp->rename_to(output, true); !r) return fail(tindral::io_error(r.error()));
   tindral::sync_folder_of(output);
   return ExportResult{walked->packets, walked->dropped,  ctx.bytes_written,          walked->rules_applied,
                       walked->changed, walked->checksum_repairs, std::move(walked->warnings)};
@@ -234,7 +231,7 @@ namespace {
 // export does and leave nothing behind.
 Result<SqliteConnection> open_preflight_connection(const std::filesystem::path& index_path) {
   struct stat st {};
-  if (::stat(index_path.c_str(), &st) != 0) return fail(os_error(errno));
+  if (::stat(index_path.c_str(), &st) != 0) return fail(tindral::io_error(errno));
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
   if (auto s = ensure_index_schema(*conn); !s) return fail(s.error());

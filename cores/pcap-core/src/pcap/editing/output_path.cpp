@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kNoFileNameText = "export output path must name a file";
 
-Error os_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
-
 // The path split as the system reads it: empty and "." components dropped, so "a//b/./" is a and b.
 struct LexicalPath {
   bool absolute = false;
@@ -79,19 +77,19 @@ bool same_file_on_disk(const struct stat& a, const struct stat& b) {
 Result<std::string> require_output_file_name(const std::string& output) {
   auto resolved = canonical(output);
   if (resolved) return *resolved;
-  if (resolved.error() != ENOENT) return fail(os_error(resolved.error()));
+  if (resolved.error() != ENOENT) return fail(tindral::io_error(resolved.error()));
   const LexicalPath lexical = split_path(output);
   const auto name = final_name(lexical);
   if (!name) return fail(kNoFileNameText, ErrorKind::Io);
   auto parent = canonical(parent_text(lexical));
-  if (!parent) return fail(os_error(parent.error()));
+  if (!parent) return fail(tindral::io_error(parent.error()));
   return join(*parent, *name);
 }
 
 Result<void> check_output_not_same_file(const std::string& protected_path, const std::string& output,
                                         std::string_view what) {
   auto protected_canonical = canonical(protected_path);
-  if (!protected_canonical) return fail(os_error(protected_canonical.error()));
+  if (!protected_canonical) return fail(tindral::io_error(protected_canonical.error()));
   auto resolved = require_output_file_name(output);
   if (!resolved) return fail(resolved.error());
   bool same = *protected_canonical == *resolved;
@@ -99,7 +97,7 @@ Result<void> check_output_not_same_file(const std::string& protected_path, const
   struct stat out_st {};
   if (!same && ::stat(output.c_str(), &out_st) == 0) {
     struct stat prot_st {};
-    if (::stat(protected_path.c_str(), &prot_st) != 0) return fail(os_error(errno));
+    if (::stat(protected_path.c_str(), &prot_st) != 0) return fail(tindral::io_error(errno));
     same = same_file_on_disk(out_st, prot_st);
   }
   if (same) return fail(fmt::format("export output must not overwrite the {}", what), ErrorKind::Io);
@@ -114,7 +112,7 @@ Result<void> check_output_not_index(const std::string& index_path, const std::st
   auto checked = check_output_not_same_file(index_path, output, "capture index");
   if (!checked) return checked;
   auto index_canonical = canonical(index_path);
-  if (!index_canonical) return fail(os_error(index_canonical.error()));
+  if (!index_canonical) return fail(tindral::io_error(index_canonical.error()));
   auto resolved = require_output_file_name(output);
   if (!resolved) return fail(resolved.error());
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -124,7 +122,7 @@ Result<void> check_output_not_index(const std::string& index_path, const std::st
       auto journal = check_output_not_same_file(candidate, output, "capture index journal");
       if (!journal) return journal;
     } else if (errno != ENOENT) {
-      return fail(os_error(errno));
+      return fail(tindral::io_error(errno));
     }
     if (*resolved == candidate) return fail("export output must not overwrite a capture index journal", ErrorKind::Io);
   }
@@ -148,7 +146,7 @@ Result<void> prepare_document_output(const std::string& source_path, const std::
     if (::stat(parent.c_str(), &st) != 0 && errno == ENOENT) {
       std::error_code ec;
       std::filesystem::create_directories(parent, ec);
-      if (ec) return fail(os_error(ec.value()));
+      if (ec) return fail(tindral::io_error(ec.value()));
     }
   }
   return check_output_not_capture_files(source_path, index_path, output);

@@ -19,6 +19,7 @@
 #include "pcap/index/store/rule_storage.hpp"
 #include "pcap/index/store/search.hpp"
 #include "pcap/model/action_summary.hpp"
+#include "pcap/net/bytes.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -47,7 +48,7 @@ Result<PcapRulePreview> rewrite_pass(const std::filesystem::path& source_path, S
   return running;
 }
 
-std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using net::text_bytes;
 
 struct ReplaceBytes {
   std::vector<std::uint8_t> find;

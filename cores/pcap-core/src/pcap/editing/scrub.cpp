@@ -11,6 +11,7 @@
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/net/bytes.hpp"
 #include "pcap/net/embedded_addresses.hpp"
+#include "pcap/net/token_prefixes.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -110,7 +111,7 @@ std::uint64_t scrub_http_headers(Payload p) {
   return count;
 }
 
-bool is_token_char(std::uint8_t b) {
+bool is_scrubbed_token_char(std::uint8_t b) {
   return is_alnum(b) || b == '+' || b == '-' || b == '.' || b == '/' || b == '=' || b == '_';
 }
 
@@ -128,7 +129,7 @@ std::uint64_t scrub_tokens(Payload p) {
       }
       const std::size_t start = row.token_after_prefix ? i + len : i;
       std::size_t end = start;
-      while (end < p.size() && is_token_char(p[end])) ++end;
+      while (end < p.size() && is_scrubbed_token_char(p[end])) ++end;
       if (end - start >= 4) {
         count += overwrite_with_placeholder(p.subspan(start, end - start), kRedactedText, kTokenFiller);
         i = end;
@@ -140,8 +141,6 @@ std::uint64_t scrub_tokens(Payload p) {
   return count;
 }
 
-bool is_local_part_char(std::uint8_t b) { return is_alnum(b) || b == '+' || b == '-' || b == '.' || b == '_'; }
-bool is_domain_char(std::uint8_t b) { return is_alnum(b) || b == '-' || b == '.'; }
 
 std::uint64_t scrub_emails(Payload p) {
   if (p.size() < 5) return 0;
@@ -153,10 +152,10 @@ std::uint64_t scrub_emails(Payload p) {
       continue;
     }
     std::size_t local = i;
-    while (local > 0 && is_local_part_char(p[local - 1])) --local;
+    while (local > 0 && net::is_email_local_part_char(p[local - 1])) --local;
     std::size_t end = i + 1;
     bool dot = false;
-    while (end < p.size() && is_domain_char(p[end])) dot |= p[end++] == '.';
+    while (end < p.size() && net::is_email_domain_char(p[end])) dot |= p[end++] == '.';
     if (local < i && end - (i + 1) >= 3 && dot) {
       count += overwrite_with_placeholder(p.subspan(local, end - local), kEmailPlaceholder, kPlaceholderFiller);
       i = end;

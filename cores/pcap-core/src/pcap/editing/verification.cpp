@@ -16,20 +16,18 @@
 namespace pcap {
 namespace {
 
-Error io_error(int errnum) { return Error(tindral::os_error_message(errnum), ErrorKind::Io); }
-
 Result<tindral::Fd> open_for_reading(const std::filesystem::path& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(io_error(errno));
+  if (fd < 0) return fail(tindral::io_error(errno));
   return tindral::Fd(fd);
 }
 
 Result<std::uint64_t> stat_file_size(const std::filesystem::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail(io_error(errno));
+  if (::stat(path.c_str(), &st) != 0) return fail(tindral::io_error(errno));
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -50,7 +48,7 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
     const ssize_t n = ::read(fd->get(), buffer.get(), kChunk);
     if (n < 0) {
       if (errno == EINTR) continue;  // interrupted, not failed
-      return fail(io_error(errno));
+      return fail(tindral::io_error(errno));
     }
     if (n == 0) break;
     EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));

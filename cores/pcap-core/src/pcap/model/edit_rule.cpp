@@ -17,7 +17,7 @@ using json::Presence;
 using json::Value;
 
 // Only "action" is required; in the array form everything up to the action must be there.
-const std::array<FieldSpec<PcapEditRule>, 7> kFields = {{
+const std::array<FieldSpec<PcapEditRule>, 7> kRuleFields = {{
     json::field<&PcapEditRule::id>("id", Presence::Defaulted),
     json::field<&PcapEditRule::label>("label", Presence::Defaulted),
     json::field<&PcapEditRule::enabled>("enabled", Presence::Defaulted),
@@ -41,12 +41,12 @@ Result<void> require_finite(const std::optional<double>& value, std::string_view
 
 void serialize_edit_rule_pretty(const PcapEditRule& rule, json::Writer& writer) {
   writer.begin_object();
-  json::write_fields(rule, kFields, writer);
+  json::write_fields(rule, kRuleFields, writer);
   writer.end_object();
 }
 
 Result<PcapEditRule> deserialize_edit_rule(const Value& value) {
-  return json::read_record(value, PcapEditRule{}, kFields, "struct PcapEditRule",
+  return json::read_record(value, PcapEditRule{}, kRuleFields, "struct PcapEditRule",
                            "struct PcapEditRule with 7 elements");
 }
 

@@ -20,7 +20,7 @@ void write_mark(const PacketMark& mark, json::Writer& w) { w.string(packet_mark_
 using F = PacketFilter;
 using P = Presence;
 
-const std::array<FieldSpec<PacketFilter>, 16> kFields = {{
+const std::array<FieldSpec<PacketFilter>, 16> kFilterFields = {{
     json::field<&F::protocol>("protocol", P::Optional),
     json::field<&F::src>("src", P::Optional),
     json::field<&F::dst>("dst", P::Optional),
@@ -41,7 +41,7 @@ const std::array<FieldSpec<PacketFilter>, 16> kFields = {{
 
 void write_filter(const PacketFilter& f, json::Writer& w) {
   w.begin_object();
-  json::write_fields(f, kFields, w);
+  json::write_fields(f, kFilterFields, w);
   w.end_object();
 }
 
@@ -81,7 +81,7 @@ std::string serialize_packet_filter(const PacketFilter& filter) {
 void serialize_packet_filter_pretty(const PacketFilter& filter, json::Writer& writer) { write_filter(filter, writer); }
 
 Result<PacketFilter> deserialize_packet_filter(const Value& value) {
-  return json::read_record(value, PacketFilter{}, kFields, "struct PacketFilter",
+  return json::read_record(value, PacketFilter{}, kFilterFields, "struct PacketFilter",
                            "struct PacketFilter with 16 elements");
 }
 

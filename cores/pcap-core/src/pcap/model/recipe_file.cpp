@@ -21,7 +21,7 @@ void write_rules(const std::vector<PcapEditRule>& rules, json::Writer& w) {
 
 Result<std::vector<PcapEditRule>> read_rules(const Value& v) { return deserialize_edit_rule_list(v); }
 
-const std::array<FieldSpec<SavedRecipeFile>, 4> kFields = {{
+const std::array<FieldSpec<SavedRecipeFile>, 4> kRecipeFields = {{
     json::field<&SavedRecipeFile::schema>("schema", Presence::Required),
     json::field<&SavedRecipeFile::name>("name", Presence::Required),
     json::field<&SavedRecipeFile::description>("description", Presence::Required),
@@ -35,7 +35,7 @@ constexpr std::size_t kInitialBufferBytes = 128;
 
 void serialize_saved_recipe_file(const SavedRecipeFile& recipe, json::Writer& writer) {
   writer.begin_object();
-  json::write_fields(recipe, kFields, writer);
+  json::write_fields(recipe, kRecipeFields, writer);
   writer.end_object();
 }
 
@@ -48,7 +48,7 @@ std::string serialize_saved_recipe_file(const SavedRecipeFile& recipe) {
 }
 
 Result<SavedRecipeFile> deserialize_saved_recipe(const Value& value) {
-  return json::read_record(value, SavedRecipeFile{}, kFields, "struct SavedRecipeFile",
+  return json::read_record(value, SavedRecipeFile{}, kRecipeFields, "struct SavedRecipeFile",
                            "struct SavedRecipeFile with 4 elements");
 }
 

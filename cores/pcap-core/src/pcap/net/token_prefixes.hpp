@@ -7,6 +7,16 @@
 
 namespace pcap::net {
 
+// The characters of an e-mail address as the scrubber and the secrets scan both read one: the local part
+// (letters, digits, "+", "-", ".", "_") and the domain (letters, digits, "-", ".").
+inline bool is_email_local_part_char(unsigned char b) noexcept {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '+' || b == '-' ||
+         b == '.' || b == '_';
+}
+inline bool is_email_domain_char(unsigned char b) noexcept {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.';
+}
+
 // The 8-character live secret-key prefix of the payment provider's API keys (two lower-case letters, an
 // underscore, four lower-case letters and an underscore).
 inline std::string payment_live_secret_key_prefix() {

@@ -14,6 +14,7 @@ namespace pcap {
 
 namespace {
 
+using net::looks_like_tls_record;
 using net::read_be16;
 
 std::string_view as_chars(PacketBytes bytes) {
@@ -96,10 +97,6 @@ void decode_http_layer(DecodedLayers& layers, std::string_view payload, std::siz
     }
   }
   layers.push_back(new_decoded_layer("HTTP", std::move(start_line), std::move(fields)));
-}
-
-bool looks_like_tls_record(PacketBytes payload) {
-  return payload.size() >= 3 && (payload[0] >> 2) == (20 >> 2) && payload[1] == 3 && payload[2] <= 4;
 }
 
 }  // namespace

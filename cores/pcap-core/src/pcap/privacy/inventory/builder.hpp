@@ -16,6 +16,10 @@
 
 namespace pcap {
 
+// A stored row's count or offset read back as unsigned (the index keeps them in signed columns); 0 for a
+// negative value, which no writer stores.
+inline std::uint64_t non_negative(std::int64_t v) noexcept { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+
 // [SECTION] Enumerations
 
 // What the inventory counts; the ids fix the order of the exposure list and of its JSON.

@@ -12,12 +12,6 @@ namespace pcap {
 
 // [SECTION] Rows
 
-namespace {
-
-std::uint64_t non_negative(std::int64_t v) noexcept { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
-
-}  // namespace
-
 Result<InventoryPacketRow> read_inventory_packet_row(const Statement& stmt) {
   InventoryPacketRow row;
   auto number = column_i64(stmt, 0);

@@ -13,12 +13,7 @@ namespace pcap {
 
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> address_at(std::span<const std::uint8_t> bytes, std::size_t at) noexcept {
-  std::array<std::uint8_t, N> out{};
-  std::memcpy(out.data(), bytes.data() + at, N);
-  return out;
-}
+using net::address_at;
 
 void note_malformed(InventoryBuilder& builder, std::uint64_t key, std::uint64_t number, bool truncated,
                     std::string_view message) {

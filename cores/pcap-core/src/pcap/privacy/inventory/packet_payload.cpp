@@ -122,10 +122,6 @@ DnsQuestionNames read_dns_question_names(std::span<const std::uint8_t> message) 
   return result;
 }
 
-bool looks_like_tls_record(std::span<const std::uint8_t> payload) noexcept {
-  return payload.size() >= 3 && payload[0] >= 20 && payload[0] <= 23 && payload[1] == 3 && payload[2] < 5;
-}
-
 namespace {
 
 bool upper_equals(std::string_view text, std::string_view upper) noexcept {
@@ -180,7 +176,7 @@ bool scan_transport_payload(InventoryBuilder& builder, std::uint64_t packet_key,
     record_printable_runs(builder, packet_key, packet_number, payload);
     return true;
   }
-  if (upper_equals(protocol_text, "TLS") || looks_like_tls_record(payload)) {
+  if (upper_equals(protocol_text, "TLS") || net::looks_like_tls_record(payload)) {
     if (auto name = read_tls_client_hello_sni(payload)) {
       inventory_add_exposure(builder, ExposureCategory::TlsSni, packet_key, packet_number, *name);
     }

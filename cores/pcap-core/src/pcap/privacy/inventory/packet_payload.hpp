@@ -71,10 +71,6 @@ void for_each_printable_run(std::span<const std::uint8_t> payload, Visit&& visit
   }
 }
 
-// True when the payload begins like a TLS record: at least 3 bytes, a content type of 20 to 23, major version
-// 3 and a minor version below 5.
-bool looks_like_tls_record(std::span<const std::uint8_t> payload) noexcept;
-
 // Records what the transport view's payload exposes (DNS names, the TLS server name, the HTTP Host value,
 // printable runs) and its transport-header note. True for Tcp, Udp, Icmp and Icmpv6; false for Other and
 // Unavailable. `protocol_text` is the index row's protocol column. Never fails.

@@ -124,8 +124,6 @@ Result<std::vector<std::array<std::uint8_t, 2>>> read_anonymized_ipv4_prefixes(S
   }
 }
 
-std::uint64_t non_negative(std::int64_t v) noexcept { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
-
 }  // namespace
 
 Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter) {

@@ -133,16 +133,9 @@ bool is_scrubbed_dns_name(std::string_view name) noexcept {
   }
 }
 
-bool is_token_char(std::uint8_t b) noexcept {
+bool is_secret_token_char(std::uint8_t b) noexcept {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
          b == '_';
-}
-bool is_local_part_char(std::uint8_t b) noexcept {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '+' || b == '-' ||
-         b == '.' || b == '_';
-}
-bool is_domain_char(std::uint8_t b) noexcept {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.';
 }
 
 void scan_credential_headers(SecretsScanState& state, std::uint64_t packet_number, ByteSpan payload,
@@ -194,7 +187,7 @@ void scan_token_prefixes(SecretsScanState& state, std::uint64_t packet_number, B
       i = haystack.find(wanted, i);
       if (i == std::string_view::npos) break;
       std::size_t end = i;
-      while (end < payload.size() && is_token_char(payload[end])) ++end;
+      while (end < payload.size() && is_secret_token_char(payload[end])) ++end;
       if (end - i >= wanted.size() + kMinTokenTail) {
         record(state, LeakKind::BearerKey, truncated_token_text(as_text(payload.subspan(i, end - i))), packet_number,
                payload_start + i, end - i, packet_size);
@@ -222,10 +215,10 @@ void scan_email_addresses(SecretsScanState& state, std::uint64_t packet_number, 
       continue;
     }
     std::size_t local = at;
-    while (local > 0 && is_local_part_char(payload[local - 1])) --local;
+    while (local > 0 && net::is_email_local_part_char(payload[local - 1])) --local;
     std::size_t domain_end = at + 1;
     bool dotted = false;
-    while (domain_end < payload.size() && is_domain_char(payload[domain_end])) {
+    while (domain_end < payload.size() && net::is_email_domain_char(payload[domain_end])) {
       dotted = dotted || payload[domain_end] == '.';
       ++domain_end;
     }
@@ -333,7 +326,7 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
       }
     }
   }
-  if (protocol == 6 && looks_like_tls_record(payload)) {
+  if (protocol == 6 && net::looks_like_tls_record(payload)) {
     if (auto name = read_tls_client_hello_sni(payload)) {
       if (!begins_with_at_least(*name, texts.tls_first_label) && !ends_with_at_least(*name, texts.invalid_suffix) &&
           !is_placeholder_of_span(*name, kTlsPlaceholderHost, kPlaceholderFiller)) {
