@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <set>
+#include <vector>
 #include <span>
 
 #include "pcap/editing/address_rewrite.hpp"
@@ -36,13 +36,13 @@ enum AnonymizationFamily : unsigned {
 // The family an action anonymises, 0 for every other kind.
 unsigned anonymization_family(const PcapEditAction& action) noexcept;
 
-// The distinct addresses of some families over the packets of one walk, each set as that family's collector
-// alone would gather it.
+// The distinct addresses of some families over the packets of one walk, in ascending order without repeats,
+// each as that family's collector alone would gather them.
 struct AnonymizationAddresses {
   unsigned families = 0;
-  std::set<Ipv4Address> ipv4;
-  std::set<MacAddress> mac;
-  std::set<Ipv6Address> ipv6;
+  std::vector<Ipv4Address> ipv4;
+  std::vector<MacAddress> mac;
+  std::vector<Ipv6Address> ipv6;
 };
 
 // Reads the walk once and gathers the addresses of every family in `families`; the walk's first error, no

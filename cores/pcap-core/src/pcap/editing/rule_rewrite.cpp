@@ -109,7 +109,7 @@ Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targe
       AnonymizationAddresses own;
       auto addresses = family_addresses(targets, gathered, kAnonymizeIpv4, own);
       if (!addresses) return fail(addresses.error());
-      auto map = std::make_shared<const Ipv4AnonymizationMap>(build_ipv4_anonymization_map((*addresses)->ipv4, *prefix));
+      auto map = std::make_shared<const Ipv4AnonymizationTable>(build_ipv4_anonymization_table((*addresses)->ipv4, *prefix));
       return PreparedRewrite{[map](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
                                return anonymize_ipv4_in_packet(n, lt, b, *map);
                              },
@@ -159,7 +159,7 @@ Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targe
       AnonymizationAddresses own;
       auto addresses = family_addresses(targets, gathered, kAnonymizeMac, own);
       if (!addresses) return fail(addresses.error());
-      auto map = std::make_shared<const MacAnonymizationMap>(build_mac_anonymization_map((*addresses)->mac));
+      auto map = std::make_shared<const MacAnonymizationTable>(build_mac_anonymization_table((*addresses)->mac));
       return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_macs_in_frame(lt, b, *map);
       });
@@ -168,7 +168,7 @@ Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targe
       AnonymizationAddresses own;
       auto addresses = family_addresses(targets, gathered, kAnonymizeIpv6, own);
       if (!addresses) return fail(addresses.error());
-      auto map = std::make_shared<const Ipv6AnonymizationMap>(build_ipv6_anonymization_map((*addresses)->ipv6));
+      auto map = std::make_shared<const Ipv6AnonymizationTable>(build_ipv6_anonymization_table((*addresses)->ipv6));
       return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_ipv6_in_packet(lt, b, *map);
       });
