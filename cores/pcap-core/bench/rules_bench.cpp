@@ -36,10 +36,13 @@ struct IndexedSynthetic {
   std::uint64_t packets = 0;
 };
 
-bool index_synthetic(IndexedSynthetic& fixture, std::uint64_t full, benchmark::State& state) {
+// The synthetic capture indexed: the landed mix, or one conversation per packet with `unique_flows`.
+bool index_synthetic(IndexedSynthetic& fixture, std::uint64_t full, benchmark::State& state, bool unique_flows = false) {
   fixture.packets = pcaptest::bench_packet_count(full);
   const std::string path = fixture.dir.file("synthetic.pcap");
-  pcaptest::write_synthetic_capture(path, {fixture.packets, 7, false});
+  pcaptest::SyntheticCaptureOptions options{fixture.packets, 7, false};
+  options.unique_flows = unique_flows;
+  pcaptest::write_synthetic_capture(path, options);
   auto handle = index_capture_file(path, fixture.dir.file("idx.sqlite"));
   if (!handle) {
     state.SkipWithError(handle.error().message.c_str());
@@ -161,22 +164,6 @@ double time_tcprewrite(const IndexedSynthetic& fixture) {
   return r.status == 0 ? seconds : 0;
 }
 
-// The synthetic capture of a store benchmark: arg 0 picks the landed mix (0) or one conversation per packet (1).
-bool index_store_synthetic(IndexedSynthetic& fixture, benchmark::State& state) {
-  fixture.packets = pcaptest::bench_packet_count(1000000);
-  const std::string path = fixture.dir.file("synthetic.pcap");
-  pcaptest::SyntheticCaptureOptions options{fixture.packets, 7, false};
-  options.unique_flows = state.range(0) != 0;
-  pcaptest::write_synthetic_capture(path, options);
-  auto handle = index_capture_file(path, fixture.dir.file("idx.sqlite"));
-  if (!handle) {
-    state.SkipWithError(handle.error().message.c_str());
-    return false;
-  }
-  fixture.capture = *handle;
-  return true;
-}
-
 // Rounds of our store beside the peer's run over the same capture, alternated; each round's ratio is ours over
 // the peer's, and the counters are the medians (ratio_vs_tcprewrite, left out where tcprewrite is missing).
 struct AlternatedRounds {
@@ -199,7 +186,7 @@ struct AlternatedRounds {
 void BM_rebuild_anonymize_ipv4_1M(benchmark::State& state) {
   pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
-  if (!index_store_synthetic(fixture, state)) return;
+  if (!index_synthetic(fixture, 1000000, state, state.range(0) != 0)) return;
   PcapEditRule r = rule(action::AnonymizeIpv4{});
   r.id = "bench";
   const std::string out = fixture.dir.file("anonymized.pcap");

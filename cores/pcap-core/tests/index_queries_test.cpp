@@ -28,6 +28,14 @@ class IndexQueriesTest : public pcaptest::TempDirTest {
     for (const auto& r : rows) out.push_back(r.packet_number);
     return out;
   }
+  // The detail column of every row of the statement's query plan, one line each.
+  static std::string query_plan(SqliteConnection& conn, const std::string& query) {
+    auto stmt = conn.prepare("explain query plan " + query);
+    EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
+    std::string plan;
+    while (stmt && *sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+    return plan;
+  }
   std::vector<std::int64_t> sorted(PacketSortColumn c, bool desc) {
     auto page = query_packet_page(capture(), PacketFilter{}, 0, 100, c, desc);
     EXPECT_TRUE(page.has_value()) << page.error().message;
@@ -114,14 +122,10 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
       for (bool descending : {false, true}) {
         ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter)).has_value());
         for (bool reversed : {false, true}) {
-          const std::string query =
-              "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
-                                                              packet_sort_sql(sort, descending, reversed),
-                                                              sql.params.size() + 1);
-          auto stmt = conn.prepare(query);
-          ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
-          std::string plan;
-          while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+          const std::string query = packet_page_numbers_sql("from packets", sql.where_sql,
+                                                            packet_sort_sql(sort, descending, reversed),
+                                                            sql.params.size() + 1);
+          const std::string plan = query_plan(conn, query);
           EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
           EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
         }
@@ -165,13 +169,9 @@ TEST_F(IndexQueriesTest, BroadFiltersReadTheirPagesThroughTheSortIndex) {
         ASSERT_TRUE(source.has_value()) << source.error().message;
         EXPECT_EQ(*source, fmt::format("from packets indexed by {}",
                                        packet_sort_index_name(sort, descending, filter_selects_protocol(filter))));
-        const std::string query = "explain query plan " + packet_page_numbers_sql(*source, sql.where_sql,
-                                                                                  packet_sort_sql(sort, descending),
-                                                                                  sql.params.size() + 1);
-        auto stmt = conn.prepare(query);
-        ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
-        std::string plan;
-        while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+        const std::string query =
+            packet_page_numbers_sql(*source, sql.where_sql, packet_sort_sql(sort, descending), sql.params.size() + 1);
+        const std::string plan = query_plan(conn, query);
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
         for (const std::uint64_t offset : {0, 30}) {
           auto page = query_packet_page(conn, filter, offset, 10, sort, descending);
@@ -192,6 +192,39 @@ TEST_F(IndexQueriesTest, BroadFiltersReadTheirPagesThroughTheSortIndex) {
   auto narrow = packet_page_source(conn, "from packets", few, 2, 2, PacketSortColumn::Source, false);
   ASSERT_TRUE(narrow.has_value());
   EXPECT_EQ(*narrow, "from packets");
+}
+
+// Pages in more orders than the file keeps sort indexes for leave the newest ones: each new order's index is
+// made and the oldest beyond the limit dropped, so the file and the next large edit's drops stay bounded.
+TEST_F(IndexQueriesTest, PagesKeepOnlyTheNewestSortIndexes) {
+  std::vector<FixturePacket> ps(2);
+  ps[0].number = 1;
+  ps[1].number = 2;
+  pcaptest::write_fixture_index(index(), ps);
+  std::vector<std::string> made;
+  for (int column = 1; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+    for (bool descending : {false, true}) {
+      const auto sort = static_cast<PacketSortColumn>(column);
+      if (packet_sort_index_sql(sort, descending).empty()) continue;
+      ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 10, sort, descending).has_value());
+      made.emplace_back(packet_sort_index_name(sort, descending));
+    }
+  }
+  ASSERT_GT(made.size(), kSortIndexesKept);
+  auto conn = open();
+  auto listed = conn.prepare("select name from sqlite_master where type='index' and name not in "
+                             "('idx_packets_edit_order','idx_packets_protocol','idx_packets_mark','idx_packets_src_dst',"
+                             "'idx_packets_ports','idx_packets_protocol_lower') and tbl_name='packets' order by rowid");
+  ASSERT_TRUE(listed.has_value());
+  std::vector<std::string> kept;
+  while (*sqlite_rows_advance(*listed)) kept.push_back(*column_text(*listed, 0));
+  EXPECT_EQ(kept, std::vector<std::string>(made.end() - static_cast<std::ptrdiff_t>(kSortIndexesKept), made.end()));
+  // An order asked for again while its index exists drops nothing.
+  ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 10, PacketSortColumn::Length, true).has_value());
+  listed->reset();
+  std::vector<std::string> again;
+  while (*sqlite_rows_advance(*listed)) again.push_back(*column_text(*listed, 0));
+  EXPECT_EQ(again, kept);
 }
 
 // A filter of packet numbers alone is counted from the table's bounds when the numbers have no gap, and by the

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/rules_query.hpp"
 #include "pcap/net/conversation.hpp"
 
 namespace pcap {
@@ -190,6 +191,31 @@ bool is_packet_sort_index_name(std::string_view name) {
   return false;
 }
 
+namespace {
+
+// The made sort indexes of the file, oldest first (the schema table's rows are appended as they are made).
+Result<std::vector<std::string>> made_sort_indexes(SqliteConnection& conn) {
+  auto names = read_query_rows<std::string>(
+      conn, "select name from sqlite_master where type='index' and tbl_name='packets' order by rowid",
+      [](const Statement& stmt) { return column_text(stmt, 0); });
+  if (!names) return fail(names.error());
+  std::erase_if(*names, [](const std::string& name) { return !is_packet_sort_index_name(name); });
+  return names;
+}
+
+Result<void> make_sort_index(SqliteConnection& conn, std::string_view sql, std::string_view name) {
+  auto made = made_sort_indexes(conn);
+  if (!made) return fail(made.error());
+  if (std::find(made->begin(), made->end(), name) != made->end()) return {};
+  if (auto r = conn.execute_batch(sql); !r) return r;
+  for (std::size_t i = 0; i + kSortIndexesKept < made->size() + 1; ++i) {
+    if (auto r = conn.execute_batch(fmt::format("drop index if exists {}", (*made)[i])); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
                                       bool by_protocol) {
   const std::string_view index = packet_sort_index_sql(sort, descending, by_protocol);
@@ -197,7 +223,7 @@ Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn s
   // Making an index waits for every reader of the file to finish; a page is right without it, so the wait is
   // short and a page that gives up is served by a scan this time and tries again next time.
   conn.set_busy_timeout(kSortIndexBusyTimeoutMs);
-  Result<void> made = conn.execute_batch(index);
+  Result<void> made = make_sort_index(conn, index, made_sort_index_name(sort, descending, by_protocol));
   conn.set_busy_timeout(kIndexBusyTimeoutMs);
   return made;
 }

@@ -83,9 +83,14 @@ std::string_view packet_sort_index_name(PacketSortColumn column, bool descending
 // index again (BulkIndexes). Cannot fail.
 bool is_packet_sort_index_name(std::string_view name);
 
-// Runs the sort's index statement, waiting at most kSortIndexBusyTimeoutMs for readers of the file; then the
-// connection's wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is
-// right without the index, only slower.
+// How many of the indexes that packet_sort_index_sql makes a file keeps: making one more drops the oldest. Each
+// costs its pass when made, its room in the file and its share of the next large edit, which drops it.
+inline constexpr std::size_t kSortIndexesKept = 6;
+
+// Runs the sort's index statement when the file lacks that index, waiting at most kSortIndexBusyTimeoutMs for
+// readers of the file; then drops the oldest made sort indexes beyond kSortIndexesKept; then the connection's
+// wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is right
+// without the index, only slower.
 Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
                                       bool by_protocol = false);
 
