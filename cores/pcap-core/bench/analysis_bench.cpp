@@ -1,15 +1,18 @@
 // Analysis, summary, overview and verification speed over an imported capture of 10^6 mixed packets (about
 // 1000 under TINDRAL_BENCH_SMOKE): synthetic traffic with every tenth packet an incident (resets, zero
 // windows, resent segments, unanswered SYNs and queries, NXDOMAIN answers, ARP conflicts, duplicate ACKs),
-// generated and imported once before timing. Counters: packets per second (items), the process's peak resident
-// set, the time `tshark -q -z expert` takes over the same file and our time's ratio to it, and for the
-// verification the SHA-256 throughput.
+// generated and imported once before timing; arg unique_flows picks the landed mix (0) or traffic with one
+// conversation per packet (1). Counters: packets per second (items), the peak resident set of the benchmark's own
+// run, for the analysis the time `tshark -q -z expert` takes over the same file, alternated with ours round by
+// round, and the median of the per-round ratios (tshark_over_ours), and for the verification the SHA-256
+// throughput.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 #include "pcap/editing/export.hpp"
@@ -61,14 +64,13 @@ struct BenchCapture {
   pcap::IndexedCapture capture;
   std::string exported;
   std::uint64_t packets = 0;
-  double tshark_expert_seconds = 0;
 
-  BenchCapture() {
+  explicit BenchCapture(bool unique_flows) {
     const std::string source = dir.file("incidents.pcap");
     packets = bench_packet_count(1000000);
     {
       ClassicPcapFileWriter writer(source);
-      SyntheticTraffic traffic(7);
+      SyntheticTraffic traffic(7, unique_flows);
       std::uint64_t micros = 0, incidents = 0;
       for (std::uint64_t n = 0; n < packets; ++n) {
         micros += n % 7 == 0 ? 2000 : n % 3;
@@ -83,21 +85,30 @@ struct BenchCapture {
     capture = *indexed;
     exported = dir.file("export.pcap");
     if (!pcap::export_capture(capture.source_path, capture.index_path, exported)) std::abort();
+  }
+
+  // The peer's time over the same file, 0 when tshark is missing or fails.
+  double time_tshark_expert() const {
     const auto start = std::chrono::steady_clock::now();
-    auto r = run_process({"tshark", "-n", "-q", "-z", "expert", "-r", source});
+    auto r = run_process({"tshark", "-n", "-q", "-z", "expert", "-r", capture.source_path.string()});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    tshark_expert_seconds = r.status == 0 ? seconds : 0;
+    return r.status == 0 ? seconds : 0;
   }
 };
 
-BenchCapture& bench_capture() {
-  static auto* capture = new BenchCapture();  // kept to the end of the process
-  return *capture;
+// The capture of the benchmark's unique_flows arg (0 when it has none), made on first use and kept to the end
+// of the process; the peak resident set is reset after it is made.
+BenchCapture& bench_capture(const benchmark::State& state) {
+  static BenchCapture* captures[2] = {};
+  const bool unique = state.range(0) != 0;
+  if (!captures[unique]) captures[unique] = new BenchCapture(unique);
+  reset_peak_rss();
+  return *captures[unique];
 }
 
 void BM_analyze_1M(benchmark::State& state) {
-  BenchCapture& c = bench_capture();
-  double seconds = 0;
+  BenchCapture& c = bench_capture(state);
+  std::vector<double> ours, peer, ratio;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto conn = pcap::sqlite_open_connection(c.capture.index_path);
@@ -106,22 +117,30 @@ void BM_analyze_1M(benchmark::State& state) {
       return;
     }
     auto a = pcap::analyze_capture(*conn);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!a) {
       state.SkipWithError(a.error().message.c_str());
       return;
     }
     benchmark::DoNotOptimize(a->findings.size());
+    state.PauseTiming();
+    if (const double seconds = c.time_tshark_expert(); seconds > 0) {
+      peer.push_back(seconds);
+      ratio.push_back(seconds / ours.back());
+    }
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
-  state.counters["tshark_expert_s"] = c.tshark_expert_seconds;
-  if (seconds > 0 && c.tshark_expert_seconds > 0)
-    state.counters["tshark_over_ours"] = c.tshark_expert_seconds / (seconds / static_cast<double>(state.iterations()));
+  state.counters["ours_s"] = median(ours);
+  if (!peer.empty()) {
+    state.counters["tshark_expert_s"] = median(peer);
+    state.counters["tshark_over_ours"] = median(ratio);
+  }
 }
 
 void BM_capture_summary_1M(benchmark::State& state) {
-  BenchCapture& c = bench_capture();
+  BenchCapture& c = bench_capture(state);
   for (auto _ : state) {
     auto s = pcap::read_capture_summary(c.capture);
     if (!s) {
@@ -134,7 +153,7 @@ void BM_capture_summary_1M(benchmark::State& state) {
 }
 
 void BM_capture_overview_1M(benchmark::State& state) {
-  BenchCapture& c = bench_capture();
+  BenchCapture& c = bench_capture(state);
   for (auto _ : state) {
     auto o = pcap::load_capture_overview(c.capture);
     if (!o) {
@@ -148,7 +167,7 @@ void BM_capture_overview_1M(benchmark::State& state) {
 }
 
 void BM_verify_export_1M(benchmark::State& state) {
-  BenchCapture& c = bench_capture();
+  BenchCapture& c = bench_capture(state);
   for (auto _ : state) {
     auto r = pcap::verify_export_file(c.capture, c.exported);
     if (!r || !r->parse_ok) {
@@ -161,7 +180,7 @@ void BM_verify_export_1M(benchmark::State& state) {
 }
 
 void BM_sha256_export_1M(benchmark::State& state) {
-  BenchCapture& c = bench_capture();
+  BenchCapture& c = bench_capture(state);
   for (auto _ : state) {
     auto d = pcap::sha256_file_hex(c.exported);
     if (!d) {
@@ -173,11 +192,11 @@ void BM_sha256_export_1M(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(c.exported)));
 }
 
-BENCHMARK(BM_analyze_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_capture_summary_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_capture_overview_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_verify_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_sha256_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_analyze_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_capture_summary_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_capture_overview_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_verify_export_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sha256_export_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -66,6 +66,7 @@ struct BenchCapture {
 
 BenchCapture& bench_capture() {
   static auto* capture = new BenchCapture();  // kept to the end of the process
+  pcaptest::reset_peak_rss();  // each benchmark's own peak
   return *capture;
 }
 

@@ -50,6 +50,7 @@ void write_capture(const std::string& path, std::uint64_t packets, bool pcapng) 
 }
 
 void import_benchmark(benchmark::State& state, bool pcapng) {
+  pcaptest::reset_peak_rss();
   const auto n = pcaptest::bench_packet_count(static_cast<std::uint64_t>(state.range(0)));
   pcaptest::TempDir dir;
   const std::string capture = dir.file(pcapng ? "synthetic.pcapng" : "synthetic.pcap");
@@ -131,23 +132,24 @@ PagedIndex& paged_index() {
   return index;
 }
 
-// Arg 0: the sort column (0 to 6, as PacketSortColumn), 7 for a protocol filter in edit order or 8 for that
-// filter sorted by source; arg 1: the offset, 0, 500,000 or 999,000 (clamped to the last page of a smaller
-// capture); arg 2: 1 for descending.
+// Arg 0: the sort column (0 to 6, as PacketSortColumn); arg 1: the offset, 0, 500,000 or 999,000 (clamped to the
+// last page of a smaller capture, and of the filter's matches); arg 2: 1 for descending; arg 3: 1 for a filter
+// that matches 60% of the packets (the first and last packet numbers of a range).
 // Counter first_page_ms: the untimed first page, which makes the sort's index if the file lacks it.
 void BM_page_query_1M(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   PagedIndex& index = paged_index();
   const std::uint64_t limit = 2000;
-  const std::uint64_t last_page = index.packets > limit ? index.packets - limit : 0;
-  const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
   pcap::PacketFilter filter;
-  auto sort = pcap::PacketSortColumn::EditOrder;
-  if (state.range(0) >= 7) {
-    filter.protocol = "tcp";
-    if (state.range(0) == 8) sort = pcap::PacketSortColumn::Source;
-  } else {
-    sort = static_cast<pcap::PacketSortColumn>(state.range(0));
+  std::uint64_t matches = index.packets;
+  if (state.range(3) != 0) {
+    matches = index.packets * 6 / 10;
+    filter.packetStart = index.packets / 5 + 1;
+    filter.packetEnd = index.packets / 5 + matches;
   }
+  const std::uint64_t last_page = matches > limit ? matches - limit : 0;
+  const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
+  const auto sort = static_cast<pcap::PacketSortColumn>(state.range(0));
   const bool descending = state.range(2) != 0;
   // The first page of an order makes its index when the file lacks it; that one-time cost is reported apart.
   const auto first_start = std::chrono::steady_clock::now();
@@ -163,6 +165,9 @@ void BM_page_query_1M(benchmark::State& state) {
       state.SkipWithError(page.error().message.c_str());
       return;
     }
+    if (page->rows.size() != std::min<std::uint64_t>(limit, matches - offset)) {
+      return state.SkipWithError("the page is not full");
+    }
     rows += static_cast<std::int64_t>(page->rows.size());
     benchmark::DoNotOptimize(page->total);
   }
@@ -170,8 +175,8 @@ void BM_page_query_1M(benchmark::State& state) {
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 BENCHMARK(BM_page_query_1M)
-    ->ArgNames({"column", "offset", "desc"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 500000, 999000}, {0, 1}})
+    ->ArgNames({"column", "offset", "desc", "filter60"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 500000, 999000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

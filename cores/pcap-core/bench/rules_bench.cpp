@@ -1,11 +1,12 @@
 // Speed of the effective capture rebuild and of rule application on synthetic mixed captures indexed once per
-// benchmark: the rebuild without rules (100k and 1M packets; and over 1M rows that all need writing), with ten enabled rules that all select every
-// packet (previews included), one rewrite_ipv4 pass with its stores, and one save of a rewrite rule. Each runs
-// inside a transaction that is rolled back, so every iteration starts from the same index. Counters: items per
-// second (packets), peak resident set, and capture opens per rebuild.
+// benchmark: the rebuild without rules (100k and 1M packets; and over 1M rows that all need writing), with ten
+// enabled rules that all select every packet (previews included), one rewrite_ipv4 pass with its stores, and one
+// save of a rewrite rule. Each runs inside a transaction that is rolled back, so every iteration starts from the
+// same index. Counters: items per second (packets) and the peak resident set of the benchmark's own run.
 // BM_rebuild_anonymize_ipv4_1M stores an anonymise-IPv4 rule (its preview, the rebuild, the commit) and exports
-// the result, beside `tcprewrite --seed` over the same file (counter tcprewrite_s, left out where tcprewrite is
-// not installed).
+// the result, alternated round by round with `tcprewrite --seed=42` over the same file, on the landed mix and on
+// a capture with one conversation per packet, on a clean file and after 30 pages in different orders. (The Vendor preset's store is
+// BM_vendor_preset_1M, beside the product's presets.)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include "pcap/editing/rule_rewrite.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/rebuild.hpp"
+#include "support/index_probe.hpp"
 #include "support/process.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
@@ -36,10 +38,13 @@ struct IndexedSynthetic {
   std::uint64_t packets = 0;
 };
 
-bool index_synthetic(IndexedSynthetic& fixture, std::uint64_t full, benchmark::State& state) {
+// The synthetic capture indexed: the landed mix, or one conversation per packet with `unique_flows`.
+bool index_synthetic(IndexedSynthetic& fixture, std::uint64_t full, benchmark::State& state, bool unique_flows = false) {
   fixture.packets = pcaptest::bench_packet_count(full);
   const std::string path = fixture.dir.file("synthetic.pcap");
-  pcaptest::write_synthetic_capture(path, {fixture.packets, 7, false});
+  pcaptest::SyntheticCaptureOptions options{fixture.packets, 7, false};
+  options.unique_flows = unique_flows;
+  pcaptest::write_synthetic_capture(path, options);
   auto handle = index_capture_file(path, fixture.dir.file("idx.sqlite"));
   if (!handle) {
     state.SkipWithError(handle.error().message.c_str());
@@ -90,6 +95,7 @@ void run_in_rolled_back_transaction(benchmark::State& state, IndexedSynthetic& f
 }
 
 void rebuild_benchmark(benchmark::State& state, std::uint64_t full, bool with_rules) {
+  pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, full, state)) return;
   if (with_rules) {
@@ -106,6 +112,7 @@ void BM_rebuild_100k_no_rules(benchmark::State& state) { rebuild_benchmark(state
 
 // The rebuild without rules over an index whose every row a drop-all rule had changed: every row is written.
 void BM_rebuild_1M_reset_every_row(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, 1000000, state)) return;
   if (auto stored = replace_edit_rules(fixture.capture, {rule(action::DropMatching{})}); !stored) {
@@ -121,6 +128,7 @@ void BM_rebuild_100k_10_rules(benchmark::State& state) { rebuild_benchmark(state
 // Rewrites the first server address of the synthetic traffic (10.1.0.1, about one IPv4 packet in 64 carries
 // it); counter: the packets the rule rewrote.
 void BM_apply_rewrite_ipv4_100k(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, 100000, state)) return;
   action::RewriteIpv4 rewrite;
@@ -152,47 +160,71 @@ double time_tcprewrite(const IndexedSynthetic& fixture) {
   const std::string out = fixture.dir.file("tcprewrite.pcap");
   const auto start = std::chrono::steady_clock::now();
   auto r = pcaptest::run_process(
-      {"tcprewrite", "--seed=7", "--infile=" + fixture.capture.source_path.string(), "--outfile=" + out});
+      {"tcprewrite", "--seed=42", "--infile=" + fixture.capture.source_path.string(), "--outfile=" + out});
   const double seconds = seconds_since(start);
   std::filesystem::remove(out);
   return r.status == 0 ? seconds : 0;
 }
 
-// The anonymise-IPv4 rule stored over the whole capture and the effective capture exported. Each iteration
-// first deletes the rule again (untimed), so every store starts from the clean capture.
+// Rounds of our store beside the peer's run over the same capture, alternated; each round's ratio is ours over
+// the peer's, and the counters are the medians (ratio_vs_tcprewrite, left out where tcprewrite is missing).
+struct AlternatedRounds {
+  std::vector<double> ours, rebuild, peer, ratio;
+  void report(benchmark::State& state) const {
+    state.counters["ours_s"] = pcaptest::median(ours);
+    state.counters["rebuild_s"] = pcaptest::median(rebuild);
+    if (!peer.empty()) {
+      state.counters["tcprewrite_s"] = pcaptest::median(peer);
+      state.counters["ratio_vs_tcprewrite"] = pcaptest::median(ratio);
+    }
+  }
+};
+
+// The anonymise-IPv4 rule stored over the whole capture and the effective capture exported, alternated with
+// `tcprewrite --seed=42` over the same file, one round per iteration (median of the per-round ratios). Each
+// round first deletes the rule again (untimed), so every store starts from the clean capture; with arg 1 set,
+// 30 pages in different orders are asked for before each store (untimed), as after clicking through the column
+// headers. Arg 0: the capture (0 the landed mix, 1 one conversation per packet).
 void BM_rebuild_anonymize_ipv4_1M(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
-  if (!index_synthetic(fixture, static_cast<std::uint64_t>(state.range(0)), state)) return;
+  if (!index_synthetic(fixture, 1000000, state, state.range(0) != 0)) return;
   PcapEditRule r = rule(action::AnonymizeIpv4{});
   r.id = "bench";
   const std::string out = fixture.dir.file("anonymized.pcap");
-  double rebuild_seconds = 0;
-  double total_seconds = 0;
+  AlternatedRounds rounds;
   for (auto _ : state) {
     state.PauseTiming();
     if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
       return state.SkipWithError(deleted.error().message.c_str());
     }
+    if (state.range(1) != 0) {
+      if (auto clicked = pcaptest::click_through_column_headers(fixture.capture); !clicked) {
+        return state.SkipWithError(clicked.error().message.c_str());
+      }
+    }
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
-    rebuild_seconds += seconds_since(start);
+    rounds.rebuild.push_back(seconds_since(start));
     auto exported = export_capture(fixture.capture.source_path, fixture.capture.index_path, out);
     if (!exported) return state.SkipWithError(exported.error().message.c_str());
-    total_seconds += seconds_since(start);
+    rounds.ours.push_back(seconds_since(start));
+    state.PauseTiming();
+    if (const double peer = time_tcprewrite(fixture); peer > 0) {
+      rounds.peer.push_back(peer);
+      rounds.ratio.push_back(rounds.ours.back() / peer);
+    }
+    state.ResumeTiming();
   }
-  const auto iterations = static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fixture.packets));
-  state.counters["rebuild_s"] = rebuild_seconds / iterations;
+  rounds.report(state);
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
-  if (const double peer = time_tcprewrite(fixture); peer > 0) {
-    state.counters["tcprewrite_s"] = peer;
-    state.counters["ratio_vs_tcprewrite"] = total_seconds / iterations / peer;
-  }
 }
 
 // One save of a rewrite rule (preview, store, rebuild, commit); the rule is deleted again outside the timing.
 void BM_save_edit_rule_100k(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, 100000, state)) return;
   action::RewriteIpv4 rewrite;
@@ -218,9 +250,10 @@ BENCHMARK(BM_rebuild_1M_reset_every_row)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_rebuild_100k_10_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_apply_rewrite_ipv4_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_rebuild_anonymize_ipv4_1M)
-    ->Arg(1000000)
+    ->ArgNames({"unique_flows", "after_pages"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
+    ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -77,6 +77,51 @@ TEST(AnonymizationMaps, RankOfSortedAddressesNotAppearance) {
   EXPECT_EQ(ip4_text(other.begin()->second), "192.168.0.1");
 }
 
+// The pass's collector and tables give what the ordered set and maps give: over 200,000 addresses in shuffled
+// order with repeats (the collector sorts more than once on the way), every address finds its map replacement,
+// and an address not collected finds none.
+TEST(AnonymizationMaps, CollectorAndTablesMatchTheOrderedSetAndMaps) {
+  std::set<Ipv4Address> set4;
+  std::set<Ipv6Address> set6;
+  AddressCollector<4> collect4;
+  AddressCollector<16> collect6;
+  std::uint64_t x = 1;
+  for (int i = 0; i < 300000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const auto v = static_cast<std::uint32_t>(x >> 40) % 200000;  // repeats, in no order
+    const Ipv4Address a4{10, static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                         static_cast<std::uint8_t>(v)};
+    Ipv6Address a6{0xfd};
+    a6[13] = a4[1], a6[14] = a4[2], a6[15] = a4[3];
+    for (int twice = 0; twice < 2; ++twice) {  // back to back, as a flow's packets come
+      set4.insert(a4);
+      collect4.insert(a4);
+      set6.insert(a6);
+      collect6.insert(a6);
+    }
+  }
+  const std::vector<Ipv4Address> sorted4 = collect4.take();
+  const std::vector<Ipv6Address> sorted6 = collect6.take();
+  EXPECT_TRUE(std::equal(sorted4.begin(), sorted4.end(), set4.begin(), set4.end()));
+  EXPECT_TRUE(std::equal(sorted6.begin(), sorted6.end(), set6.begin(), set6.end()));
+  const auto map4 = build_ipv4_anonymization_map(set4, {10, 77});
+  const auto table4 = build_ipv4_anonymization_table(sorted4, {10, 77});
+  const auto map6 = build_ipv6_anonymization_map(set6);
+  const auto table6 = build_ipv6_anonymization_table(sorted6);
+  ASSERT_EQ(table4.size(), map4.size());
+  for (const auto& [address, replacement] : map4) {
+    const auto* found = table4.find(address);
+    ASSERT_NE(found, table4.end());
+    EXPECT_EQ(found->second, replacement);
+  }
+  for (const auto& [address, replacement] : map6) ASSERT_EQ(table6.find(address)->second, replacement);
+  EXPECT_EQ(table4.find(Ipv4Address{192, 0, 2, 1}), table4.end());
+  const MacAddress mac{0, 1, 2, 3, 4, 5};
+  const auto macs = build_mac_anonymization_table(std::vector<MacAddress>{mac});
+  EXPECT_EQ(macs.find(mac)->second, build_mac_anonymization_map({mac}).at(mac));
+  EXPECT_EQ(build_mac_anonymization_table({}).find(mac), nullptr);
+}
+
 TEST(AnonymizationMaps, CountersWrap) {
   std::set<Ipv4Address> v4;
   for (std::uint32_t k = 0; k < 65537; ++k) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/filtered_counts.hpp"
@@ -24,6 +27,14 @@ class IndexQueriesTest : public pcaptest::TempDirTest {
     std::vector<std::int64_t> out;
     for (const auto& r : rows) out.push_back(r.packet_number);
     return out;
+  }
+  // The detail column of every row of the statement's query plan, one line each.
+  static std::string query_plan(SqliteConnection& conn, const std::string& query) {
+    auto stmt = conn.prepare("explain query plan " + query);
+    EXPECT_TRUE(stmt.has_value()) << stmt.error().message;
+    std::string plan;
+    while (stmt && *sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+    return plan;
   }
   std::vector<std::int64_t> sorted(PacketSortColumn c, bool desc) {
     auto page = query_packet_page(capture(), PacketFilter{}, 0, 100, c, desc);
@@ -111,19 +122,147 @@ TEST_F(IndexQueriesTest, EveryPageQueryIsServedByAnIndex) {
       for (bool descending : {false, true}) {
         ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter)).has_value());
         for (bool reversed : {false, true}) {
-          const std::string query =
-              "explain query plan " + packet_page_numbers_sql("from packets", sql.where_sql,
-                                                              packet_sort_sql(sort, descending, reversed),
-                                                              sql.params.size() + 1);
-          auto stmt = conn.prepare(query);
-          ASSERT_TRUE(stmt.has_value()) << stmt.error().message;
-          std::string plan;
-          while (*sqlite_rows_advance(*stmt)) plan += *column_text(*stmt, 3) + "\n";
+          const std::string query = packet_page_numbers_sql("from packets", sql.where_sql,
+                                                            packet_sort_sql(sort, descending, reversed),
+                                                            sql.params.size() + 1);
+          const std::string plan = query_plan(conn, query);
           EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
           EXPECT_NE(plan.find("USING "), std::string::npos) << query << "\n" << plan;
         }
       }
     }
+  }
+}
+
+// A filter that matches most packets reads its page through the sort's index in every order and direction (the
+// planner alone would read the filter's matches and sort them all), and the page is the one a plain sort gives;
+// a filter that matches few packets leaves the plan to the planner.
+TEST_F(IndexQueriesTest, BroadFiltersReadTheirPagesThroughTheSortIndex) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 100; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.protocol = n % 3 ? "TCP" : "UDP";
+    p.src = "10.0.0." + std::to_string((n * 37) % 100);
+    p.dst = "10.0.1." + std::to_string((n * 11) % 50);
+    p.ts_sec = 1700000000 + (n * 7) % 40;
+    p.captured_len = 60 + (n * 13) % 90;
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  auto conn = open();
+  PacketFilter range;  // 80 of the 100 packets
+  range.packetStart = 11;
+  range.packetEnd = 90;
+  PacketFilter tcp_range = range;  // 54 of them
+  tcp_range.protocol = "tcp";
+  PacketFilter few;
+  few.packetEnd = 2;
+  for (const PacketFilter& filter : {range, tcp_range}) {
+    for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+      const auto sort = static_cast<PacketSortColumn>(column);
+      for (bool descending : {false, true}) {
+        SCOPED_TRACE(fmt::format("column {} descending {} protocol {}", column, descending, filter.protocol.has_value()));
+        ASSERT_TRUE(ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter)).has_value());
+        const FilterSql sql = packet_filter_sql(filter, 1000000);
+        auto source = packet_page_source(conn, "from packets", filter, 54, 20, sort, descending);
+        ASSERT_TRUE(source.has_value()) << source.error().message;
+        EXPECT_EQ(*source, fmt::format("from packets indexed by {}",
+                                       packet_sort_index_name(sort, descending, filter_selects_protocol(filter))));
+        const std::string query =
+            packet_page_numbers_sql(*source, sql.where_sql, packet_sort_sql(sort, descending), sql.params.size() + 1);
+        const std::string plan = query_plan(conn, query);
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << query << "\n" << plan;
+        for (const std::uint64_t offset : {0, 30}) {
+          auto page = query_packet_page(conn, filter, offset, 10, sort, descending);
+          ASSERT_TRUE(page.has_value()) << page.error().message;
+          const FilterSql plain = packet_filter_sql(filter, 1000000);
+          auto expected = conn.prepare(fmt::format("select packet_number from packets not indexed {} order by {} "
+                                                   "limit 10 offset {}",
+                                                   plain.where_sql, packet_sort_sql(sort, descending), offset));
+          ASSERT_TRUE(expected.has_value()) << expected.error().message;
+          ASSERT_TRUE(bind_text_params(*expected, plain.params).has_value());
+          std::vector<std::int64_t> want;
+          while (*sqlite_rows_advance(*expected)) want.push_back(*column_i64(*expected, 0));
+          EXPECT_EQ(numbers(page->rows), want) << offset;
+        }
+      }
+    }
+  }
+  auto narrow = packet_page_source(conn, "from packets", few, 2, 2, PacketSortColumn::Source, false);
+  ASSERT_TRUE(narrow.has_value());
+  EXPECT_EQ(*narrow, "from packets");
+}
+
+// Pages in more orders than the file keeps sort indexes for leave the newest ones: each new order's index is
+// made and the oldest beyond the limit dropped, so the file and the next large edit's drops stay bounded.
+TEST_F(IndexQueriesTest, PagesKeepOnlyTheNewestSortIndexes) {
+  std::vector<FixturePacket> ps(2);
+  ps[0].number = 1;
+  ps[1].number = 2;
+  pcaptest::write_fixture_index(index(), ps);
+  std::vector<std::string> made;
+  for (int column = 1; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+    for (bool descending : {false, true}) {
+      const auto sort = static_cast<PacketSortColumn>(column);
+      if (packet_sort_index_sql(sort, descending).empty()) continue;
+      ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 10, sort, descending).has_value());
+      made.emplace_back(packet_sort_index_name(sort, descending));
+    }
+  }
+  ASSERT_GT(made.size(), kSortIndexesKept);
+  auto conn = open();
+  auto listed = conn.prepare("select name from sqlite_master where type='index' and name not in "
+                             "('idx_packets_edit_order','idx_packets_protocol','idx_packets_mark','idx_packets_src_dst',"
+                             "'idx_packets_ports','idx_packets_protocol_lower') and tbl_name='packets' order by rowid");
+  ASSERT_TRUE(listed.has_value());
+  std::vector<std::string> kept;
+  while (*sqlite_rows_advance(*listed)) kept.push_back(*column_text(*listed, 0));
+  EXPECT_EQ(kept, std::vector<std::string>(made.end() - static_cast<std::ptrdiff_t>(kSortIndexesKept), made.end()));
+  // An order asked for again while its index exists drops nothing.
+  ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 10, PacketSortColumn::Length, true).has_value());
+  listed->reset();
+  std::vector<std::string> again;
+  while (*sqlite_rows_advance(*listed)) again.push_back(*column_text(*listed, 0));
+  EXPECT_EQ(again, kept);
+}
+
+// A filter of packet numbers alone is counted from the table's bounds when the numbers have no gap, and by the
+// rows themselves when they have one: both give the rows in the range.
+TEST_F(IndexQueriesTest, PacketRangeCountsMatchTheRowsInTheRange) {
+  struct Case {
+    std::vector<std::int64_t> numbers;
+    std::optional<std::uint64_t> start, end;
+    std::int64_t total;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3, 7, 5},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8, std::nullopt, 3},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::nullopt, 0, 0},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11, 20, 0},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 7, 3, 0},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 9223372036854775808ull, std::nullopt, 0},
+      {{1, 2, 3, 5, 8}, 3, 7, 2},
+      {{4, 5, 6}, 1, 5, 2},
+      {{}, 1, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} rows, {} to {}", c.numbers.size(), c.start.value_or(0), c.end.value_or(0)));
+    std::filesystem::remove(index());
+    std::vector<FixturePacket> ps;
+    for (std::int64_t n : c.numbers) {
+      FixturePacket p;
+      p.number = n;
+      ps.push_back(p);
+    }
+    pcaptest::write_fixture_index(index(), ps);
+    PacketFilter filter;
+    filter.packetStart = c.start;
+    filter.packetEnd = c.end;
+    auto page = query_packet_page(capture(), filter, 0, 100, PacketSortColumn::Number, false);
+    ASSERT_TRUE(page.has_value()) << page.error().message;
+    EXPECT_EQ(page->total, c.total);
+    EXPECT_EQ(static_cast<std::int64_t>(page->rows.size()), c.total);
   }
 }
 

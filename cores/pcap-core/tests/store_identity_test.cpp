@@ -167,13 +167,13 @@ std::string effective_rows(const IndexedCapture& capture) {
 }
 
 // Rows that a rule changed and the next rebuild no longer changes must come back exactly, in every column and
-// in the indexes (a sort index the page query made is kept up to date too): removing the later of two rules
+// in the indexes (an index on a rewritten column that the rebuild keeps is kept up to date too): removing the later of two rules
 // gives the rows of the earlier alone, removing both the imported rows.
 TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
   pcaptest::TempDir dir;
   const IndexedCapture capture = pcaptest::effective_capture(dir.path().string(), "rules.pcap", identity_frames(3000));
   pcaptest::edit_index(capture,
-                       "create index idx_packets_src_sort on packets(coalesce(src,''));"
+                       "create index idx_fixture_src on packets(coalesce(src,''));"
                        "insert into manual_packet_edits values (7,'drop',null,3,4);"
                        "insert into manual_packet_payloads values (11,x'00112233',1);");
   PacketFilter dns;
@@ -198,7 +198,7 @@ TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
   pcaptest::set_rules(capture, {});
   const std::string clean = effective_rows(capture);
   const std::string clean_index = pcaptest::query_rows(capture, "select src,packet_number from packets "
-                                                                "indexed by idx_packets_src_sort order by coalesce(src,'')");
+                                                                "indexed by idx_fixture_src order by coalesce(src,'')");
   for (const auto& pair : pairs) {
     SCOPED_TRACE(static_cast<int>(&pair - pairs));
     const PcapEditRule first = pcaptest::make_rule(pair[0].first, pair[0].second, "first");
@@ -213,7 +213,7 @@ TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
     pcaptest::set_rules(capture, {});
     EXPECT_EQ(effective_rows(capture), clean);
   }
-  EXPECT_EQ(pcaptest::query_rows(capture, "select src,packet_number from packets indexed by idx_packets_src_sort "
+  EXPECT_EQ(pcaptest::query_rows(capture, "select src,packet_number from packets indexed by idx_fixture_src "
                                           "order by coalesce(src,'')"),
             clean_index);
   EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
@@ -232,9 +232,11 @@ TEST(StoreIdentity, OnePassRebuildGivesTheRowsOfTheRuleByRuleRebuild) {
   action::RewritePort port;
   port.from = 80;
   port.to = 8080;
-  const std::vector<PcapEditAction> actions = {action::AnonymizeIpv4{}, action::AnonymizeMac{}, port,
-                                               action::ScrubHttpSecrets{}, action::AnonymizeIpv4{},
-                                               action::RepairChecksums{}};
+  // The first three anonymisers share one walk for their maps; the fourth anonymises the first's output again.
+  const std::vector<PcapEditAction> actions = {action::AnonymizeIpv4{}, action::AnonymizeIpv6{},
+                                               action::AnonymizeMac{},  action::AnonymizeIpv4{},
+                                               port,                    action::ScrubHttpSecrets{},
+                                               action::AnonymizeMac{},  action::RepairChecksums{}};
   const auto rules_with = [&](const PacketFilter& filter, std::size_t count) {
     std::vector<PcapEditRule> rules;
     for (std::size_t i = 0; i < count; ++i) rules.push_back(pcaptest::make_rule(actions[i], filter, fmt::format("r{}", i)));
@@ -282,25 +284,30 @@ TEST(StoreIdentity, OnePassRebuildGivesTheRowsOfTheRuleByRuleRebuild) {
   EXPECT_EQ(pcaptest::query_rows(one_pass, "pragma integrity_check"), "ok\n");
 }
 
-// A rebuild that moves most rows in an index drops that index for the rest of its writes and makes it again from
-// its stored definition: the file keeps every index, each with the table's entries, and the rows are the ones a
-// rebuild that kept its indexes in place leaves. A failure after the drop rolls back to the indexes as they were.
-TEST(StoreIdentity, BulkRebuildsMakeTheIndexesTheyDropAgain) {
+// A rebuild that moves most rows in an index of the schema drops that index for the rest of its writes and makes
+// it again from its stored definition: the file keeps every schema index, each with the table's entries, and the
+// rows are the ones a rebuild that kept its indexes in place leaves. A sort index that pages made on a rewritten
+// column is dropped for good (one on columns the rebuild leaves alone stays where it is), and the next page in
+// its order makes it again. A failure after the drops rolls back to the indexes as they were.
+TEST(StoreIdentity, BulkRebuildsMakeTheSchemaIndexesTheyDropAgain) {
   pcaptest::TempDir dir;
   constexpr std::size_t kBulkPackets = 10000;  // well over the drop threshold's floor in IPv4 rows
   const std::vector<pcaptest::FixtureFrame> frames = identity_frames(kBulkPackets);
   const IndexedCapture bulk = pcaptest::effective_capture(dir.path().string(), "bulk.pcap", frames);
   const IndexedCapture in_place = pcaptest::effective_capture(dir.path().string(), "place.pcap", frames);
-  const char* sort_indexes =
-      "create index idx_packets_src_sort_desc on packets(coalesce(src,'') desc,packet_number,protocol);"
-      "create index idx_packets_length on packets(captured_len,packet_number,protocol);";
+  const char* src_sort = "create index idx_packets_src_sort_desc on packets(coalesce(src,'') desc,packet_number,protocol)";
+  const char* length_sort = "create index idx_packets_length on packets(captured_len,packet_number)";
+  const std::string sort_indexes = fmt::format("{};{};", src_sort, length_sort);
   pcaptest::edit_index(bulk, sort_indexes);
   pcaptest::edit_index(in_place, sort_indexes);
   const std::string definitions_sql = "select name,sql from sqlite_master where type='index' order by name";
   const std::string definitions = pcaptest::query_rows(bulk, definitions_sql);
+  const std::string src_row =
+      pcaptest::query_rows(bulk, "select name,sql from sqlite_master where name='idx_packets_src_sort_desc'");
   // A made-again index starts on a new page of the file.
   const auto root_pages = [](const IndexedCapture& capture) {
-    return pcaptest::query_rows(capture, "select name,rootpage from sqlite_master where type='index' order by name");
+    return pcaptest::query_rows(capture, "select name,rootpage from sqlite_master where type='index' and "
+                                         "name!='idx_packets_src_sort_desc' order by name");
   };
   const std::string bulk_roots = root_pages(bulk);
   const std::string in_place_roots = root_pages(in_place);
@@ -317,9 +324,21 @@ TEST(StoreIdentity, BulkRebuildsMakeTheIndexesTheyDropAgain) {
   };
   pcaptest::set_rules(bulk, rules_over(filters[0]));
   pcaptest::set_rules(in_place, rules_over(filters[1]));
-  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), definitions);
+  std::string without_src = definitions;
+  without_src.erase(without_src.find(src_row), src_row.size());
+  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), without_src);
+  EXPECT_EQ(pcaptest::query_rows(in_place, definitions_sql), without_src);
   EXPECT_NE(root_pages(bulk), bulk_roots);
   EXPECT_EQ(root_pages(in_place), in_place_roots);
+  // The next page sorted by source makes the dropped index again from the rewritten rows.
+  auto by_source = query_packet_page(bulk, PacketFilter{}, 0, 50, PacketSortColumn::Source, true);
+  ASSERT_TRUE(by_source.has_value()) << by_source.error().message;
+  EXPECT_EQ(pcaptest::query_rows(bulk, "select count(*) from sqlite_master where name='idx_packets_src_sort_desc'"),
+            "1\n");
+  std::string page_numbers;
+  for (const PacketListRow& row : by_source->rows) page_numbers += fmt::format("{}\n", row.packet_number);
+  EXPECT_EQ(page_numbers, pcaptest::query_rows(bulk, "select packet_number from packets not indexed order by "
+                                                     "coalesce(src,'') desc, packet_number limit 50"));
   EXPECT_EQ(pcaptest::query_rows(bulk, "select * from packets order by packet_number"),
             pcaptest::query_rows(in_place, "select * from packets order by packet_number"));
   EXPECT_EQ(pcaptest::query_rows(bulk, "select src,dst,packet_number from packets indexed by idx_packets_src_dst "
@@ -331,9 +350,10 @@ TEST(StoreIdentity, BulkRebuildsMakeTheIndexesTheyDropAgain) {
   pcaptest::set_rules(bulk, {});
   const std::string clean = effective_rows(bulk);
   const std::string clean_roots = root_pages(bulk);
+  const std::string clean_definitions = pcaptest::query_rows(bulk, definitions_sql);
   pcaptest::edit_index(bulk, fmt::format("insert into manual_byte_overrides values ({},100000,1);", kBulkPackets));
   ASSERT_FALSE(pcaptest::try_set_rules(bulk, rules_over(filters[0])));
-  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), definitions);
+  EXPECT_EQ(pcaptest::query_rows(bulk, definitions_sql), clean_definitions);
   EXPECT_EQ(root_pages(bulk), clean_roots);
   EXPECT_EQ(effective_rows(bulk), clean);
   EXPECT_EQ(pcaptest::query_rows(bulk, "pragma integrity_check"), "ok\n");

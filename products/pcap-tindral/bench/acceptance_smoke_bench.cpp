@@ -36,6 +36,7 @@ class TmpdirFor {
 };
 
 void BM_AcceptanceSmoke(benchmark::State& state) {
+  pcaptest::reset_peak_rss();
   pcaptest::TempDir dir;
   const fs::path tmp = dir.path() / "tmp";
   fs::create_directory(tmp);

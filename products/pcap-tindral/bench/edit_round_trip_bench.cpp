@@ -1,9 +1,13 @@
 // The edit round trip that the UI waits for after "Add Rule", on a synthetic mixed capture (Ethernet, VLAN,
-// IPv4 and IPv6, TCP, UDP, DNS, HTTP, TLS, ARP) of 100,000 packets generated on the fly:
+// IPv4 and IPv6, TCP, UDP, DNS, HTTP, TLS, ARP) of 100,000 packets generated on the fly (arg unique_flows: the
+// landed mix, or one conversation per packet):
 //   BM_edit_round_trip_100k            one ApplyRule per iteration: the rule stored with its preview, the effective
 //                                      capture rebuilt, the full session snapshot built (items: packets of the
-//                                      capture); the rule anonymises IPv4 addresses, so it rewrites every IPv4 packet
-//   BM_edit_round_trip_100k_drop_dns   the same with a rule that only marks the DNS packets dropped
+//                                      capture); the rule anonymises IPv4 addresses into one of two prefixes, taken
+//                                      in turn, so every store is a new rule that rewrites every IPv4 packet
+//   BM_edit_round_trip_100k_drop_dns   the same with a rule that marks the DNS packets dropped or, in turn, the ARP
+//                                      packets
+// first_ms is the first iteration's round trip (request to snapshot), the one a user meets first.
 // Counters, in milliseconds per iteration: store_rebuild_ms, the snapshot (snapshot_ms) and its parts: the
 // whole-capture results, computed side by side after the edit (snap_results_ms, and beside it each one's own time:
 // overview, summary, rules, secrets, preflight, inventory), the page, the detail and the brief, so that a slow
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "backend/session_ops.hpp"
 #include "pcap/editing/rule_ops.hpp"
@@ -27,11 +32,18 @@ namespace {
 
 using namespace tindral;
 
-void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap::PacketFilter filter) {
+// A rule's action and filter.
+using RuleParts = std::pair<pcap::PcapEditAction, pcap::PacketFilter>;
+
+// Stores the rules in turn, one per iteration, under one rule id.
+void edit_round_trip(benchmark::State& bench, const std::vector<RuleParts>& rules) {
+  pcaptest::reset_peak_rss();
   pcaptest::TempDir dir;
   const std::uint64_t packets = pcaptest::bench_packet_count(100000);
   const std::string source = dir.file("synthetic.pcap");
-  pcaptest::write_synthetic_capture(source, {packets, 11, false});
+  pcaptest::SyntheticCaptureOptions options{packets, 11, false};
+  options.unique_flows = bench.range(0) != 0;
+  pcaptest::write_synthetic_capture(source, options);
 
   WorkerState state = new_worker_state(dir.path() / "indexes");
   const AiBriefOptions brief;
@@ -44,13 +56,15 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap:
   // A fixed id, so that each iteration replaces the same stored rule.
   pcap::PcapEditRule rule;
   rule.id = "bench-rule";
-  rule.action = std::move(action);
-  rule.filter = std::move(filter);
+  double first_ms = 0;
+  std::size_t round = 0;
 
   SnapshotTimings phases_sum;
   double store_rebuild_sum = 0;
   double snapshot_sum = 0;
   for (auto _ : bench) {
+    rule.action = rules[round % rules.size()].first;
+    rule.filter = rules[round % rules.size()].second;
     const MonotonicTime start = std::chrono::steady_clock::now();
     mark_session_changed(*state.session);
     if (auto saved = pcap::save_edit_rule(state.session->capture, rule); !saved) {
@@ -62,6 +76,7 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap:
     Result<SessionSnapshot> snapshot = build_session_snapshot(state, default_view(brief, 1), start, &phases);
     if (!snapshot) return bench.SkipWithError(snapshot.error().message.c_str());
     snapshot_sum += elapsed_ms_since(snapshot_start);
+    if (round++ == 0) first_ms = elapsed_ms_since(start);
     benchmark::DoNotOptimize(snapshot->elapsed_ms);
     phases_sum.results_ms += phases.results_ms;
     phases_sum.results.overview_ms += phases.results.overview_ms;
@@ -77,6 +92,7 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap:
 
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * packets));
   const auto per_iteration = [](double sum) { return benchmark::Counter(sum, benchmark::Counter::kAvgIterations); };
+  bench.counters["first_ms"] = first_ms;
   bench.counters["store_rebuild_ms"] = per_iteration(store_rebuild_sum);
   bench.counters["snapshot_ms"] = per_iteration(snapshot_sum);
   bench.counters["snap_results_ms"] = per_iteration(phases_sum.results_ms);
@@ -99,17 +115,32 @@ void edit_round_trip(benchmark::State& bench, pcap::PcapEditAction action, pcap:
 }
 
 void BM_edit_round_trip_100k(benchmark::State& bench) {
-  edit_round_trip(bench, pcap::action::AnonymizeIpv4{}, {});
+  pcap::action::AnonymizeIpv4 first, second;
+  first.prefix = "10.77.0.0/16";
+  second.prefix = "10.88.0.0/16";
+  edit_round_trip(bench, {{first, {}}, {second, {}}});
 }
 
 void BM_edit_round_trip_100k_drop_dns(benchmark::State& bench) {
-  pcap::PacketFilter dns;
+  pcap::PacketFilter dns, arp;
   dns.protocol = "DNS";
-  edit_round_trip(bench, pcap::action::DropMatching{}, std::move(dns));
+  arp.protocol = "ARP";
+  edit_round_trip(bench, {{pcap::action::DropMatching{}, dns}, {pcap::action::DropMatching{}, arp}});
 }
 
-BENCHMARK(BM_edit_round_trip_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_edit_round_trip_100k_drop_dns)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_edit_round_trip_100k)
+    ->ArgName("unique_flows")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+BENCHMARK(BM_edit_round_trip_100k_drop_dns)
+    ->ArgName("unique_flows")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,10 @@
 //   BM_open_session_100k  one open per iteration (import, both baselines, first snapshot) into the same state,
 //                         which closes the previous session; counters: each phase in milliseconds (the
 //                         baselines are computed side by side with the first snapshot's other results)
+//   BM_open_session_1M    the same over 1,000,000 packets (arg unique_flows: the landed mix, or one
+//                         conversation per packet), each open alternated with the import alone of the same file
+//                         (what BM_import_classic_1M times); counters: the medians of both and of the per-round
+//                         ratio open over import (open_over_import)
 //   BM_query_page_100k    per iteration three QueryPackets on the open session, as the packet table sends them:
 //                         the first page of the default view, a filter change (a protocol not asked for
 //                         before) and a sort change of that filtered view; counters: each one's milliseconds
@@ -9,10 +13,13 @@
 
 #include <chrono>
 #include <iterator>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backend/query_ops.hpp"
 #include "backend/session_ops.hpp"
+#include "pcap/index/store/import.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,13 +34,19 @@ const auto avg = [](double sum) { return benchmark::Counter(sum, benchmark::Coun
 // The synthetic capture of a benchmark and a worker state with no session yet.
 struct SyntheticCapture {
   pcaptest::TempDir dir;
-  std::uint64_t packets = pcaptest::bench_packet_count(100000);
+  std::uint64_t packets;
   std::string source = dir.file("synthetic.pcap");
   WorkerState state = new_worker_state(dir.path() / "indexes");
-  SyntheticCapture() { pcaptest::write_synthetic_capture(source, {packets, 11, false}); }
+  explicit SyntheticCapture(std::uint64_t full = 100000, bool unique_flows = false)
+      : packets(pcaptest::bench_packet_count(full)) {
+    pcaptest::SyntheticCaptureOptions options{packets, 11, false};
+    options.unique_flows = unique_flows;
+    pcaptest::write_synthetic_capture(source, options);
+  }
 };
 
 void BM_open_session_100k(benchmark::State& bench) {
+  pcaptest::reset_peak_rss();
   SyntheticCapture capture;
   WorkerState& state = capture.state;
   const std::string& source = capture.source;
@@ -55,8 +68,42 @@ void BM_open_session_100k(benchmark::State& bench) {
   bench.counters["baseline_privacy_ms"] = avg(sum.baseline_privacy_ms);
   bench.counters["overview_ms"] = avg(sum.overview_ms);
   bench.counters["first_snapshot_ms"] = avg(sum.snapshot_ms);
+  bench.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 BENCHMARK(BM_open_session_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_open_session_1M(benchmark::State& bench) {
+  pcaptest::reset_peak_rss();
+  SyntheticCapture capture(1000000, bench.range(0) != 0);
+  std::vector<double> open_s, import_s, ratio;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    const std::filesystem::path alone = capture.dir.path() / "import-alone.sqlite";
+    const MonotonicTime import_start = std::chrono::steady_clock::now();
+    auto imported = pcap::index_capture_file(capture.source, alone);
+    import_s.push_back(elapsed_ms_since(import_start) / 1000);
+    if (!imported) return bench.SkipWithError(imported.error().message.c_str());
+    std::filesystem::remove(alone);
+    bench.ResumeTiming();
+    const MonotonicTime start = std::chrono::steady_clock::now();
+    Result<SessionSnapshot> opened = open_capture_session(capture.state, capture.source, "synthetic.pcap", false, {});
+    open_s.push_back(elapsed_ms_since(start) / 1000);
+    if (!opened) return bench.SkipWithError(opened.error().message.c_str());
+    ratio.push_back(open_s.back() / import_s.back());
+  }
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * capture.packets));
+  bench.counters["open_s"] = pcaptest::median(open_s);
+  bench.counters["import_s"] = pcaptest::median(import_s);
+  bench.counters["open_over_import"] = pcaptest::median(ratio);
+  bench.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
+}
+BENCHMARK(BM_open_session_1M)
+    ->ArgName("unique_flows")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_query_page_100k(benchmark::State& bench) {
   SyntheticCapture capture;

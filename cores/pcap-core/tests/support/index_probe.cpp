@@ -4,6 +4,7 @@
 
 #include "pcap/editing/rule_ops.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/packet_list.hpp"
 #include "pcap/index/store/sqlite.hpp"
 #include "support/rules_fixture.hpp"
 
@@ -45,6 +46,20 @@ pcap::Result<void> try_set_rules(const pcap::IndexedCapture& capture, std::vecto
 void set_rules(const pcap::IndexedCapture& capture, std::vector<pcap::PcapEditRule> rules) {
   auto r = try_set_rules(capture, std::move(rules));
   ASSERT_TRUE(r) << r.error().message;
+}
+
+pcap::Result<void> click_through_column_headers(const pcap::IndexedCapture& capture) {
+  pcap::PacketFilter tcp;
+  tcp.protocol = "tcp";
+  for (int i = 0; i < 30; ++i) {
+    const auto sort = static_cast<pcap::PacketSortColumn>(1 + i % 6);
+    const bool descending = (i / 6) % 2 != 0;
+    const pcap::PacketFilter& filter = i >= 24 || (i / 12) % 2 != 0 ? tcp : pcap::PacketFilter{};
+    const std::uint64_t offset = i % 3 == 0 ? 0 : capture.facts.packet_count / 2;
+    auto page = pcap::query_packet_page(capture, filter, offset, 2000, sort, descending);
+    if (!page) return pcap::fail(page.error());
+  }
+  return {};
 }
 
 }  // namespace pcaptest

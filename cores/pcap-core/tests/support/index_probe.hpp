@@ -26,4 +26,8 @@ std::string hex_text(const std::vector<std::uint8_t>& bytes);
 pcap::Result<void> try_set_rules(const pcap::IndexedCapture& capture, std::vector<pcap::PcapEditRule> rules);
 void set_rules(const pcap::IndexedCapture& capture, std::vector<pcap::PcapEditRule> rules);
 
+// Asks for 30 pages in different sort orders, directions, filters and offsets, as a user who clicks through the
+// column headers does: each page makes the index of its order. Fails with the first page's error.
+pcap::Result<void> click_through_column_headers(const pcap::IndexedCapture& capture);
+
 }  // namespace pcaptest

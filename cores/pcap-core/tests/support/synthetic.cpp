@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,7 +46,8 @@ ByteBuffer filler(std::size_t size, std::uint32_t salt) {
 
 }  // namespace
 
-SyntheticTraffic::SyntheticTraffic(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+SyntheticTraffic::SyntheticTraffic(std::uint64_t seed, bool unique_flows)
+    : state_(seed * 0x9E3779B97F4A7C15ull + 1), unique_flows_(unique_flows) {}
 
 std::uint64_t SyntheticTraffic::random() {
   // splitmix64: portable, so a seed names the same capture on every machine.
@@ -57,8 +59,8 @@ std::uint64_t SyntheticTraffic::random() {
 
 const ByteBuffer& SyntheticTraffic::next() {
   ++counter_;
-  const auto client = static_cast<std::uint32_t>(below(4096) + 256);
-  const auto server = static_cast<std::uint32_t>(below(64) + 1);
+  const auto client = static_cast<std::uint32_t>(unique_flows_ ? below(1u << 22) + (1u << 22) : below(4096) + 256);
+  const auto server = static_cast<std::uint32_t>(unique_flows_ ? below(1u << 16) + 1 : below(64) + 1);
   const auto ephemeral = static_cast<std::uint16_t>(32768 + below(28000));
   const char* host = kHosts[below(std::size(kHosts))];
   const std::uint64_t kind = below(100);
@@ -147,7 +149,7 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
     summary.file_bytes = 24;
   }
 
-  SyntheticTraffic traffic(options.seed);
+  SyntheticTraffic traffic(options.seed, options.unique_flows);
   std::uint64_t clock = 1700000000ull * 1000000;  // in microseconds
   for (std::uint64_t i = 0; i < options.packets && ok; ++i) {
     const ByteBuffer& frame = traffic.next();
@@ -178,10 +180,34 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 
 std::uint64_t bench_packet_count(std::uint64_t full) { return std::getenv("TINDRAL_BENCH_SMOKE") ? 1000 : full; }
 
+void reset_peak_rss() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 double peak_rss_mib() {
+  // VmHWM follows clear_refs; the rusage peak never goes down.
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    double kib = -1;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    }
+    std::fclose(f);
+    if (kib >= 0) return kib / 1024.0;
+  }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 }  // namespace pcaptest

@@ -11,10 +11,12 @@
 
 namespace pcaptest {
 
-// An endless stream of mixed Ethernet frames (link type 1).
+// An endless stream of mixed Ethernet frames (link type 1). Client addresses come from 4096, servers from 64;
+// with `unique_flows`, every frame has a client address drawn from 2^22 and a server from 2^16 (IPv4 and IPv6
+// alike), so almost every frame is a conversation of its own and the address sets are as large as the capture.
 class SyntheticTraffic {
  public:
-  explicit SyntheticTraffic(std::uint64_t seed);
+  explicit SyntheticTraffic(std::uint64_t seed, bool unique_flows = false);
   // The next frame; valid until the next call.
   const ByteBuffer& next();
 
@@ -22,6 +24,7 @@ class SyntheticTraffic {
   std::uint64_t random();
   std::uint64_t below(std::uint64_t bound) { return random() % bound; }
   std::uint64_t state_;
+  bool unique_flows_ = false;
   std::uint32_t counter_ = 0;
   ByteBuffer frame_;
 };
@@ -36,6 +39,7 @@ struct SyntheticCaptureOptions {
   std::uint64_t seed = 1;
   bool nanoseconds = false;  // nanosecond units (classic: the nanosecond magic; pcapng: if_tsresol 9)
   SyntheticFormat format = SyntheticFormat::ClassicPcap;
+  bool unique_flows = false;  // SyntheticTraffic's one conversation per frame
 };
 
 struct SyntheticCaptureSummary {
@@ -53,7 +57,15 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 // The packet count a benchmark should use: about 1000 when TINDRAL_BENCH_SMOKE is set, else `full`.
 std::uint64_t bench_packet_count(std::uint64_t full);
 
-// The peak resident set of this process so far, in MiB: the benchmarks report it beside their rates.
+// Forgets the peak resident set so far (Linux's clear_refs), so that peak_rss_mib() gives the peak of what runs
+// after it: each benchmark calls it first, so that an earlier benchmark's peak does not show in its figure.
+void reset_peak_rss();
+
+// The peak resident set of this process since the last reset_peak_rss() (else since its start), in MiB: the
+// benchmarks report it beside their rates.
 double peak_rss_mib();
+
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+double median(std::vector<double> values);
 
 }  // namespace pcaptest

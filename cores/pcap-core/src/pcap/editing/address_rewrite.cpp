@@ -73,47 +73,64 @@ std::string format_mac_address(const MacAddress& mac) { return net::format_mac_t
 
 // [SECTION] Maps
 
+namespace {
+
+// The replacement of the k-th address (from 1) of each kind, by rank: one rule for the maps and the tables.
+Ipv4Address ipv4_replacement(std::uint64_t k, const std::array<std::uint8_t, 2>& prefix) {
+  const auto low16 = static_cast<std::uint16_t>(k);
+  return Ipv4Address{prefix[0], prefix[1], static_cast<std::uint8_t>(low16 >> 8), static_cast<std::uint8_t>(low16)};
+}
+
+MacAddress mac_replacement(std::uint64_t k) {
+  const auto low24 = static_cast<std::uint32_t>(k & 0xFFFFFF);
+  return MacAddress{0x02, 0x54, 0x49, static_cast<std::uint8_t>(low24 >> 16), static_cast<std::uint8_t>(low24 >> 8),
+                    static_cast<std::uint8_t>(low24)};
+}
+
+Ipv6Address ipv6_replacement(std::uint64_t k) {
+  const auto low32 = static_cast<std::uint32_t>(k);
+  Ipv6Address replacement{0x20, 0x01, 0x0d, 0xb8, 0xca, 0xfe};
+  replacement[6] = static_cast<std::uint8_t>(low32 >> 24);
+  replacement[7] = static_cast<std::uint8_t>(low32 >> 16);
+  replacement[14] = static_cast<std::uint8_t>(low32 >> 8);
+  replacement[15] = static_cast<std::uint8_t>(low32);
+  return replacement;
+}
+
+template <class Map, class Replacement>
+Map map_by_rank(const std::set<typename Map::key_type>& addresses, Replacement replacement) {
+  Map map;
+  std::uint64_t k = 0;
+  for (const auto& address : addresses) map.emplace_hint(map.end(), address, replacement(++k));
+  return map;
+}
+
+}  // namespace
+
 Ipv4AnonymizationMap build_ipv4_anonymization_map(const std::set<Ipv4Address>& addresses,
                                                   const std::array<std::uint8_t, 2>& prefix) {
-  Ipv4AnonymizationMap map;
-  std::uint64_t k = 0;
-  for (const Ipv4Address& address : addresses) {
-    ++k;
-    const auto low16 = static_cast<std::uint16_t>(k);
-    map.emplace_hint(
-        map.end(), address,
-        Ipv4Address{prefix[0], prefix[1], static_cast<std::uint8_t>(low16 >> 8), static_cast<std::uint8_t>(low16)});
-  }
-  return map;
+  return map_by_rank<Ipv4AnonymizationMap>(addresses, [&](std::uint64_t k) { return ipv4_replacement(k, prefix); });
 }
 
 MacAnonymizationMap build_mac_anonymization_map(const std::set<MacAddress>& addresses) {
-  MacAnonymizationMap map;
-  std::uint64_t k = 0;
-  for (const MacAddress& address : addresses) {
-    ++k;
-    const auto low24 = static_cast<std::uint32_t>(k & 0xFFFFFF);
-    map.emplace_hint(map.end(), address,
-                     MacAddress{0x02, 0x54, 0x49, static_cast<std::uint8_t>(low24 >> 16),
-                                static_cast<std::uint8_t>(low24 >> 8), static_cast<std::uint8_t>(low24)});
-  }
-  return map;
+  return map_by_rank<MacAnonymizationMap>(addresses, mac_replacement);
 }
 
 Ipv6AnonymizationMap build_ipv6_anonymization_map(const std::set<Ipv6Address>& addresses) {
-  Ipv6AnonymizationMap map;
-  std::uint64_t k = 0;
-  for (const Ipv6Address& address : addresses) {
-    ++k;
-    const auto low32 = static_cast<std::uint32_t>(k);
-    Ipv6Address replacement{0x20, 0x01, 0x0d, 0xb8, 0xca, 0xfe};
-    replacement[6] = static_cast<std::uint8_t>(low32 >> 24);
-    replacement[7] = static_cast<std::uint8_t>(low32 >> 16);
-    replacement[14] = static_cast<std::uint8_t>(low32 >> 8);
-    replacement[15] = static_cast<std::uint8_t>(low32);
-    map.emplace_hint(map.end(), address, replacement);
-  }
-  return map;
+  return map_by_rank<Ipv6AnonymizationMap>(addresses, ipv6_replacement);
+}
+
+Ipv4AnonymizationTable build_ipv4_anonymization_table(std::span<const Ipv4Address> sorted,
+                                                      const std::array<std::uint8_t, 2>& prefix) {
+  return Ipv4AnonymizationTable(sorted, [&](std::uint64_t k) { return ipv4_replacement(k, prefix); });
+}
+
+MacAnonymizationTable build_mac_anonymization_table(std::span<const MacAddress> sorted) {
+  return MacAnonymizationTable(sorted, mac_replacement);
+}
+
+Ipv6AnonymizationTable build_ipv6_anonymization_table(std::span<const Ipv6Address> sorted) {
+  return Ipv6AnonymizationTable(sorted, ipv6_replacement);
 }
 
 namespace {
@@ -197,8 +214,10 @@ void for_each_dns_answer(std::span<const std::uint8_t> bytes, const net::DnsMess
 
 }  // namespace
 
-void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
-                                      std::set<Ipv4Address>& into) {
+namespace {
+
+template <class Into>
+void collect_ipv4_into(std::uint32_t link_type, std::span<const std::uint8_t> bytes, Into& into) {
   const auto add = [&](std::size_t at) { into.insert(address_at<4>(bytes, at)); };
   if (const auto ipv4 = locate_ipv4_header_quiet(link_type, bytes)) {
     add(ipv4->offset + 12);
@@ -211,7 +230,8 @@ void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const s
   if (const auto dns = dns_message_of(link_type, bytes)) for_each_dns_answer<4>(bytes, *dns, add);
 }
 
-void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, std::set<MacAddress>& into) {
+template <class Into>
+void collect_macs_into(std::uint32_t link_type, std::span<const std::uint8_t> bytes, Into& into) {
   const auto [destination, source] = unicast_macs_of_frame(link_type, bytes);
   if (destination) into.insert(*destination);
   if (source) into.insert(*source);
@@ -224,8 +244,8 @@ void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t
   }
 }
 
-void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
-                                      std::set<Ipv6Address>& into) {
+template <class Into>
+void collect_ipv6_into(std::uint32_t link_type, std::span<const std::uint8_t> bytes, Into& into) {
   const auto add = [&](std::size_t at) { into.insert(address_at<16>(bytes, at)); };
   if (const auto ipv6 = locate_ipv6_header(link_type, bytes)) {
     add(ipv6->offset + 8);
@@ -233,6 +253,31 @@ void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const s
     if (const auto quote = icmpv6_quote_of(bytes, *ipv6)) for_each_quoted_address(*quote, add);
   }
   if (const auto dns = dns_message_of(link_type, bytes)) for_each_dns_answer<16>(bytes, *dns, add);
+}
+
+}  // namespace
+
+void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv4Address>& into) {
+  collect_ipv4_into(link_type, bytes, into);
+}
+void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      AddressCollector<4>& into) {
+  collect_ipv4_into(link_type, bytes, into);
+}
+void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, std::set<MacAddress>& into) {
+  collect_macs_into(link_type, bytes, into);
+}
+void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, AddressCollector<6>& into) {
+  collect_macs_into(link_type, bytes, into);
+}
+void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      std::set<Ipv6Address>& into) {
+  collect_ipv6_into(link_type, bytes, into);
+}
+void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      AddressCollector<16>& into) {
+  collect_ipv6_into(link_type, bytes, into);
 }
 
 // [SECTION] Kernels
@@ -387,12 +432,27 @@ PacketRewriteOutcome rewrite_ipv4_in_packet(std::uint64_t packet_number, std::ui
                                 [&](const Ipv4Address& a) { return a == from ? std::optional(to) : std::nullopt; });
 }
 
-PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
-                                              std::span<std::uint8_t> bytes, const Ipv4AnonymizationMap& map) {
+namespace {
+
+template <class Map>
+PacketRewriteOutcome anonymize_ipv4_with(std::uint64_t packet_number, std::uint32_t link_type,
+                                         std::span<std::uint8_t> bytes, const Map& map) {
   return rewrite_ipv4_addresses(packet_number, link_type, bytes, [&](const Ipv4Address& a) {
     const auto it = map.find(a);
-    return it == map.end() ? std::nullopt : std::optional(it->second);
+    return it == map.end() ? std::nullopt : std::optional<Ipv4Address>(it->second);
   });
+}
+
+}  // namespace
+
+PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
+                                              std::span<std::uint8_t> bytes, const Ipv4AnonymizationMap& map) {
+  return anonymize_ipv4_with(packet_number, link_type, bytes, map);
+}
+
+PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
+                                              std::span<std::uint8_t> bytes, const Ipv4AnonymizationTable& table) {
+  return anonymize_ipv4_with(packet_number, link_type, bytes, table);
 }
 
 PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint32_t link_type,
@@ -414,8 +474,10 @@ PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint
   return outcome;
 }
 
-PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
-                                             const MacAnonymizationMap& map) {
+namespace {
+
+template <class Map>
+PacketRewriteOutcome anonymize_macs_with(std::uint32_t link_type, std::span<std::uint8_t> bytes, const Map& map) {
   PacketRewriteOutcome outcome;
   if (link_type != 1 || bytes.size() < 14) return outcome;
   replace_from_map(bytes, {std::size_t{0}, std::size_t{6}}, map, outcome);
@@ -425,8 +487,8 @@ PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<
   return outcome;
 }
 
-PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
-                                              const Ipv6AnonymizationMap& map) {
+template <class Map>
+PacketRewriteOutcome anonymize_ipv6_with(std::uint32_t link_type, std::span<std::uint8_t> bytes, const Map& map) {
   PacketRewriteOutcome outcome;
   auto pick = differing_replacement(map);
   const auto ipv6 = locate_ipv6_header(link_type, bytes);
@@ -454,6 +516,28 @@ PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span
     repair_l4_checksum(0, link_type, bytes, outcome);
   }
   return outcome;
+}
+
+}  // namespace
+
+PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                             const MacAnonymizationMap& map) {
+  return anonymize_macs_with(link_type, bytes, map);
+}
+
+PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                             const MacAnonymizationTable& table) {
+  return anonymize_macs_with(link_type, bytes, table);
+}
+
+PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                              const Ipv6AnonymizationMap& map) {
+  return anonymize_ipv6_with(link_type, bytes, map);
+}
+
+PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                              const Ipv6AnonymizationTable& table) {
+  return anonymize_ipv6_with(link_type, bytes, table);
 }
 
 }  // namespace pcap

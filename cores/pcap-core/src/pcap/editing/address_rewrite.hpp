@@ -16,6 +16,7 @@
 // anonymization_collect.hpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -24,6 +25,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pcap/editing/layer_layout.hpp"
 #include "pcap/result.hpp"
@@ -76,6 +78,67 @@ MacAnonymizationMap build_mac_anonymization_map(const std::set<MacAddress>& addr
 // The k-th key gets 2001:db8:cafe:G::L, G and L the high and low 16 bits of k modulo 2^32.
 Ipv6AnonymizationMap build_ipv6_anonymization_map(const std::set<Ipv6Address>& addresses);
 
+// The same maps as read-only hash tables, for the kernels of a pass over many packets: a lookup reads one or
+// two slots where the ordered map's tree reads twenty nodes spread over memory. find() gives a pointer to the
+// entry (its `second` the replacement) or end(), a null pointer. Built from the addresses in ascending order
+// without repeats (as a std::set holds them), each getting the replacement of its rank as above.
+template <std::size_t N>
+class AnonymizationTable {
+ public:
+  using key_type = std::array<std::uint8_t, N>;
+  using mapped_type = key_type;
+  using value_type = std::pair<key_type, key_type>;
+
+  // `replacement(k)` gives the k-th key's (from 1) replacement.
+  template <class Replacement>
+  AnonymizationTable(std::span<const key_type> sorted, Replacement replacement) : size_(sorted.size()) {
+    std::size_t capacity = 16;
+    while (capacity < sorted.size() * 2) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.resize(capacity);
+    used_.resize(capacity);
+    std::uint64_t k = 0;
+    for (const key_type& key : sorted) {
+      std::size_t at = slot_of(key);
+      while (used_[at]) at = (at + 1) & mask_;
+      used_[at] = 1;
+      slots_[at] = value_type{key, replacement(++k)};
+    }
+  }
+
+  const value_type* find(const key_type& key) const noexcept {
+    for (std::size_t at = slot_of(key); used_[at]; at = (at + 1) & mask_) {
+      if (slots_[at].first == key) return &slots_[at];
+    }
+    return nullptr;
+  }
+  const value_type* end() const noexcept { return nullptr; }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::size_t slot_of(const key_type& key) const noexcept {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint8_t b : key) h = (h ^ b) * 0x100000001B3ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32)) & mask_;
+  }
+
+  std::vector<value_type> slots_;
+  std::vector<std::uint8_t> used_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+using Ipv4AnonymizationTable = AnonymizationTable<4>;
+using MacAnonymizationTable = AnonymizationTable<6>;
+using Ipv6AnonymizationTable = AnonymizationTable<16>;
+
+// The tables of the three maps above over sorted addresses without repeats; never fail.
+Ipv4AnonymizationTable build_ipv4_anonymization_table(std::span<const Ipv4Address> sorted,
+                                                      const std::array<std::uint8_t, 2>& prefix);
+MacAnonymizationTable build_mac_anonymization_table(std::span<const MacAddress> sorted);
+Ipv6AnonymizationTable build_ipv6_anonymization_table(std::span<const Ipv6Address> sorted);
+
 // The source and destination of the packet's IPv4 header (locate_ipv4_header, warnings discarded), whatever
 // their kind; none without an IPv4 header. Allocates nothing.
 std::optional<std::pair<Ipv4Address, Ipv4Address>> ipv4_endpoints_of_packet(std::uint32_t link_type,
@@ -98,6 +161,40 @@ void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t
 void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
                                       std::set<Ipv6Address>& into);
 
+// Gathers the addresses of many packets for a table: kept in a vector, sorted and freed of repeats whenever it
+// has doubled, so a pass costs a sort instead of a tree insert per address. take() gives them in ascending
+// order without repeats, as a std::set of the same addresses holds them.
+template <std::size_t N>
+class AddressCollector {
+ public:
+  using key_type = std::array<std::uint8_t, N>;
+  void insert(const key_type& address) {
+    if (!addresses_.empty() && addresses_.back() == address) return;  // the same address again, as in a flow
+    addresses_.push_back(address);
+    if (addresses_.size() >= compact_at_) compact();
+  }
+  std::vector<key_type> take() {
+    compact();
+    return std::move(addresses_);
+  }
+
+ private:
+  void compact() {
+    std::sort(addresses_.begin(), addresses_.end());
+    addresses_.erase(std::unique(addresses_.begin(), addresses_.end()), addresses_.end());
+    compact_at_ = std::max<std::size_t>(addresses_.size() * 2, 1 << 16);
+  }
+  std::vector<key_type> addresses_;
+  std::size_t compact_at_ = 1 << 16;
+};
+
+// collect_ipv4_addresses_of_packet and its kin into a collector: the same addresses.
+void collect_ipv4_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      AddressCollector<4>& into);
+void collect_macs_of_frame(std::uint32_t link_type, std::span<const std::uint8_t> bytes, AddressCollector<6>& into);
+void collect_ipv6_addresses_of_packet(std::uint32_t link_type, std::span<const std::uint8_t> bytes,
+                                      AddressCollector<16>& into);
+
 // [SECTION] Kernels
 // Each edits the bytes in place and keeps their length; none fails. A packet it cannot handle comes back
 // unchanged, with the locators' warnings (IPv4 and MAC rewrites) or none (the anonymisers). Besides the header,
@@ -117,6 +214,8 @@ PacketRewriteOutcome rewrite_ipv4_in_packet(std::uint64_t packet_number, std::ui
 // replacement equals it).
 PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
                                               std::span<std::uint8_t> bytes, const Ipv4AnonymizationMap& map);
+PacketRewriteOutcome anonymize_ipv4_in_packet(std::uint64_t packet_number, std::uint32_t link_type,
+                                              std::span<std::uint8_t> bytes, const Ipv4AnonymizationTable& table);
 
 // Replaces the Ethernet destination and then the source when equal to `from` (6 bytes each), and likewise the
 // sender and target of an ARP body. Another link type warns "packet #{} is link type {}, not Ethernet"; fewer
@@ -128,6 +227,8 @@ PacketRewriteOutcome rewrite_mac_in_frame(std::uint64_t packet_number, std::uint
 // present and different (6 bytes each). No warnings, no checksums.
 PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
                                              const MacAnonymizationMap& map);
+PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                             const MacAnonymizationTable& table);
 
 // Replaces the IPv6 source and destination by their map values when present and different (16 bytes each),
 // then repairs the TCP or UDP checksum over the new pseudo-header. An ICMPv6 message held whole gets its
@@ -135,5 +236,7 @@ PacketRewriteOutcome anonymize_macs_in_frame(std::uint32_t link_type, std::span<
 // of an ICMPv6 error and DNS AAAA answers are rewritten alike.
 PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
                                               const Ipv6AnonymizationMap& map);
+PacketRewriteOutcome anonymize_ipv6_in_packet(std::uint32_t link_type, std::span<std::uint8_t> bytes,
+                                              const Ipv6AnonymizationTable& table);
 
 }  // namespace pcap

@@ -18,32 +18,45 @@ TargetBytesWalk index_target_bytes(const std::filesystem::path& capture_path, Sq
   };
 }
 
-Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const TargetBytesWalk& targets,
-                                                            const std::array<std::uint8_t, 2>& prefix) {
-  std::set<Ipv4Address> addresses;
+unsigned anonymization_family(const PcapEditAction& action) noexcept {
+  switch (edit_action_kind(action)) {
+    case EditActionKind::AnonymizeIpv4: return kAnonymizeIpv4;
+    case EditActionKind::AnonymizeMac: return kAnonymizeMac;
+    case EditActionKind::AnonymizeIpv6: return kAnonymizeIpv6;
+    default: return 0;
+  }
+}
+
+Result<AnonymizationAddresses> collect_anonymization_addresses(const TargetBytesWalk& targets, unsigned families) {
+  AddressCollector<4> ipv4;
+  AddressCollector<6> mac;
+  AddressCollector<16> ipv6;
   auto walked = targets([&](std::uint32_t link, std::span<const std::uint8_t> bytes) {
-    collect_ipv4_addresses_of_packet(link, bytes, addresses);
+    if (families & kAnonymizeIpv4) collect_ipv4_addresses_of_packet(link, bytes, ipv4);
+    if (families & kAnonymizeMac) collect_macs_of_frame(link, bytes, mac);
+    if (families & kAnonymizeIpv6) collect_ipv6_addresses_of_packet(link, bytes, ipv6);
   });
   if (!walked) return fail(walked.error());
-  return build_ipv4_anonymization_map(addresses, prefix);
+  return AnonymizationAddresses{families, ipv4.take(), mac.take(), ipv6.take()};
+}
+
+Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const TargetBytesWalk& targets,
+                                                            const std::array<std::uint8_t, 2>& prefix) {
+  auto addresses = collect_anonymization_addresses(targets, kAnonymizeIpv4);
+  if (!addresses) return fail(addresses.error());
+  return build_ipv4_anonymization_map({addresses->ipv4.begin(), addresses->ipv4.end()}, prefix);
 }
 
 Result<MacAnonymizationMap> collect_mac_anonymization_map(const TargetBytesWalk& targets) {
-  std::set<MacAddress> addresses;
-  auto walked = targets([&](std::uint32_t link, std::span<const std::uint8_t> bytes) {
-    collect_macs_of_frame(link, bytes, addresses);
-  });
-  if (!walked) return fail(walked.error());
-  return build_mac_anonymization_map(addresses);
+  auto addresses = collect_anonymization_addresses(targets, kAnonymizeMac);
+  if (!addresses) return fail(addresses.error());
+  return build_mac_anonymization_map({addresses->mac.begin(), addresses->mac.end()});
 }
 
 Result<Ipv6AnonymizationMap> collect_ipv6_anonymization_map(const TargetBytesWalk& targets) {
-  std::set<Ipv6Address> addresses;
-  auto walked = targets([&](std::uint32_t link, std::span<const std::uint8_t> bytes) {
-    collect_ipv6_addresses_of_packet(link, bytes, addresses);
-  });
-  if (!walked) return fail(walked.error());
-  return build_ipv6_anonymization_map(addresses);
+  auto addresses = collect_anonymization_addresses(targets, kAnonymizeIpv6);
+  if (!addresses) return fail(addresses.error());
+  return build_ipv6_anonymization_map({addresses->ipv6.begin(), addresses->ipv6.end()});
 }
 
 Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const std::filesystem::path& capture_path,

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 #include <span>
 
 #include "pcap/editing/address_rewrite.hpp"
 #include "pcap/index/store/sqlite.hpp"
+#include "pcap/model/edit_action.hpp"
 #include "pcap/model/packet_filter.hpp"
 
 namespace pcap {
@@ -23,6 +25,29 @@ using TargetBytesWalk = std::function<Result<void>(const TargetBytesVisitor&)>;
 // The walk over the filter's targets in the index (for_each_rewrite_target) and their effective bytes.
 TargetBytesWalk index_target_bytes(const std::filesystem::path& capture_path, SqliteConnection& conn,
                                    const PacketFilter& filter);
+
+// The families of addresses the anonymisers replace, as bits.
+enum AnonymizationFamily : unsigned {
+  kAnonymizeIpv4 = 1,  // anonymize_ipv4: collect_ipv4_addresses_of_packet
+  kAnonymizeMac = 2,   // anonymize_mac: collect_macs_of_frame
+  kAnonymizeIpv6 = 4,  // anonymize_ipv6: collect_ipv6_addresses_of_packet
+};
+
+// The family an action anonymises, 0 for every other kind.
+unsigned anonymization_family(const PcapEditAction& action) noexcept;
+
+// The distinct addresses of some families over the packets of one walk, in ascending order without repeats,
+// each as that family's collector alone would gather them.
+struct AnonymizationAddresses {
+  unsigned families = 0;
+  std::vector<Ipv4Address> ipv4;
+  std::vector<MacAddress> mac;
+  std::vector<Ipv6Address> ipv6;
+};
+
+// Reads the walk once and gathers the addresses of every family in `families`; the walk's first error, no
+// partial sets.
+Result<AnonymizationAddresses> collect_anonymization_addresses(const TargetBytesWalk& targets, unsigned families);
 
 // The maps over the packets a walk gives; the walk's first error, no partial map.
 Result<Ipv4AnonymizationMap> collect_ipv4_anonymization_map(const TargetBytesWalk& targets,

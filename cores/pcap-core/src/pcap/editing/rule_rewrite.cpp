@@ -78,7 +78,19 @@ Prepared plain(Kernel&& kernel) {
   return PreparedRewrite{RewriteKernel(std::forward<Kernel>(kernel)), {}};
 }
 
-Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targets) {
+// The addresses of one family: the gathered ones when they hold it, else `own`, filled by one walk of the targets.
+Result<const AnonymizationAddresses*> family_addresses(const TargetBytesWalk& targets,
+                                                       const AnonymizationAddresses* gathered, unsigned family,
+                                                       AnonymizationAddresses& own) {
+  if (gathered && (gathered->families & family) != 0) return gathered;
+  auto walked = collect_anonymization_addresses(targets, family);
+  if (!walked) return fail(walked.error());
+  own = std::move(*walked);
+  return &own;
+}
+
+Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targets,
+                         const AnonymizationAddresses* gathered) {
   switch (edit_action_kind(act)) {
     case EditActionKind::RewriteIpv4: {
       const auto& a = std::get<action::RewriteIpv4>(act);
@@ -95,9 +107,10 @@ Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targe
       auto prefix = parse_anonymization_prefix(a.prefix ? std::optional<std::string_view>(*a.prefix)
                                                         : std::optional<std::string_view>(kDefaultAnonymizationPrefix));
       if (!prefix) return fail(prefix.error());
-      auto collected = collect_ipv4_anonymization_map(targets, *prefix);
-      if (!collected) return fail(collected.error());
-      auto map = std::make_shared<const Ipv4AnonymizationMap>(std::move(*collected));
+      AnonymizationAddresses own;
+      auto addresses = family_addresses(targets, gathered, kAnonymizeIpv4, own);
+      if (!addresses) return fail(addresses.error());
+      auto map = std::make_shared<const Ipv4AnonymizationTable>(build_ipv4_anonymization_table((*addresses)->ipv4, *prefix));
       return PreparedRewrite{[map](std::uint64_t n, std::uint32_t lt, std::span<std::uint8_t> b) {
                                return anonymize_ipv4_in_packet(n, lt, b, *map);
                              },
@@ -144,17 +157,19 @@ Result<Prepared> prepare(const PcapEditAction& act, const TargetBytesWalk& targe
       });
     }
     case EditActionKind::AnonymizeMac: {
-      auto collected = collect_mac_anonymization_map(targets);
-      if (!collected) return fail(collected.error());
-      auto map = std::make_shared<const MacAnonymizationMap>(std::move(*collected));
+      AnonymizationAddresses own;
+      auto addresses = family_addresses(targets, gathered, kAnonymizeMac, own);
+      if (!addresses) return fail(addresses.error());
+      auto map = std::make_shared<const MacAnonymizationTable>(build_mac_anonymization_table((*addresses)->mac));
       return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_macs_in_frame(lt, b, *map);
       });
     }
     case EditActionKind::AnonymizeIpv6: {
-      auto collected = collect_ipv6_anonymization_map(targets);
-      if (!collected) return fail(collected.error());
-      auto map = std::make_shared<const Ipv6AnonymizationMap>(std::move(*collected));
+      AnonymizationAddresses own;
+      auto addresses = family_addresses(targets, gathered, kAnonymizeIpv6, own);
+      if (!addresses) return fail(addresses.error());
+      auto map = std::make_shared<const Ipv6AnonymizationTable>(build_ipv6_anonymization_table((*addresses)->ipv6));
       return plain([map](std::uint64_t, std::uint32_t lt, std::span<std::uint8_t> b) {
         return anonymize_ipv6_in_packet(lt, b, *map);
       });
@@ -212,7 +227,7 @@ Result<Preview> run_replace(const std::filesystem::path& path, SqliteConnection&
 Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& conn, const PcapEditAction& act,
                          const PacketFilter& filter, RewriteMode mode) {
   if (const auto* replace = std::get_if<action::ReplacePayload>(&act)) return run_replace(path, conn, *replace, filter, mode);
-  auto prepared = prepare(act, index_target_bytes(path, conn, filter));
+  auto prepared = prepare(act, index_target_bytes(path, conn, filter), nullptr);
   if (!prepared) return fail(prepared.error());
   if (!*prepared) return Preview();
   auto pass = rewrite_pass(path, conn, filter, mode, (*prepared)->kernel);
@@ -224,10 +239,11 @@ Result<Preview> dispatch(const std::filesystem::path& path, SqliteConnection& co
 }  // namespace
 
 Result<std::optional<PreparedRewrite>> prepare_rewrite_kernel(const PcapEditAction& action,
-                                                             const TargetBytesWalk& targets) {
+                                                             const TargetBytesWalk& targets,
+                                                             const AnonymizationAddresses* gathered) {
   const EditActionKind kind = edit_action_kind(action);
   if (!is_rewrite_kind(kind) || kind == EditActionKind::ReplacePayload) return Prepared();
-  return prepare(action, targets);
+  return prepare(action, targets, gathered);
 }
 
 void finish_rewrite_preview(const PcapEditAction& action, const PreparedRewrite& prepared, PcapRulePreview& preview) {

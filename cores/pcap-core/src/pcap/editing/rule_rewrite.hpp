@@ -69,10 +69,12 @@ struct PreparedRewrite {
 };
 
 // The prepared kernel of a rewrite kind other than replace_payload (whose pass is find and replace's own), with
-// any anonymisation map built over the packets `targets` gives; none for every other kind. Fails with the
-// argument errors of run_rewrite_rule, in the same order, or the walk's first error.
+// any anonymisation map built over the packets `targets` gives, or from `gathered` when it holds the action's
+// family (then `targets` is not walked); none for every other kind. Fails with the argument errors of
+// run_rewrite_rule, in the same order, or the walk's first error.
 Result<std::optional<PreparedRewrite>> prepare_rewrite_kernel(const PcapEditAction& action,
-                                                             const TargetBytesWalk& targets);
+                                                             const TargetBytesWalk& targets,
+                                                             const AnonymizationAddresses* gathered = nullptr);
 
 // Sets the summary of a preview that a prepared kernel's pass merged (matchingPackets counted), exactly as
 // run_rewrite_rule sets it.

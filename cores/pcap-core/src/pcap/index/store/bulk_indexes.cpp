@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/packet_list.hpp"
 #include "pcap/index/store/rules_query.hpp"
 
 namespace pcap {
@@ -96,14 +97,28 @@ Result<void> BulkIndexes::note_row(unsigned groups) {
   for (std::size_t g = 0; g < kGroupColumns.size(); ++g) {
     const unsigned group = kGroupColumns[g].group;
     if ((groups & group) == 0 || (dropped_groups_ & group) != 0) continue;
-    if (++rows_[g] < threshold_) continue;
+    ++rows_[g];
+    if (rows_[g] >= kSortIndexDropRows && (dropped_sort_groups_ & group) == 0) {
+      dropped_sort_groups_ |= group;
+      if (auto r = drop_indexes_on(kGroupColumns[g].columns, true); !r) return r;
+    }
+    if (rows_[g] < threshold_) continue;
     dropped_groups_ |= group;
-    if (auto r = drop_indexes_on(kGroupColumns[g].columns); !r) return r;
+    if (auto r = drop_indexes_on(kGroupColumns[g].columns, false); !r) return r;
   }
   return {};
 }
 
-Result<void> BulkIndexes::drop_indexes_on(const std::array<std::string_view, 2>& columns) {
+Result<void> BulkIndexes::drop_sort_indexes(unsigned groups) {
+  for (const GroupColumns& g : kGroupColumns) {
+    if ((groups & g.group) == 0 || (dropped_sort_groups_ & g.group) != 0) continue;
+    dropped_sort_groups_ |= g.group;
+    if (auto r = drop_indexes_on(g.columns, true); !r) return r;
+  }
+  return {};
+}
+
+Result<void> BulkIndexes::drop_indexes_on(const std::array<std::string_view, 2>& columns, bool sort_indexes) {
   // Automatic indexes (of primary keys and unique constraints) have no definition and are never dropped.
   auto definitions = read_query_rows<std::pair<std::string, std::string>>(
       *conn_,
@@ -118,9 +133,9 @@ Result<void> BulkIndexes::drop_indexes_on(const std::array<std::string_view, 2>&
       });
   if (!definitions) return fail(definitions.error());
   for (auto& [name, sql] : *definitions) {
-    if (!definition_names(sql, columns)) continue;
+    if (is_packet_sort_index_name(name) != sort_indexes || !definition_names(sql, columns)) continue;
     if (auto r = conn_->execute_batch(fmt::format("drop index {}", quoted_identifier(name))); !r) return r;
-    dropped_sql_.push_back(std::move(sql));
+    if (!sort_indexes) dropped_sql_.push_back(std::move(sql));
   }
   return {};
 }

@@ -43,11 +43,19 @@ enum BulkColumnGroup : unsigned {
 // the table, and never fewer than kBulkIndexMinimumRows, so that small edits keep their indexes in place.
 inline constexpr std::int64_t kBulkIndexMinimumRows = 4096;
 
+// The rows a group must be written in before the sort indexes that pages made on its columns
+// (is_packet_sort_index_name) are dropped for good. A page makes such an index again when it is next asked
+// for, in one sorted pass; moving rows in every one of them (a user who clicked through the column headers
+// leaves a dozen or more) would cost each larger edit far more than that.
+inline constexpr std::int64_t kSortIndexDropRows = 1024;
+
 // Counts the rows a batch writes in each column group, on the caller's connection and inside its transaction.
-// When a group has been written in more rows than the threshold, every index of the packets table whose
-// definition names a column of that group is dropped; restore() makes each dropped index again from its own
-// stored definition, so the file ends with the same indexes and the same entries. A rollback of the caller's
-// transaction brings the dropped indexes back by itself. Neither commits nor rolls back.
+// When a group has been written in kSortIndexDropRows rows, every sort index of the pages whose definition names
+// a column of that group is dropped, and stays dropped. When it has been written in more rows than the
+// threshold, every other index of the packets table whose definition names a column of that group is dropped;
+// restore() makes each of those again from its own stored definition, so the file ends with the schema's
+// indexes and the same entries. A rollback of the caller's transaction brings every dropped index back by
+// itself. Neither commits nor rolls back.
 class BulkIndexes {
  public:
   // Reads the table's size (its largest packet number) for the threshold. Fails with SQLite's error.
@@ -57,17 +65,25 @@ class BulkIndexes {
   // error of a drop, after which the caller's transaction must be rolled back.
   Result<void> note_row(unsigned groups);
 
-  // Makes every dropped index again, in the order they were dropped. Fails with SQLite's error.
+  // Drops at once the pages' sort indexes on the columns of `groups`, for a pass that writes rows it cannot
+  // count beforehand. Fails with SQLite's error of a drop.
+  Result<void> drop_sort_indexes(unsigned groups);
+
+  // Makes every dropped index again, in the order they were dropped, except the pages' sort indexes. Fails
+  // with SQLite's error.
   Result<void> restore();
 
  private:
   BulkIndexes(SqliteConnection& conn, std::int64_t threshold) : conn_(&conn), threshold_(threshold) {}
-  Result<void> drop_indexes_on(const std::array<std::string_view, 2>& columns);
+  // Drops the indexes naming one of `columns`: the pages' sort indexes when `sort_indexes`, else the others
+  // (kept for restore()).
+  Result<void> drop_indexes_on(const std::array<std::string_view, 2>& columns, bool sort_indexes);
 
   SqliteConnection* conn_;
   std::int64_t threshold_;
   std::array<std::int64_t, 6> rows_{};
   unsigned dropped_groups_ = 0;
+  unsigned dropped_sort_groups_ = 0;
   std::vector<std::string> dropped_sql_;
 };
 

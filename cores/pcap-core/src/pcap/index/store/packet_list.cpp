@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/rules_query.hpp"
 #include "pcap/net/conversation.hpp"
 
 namespace pcap {
@@ -160,6 +161,61 @@ std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending,
   return {};
 }
 
+namespace {
+
+// The index name of a packet_sort_index_sql statement, empty for none.
+std::string_view made_sort_index_name(PacketSortColumn column, bool descending, bool by_protocol) {
+  constexpr std::string_view kPrefix = "create index if not exists ";
+  std::string_view sql = packet_sort_index_sql(column, descending, by_protocol);
+  if (sql.empty()) return {};
+  sql.remove_prefix(kPrefix.size());
+  return sql.substr(0, sql.find(' '));
+}
+
+}  // namespace
+
+std::string_view packet_sort_index_name(PacketSortColumn column, bool descending, bool by_protocol) {
+  if (const std::string_view made = made_sort_index_name(column, descending, by_protocol); !made.empty()) return made;
+  if (by_protocol) return "idx_packets_protocol_lower";  // edit order within the lower-cased protocol
+  return column == PacketSortColumn::Protocol ? "idx_packets_protocol" : "idx_packets_edit_order";
+}
+
+bool is_packet_sort_index_name(std::string_view name) {
+  for (int column = 0; column <= static_cast<int>(PacketSortColumn::Length); ++column) {
+    for (const bool descending : {false, true}) {
+      for (const bool by_protocol : {false, true}) {
+        if (made_sort_index_name(static_cast<PacketSortColumn>(column), descending, by_protocol) == name) return true;
+      }
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The made sort indexes of the file, oldest first (the schema table's rows are appended as they are made).
+Result<std::vector<std::string>> made_sort_indexes(SqliteConnection& conn) {
+  auto names = read_query_rows<std::string>(
+      conn, "select name from sqlite_master where type='index' and tbl_name='packets' order by rowid",
+      [](const Statement& stmt) { return column_text(stmt, 0); });
+  if (!names) return fail(names.error());
+  std::erase_if(*names, [](const std::string& name) { return !is_packet_sort_index_name(name); });
+  return names;
+}
+
+Result<void> make_sort_index(SqliteConnection& conn, std::string_view sql, std::string_view name) {
+  auto made = made_sort_indexes(conn);
+  if (!made) return fail(made.error());
+  if (std::find(made->begin(), made->end(), name) != made->end()) return {};
+  if (auto r = conn.execute_batch(sql); !r) return r;
+  for (std::size_t i = 0; i + kSortIndexesKept < made->size() + 1; ++i) {
+    if (auto r = conn.execute_batch(fmt::format("drop index if exists {}", (*made)[i])); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
                                       bool by_protocol) {
   const std::string_view index = packet_sort_index_sql(sort, descending, by_protocol);
@@ -167,9 +223,50 @@ Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn s
   // Making an index waits for every reader of the file to finish; a page is right without it, so the wait is
   // short and a page that gives up is served by a scan this time and tries again next time.
   conn.set_busy_timeout(kSortIndexBusyTimeoutMs);
-  Result<void> made = conn.execute_batch(index);
+  Result<void> made = make_sort_index(conn, index, made_sort_index_name(sort, descending, by_protocol));
   conn.set_busy_timeout(kIndexBusyTimeoutMs);
   return made;
+}
+
+namespace {
+
+constexpr std::string_view kFromPackets = "from packets";
+
+// Whether the index named exists in the file. Fails with SQLite's error.
+Result<bool> index_exists(SqliteConnection& conn, std::string_view name) {
+  auto stmt = conn.prepare_cached("select count(*) from sqlite_master where type='index' and name=?1");
+  if (!stmt) return fail(stmt.error());
+  auto found = query_count_with_text_params(*stmt, {std::string(name)});
+  if (!found) return fail(found.error());
+  return *found > 0;
+}
+
+// The largest packet number, 0 for an empty table: one step down the table's tree.
+Result<std::int64_t> largest_packet_number(SqliteConnection& conn) {
+  auto stmt = conn.prepare_cached("select coalesce(max(packet_number),0) from packets");
+  if (!stmt) return fail(stmt.error());
+  return query_count_with_text_params(*stmt, {});
+}
+
+}  // namespace
+
+// Walking the sort's index reads about `reach` x rows / matches entries to find the page's last match; the
+// filter's own plan reads every match and sorts them, each read dearer than an index entry. The index is
+// taken while it reads at most this many times the matches.
+constexpr double kSortIndexReadFactor = 4.0;
+
+Result<std::string> packet_page_source(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
+                                       std::uint64_t matches, std::uint64_t reach, PacketSortColumn sort,
+                                       bool descending) {
+  if (from != kFromPackets || packet_filter_is_empty(filter) || matches == 0) return std::string(from);
+  auto rows = largest_packet_number(conn);
+  if (!rows) return fail(rows.error());
+  const double read_by_index = static_cast<double>(reach) * static_cast<double>(*rows) / static_cast<double>(matches);
+  if (read_by_index > kSortIndexReadFactor * static_cast<double>(matches)) return std::string(from);
+  const std::string_view name = packet_sort_index_name(sort, descending, filter_selects_protocol(filter));
+  auto exists = index_exists(conn, name);
+  if (!exists) return fail(exists.error());
+  return *exists ? fmt::format("{} indexed by {}", from, name) : std::string(from);
 }
 
 std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
@@ -179,6 +276,31 @@ std::string packet_page_numbers_sql(std::string_view from, std::string_view wher
 }
 
 namespace {
+
+// The count of a filter of packet numbers alone, from the table's size and bounds when its numbers run without
+// a gap (as an import numbers them); none when the filter has other selectors or the numbers have gaps.
+Result<std::optional<std::int64_t>> packet_range_count(SqliteConnection& conn, const PacketFilter& filter) {
+  PacketFilter rest = filter;
+  rest.packetStart.reset();
+  rest.packetEnd.reset();
+  if (!packet_filter_is_empty(rest) || packet_filter_is_empty(filter)) return std::optional<std::int64_t>();
+  auto count_stmt = conn.prepare_cached("select count(*) from packets");
+  if (!count_stmt) return fail(count_stmt.error());
+  auto count = query_count_with_text_params(*count_stmt, {});
+  if (!count) return fail(count.error());
+  auto smallest_stmt = conn.prepare_cached("select coalesce(min(packet_number),1) from packets");
+  if (!smallest_stmt) return fail(smallest_stmt.error());
+  auto smallest = query_count_with_text_params(*smallest_stmt, {});
+  if (!smallest) return fail(smallest.error());
+  auto largest = largest_packet_number(conn);
+  if (!largest) return fail(largest.error());
+  if (*count == 0) return std::optional<std::int64_t>(0);
+  if (*smallest < 1 || *largest - *smallest + 1 != *count) return std::optional<std::int64_t>();
+  const auto low = std::max<std::uint64_t>(filter.packetStart.value_or(0), static_cast<std::uint64_t>(*smallest));
+  const auto high = std::min<std::uint64_t>(filter.packetEnd.value_or(std::numeric_limits<std::uint64_t>::max()),
+                                            static_cast<std::uint64_t>(*largest));
+  return std::optional<std::int64_t>(high >= low ? static_cast<std::int64_t>(high - low + 1) : 0);
+}
 
 // The rows of the page at `offset` in the order `sort` and `descending` give, over `from` ("from packets" or the
 // join with the search hits): packet numbers first, then their columns.
@@ -202,13 +324,16 @@ Result<std::vector<PacketListRow>> page_rows(SqliteConnection& conn, std::string
   }
   FilterSql sql = packet_filter_sql(filter, resolution);
   const std::size_t n = sql.params.size();
+  const std::uint64_t reach = bindable ? inner_offset + inner_limit : std::numeric_limits<std::uint64_t>::max();
+  auto source = packet_page_source(conn, from, filter, count, reach, sort, descending);
+  if (!source) return fail(source.error());
   // Every sort order ends in the packet number, so the inner select picks exactly the rows of
   // "select {columns} ... order by ... limit ... offset ...", and the outer one returns them in the asked
   // order. Skipping a deep offset then walks an index alone instead of fetching every skipped row.
   const std::string order = packet_sort_sql(sort, descending);
   auto page_stmt = conn.prepare_cached(fmt::format(
       "select {} from packets where packets.packet_number in ({}) order by {}", PACKET_LIST_COLUMNS,
-      packet_page_numbers_sql(from, sql.where_sql, packet_sort_sql(sort, descending, reversed), n + 1), order));
+      packet_page_numbers_sql(*source, sql.where_sql, packet_sort_sql(sort, descending, reversed), n + 1), order));
   if (!page_stmt) return fail(page_stmt.error());
   sql.params.push_back(std::to_string(inner_limit));
   sql.params.push_back(std::to_string(inner_offset));
@@ -225,11 +350,20 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
   if (!tx) return fail(tx.error());
   auto resolution = read_timestamp_resolution(conn);
   if (!resolution) return fail(resolution.error());
-  const FilterSql sql = packet_filter_sql(filter, *resolution);
-  auto count_stmt = conn.prepare_cached(fmt::format("select count(*) {} {}", from, sql.where_sql));
-  if (!count_stmt) return fail(count_stmt.error());
-  auto total = query_count_with_text_params(*count_stmt, sql.params);
-  if (!total) return fail(total.error());
+  std::optional<std::int64_t> total;
+  if (from == kFromPackets) {
+    auto range = packet_range_count(conn, filter);
+    if (!range) return fail(range.error());
+    total = *range;
+  }
+  if (!total) {
+    const FilterSql sql = packet_filter_sql(filter, *resolution);
+    auto count_stmt = conn.prepare_cached(fmt::format("select count(*) {} {}", from, sql.where_sql));
+    if (!count_stmt) return fail(count_stmt.error());
+    auto counted = query_count_with_text_params(*count_stmt, sql.params);
+    if (!counted) return fail(counted.error());
+    total = *counted;
+  }
   auto rows = page_rows(conn, from, filter, *resolution, *total, offset, limit, sort, descending);
   if (!rows) return fail(rows.error());
   if (auto c = commit_index_transaction(*tx); !c) return fail(c.error());
@@ -243,7 +377,7 @@ Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter&
   // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written, or
   // readers that held it too long) the same page comes from a scan and a sort: only the time differs.
   (void)ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter));
-  return filtered_page(conn, "from packets", filter, offset, limit, sort, descending);
+  return filtered_page(conn, kFromPackets, filter, offset, limit, sort, descending);
 }
 
 Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,

@@ -74,9 +74,23 @@ std::string packet_sort_sql(PacketSortColumn column, bool descending, bool rever
 // that order.
 std::string_view packet_sort_index_sql(PacketSortColumn column, bool descending, bool by_protocol = false);
 
-// Runs the sort's index statement, waiting at most kSortIndexBusyTimeoutMs for readers of the file; then the
-// connection's wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is
-// right without the index, only slower.
+// The name of the index whose order is the sort's (with `by_protocol`, the protocol-first one): the one
+// packet_sort_index_sql makes, else the schema's index that serves the order. Cannot fail.
+std::string_view packet_sort_index_name(PacketSortColumn column, bool descending, bool by_protocol = false);
+
+// Whether `name` is the name of an index that packet_sort_index_sql makes. Those indexes exist only to make
+// pages fast; a write that moves many rows drops them for good, and the next page of that order makes its
+// index again (BulkIndexes). Cannot fail.
+bool is_packet_sort_index_name(std::string_view name);
+
+// How many of the indexes that packet_sort_index_sql makes a file keeps: making one more drops the oldest. Each
+// costs its pass when made, its room in the file and its share of the next large edit, which drops it.
+inline constexpr std::size_t kSortIndexesKept = 6;
+
+// Runs the sort's index statement when the file lacks that index, waiting at most kSortIndexBusyTimeoutMs for
+// readers of the file; then drops the oldest made sort indexes beyond kSortIndexesKept; then the connection's
+// wait is kIndexBusyTimeoutMs again. Fails with SQLite's text (busy, a read-only file); a page is right
+// without the index, only slower.
 Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn sort, bool descending,
                                       bool by_protocol = false);
 
@@ -85,6 +99,15 @@ Result<void> ensure_packet_sort_index(SqliteConnection& conn, PacketSortColumn s
 // it for every sort order and for the protocol filter, so a deep offset walks an index, never the table and a sort.
 std::string packet_page_numbers_sql(std::string_view from, std::string_view where_sql, std::string_view order,
                                     std::size_t limit_param);
+
+// The `from` text a page's numbers are read through: `from` itself, or for a filter over the packets table
+// ("from packets") that matches so many of its `matches` rows that walking the sort's index (with
+// `by_protocol`'s choice) to the page's last match, `reach` matches in, reads fewer rows than sorting every
+// match, `from` with "indexed by" that index, once it exists. SQLite's planner, which knows no counts, would
+// pick the filter's own index and sort every match. Fails with SQLite's error.
+Result<std::string> packet_page_source(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
+                                       std::uint64_t matches, std::uint64_t reach, PacketSortColumn sort,
+                                       bool descending);
 
 // Reads the current row of a PACKET_LIST_COLUMNS statement; fails with the column error of the first column
 // that cannot be converted (a null where a value is needed, an integer out of range, text not UTF-8).
@@ -96,7 +119,10 @@ Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std
 
 // One page of the packets the filter selects, sorted, with the total count of matches, both read in one read
 // transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index); writes nothing
-// else. Fails with the first SQLite or column error.
+// else. A filter that matches so many packets that walking the sort's index to the page reads fewer rows than
+// sorting every match reads its page through that index (SQLite's planner, which knows no counts, would pick
+// the filter's own index and sort); a filter of packet numbers alone is counted from the table's bounds when
+// its numbers have no gaps. Fails with the first SQLite or column error.
 Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
                                      std::uint64_t limit, PacketSortColumn sort, bool descending);
 // The same on a connection of its own, opened and closed here.

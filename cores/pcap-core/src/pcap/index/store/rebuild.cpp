@@ -464,6 +464,27 @@ TargetBytesWalk bytes_after_rules(const std::filesystem::path& source_path, Sqli
   };
 }
 
+// The run of anonymisers that starts at rules[first]: it and the anonymisers right after it, up
+// to the first rule of another kind or of a family already in the run. Each anonymiser replaces addresses of
+// its own family only (and the checksums over them), and a collector reads addresses of its own family only,
+// at places found from headers that no anonymiser writes; so within such a run every rule's collector finds
+// the same addresses in the bytes from before the run as in the bytes its own rules before it leave, and one
+// walk serves the whole run.
+struct AnonymizerRun {
+  unsigned families = 0;
+  std::size_t end = 0;  // the first rule after the run
+};
+
+AnonymizerRun anonymizer_run(const std::vector<const PcapEditRule*>& rules, std::size_t first) {
+  AnonymizerRun run{0, first};
+  for (; run.end < rules.size(); ++run.end) {
+    const unsigned family = anonymization_family(rules[run.end]->action);
+    if (family == 0 || (run.families & family) != 0) break;
+    run.families |= family;
+  }
+  return run;
+}
+
 // The manual inputs, met in packet order by the pass.
 struct ManualInputs {
   std::vector<ManualEditRow> edits;
@@ -627,11 +648,27 @@ Result<void> apply_manual_inputs(ManualInputs& in, FinalRow& f) {
 
 Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, SqliteConnection& conn,
                                  const std::vector<PcapEditRule>& rules) {
-  std::vector<PassRule> pass;
-  pass.reserve(rules.size());
+  std::vector<const PcapEditRule*> enabled;
   for (const PcapEditRule& rule : rules) {
-    if (!rule.enabled) continue;
-    auto prepared = prepare_rewrite_kernel(rule.action, bytes_after_rules(source_path, conn, pass));
+    if (rule.enabled) enabled.push_back(&rule);
+  }
+  std::vector<PassRule> pass;
+  pass.reserve(enabled.size());
+  // The addresses of the current run of anonymisers (rules before run_end), gathered in one walk where it starts.
+  std::optional<AnonymizationAddresses> gathered;
+  std::size_t run_end = 0;
+  for (std::size_t i = 0; i < enabled.size(); ++i) {
+    const PcapEditRule& rule = *enabled[i];
+    if (i >= run_end) gathered.reset();
+    if (anonymization_family(rule.action) != 0 && !gathered) {
+      const AnonymizerRun run = anonymizer_run(enabled, i);
+      auto addresses = collect_anonymization_addresses(bytes_after_rules(source_path, conn, pass), run.families);
+      if (!addresses) return fail(addresses.error());
+      gathered = std::move(*addresses);
+      run_end = run.end;
+    }
+    auto prepared = prepare_rewrite_kernel(rule.action, bytes_after_rules(source_path, conn, pass),
+                                           gathered ? &*gathered : nullptr);
     if (!prepared) return fail(prepared.error());
     if (!*prepared) return fail(make_invalid_input_error("rule is not a rewrite rule"));
     pass.push_back(PassRule{&rule, std::move(**prepared), {}});
@@ -691,6 +728,16 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
 
 namespace {
 
+// The indexed column groups a rule of the step-by-step path may write in the packets table. Its rows are not
+// counted, so the pages' sort indexes on these columns are dropped before it runs (a mark rule writes the mark,
+// which no sort index names, so it keeps them all).
+unsigned rule_written_groups(const PcapEditAction& action) {
+  const EditActionKind kind = edit_action_kind(action);
+  if (is_rewrite_kind(kind)) return kBulkProtocol | kBulkAddresses | kBulkPorts;
+  if (kind == EditActionKind::InsertDelay || kind == EditActionKind::TimestampScale) return kBulkTimestamps;
+  return kBulkMark;
+}
+
 // The rebuild rewrites every page of the packets table, several times with rules. SQLite's default page cache
 // (2 MiB) would spill those pages to the journal and read them back within the transaction; a larger cache for
 // the rebuild's duration keeps them in memory. Pages are allocated only as used, at most 128 MiB.
@@ -707,8 +754,11 @@ Result<void> rebuild_effective_capture(const std::filesystem::path& source_path,
   if (auto r = reset_packets(source_path, conn); !r) return r;
   const std::uint64_t duplicate_base_ms = current_time_ms();
   std::uint64_t duplicates = 0;
+  auto indexes = BulkIndexes::begin(conn);
+  if (!indexes) return fail(indexes.error());
   for (const PcapEditRule& rule : rules) {
     if (!rule.enabled) continue;
+    if (auto r = indexes->drop_sort_indexes(rule_written_groups(rule.action)); !r) return r;
     const bool duplicates_packet = std::holds_alternative<action::DuplicatePacket>(rule.action);
     if (auto r = apply_rule(source_path, conn, rule, duplicate_base_ms + duplicates); !r) return r;
     if (duplicates_packet) ++duplicates;

@@ -28,6 +28,9 @@ Result<void> reload_rules_and_rebuild(const std::filesystem::path& source_path, 
 //   4. manual marks, orders and timestamps; 5. manual payloads; 6. manual byte overrides (raw_byte_edited 1).
 // A pass that writes an indexed column in a large share of the rows drops the indexes on it for the rest of the
 // pass and makes them again from their definitions at its end (BulkIndexes): the same indexes, far fewer writes.
+// The sort indexes that pages made on the columns a pass writes (or, for a rule of the rule-by-rule path, may
+// write) are dropped and not made again: the next page in that order makes its index. A run of anonymisers of
+// the one-pass rebuild gathers the addresses of its maps in one read of the packets.
 // Fails with the first error unchanged: SQLite's, the capture read's, a rule's, "packet {} not found" or
 // "manual byte override is outside the packet". Neither commits nor rolls back; the capture file is only read.
 Result<void> rebuild_effective_capture(const std::filesystem::path& source_path, SqliteConnection& conn,
