@@ -349,6 +349,31 @@ struct Span {
   std::size_t end = 0;
 };
 
+// Sixteen bytes compared at once (the compiler's generic vectors: SSE2 on x86-64, NEON on ARM).
+using Block = std::uint8_t __attribute__((vector_size(16)));
+Block splat(std::uint8_t value) noexcept {
+  Block block{};
+  return block + value;
+}
+Block load_block(const std::uint8_t* at) noexcept {
+  Block block;
+  std::memcpy(&block, at, 16);
+  return block;
+}
+// Each lane of a comparison is all ones or zero: whether every lane, or any lane, is set.
+template <class Mask>
+bool all_lanes(const Mask& mask) noexcept {
+  std::array<std::uint64_t, 2> lanes;
+  std::memcpy(lanes.data(), &mask, 16);
+  return (lanes[0] & lanes[1]) == ~std::uint64_t{0};
+}
+template <class Mask>
+bool any_lane(const Mask& mask) noexcept {
+  std::array<std::uint64_t, 2> lanes;
+  std::memcpy(lanes.data(), &mask, 16);
+  return (lanes[0] | lanes[1]) != 0;
+}
+
 class PacketSearch {
  public:
   PacketSearch(const ResidualIdentifiers& ids, std::span<const std::uint8_t> bytes, std::size_t from,
@@ -370,6 +395,23 @@ class PacketSearch {
   }
 
  private:
+  // Passes 16 bytes at a time while all are plain name characters: letters (g to z in either case while
+  // addresses are searched, whose text forms hold the others), "_" and "+", and with hex_too also a to f and
+  // digits. Gives where the byte-wise walk goes on.
+  std::size_t skip_plain_name_characters(std::size_t i, bool hex_too) const noexcept {
+    const Block lowest = splat(hex_too ? 'a' : 'g'), z = splat('z'), case_bit = splat(0x20);
+    const Block underscore = splat('_'), plus = splat('+'), zero = splat('0'), nine = splat('9');
+    for (; i + 16 <= b_.size(); i += 16) {
+      const Block block = load_block(b_.data() + i);
+      const Block folded = block | case_bit;
+      auto plain = (folded >= lowest) & (folded <= z);
+      plain |= (block == underscore) | (block == plus);
+      if (hex_too) plain |= (block >= zero) & (block <= nine);
+      if (!all_lanes(plain)) break;
+    }
+    return i;
+  }
+
   // When the addresses begin with few distinct bytes, blocks of 16 bytes that hold none of them are passed at
   // once; every other offset tests the bitmap of first byte pairs.
   void address_bytes() {
@@ -382,17 +424,13 @@ class PacketSearch {
     std::size_t i = from_;
     const std::span<const std::uint8_t> firsts = ids_.address_first_bytes();
     if (!firsts.empty()) {
-      using Block = std::uint8_t __attribute__((vector_size(16)));
       std::array<Block, ResidualIdentifiers::kFewFirstBytes> wanted{};
-      for (std::size_t k = 0; k < firsts.size(); ++k) wanted[k] = Block{} + firsts[k];
+      for (std::size_t k = 0; k < firsts.size(); ++k) wanted[k] = splat(firsts[k]);
       for (; i + 17 <= n; i += 16) {
-        Block block;
-        std::memcpy(&block, b_.data() + i, 16);
+        const Block block = load_block(b_.data() + i);
         auto equal = block == wanted[0];
         for (std::size_t k = 1; k < firsts.size(); ++k) equal |= block == wanted[k];
-        std::array<std::uint64_t, 2> lanes;
-        std::memcpy(lanes.data(), &equal, 16);
-        if ((lanes[0] | lanes[1]) == 0) continue;
+        if (!any_lane(equal)) continue;
         for (std::size_t j = i; j < i + 16; ++j) at(j);
       }
     }
@@ -437,7 +475,12 @@ class PacketSearch {
         while (i < n && (kClasses[b_[i]] & wanted) == 0) ++i;
         if (i == n) break;
       } else if (in_word && !in_address) {
+        i = skip_plain_name_characters(i, !addresses);
         while (i < n && (kClasses[b_[i]] & plain_mask) == kNameRun) ++i;
+        if (i == n) break;
+      } else if (in_word) {
+        // Hexadecimal digits and "-": inside both runs, and no separator.
+        while (i < n && (kClasses[b_[i]] & plain_mask) == (kNameRun | kAddressRun)) ++i;
         if (i == n) break;
       }
       const std::uint8_t raw = kClasses[b_[i]];

@@ -479,8 +479,10 @@ bool overlaps_headers(const SecretsScanState& state, const ResidualHit& hit) noe
 }
 
 void count_residual_hits(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes) {
-  // Every hit that starts inside the leading headers overlaps them, so the search starts after them.
-  const std::size_t from = state.packet_headers[0][1];
+  // Every hit that starts inside the leading headers overlaps them, so the search starts after them (after the
+  // transport header too when it follows the network header directly).
+  const auto& [network, transport] = state.packet_headers;
+  const std::size_t from = transport[0] == network[1] && transport[1] > transport[0] ? transport[1] : network[1];
   for_each_residual_hit(*state.residual, bytes, [&](const ResidualHit& hit) {
     if (matched_already(state, hit) || overlaps_headers(state, hit)) return;
     // The current rules' anonymiser ranges: an original address inside one cannot be told from a written one.
