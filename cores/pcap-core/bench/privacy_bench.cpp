@@ -3,10 +3,19 @@
 // tags, IPv4 and IPv6 (some with extension headers), TCP and UDP, DNS queries, TLS ClientHellos and HTTP
 // requests carrying Host, Cookie, Authorization, tokens and e-mail addresses. Counters: packets per second
 // (items) and the process's peak resident set.
+//
+// The residual search runs as the session runs it after an edit: the scan of the same capture with the
+// identifier set that a baseline scan of it collected, and again with a set of 10^6 distinct addresses (one
+// conversation per packet). Each also times plain scans in the same run and reports the ratio. A last benchmark
+// measures the false hits of the address bytes on random payload bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -14,6 +23,7 @@
 #include "pcap/index/store/import.hpp"
 #include "pcap/net/token_prefixes.hpp"
 #include "pcap/privacy/inventory/inventory.hpp"
+#include "pcap/privacy/inventory/residual.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 #include "support/frames.hpp"
 #include "support/pcap_writer.hpp"
@@ -112,6 +122,101 @@ void BM_secrets_scan_1M(benchmark::State& state) {
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
+double seconds_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The set a baseline scan of the bench capture collects, or 10^6 distinct addresses 10.128.0.1 upwards, one
+// conversation per packet (none of them in the capture, so each is searched for and none found).
+pcap::ResidualIdentifiers residual_set(bool million, pcap::IndexedCapture& capture) {
+  pcap::ResidualIdentifiers set;
+  if (!million) {
+    if (!pcap::scan_secrets(capture, std::nullopt, pcap::SecretsScanOptions{.collect = &set})) std::abort();
+    return set;
+  }
+  for (std::uint32_t i = 1; i <= 1000000; ++i) {
+    const std::uint32_t host = 0x0A800000u + i;
+    const std::array<std::uint8_t, 4> a = {static_cast<std::uint8_t>(host >> 24), static_cast<std::uint8_t>(host >> 16),
+                                           static_cast<std::uint8_t>(host >> 8), static_cast<std::uint8_t>(host)};
+    set.add_ipv4(a);
+  }
+  return set;
+}
+
+// Each iteration times a plain scan and then the scan with the residual search, so the ratio compares runs
+// that met the same load on a shared machine; the benchmark's own time is the searching scans'.
+void BM_residual_search_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture();
+  const pcap::ResidualIdentifiers set = residual_set(state.range(0) != 0, c.capture);
+  std::uint64_t matched = 0, leaks = 0;
+  double plain = 0, searched = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    plain += seconds_of([&] {
+      auto r = pcap::scan_secrets(c.capture, std::nullopt);
+      if (!r) std::abort();
+      matched = r->total_leaks;
+    });
+    state.ResumeTiming();
+    searched += seconds_of([&] {
+      auto r = pcap::scan_secrets(c.capture, std::nullopt, pcap::SecretsScanOptions{.residual = &set});
+      if (!r) std::abort();
+      leaks = r->total_leaks;
+    });
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  state.counters["identifiers"] = static_cast<double>(set.size());
+  state.counters["set_mib"] = static_cast<double>(set.memory_bytes()) / (1024.0 * 1024.0);
+  state.counters["residual_leaks"] = static_cast<double>(leaks - matched);
+  state.counters["ratio_to_secrets_scan"] = searched / plain;
+  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
+}
+
+// Address bytes found by chance in 256 MiB of random bytes (far fewer under TINDRAL_BENCH_SMOKE), with 1000
+// or 10^6 random distinct IPv4 addresses, 1000 MACs and 1000 IPv6 addresses; the expected count for the IPv4
+// addresses is bytes x addresses / 2^32. Items are bytes.
+void BM_residual_false_hits(benchmark::State& state) {
+  const std::size_t addresses = static_cast<std::size_t>(state.range(0));
+  std::mt19937_64 random(41);
+  pcap::ResidualIdentifiers set;
+  for (std::size_t i = 0; i < addresses; ++i) {
+    const std::uint64_t r = random();
+    const std::array<std::uint8_t, 4> a = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+                                           static_cast<std::uint8_t>(r >> 16), static_cast<std::uint8_t>(r >> 24)};
+    set.add_ipv4(a);
+  }
+  for (std::size_t i = 0; i < 1000; ++i) {
+    std::array<std::uint8_t, 6> mac{};
+    std::array<std::uint8_t, 16> v6{};
+    for (auto& b : mac) b = static_cast<std::uint8_t>(random());
+    for (auto& b : v6) b = static_cast<std::uint8_t>(random());
+    mac[0] &= 0xFE;
+    set.add_mac(mac);
+    set.add_ipv6(v6);
+  }
+  const std::size_t total = pcaptest::bench_packet_count(1000000) * 256;  // 256 MiB at full size
+  std::vector<std::uint8_t> payload(1400);
+  std::uint64_t ipv4_hits = 0, other_hits = 0, bytes = 0;
+  for (auto _ : state) {
+    for (bytes = 0; bytes < total; bytes += payload.size()) {
+      for (std::size_t i = 0; i < payload.size(); i += 8) {
+        const std::uint64_t r = random();
+        std::memcpy(payload.data() + i, &r, std::min<std::size_t>(8, payload.size() - i));
+      }
+      pcap::for_each_residual_hit(set, payload, [&](const pcap::ResidualHit& hit) {
+        (hit.kind == pcap::LeakKind::Ipv4 && hit.form == pcap::ResidualForm::Bytes ? ipv4_hits : other_hits) += 1;
+      });
+    }
+  }
+  const double gib = static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["ipv4_byte_hits_per_gib"] = static_cast<double>(ipv4_hits) / gib;
+  state.counters["expected_per_gib"] = static_cast<double>(addresses) * 1024.0 * 1024.0 * 1024.0 / 4294967296.0;
+  state.counters["other_hits_per_gib"] = static_cast<double>(other_hits) / gib;
+}
+
 void BM_privacy_inventory_1M(benchmark::State& state) {
   BenchCapture& c = bench_capture();
   for (auto _ : state) {
@@ -130,5 +235,7 @@ void BM_privacy_inventory_1M(benchmark::State& state) {
 
 BENCHMARK(BM_secrets_scan_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_privacy_inventory_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_residual_search_1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_residual_false_hits)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace privacy_bench

@@ -102,6 +102,7 @@ std::vector<pcapfuzz::Seed> with_even_byte() {
 const pcapfuzz::RegisterSeeds kernels("fuzz_address_kernels", with_link_index);
 const pcapfuzz::RegisterSeeds layouts("fuzz_layout_checksums", with_link_index);
 const pcapfuzz::RegisterSeeds leaks("fuzz_scan_packet_for_leaks", with_even_byte);
+const pcapfuzz::RegisterSeeds residual("fuzz_residual_search", with_even_byte);
 
 }  // namespace
 

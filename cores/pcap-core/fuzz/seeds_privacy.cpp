@@ -56,7 +56,31 @@ std::vector<pcapfuzz::Seed> http_seeds() {
           {"response", text_of(http_response("HTTP/1.1 200 OK", {"Host: x"}))}};
 }
 
+// The frames, a payload that holds every identifier of the target's set in each form, and the long runs that
+// make candidates cost the most (one-byte labels, dotted letters, colon-joined hexadecimal pairs).
+std::vector<pcapfuzz::Seed> residual_seeds() {
+  std::vector<pcapfuzz::Seed> out = leak_seeds();
+  const std::string every_form =
+      std::string("\x0a\x18\x08\x0e", 4) + std::string("\x00\x1a\x2b\x3c\x4d\x5e", 6) +
+      " 10.24.8.14 00-1A-2B-3C-4D-5E fd00:ac10:24:1::14 worker.acme-prod.internal ANA@acme.internal " +
+      "\x08" "checkout" "\x09" "acme-prod" "\x08" "internal" + std::string(1, '\0');
+  out.push_back({"every-form", std::string(1, '\0') + text_of(ethernet(ipv4_udp(ipv4_fields("10.24.8.14", "10.0.0.2"),
+                                                                                 1, 2, bytes_of(every_form)),
+                                                                        0x0800))});
+  std::string labels(1, '\0'), dots(1, '\0'), pairs(1, '\0');
+  for (int i = 0; i < 2000; ++i) {
+    labels += "\x01" "a";
+    dots += "a.";
+    pairs += "00:";
+  }
+  out.push_back({"one-byte-labels", labels});
+  out.push_back({"dotted-letters", dots});
+  out.push_back({"hex-pairs", pairs});
+  return out;
+}
+
 const pcapfuzz::RegisterSeeds link_layer("fuzz_scan_link_layer", link_layer_seeds);
+const pcapfuzz::RegisterSeeds residual("fuzz_residual_search", residual_seeds);
 const pcapfuzz::RegisterSeeds leaks("fuzz_scan_packet_for_leaks", leak_seeds);
 const pcapfuzz::RegisterSeeds dns("fuzz_read_dns_question_names", dns_seeds);
 const pcapfuzz::RegisterSeeds http("fuzz_scan_http_headers", http_seeds);

@@ -57,7 +57,8 @@ assert report['packetsIndexed'] == 37 and report['packetsWritten'] == 37, report
 assert report['verifiedClean'] is True
 for key in ('leaksBefore', 'leaksAfter', 'checksumRepairs', 'aiBriefTokens'):
     assert type(report[key]) is int and report[key] >= 0, key
-assert report['leaksBefore'] > report['leaksAfter'] == 0, report
+# The example's heartbeat, metric and 504 payloads keep the organisation's domain, which its DNS questions name.
+assert report['leaksBefore'] > report['leaksAfter'] > 0, report
 assert report['outputSha256'] == sha, (report['outputSha256'], sha)
 brief = open(folder + '/ai-brief.md', 'rb').read()
 assert report['aiBriefTokens'] == max(1, len(brief) // 4), (report['aiBriefTokens'], len(brief))
@@ -76,6 +77,7 @@ assert lines[0] == '# PCAP Diagnostic Brief \u2014 checkout-incident.pcap', line
 text = '\n'.join(lines)
 assert 'Active rules: **7**' in text
 assert 'Detected leaks remaining: **%d**' % report['leaksAfter'] in text
+assert 'VERIFIED CLEAN' not in text and 'Privacy status: **UNSCRUBBED WARNING' in text
 print('ok')
 )py";
 
@@ -126,7 +128,7 @@ void expect_review_pdf(const fs::path& file) {
   pcaptest::run_checker({"qpdf", "--check", file.string()});
   const std::string text = pcaptest::run_checker({"pdftotext", "-layout", file.string(), "-"});
   for (const char* wanted : {"PCAP Tindral \u2014 Verified Artifact Review", "Full effective capture",
-                             "Applied Tindral Pipeline"}) {
+                             "Applied Tindral Pipeline", "EXPOSURES REMAINING \u2014 REVIEW BEFORE EXTERNAL SHARING"}) {
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
   }
 }
@@ -453,7 +455,7 @@ std::optional<std::string> address_bytes(const std::string& text) {
 }
 
 // After the Vendor preset no original address is left in an ARP body or a DNS answer: tshark reads none there,
-// none of their bytes is anywhere in the export, and the brief names none of them.
+// none of their bytes is anywhere in the export, and the brief names none of them; it warns of the names left.
 TEST_F(NewUser, TheSanitisedExportKeepsNoOriginalAddressInsidePayloads) {
   fs::create_directory(out());
   const auto r = smoke("out");
@@ -475,7 +477,11 @@ TEST_F(NewUser, TheSanitisedExportKeepsNoOriginalAddressInsidePayloads) {
     EXPECT_EQ(exported.find(*bytes), std::string::npos) << address;
     EXPECT_EQ(brief.find(address), std::string::npos) << address;
   }
-  EXPECT_NE(brief.find("VERIFIED CLEAN"), std::string::npos);
+  // What is left is text, not an address: the heartbeat, metric and 504 payloads keep the domain that the DNS
+  // questions named, so the brief warns.
+  EXPECT_EQ(brief.find("VERIFIED CLEAN"), std::string::npos);
+  EXPECT_NE(brief.find("UNSCRUBBED WARNING"), std::string::npos);
+  EXPECT_NE(exported.find("acme-prod.internal"), std::string::npos);
 }
 
 // SIGTERM or SIGINT at any moment of a run: it stops between steps, says so, and its scratch folder is gone.

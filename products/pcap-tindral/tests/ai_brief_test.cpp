@@ -14,6 +14,7 @@
 #include "pcap/editing/rule_ops.hpp"
 #include "pcap/index/store/import.hpp"
 #include "pcap/index/store/sample.hpp"
+#include "pcap/privacy/inventory/inventory.hpp"
 #include "support/effective_capture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -96,11 +97,12 @@ struct Inputs {
   std::vector<pcap::SamplePacketRow> sample;
   std::string name = "capture.pcap";
   AiBriefOptions options;
+  std::uint64_t unresolved = 0;
 
   AiBriefDocument render(std::uint8_t format = 0) const {
     AiBriefOptions o = options;
     o.format = format;
-    return render_ai_brief(overview, rules, secrets, sample, name, o);
+    return render_ai_brief(overview, rules, secrets, unresolved, sample, name, o);
   }
 };
 
@@ -292,7 +294,7 @@ class AiBriefExample : public pcaptest::TempDirTest {
   }
 
   Result<AiBriefDocument> brief(AiBriefOptions options, std::optional<pcap::PacketFilter> filter = std::nullopt) {
-    return build_ai_brief(capture_, "checkout-incident.pcap", overview_, rules_, secrets_, std::move(filter),
+    return build_ai_brief(capture_, "checkout-incident.pcap", overview_, rules_, secrets_, 0, std::move(filter),
                           options);
   }
 
@@ -397,9 +399,12 @@ class AiBriefClean : public pcaptest::TempDirTest {
     EXPECT_TRUE(overview);
     auto secrets = pcap::scan_secrets(capture, std::nullopt);
     EXPECT_TRUE(secrets);
+    auto inventory = pcap::build_privacy_inventory(capture, 5, 65536);
+    EXPECT_TRUE(inventory);
     AiBriefOptions options;
     options.format = format;
-    auto brief = build_ai_brief(capture, "c.pcap", *overview, {}, *secrets, std::nullopt, options);
+    auto brief = build_ai_brief(capture, "c.pcap", *overview, {}, *secrets, inventory->coverage.unresolved_packets,
+                                std::nullopt, options);
     EXPECT_TRUE(brief);
     return *brief;
   }
@@ -420,6 +425,22 @@ TEST_F(AiBriefClean, CookedCaptureIsCleanOnlyOnInspectedPackets) {
   EXPECT_EQ(md.remaining_leaks, 0u);
   EXPECT_EQ(md.uninspected_packets, 2u);
   const AiBriefDocument js = brief_of(frames, kAiBriefJson);
+  EXPECT_NE(js.text.find("\n  \"sanitizedClean\": false,\n"), std::string::npos) << js.text;
+}
+
+// A packet the scan decodes but the privacy inventory leaves unresolved (an IP protocol it does not decode, here
+// ESP) is not inspected either: no leak, and still no unqualified clean claim.
+TEST_F(AiBriefClean, APacketTheInventoryLeavesUnresolvedIsNotInspected) {
+  using namespace pcaptest;
+  const MacAddress broadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const auto esp = ethernet(ipv4(ipv4_fields("192.0.2.1", "198.51.100.2", 50), bytes_of("spi, sequence, cipher")),
+                            0x0800, {}, broadcast, broadcast);
+  const AiBriefDocument md = brief_of({{esp}}, 0);
+  EXPECT_NE(md.text.find("Privacy status: **CLEAN ON INSPECTED PACKETS (uninspected packets: 1)**"),
+            std::string::npos)
+      << md.text;
+  EXPECT_EQ(md.uninspected_packets, 1u);
+  const AiBriefDocument js = brief_of({{esp}}, kAiBriefJson);
   EXPECT_NE(js.text.find("\n  \"sanitizedClean\": false,\n"), std::string::npos) << js.text;
 }
 
@@ -475,7 +496,8 @@ TEST(AiBriefTimestamps, AMicrosecondAndANanosecondCaptureGiveTheSameBriefAndRepo
       AiBriefOptions options;
       options.format = format;
       options.sample_size = 2;
-      auto brief = build_ai_brief(*capture, "checkout-incident.pcap", *overview, {}, *secrets, std::nullopt, options);
+      auto brief =
+          build_ai_brief(*capture, "checkout-incident.pcap", *overview, {}, *secrets, 0, std::nullopt, options);
       EXPECT_TRUE(brief);
       if (brief) (format == 0 ? made.markdown : made.json) = brief->text;
     }

@@ -238,7 +238,7 @@ class ReviewReportExample : public pcaptest::TempDirTest {
 
 TEST_F(ReviewReportExample, WritesACheckedPdf) {
   const std::string output = dir_.file("review.pdf");
-  auto written = export_review_pdf(capture_, baseline_, output, std::nullopt);
+  auto written = export_review_pdf(capture_, baseline_, nullptr, output, std::nullopt);
   ASSERT_TRUE(written) << written.error().message;
   pcaptest::run_checker({"qpdf", "--check", output});
   const std::string text = pcaptest::run_checker({"pdftotext", "-layout", output, "-"});
@@ -276,7 +276,7 @@ TEST_F(ReviewReportExample, WritesACheckedPdf) {
   pcap::PacketFilter nothing;
   nothing.protocol = "SCTP";
   const std::string subset = dir_.file("subset.pdf");
-  ASSERT_TRUE(export_review_pdf(capture_, baseline_, subset, nothing));
+  ASSERT_TRUE(export_review_pdf(capture_, baseline_, nullptr, subset, nothing));
   const std::string subset_text = pcaptest::run_checker({"pdftotext", "-layout", subset, "-"});
   EXPECT_NE(subset_text.find("Filtered subset"), std::string::npos);
   EXPECT_NE(subset_text.find("Selected scope produces 0 packets."), std::string::npos);
@@ -296,7 +296,7 @@ TEST_F(ReviewReportExample, RefusalsLeaveTheTargetUnchanged) {
       {capture_.index_path.string(), "export output must not overwrite the capture index"},
   };
   for (const auto& refusal : refusals) {
-    auto written = export_review_pdf(capture_, baseline_, refusal.output, std::nullopt);
+    auto written = export_review_pdf(capture_, baseline_, nullptr, refusal.output, std::nullopt);
     ASSERT_FALSE(written) << refusal.output;
     EXPECT_EQ(written.error().message, refusal.text);
   }
@@ -307,7 +307,7 @@ TEST_F(ReviewReportExample, RefusalsLeaveTheTargetUnchanged) {
   // A write failure (a folder at the output path) returns the I/O text and leaves nothing behind.
   const std::string folder = dir_.file("review.pdf");
   std::filesystem::create_directory(folder);
-  auto written = export_review_pdf(capture_, baseline_, folder, std::nullopt);
+  auto written = export_review_pdf(capture_, baseline_, nullptr, folder, std::nullopt);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message, "is a directory");
   EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -320,7 +320,7 @@ TEST_F(ReviewReportExample, RefusalsLeaveTheTargetUnchanged) {
 TEST_F(ReviewReportExample, GatheringFailureIsTheText) {
   pcap::IndexedCapture broken = capture_;
   broken.index_path = dir_.file("gone/none.sqlite");
-  auto bytes = build_review_report(broken, baseline_, std::nullopt);
+  auto bytes = build_review_report(broken, baseline_, nullptr, std::nullopt);
   ASSERT_FALSE(bytes);
   EXPECT_FALSE(bytes.error().message.empty());
 }

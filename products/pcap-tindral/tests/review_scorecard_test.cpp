@@ -1,5 +1,8 @@
-// The review report's scorecard: the three verdicts, Cleared and Remaining rows, and no table without counts.
+// The review report's scorecard: the three verdicts (inspected taken from the scan and the inventory), Cleared and
+// Remaining rows, and no table without counts.
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "deliverables/review_scorecard.hpp"
 
@@ -27,7 +30,7 @@ std::string status_of(const pdf::ReportDocument& d) { return std::get<pdf::KeyVa
 
 TEST(ReviewScorecard, VerdictsAndRows) {
   auto clean = pdf::new_report("t");
-  push_report_scorecard(clean, report(4, 1, 0), report(0, 0, 0));
+  push_report_scorecard(clean, report(4, 1, 0), report(0, 0, 0), 0);
   EXPECT_EQ(std::get<pdf::Heading>(clean.blocks[0]).text, "Privacy & Secret Sanitization Scorecard");
   EXPECT_EQ(status_of(clean), "CLEAN (0 detected exposures across all inspected packets)");
   const auto& pairs = std::get<pdf::KeyValues>(clean.blocks[1]).pairs;
@@ -40,17 +43,24 @@ TEST(ReviewScorecard, VerdictsAndRows) {
   EXPECT_EQ(std::get<pdf::Table>(clean.blocks[2]).rows, cleared);
 
   auto uninspected = pdf::new_report("t");
-  push_report_scorecard(uninspected, report(4, 0, 0), report(0, 0, 3));
+  push_report_scorecard(uninspected, report(4, 0, 0), report(0, 0, 3), 0);
   EXPECT_EQ(status_of(uninspected), "CLEAN ON INSPECTED PACKETS (see uninspected packet count)");
+  // Packets the scope's inventory left unresolved are not inspected either; the row counts both kinds.
+  for (const auto& [undecodable, unresolved, row] : {std::tuple{0u, 2u, "2"}, std::tuple{3u, 5u, "5"}}) {
+    auto unresolved_report = pdf::new_report("t");
+    push_report_scorecard(unresolved_report, report(4, 0, 0), report(0, 0, undecodable), unresolved);
+    EXPECT_EQ(status_of(unresolved_report), "CLEAN ON INSPECTED PACKETS (see uninspected packet count)");
+    EXPECT_EQ(std::get<pdf::KeyValues>(unresolved_report.blocks[1]).pairs[3].second, row);
+  }
 
   auto remaining = pdf::new_report("t");
-  push_report_scorecard(remaining, report(0, 0, 0), report(2, 0, 0));
+  push_report_scorecard(remaining, report(0, 0, 0), report(2, 0, 0), 4);
   EXPECT_EQ(status_of(remaining), "EXPOSURES REMAINING \xE2\x80\x94 REVIEW BEFORE EXTERNAL SHARING");
   const std::vector<std::vector<std::string>> left{{"IPv4 Addresses", "0", "2", "Remaining"}};
   EXPECT_EQ(std::get<pdf::Table>(remaining.blocks[2]).rows, left);
 
   auto none = pdf::new_report("t");
-  push_report_scorecard(none, report(0, 0, 0), report(0, 0, 0));
+  push_report_scorecard(none, report(0, 0, 0), report(0, 0, 0), 0);
   EXPECT_EQ(none.blocks.size(), 2u);  // heading and the four pairs, no table
 }
 

@@ -303,6 +303,9 @@ TEST_F(LiveOps, StopAfterRefreshesIndexesTheRestIntoTheSameSession) {
   // for the overview and the summary).
   EXPECT_EQ(snapshot->secrets, snapshot->baseline_secrets);
   EXPECT_EQ(state_.session->computed, (ResultComputations{1, 1, 2, 2, 1, 1}));
+  // That scan collected the identifier set of the whole file, which its own revision is not searched for.
+  EXPECT_TRUE(state_.session->baseline_identifiers);
+  EXPECT_EQ(residual_identifiers(*state_.session), nullptr);
   // Afterwards the refresh answers the empty status with the session's file.
   auto empty = refresh();
   ASSERT_TRUE(empty);

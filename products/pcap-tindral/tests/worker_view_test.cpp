@@ -119,6 +119,12 @@ class WorkerView : public ::testing::Test {
   }
 
   const pcap::IndexedCapture& capture() { return state_.session->capture; }
+  // A fresh scan of the effective capture as the session scans its current revision: with the residual search
+  // for the baseline's identifiers once the capture has changed.
+  Result<pcap::SecretsScanReport> fresh_secrets() {
+    return pcap::scan_secrets(capture(), std::nullopt,
+                              pcap::SecretsScanOptions{.residual = residual_identifiers(*state_.session)});
+  }
 
   pcaptest::TempDir dir_;
   WorkerState state_;
@@ -289,7 +295,7 @@ TEST_F(WorkerView, OddViewsGetTheSameAnswerFromEveryKind) {
 TEST_F(WorkerView, TheSnapshotAfterEveryEditEqualsTheFreshResults) {
   const auto fresh = [&](const SessionSnapshot& snapshot, const pcap::PacketFilter& filter) {
     const pcap::IndexedCapture& c = capture();
-    EXPECT_EQ(snapshot.secrets, *pcap::scan_secrets(c, std::nullopt));
+    EXPECT_EQ(snapshot.secrets, *fresh_secrets());
     EXPECT_EQ(snapshot.privacy, *pcap::build_privacy_inventory(c, kInventoryExamples, kInventoryBytesPerPacket));
     EXPECT_EQ(snapshot.overview, *pcap::load_capture_overview(c));
     EXPECT_EQ(snapshot.summary, *pcap::read_capture_summary(c));
@@ -346,7 +352,7 @@ TEST_F(WorkerView, TheSnapshotAfterEveryEditEqualsTheFreshResults) {
   ASSERT_NE(result, nullptr);
   EXPECT_TRUE(result->result.export_preflight.subset);
   EXPECT_EQ(result->result.export_preflight, *pcap::export_preflight(capture().index_path, view_.filter));
-  EXPECT_EQ(result->result.secrets, *pcap::scan_secrets(capture(), std::nullopt));
+  EXPECT_EQ(result->result.secrets, *fresh_secrets());
 }
 
 TEST_F(WorkerView, AnUneditedCaptureIsScannedOnceAndAnEditScansItAgainOnce) {
@@ -354,6 +360,11 @@ TEST_F(WorkerView, AnUneditedCaptureIsScannedOnceAndAnEditScansItAgainOnce) {
   const ResultComputations opened{1, 1, 1, 1, 1, 2};
   EXPECT_EQ(state_.session->computed, opened);
   EXPECT_EQ(state_.session->baseline_secrets, *state_.session->results.secrets);
+  // That first scan collected the identifiers; the capture as opened is not searched for them.
+  const pcap::ResidualIdentifiers* identifiers = state_.session->baseline_identifiers.get();
+  ASSERT_NE(identifiers, nullptr);
+  EXPECT_FALSE(identifiers->empty());
+  EXPECT_EQ(residual_identifiers(*state_.session), nullptr);
 
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(query(state_, default_view({})).index(), event_kind_v<events::PacketsQueried>);
@@ -366,12 +377,15 @@ TEST_F(WorkerView, AnUneditedCaptureIsScannedOnceAndAnEditScansItAgainOnce) {
   ASSERT_EQ(dispatch_request(state_, requests::SetPacketMark{{}, 2, pcap::PacketMark::Drop, view_}).index(),
             event_kind_v<events::SessionUpdated>);
   EXPECT_EQ(state_.session->computed, (ResultComputations{2, 2, 2, 2, 2, 3}));
+  // The edited capture's scan searches for the same set, collected no more.
+  EXPECT_EQ(residual_identifiers(*state_.session), identifiers);
   // A failed change starts a new revision too: the next answer computes afresh, once.
   ASSERT_EQ(dispatch_request(state_, requests::SetPacketMark{{}, 999, pcap::PacketMark::Drop, view_}).index(),
             event_kind_v<events::OperationFailed>);
   ASSERT_EQ(query(state_, view_).index(), event_kind_v<events::PacketsQueried>);
   ASSERT_EQ(query(state_, view_).index(), event_kind_v<events::PacketsQueried>);
-  EXPECT_EQ(state_.session->computed, (ResultComputations{3, 2, 3, 2, 3, 4}));
+  // The query's brief needs the inventory beside the scan, for its verdict.
+  EXPECT_EQ(state_.session->computed, (ResultComputations{3, 3, 3, 2, 3, 4}));
 }
 
 // A computation that fails caches nothing: once the cause is gone, the next request computes it.
@@ -386,7 +400,7 @@ TEST_F(WorkerView, AFailedComputationIsComputedAgainByTheNextRequest) {
   std::filesystem::rename(aside, source);
   WorkerEvent queried = query(state_, view_);
   ASSERT_NE(as<events::PacketsQueried>(queried), nullptr);
-  EXPECT_EQ(std::get<events::PacketsQueried>(queried).result.secrets, *pcap::scan_secrets(capture(), std::nullopt));
+  EXPECT_EQ(std::get<events::PacketsQueried>(queried).result.secrets, *fresh_secrets());
 }
 
 }  // namespace

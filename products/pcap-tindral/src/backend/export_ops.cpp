@@ -177,7 +177,8 @@ Result<std::string> handle_export_review_pdf(WorkerState& state, const std::stri
                                              const pcap::PacketFilter& filter) {
   if (!state.session) return fail(kNoCaptureOpenText);
   // The report's writer holds the same guard.
-  if (auto written = export_review_pdf(state.session->capture, state.session->baseline_secrets, output_path,
+  if (auto written = export_review_pdf(state.session->capture, state.session->baseline_secrets,
+                                       residual_identifiers(*state.session), output_path,
                                        subset ? std::optional<pcap::PacketFilter>(filter) : std::nullopt);
       !written) {
     return fail(written.error());

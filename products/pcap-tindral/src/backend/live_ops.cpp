@@ -179,8 +179,12 @@ Result<SessionSnapshot> handle_stop_live_capture(WorkerState& state, const AiBri
   if (auto indexed = index_live_file(state, capture_path, stopped->bytes_written); !indexed) {
     return fail(indexed.error());
   }
-  // The baselines are the whole capture's first results, which the snapshot then takes from the cache.
+  // The baselines are the whole capture's first results, which the snapshot then takes from the cache. The
+  // secrets scan is taken again as the baseline of the whole file, collecting the identifiers that later scans
+  // search for.
   WorkerSession& session = *state.session;
+  session.baseline_identifiers.reset();
+  session.results.secrets.reset();
   ResultPrefetch(session, every_result(pcap::PacketFilter{})).finish();
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());

@@ -14,7 +14,7 @@ Result<PacketQueryResult> handle_query_packets(WorkerState& state, const ViewPar
   WorkerSession& session = *state.session;
   make_view_sort_index(session, view);
   // The whole-capture results the cache lacks are computed while the page and the detail are read.
-  ResultPrefetch prefetch(session, WantedResults{.secrets = true, .overview = true, .rules = true,
+  ResultPrefetch prefetch(session, WantedResults{.secrets = true, .privacy = true, .overview = true, .rules = true,
                                                  .preflight = view.filter});
 
   Result<ViewPage> page = load_view_page(state, view);

@@ -236,8 +236,8 @@ Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewPar
   Result<const pcap::PrivacyInventory*> privacy = session_privacy(session);
   if (!privacy) return fail(privacy.error());
 
-  Result<AiBriefDocument> ai_brief =
-      build_ai_brief(capture, state.session_name, **overview, **rules, **secrets, view.filter, view.brief);
+  Result<AiBriefDocument> ai_brief = build_ai_brief(capture, state.session_name, **overview, **rules, **secrets,
+                                                    (*privacy)->coverage.unresolved_packets, view.filter, view.brief);
   if (!ai_brief) return fail(ai_brief.error());
   clock.stop(&SnapshotTimings::brief_ms);
 
@@ -270,7 +270,11 @@ Result<AiBriefDocument> build_session_brief(WorkerState& state, const pcap::Pack
   if (!rules) return fail(rules.error());
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(session);
   if (!secrets) return fail(secrets.error());
-  return build_ai_brief(session.capture, state.session_name, **overview, **rules, **secrets, filter, brief);
+  // The verdict's "inspected" needs the inventory of the same effective capture.
+  Result<const pcap::PrivacyInventory*> privacy = session_privacy(session);
+  if (!privacy) return fail(privacy.error());
+  return build_ai_brief(session.capture, state.session_name, **overview, **rules, **secrets,
+                        (*privacy)->coverage.unresolved_packets, filter, brief);
 }
 
 }  // namespace tindral

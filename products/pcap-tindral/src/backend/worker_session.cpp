@@ -55,9 +55,26 @@ Result<pcap::SqliteConnection*> session_page_connection(const WorkerSession& ses
 
 namespace {
 
+using IdentifierSet = std::shared_ptr<const pcap::ResidualIdentifiers>;
+
 // The one computation of each result, for the getters and the prefetch alike.
-Result<pcap::SecretsScanReport> compute_secrets(const pcap::IndexedCapture& capture) {
-  return pcap::scan_secrets(capture, std::nullopt);
+// A scan searches for `searched` when it is given; with `collected` it is the baseline and collects the set,
+// given out only when the scan succeeds.
+Result<pcap::SecretsScanReport> compute_secrets(const pcap::IndexedCapture& capture, const IdentifierSet& searched,
+                                                IdentifierSet* collected) {
+  pcap::SecretsScanOptions options{.residual = searched.get()};
+  std::shared_ptr<pcap::ResidualIdentifiers> set;
+  if (collected != nullptr) {
+    set = std::make_shared<pcap::ResidualIdentifiers>();
+    options.collect = set.get();
+  }
+  Result<pcap::SecretsScanReport> report = pcap::scan_secrets(capture, std::nullopt, options);
+  if (report && collected != nullptr) *collected = std::move(set);
+  return report;
+}
+
+IdentifierSet searched_identifiers(const WorkerSession& session) {
+  return residual_identifiers(session) != nullptr ? session.baseline_identifiers : nullptr;
 }
 Result<pcap::PrivacyInventory> compute_privacy(const pcap::IndexedCapture& capture) {
   return pcap::build_privacy_inventory(capture, kInventoryExamples, kInventoryBytesPerPacket);
@@ -117,8 +134,21 @@ void store_preflight(WorkerSession& session, std::optional<pcap::PacketFilter> s
 
 }  // namespace
 
+const pcap::ResidualIdentifiers* residual_identifiers(const WorkerSession& session) noexcept {
+  return session.revision != session.identifiers_revision ? session.baseline_identifiers.get() : nullptr;
+}
+
 Result<const pcap::SecretsScanReport*> session_secrets(WorkerSession& session) {
-  return cached(session.results.secrets, session.computed.secrets, [&] { return compute_secrets(session.capture); });
+  return cached(session.results.secrets, session.computed.secrets, [&] {
+    IdentifierSet collected;
+    Result<pcap::SecretsScanReport> report = compute_secrets(
+        session.capture, searched_identifiers(session), session.baseline_identifiers ? nullptr : &collected);
+    if (collected) {
+      session.baseline_identifiers = std::move(collected);
+      session.identifiers_revision = session.revision;
+    }
+    return report;
+  });
 }
 
 Result<const pcap::PrivacyInventory*> session_privacy(WorkerSession& session) {
@@ -183,9 +213,10 @@ WantedResults every_result(const pcap::PacketFilter& view_filter) {
 
 // The futures of std::async block in their destructors, so the tasks never outlive what they read: the
 // capture handle (in the session) and the preflight's scope and row facts (here; the facts go back to the
-// session in finish()).
+// session in finish()), and the identifier set a baseline scan collects (here, until finish()).
 struct ResultPrefetch::Tasks {
   ResultTimings timings;
+  IdentifierSet collected;
   std::optional<pcap::PacketFilter> scope;
   std::optional<pcap::EffectiveRowFacts> row_facts;
   Pending<pcap::SecretsScanReport> secrets;
@@ -208,7 +239,12 @@ ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& want
   }
   // The longest computations start first.
   if (wanted.secrets && !results.secrets) {
-    t.secrets = launch<pcap::SecretsScanReport>([&capture] { return compute_secrets(capture); }, &t.timings.secrets_ms);
+    IdentifierSet* collected = session.baseline_identifiers ? nullptr : &t.collected;
+    t.secrets = launch<pcap::SecretsScanReport>(
+        [&capture, searched = searched_identifiers(session), collected] {
+          return compute_secrets(capture, searched, collected);
+        },
+        &t.timings.secrets_ms);
   }
   if (wanted.overview && !results.overview) {
     t.overview =
@@ -241,6 +277,10 @@ void ResultPrefetch::finish(ResultTimings* timings) {
   SessionResults& results = session_.results;
   ResultComputations& computed = session_.computed;
   keep(results.secrets, computed.secrets, t.secrets);
+  if (t.collected && !session_.baseline_identifiers) {
+    session_.baseline_identifiers = std::move(t.collected);
+    session_.identifiers_revision = session_.revision;
+  }
   keep(results.overview, computed.overview, t.overview);
   keep(results.privacy, computed.privacy, t.privacy);
   keep(results.summary, computed.summary, t.summary);

@@ -29,6 +29,7 @@
 #include "pcap/model/edit_rule.hpp"
 #include "pcap/model/packet_filter.hpp"
 #include "pcap/privacy/inventory/builder.hpp"
+#include "pcap/privacy/inventory/residual.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 
 namespace tindral {
@@ -88,6 +89,11 @@ struct WorkerSession {
   bool is_sample = false;
   pcap::SecretsScanReport baseline_secrets;              // the scan taken when the session was opened
   std::optional<pcap::PrivacyInventory> baseline_privacy;  // the inventory taken then
+  // The distinct identifiers of the session's first scan (its baseline), which the scans of every later
+  // revision search for (the residual search); absent until that scan has run. Never changed once set, so scans
+  // on other threads read it through their own reference.
+  std::shared_ptr<const pcap::ResidualIdentifiers> baseline_identifiers;
+  std::uint64_t identifiers_revision = 0;  // the revision whose scan collected them
   std::uint64_t live_indexed = 0;  // a live capture file's offset up to which its records are indexed
   std::uint64_t revision = 0;      // raised by every change of the effective capture
   SessionResults results;          // of the current revision
@@ -106,12 +112,19 @@ Result<pcap::SqliteConnection*> session_page_connection(const WorkerSession& ses
 // Called before the change is made, so that a change that fails half-way never leaves an old result behind.
 void mark_session_changed(WorkerSession& session) noexcept;
 
+// The baseline's identifiers when the current revision's scans search for them (every revision after the one
+// that collected them), else none. Every scan of the session's effective capture (the snapshot's, the review
+// report's) takes this, so that they agree.
+const pcap::ResidualIdentifiers* residual_identifiers(const WorkerSession& session) noexcept;
+
 // [SECTION] Results
 
 // Each gives the result of the session's current revision, computing it first when it is not cached yet. A
 // failure is the computation's error text, and nothing is cached. The references stay valid until the session
 // is next marked changed.
-Result<const pcap::SecretsScanReport*> session_secrets(WorkerSession& session);   // scan_secrets, no filter
+// scan_secrets of the whole capture: the session's first one collects baseline_identifiers, every later one runs
+// the residual search with them.
+Result<const pcap::SecretsScanReport*> session_secrets(WorkerSession& session);
 Result<const pcap::PrivacyInventory*> session_privacy(WorkerSession& session);    // 5 examples, 65536 bytes
 Result<const pcap::CaptureOverview*> session_overview(WorkerSession& session);
 Result<const pcap::CaptureSummary*> session_summary(WorkerSession& session);

@@ -35,7 +35,8 @@ std::span<const T> first_at_most(const std::vector<T>& items, std::size_t limit)
 }
 
 std::string render_markdown(const pcap::CaptureOverview& overview, std::span<const pcap::PcapEditRule> rules,
-                            const pcap::SecretsScanReport& secrets, std::span<const pcap::SamplePacketRow> sample,
+                            const pcap::SecretsScanReport& secrets, std::uint64_t uninspected,
+                            std::span<const pcap::SamplePacketRow> sample,
                             std::string_view capture_name, const AiBriefOptions& options) {
   std::string out;
   out.reserve(4096);
@@ -46,7 +47,7 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
   const std::string name = last_path_component(capture_name).value_or(std::string(capture_name));
   fmt::format_to(to, "# PCAP Diagnostic Brief \u2014 {}\n\n", name);
   fmt::format_to(to, "> Generated locally by **PCAP Tindral** \u00b7 Privacy status: **{}**\n",
-                 brief_privacy_status(secrets.total_leaks, secrets.undecodable_packets));
+                 brief_privacy_status(secrets.total_leaks, uninspected));
   fmt::format_to(to,
                  "> Capture: **{} packets** \u00b7 **{:.3f}s** \u00b7 **{}** \u00b7 Active rules: **{}** \u00b7 "
                  "Detected leaks remaining: **{}**\n\n",
@@ -83,7 +84,8 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
 }
 
 std::string render_json(const pcap::CaptureOverview& overview, std::span<const pcap::PcapEditRule> rules,
-                        const pcap::SecretsScanReport& secrets, std::span<const pcap::SamplePacketRow> sample,
+                        const pcap::SecretsScanReport& secrets, std::uint64_t uninspected,
+                        std::span<const pcap::SamplePacketRow> sample,
                         std::string_view capture_name, const AiBriefOptions& options) {
   std::string out;
   out.reserve(128);
@@ -100,7 +102,7 @@ std::string render_json(const pcap::CaptureOverview& overview, std::span<const p
   writer.key("remainingLeaks");
   writer.unsigned_integer(secrets.total_leaks);
   writer.key("sanitizedClean");
-  writer.boolean(brief_is_clean(secrets.total_leaks, secrets.undecodable_packets));
+  writer.boolean(brief_is_clean(secrets.total_leaks, uninspected));
 
   writer.key("issues");
   writer.begin_array();
@@ -169,31 +171,32 @@ std::uint64_t ai_brief_sample_limit(std::uint8_t sample_size) noexcept {
 }
 
 AiBriefDocument render_ai_brief(const pcap::CaptureOverview& overview, std::span<const pcap::PcapEditRule> rules,
-                                const pcap::SecretsScanReport& secrets,
+                                const pcap::SecretsScanReport& secrets, std::uint64_t unresolved_packets,
                                 std::span<const pcap::SamplePacketRow> sample, std::string_view capture_name,
                                 const AiBriefOptions& options) {
+  const std::uint64_t uninspected = pcap::uninspected_packets(secrets, unresolved_packets);
   AiBriefDocument document;
   document.text = options.format == kAiBriefJson
-                      ? render_json(overview, rules, secrets, sample, capture_name, options)
-                      : render_markdown(overview, rules, secrets, sample, capture_name, options);
+                      ? render_json(overview, rules, secrets, uninspected, sample, capture_name, options)
+                      : render_markdown(overview, rules, secrets, uninspected, sample, capture_name, options);
   document.estimated_tokens = estimated_brief_tokens(document.text.size());
   document.remaining_leaks = secrets.total_leaks;
   document.sampled_packets = sample.size();
   document.issue_count = overview.analysis.findings.size();
-  document.uninspected_packets = secrets.undecodable_packets;
+  document.uninspected_packets = uninspected;
   return document;
 }
 
 Result<AiBriefDocument> build_ai_brief(const pcap::IndexedCapture& capture, std::string_view capture_name,
                                        const pcap::CaptureOverview& overview,
                                        std::span<const pcap::PcapEditRule> rules,
-                                       const pcap::SecretsScanReport& secrets,
+                                       const pcap::SecretsScanReport& secrets, std::uint64_t unresolved_packets,
                                        std::optional<pcap::PacketFilter> filter, const AiBriefOptions& options) {
   if (!options.filtered_sample) filter.reset();
   auto sample = pcap::load_packet_sample(capture.index_path, std::move(filter),
                                          ai_brief_sample_limit(options.sample_size));
   if (!sample) return fail(sample.error());
-  return render_ai_brief(overview, rules, secrets, *sample, capture_name, options);
+  return render_ai_brief(overview, rules, secrets, unresolved_packets, *sample, capture_name, options);
 }
 
 }  // namespace tindral

@@ -1,7 +1,8 @@
 // The AI brief: a self-contained summary of the open capture to paste into an AI assistant or save as a
 // file, as Markdown for people and assistants or as the JSON document "pcap-tindral.ai-brief.v1" for tools.
-// The rendering is a pure function of the overview, the rules, the secrets scan, the packet sample and the
-// options; build_ai_brief loads the sample from the index and renders.
+// The rendering is a pure function of the overview, the rules, the secrets scan, the privacy inventory's count
+// of unresolved packets, the packet sample and the options; build_ai_brief loads the sample from the index and
+// renders.
 #pragma once
 
 #include <cstdint>
@@ -43,17 +44,20 @@ struct AiBriefDocument {
   std::uint64_t remaining_leaks = 0;     // the secrets scan's total
   std::uint64_t sampled_packets = 0;     // rows in the sample
   std::uint64_t issue_count = 0;         // findings in the overview, not cut to the brief's limits
-  // Packets the secrets scan could not decode. A capture counts as clean only when this and the leak count
-  // are both 0, so that notices saying "0 detected leaks" can follow the brief's rule.
+  // Packets not inspected: the secrets scan could not decode them or the privacy inventory did not resolve them
+  // (uninspected_packets of the scan and the inventory). A capture counts as clean only when this and the leak
+  // count are both 0, so that notices saying "0 detected leaks" can follow the brief's rule.
   std::uint64_t uninspected_packets = 0;
   friend bool operator==(const AiBriefDocument&, const AiBriefDocument&) = default;
 };
 
-// Renders the brief. capture_name is the session's display name: the Markdown heading shows its last path
-// component (the whole text when it has none), JSON "captureName" the whole text. The Markdown form lists at
-// most 15 findings and 10 conversations, the JSON form at most 20 and 12; both show every rule. Never fails.
+// Renders the brief. unresolved_packets is the privacy inventory's count of packets with an unresolved note, of
+// the same effective capture as the scan. capture_name is the session's display name: the Markdown heading shows
+// its last path component (the whole text when it has none), JSON "captureName" the whole text. The Markdown
+// form lists at most 15 findings and 10 conversations, the JSON form at most 20 and 12; both show every rule.
+// Never fails.
 AiBriefDocument render_ai_brief(const pcap::CaptureOverview& overview, std::span<const pcap::PcapEditRule> rules,
-                                const pcap::SecretsScanReport& secrets,
+                                const pcap::SecretsScanReport& secrets, std::uint64_t unresolved_packets,
                                 std::span<const pcap::SamplePacketRow> sample, std::string_view capture_name,
                                 const AiBriefOptions& options);
 
@@ -62,7 +66,7 @@ AiBriefDocument render_ai_brief(const pcap::CaptureOverview& overview, std::span
 Result<AiBriefDocument> build_ai_brief(const pcap::IndexedCapture& capture, std::string_view capture_name,
                                        const pcap::CaptureOverview& overview,
                                        std::span<const pcap::PcapEditRule> rules,
-                                       const pcap::SecretsScanReport& secrets,
+                                       const pcap::SecretsScanReport& secrets, std::uint64_t unresolved_packets,
                                        std::optional<pcap::PacketFilter> filter, const AiBriefOptions& options);
 
 }  // namespace tindral

@@ -8,11 +8,13 @@
 #include "deliverables/review_scorecard.hpp"
 #include "pcap/editing/output_path.hpp"
 #include "pcap/editing/rule_ops.hpp"
+#include "pcap/privacy/inventory/inventory.hpp"
 #include "platform/files/atomic_file.hpp"
 
 namespace tindral {
 
 Result<ReviewReportFacts> gather_review_report_facts(const pcap::IndexedCapture& capture,
+                                                     const pcap::ResidualIdentifiers* identifiers,
                                                      const std::optional<pcap::PacketFilter>& filter) {
   ReviewReportFacts facts;
   auto overview = pcap::load_capture_overview(capture);
@@ -24,9 +26,12 @@ Result<ReviewReportFacts> gather_review_report_facts(const pcap::IndexedCapture&
   auto preflight = pcap::export_preflight(capture.index_path, filter);
   if (!preflight) return fail(preflight.error());
   facts.preflight = std::move(*preflight);
-  auto after = pcap::scan_secrets(capture, filter);
+  auto after = pcap::scan_secrets(capture, filter, pcap::SecretsScanOptions{.residual = identifiers});
   if (!after) return fail(after.error());
   facts.after = std::move(*after);
+  auto inventory = pcap::scan_privacy_inventory(capture, filter, kReportInventoryExamples, kReportInventoryBytes);
+  if (!inventory) return fail(inventory.error());
+  facts.after_unresolved = inventory->coverage.unresolved_packets;
   auto sample = pcap::load_packet_sample(capture.index_path, filter, kReportSampleRows);
   if (!sample) return fail(sample.error());
   facts.sample = std::move(*sample);
@@ -39,7 +44,7 @@ pdf::ReportDocument compose_review_report(const ReviewReportFacts& facts, const 
   auto document = pdf::new_report("PCAP Tindral \xE2\x80\x94 Verified Artifact Review");
   pdf::push_key_values(document, report_header_pairs(now, facts.overview.facts.source_text, facts.preflight,
                                                      analysis.duration_seconds));
-  push_report_scorecard(document, baseline, facts.after);
+  push_report_scorecard(document, baseline, facts.after, facts.after_unresolved);
   push_report_pipeline(document, facts.rules);
 
   pdf::push_heading(document, "Detected Network Anomalies", 1);
@@ -63,9 +68,10 @@ pdf::ReportDocument compose_review_report(const ReviewReportFacts& facts, const 
 
 Result<std::vector<std::uint8_t>> build_review_report(const pcap::IndexedCapture& capture,
                                                       const pcap::SecretsScanReport& baseline,
+                                                      const pcap::ResidualIdentifiers* identifiers,
                                                       std::optional<pcap::PacketFilter> filter,
                                                       std::chrono::system_clock::time_point now) {
-  auto facts = gather_review_report_facts(capture, filter);
+  auto facts = gather_review_report_facts(capture, identifiers, filter);
   if (!facts) return fail(facts.error());
   auto bytes = pdf::build_pdf(compose_review_report(*facts, baseline, now));
   if (!bytes) return fail(pdf::display_report_error(bytes.error()));
@@ -74,18 +80,20 @@ Result<std::vector<std::uint8_t>> build_review_report(const pcap::IndexedCapture
 
 Result<std::vector<std::uint8_t>> build_review_report(const pcap::IndexedCapture& capture,
                                                       const pcap::SecretsScanReport& baseline,
+                                                      const pcap::ResidualIdentifiers* identifiers,
                                                       std::optional<pcap::PacketFilter> filter) {
-  return build_review_report(capture, baseline, std::move(filter), std::chrono::system_clock::now());
+  return build_review_report(capture, baseline, identifiers, std::move(filter), std::chrono::system_clock::now());
 }
 
 Result<void> export_review_pdf(const pcap::IndexedCapture& capture, const pcap::SecretsScanReport& baseline,
-                               const std::string& output_path, std::optional<pcap::PacketFilter> filter) {
+                               const pcap::ResidualIdentifiers* identifiers, const std::string& output_path,
+                               std::optional<pcap::PacketFilter> filter) {
   if (auto guarded = pcap::prepare_document_output(capture.source_path.string(), capture.index_path.string(),
                                                    output_path);
       !guarded) {
     return guarded;
   }
-  auto bytes = build_review_report(capture, baseline, std::move(filter));
+  auto bytes = build_review_report(capture, baseline, identifiers, std::move(filter));
   if (!bytes) return fail(bytes.error());
   auto written = platform::write_file_atomically(output_path, std::as_bytes(std::span(*bytes)));
   if (!written) return fail(written.error().to_error());

@@ -23,20 +23,23 @@ std::string_view report_leak_kind_label(pcap::LeakKind kind) noexcept {
 }
 
 void push_report_scorecard(pdf::ReportDocument& document, const pcap::SecretsScanReport& before,
-                           const pcap::SecretsScanReport& after) {
+                           const pcap::SecretsScanReport& after, std::uint64_t after_unresolved) {
   pdf::push_heading(document, "Privacy & Secret Sanitization Scorecard", 1);
   std::string status;
-  if (after.total_leaks > 0) {
-    status = "EXPOSURES REMAINING \xE2\x80\x94 REVIEW BEFORE EXTERNAL SHARING";
-  } else if (after.undecodable_packets == 0) {
-    status = "CLEAN (0 detected exposures across all inspected packets)";
-  } else {
-    status = "CLEAN ON INSPECTED PACKETS (see uninspected packet count)";
+  switch (pcap::secrets_scan_verdict(after, after_unresolved)) {
+    case pcap::SecretsVerdict::LeaksRemain:
+      status = "EXPOSURES REMAINING \xE2\x80\x94 REVIEW BEFORE EXTERNAL SHARING";
+      break;
+    case pcap::SecretsVerdict::Clean: status = "CLEAN (0 detected exposures across all inspected packets)"; break;
+    case pcap::SecretsVerdict::CleanOnInspectedPackets:
+      status = "CLEAN ON INSPECTED PACKETS (see uninspected packet count)";
+      break;
   }
   pdf::push_key_values(document, {{"Status", status},
                                   {"Exposures before tindral", std::to_string(before.total_leaks)},
                                   {"Exposures after tindral", std::to_string(after.total_leaks)},
-                                  {"Uninspected packets", std::to_string(after.undecodable_packets)}});
+                                  {"Uninspected packets",
+                                   std::to_string(pcap::uninspected_packets(after, after_unresolved))}});
   std::vector<std::vector<std::string>> rows;
   const std::size_t pairs = std::min(before.kinds.size(), after.kinds.size());
   for (std::size_t i = 0; i < pairs; ++i) {

@@ -3,6 +3,7 @@
 // Sections: Kinds · State · Scan.
 #include "pcap/privacy/inventory/secrets.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <variant>
 
@@ -93,9 +94,14 @@ std::string truncated_token_text(std::string_view value) {
   return cut;
 }
 
-SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report) noexcept {
+SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept {
   if (report.total_leaks > 0) return SecretsVerdict::LeaksRemain;
-  return report.undecodable_packets > 0 ? SecretsVerdict::CleanOnInspectedPackets : SecretsVerdict::Clean;
+  return uninspected_packets(report, unresolved_packets) > 0 ? SecretsVerdict::CleanOnInspectedPackets
+                                                              : SecretsVerdict::Clean;
+}
+
+std::uint64_t uninspected_packets(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept {
+  return std::max(report.undecodable_packets, unresolved_packets);
 }
 
 // [SECTION] Scan
@@ -127,6 +133,11 @@ Result<std::vector<std::array<std::uint8_t, 2>>> read_anonymized_ipv4_prefixes(S
 }  // namespace
 
 Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter) {
+  return scan_secrets(capture, filter, SecretsScanOptions{});
+}
+
+Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,
+                                       const SecretsScanOptions& options) {
   auto conn = sqlite_open_connection(capture.index_path);
   if (!conn) return fail(conn.error());
   if (auto r = ensure_index_schema(*conn); !r) return fail(r.error());
@@ -138,6 +149,8 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
   auto prefixes = read_anonymized_ipv4_prefixes(*conn);
   if (!prefixes) return fail(prefixes.error());
   state.anonymized_ipv4_prefixes = std::move(*prefixes);
+  state.residual = options.residual;
+  state.collected = options.collect;
   PacketByteReader capture_file(capture.source_path);
   if (auto opened = capture_file.open(); !opened) return fail(opened.error());
 

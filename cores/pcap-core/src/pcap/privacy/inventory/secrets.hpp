@@ -2,6 +2,10 @@
 // that an indexed capture's packets still carry, with exact counts, a few examples per kind and the first 250
 // leaks. Values that the program's own anonymisers and scrubbers write are not counted. Reads only.
 //
+// A scan of an edited capture also runs the residual search (residual.hpp): the identifiers that the scan of the
+// capture as opened found are looked for at any offset of every packet, and each place the per-packet matcher
+// has not counted is a leak of the identifier's kind.
+//
 // Sections: Kinds · Records · State · Scan · Verdict.
 #pragma once
 
@@ -19,6 +23,8 @@
 #include "pcap/result.hpp"
 
 namespace pcap {
+
+class ResidualIdentifiers;
 
 // [SECTION] Kinds
 
@@ -77,6 +83,15 @@ struct SecretsScanReport {
 
 // [SECTION] State
 
+// One identifier leak the matcher recorded in the current packet, which the residual search must not count
+// again: an address by its kind and offset, a name by the fingerprint of its folded text.
+struct MatchedIdentifier {
+  LeakKind kind = LeakKind::Ipv4;
+  std::uint64_t offset = 0;
+  std::uint64_t fingerprint = 0;  // names only
+  bool absorbed = false;          // a residual hit of the name stood for it already
+};
+
 // The accumulating state of one scan. Rows carry distinct packet numbers and a packet's leaks are recorded
 // together, so "distinct packets" is counted by comparing with the last packet number seen, in constant memory.
 struct SecretsScanState {
@@ -92,6 +107,15 @@ struct SecretsScanState {
   // The /16 prefixes (first two octets) that the index's enabled IPv4 anonymisers write; their addresses are
   // the anonymiser's own and not counted.
   std::vector<std::array<std::uint8_t, 2>> anonymized_ipv4_prefixes;
+  // The residual search's identifiers, when the scan runs it, and the set that collects the identifiers the
+  // matcher records, when the scan is asked for them. Neither is owned.
+  const ResidualIdentifiers* residual = nullptr;
+  ResidualIdentifiers* collected = nullptr;
+  std::vector<MatchedIdentifier> packet_identifiers;  // of the current packet, kept while residual is set
+  // The fixed headers the matcher decoded in the current packet, as [begin, end) spans: the link header with its
+  // tags and the IPv4 or IPv6 fixed header (or the ARP body), then the TCP or UDP fixed header. Bytes there that
+  // are no address field of theirs are header structure, never a carried identifier.
+  std::array<std::array<std::size_t, 2>, 2> packet_headers{};
 };
 
 // [SECTION] Scan
@@ -102,10 +126,24 @@ struct SecretsScanState {
 // anonymize_ipv4 rules. Fails with the first index or file error, and then gives no partial report.
 Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter);
 
+// What a scan does beside the matcher: search for the identifiers of an earlier scan (the capture as opened), and
+// collect its own identifiers for later scans. Either may be absent; both are read or filled on the calling
+// thread only.
+struct SecretsScanOptions {
+  const ResidualIdentifiers* residual = nullptr;
+  ResidualIdentifiers* collect = nullptr;
+};
+Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,
+                                       const SecretsScanOptions& options);
+
 // Matches one packet: Ethernet (link type 1, more than 13 bytes, up to four VLAN tags) with its MACs, then
 // IPv4 or IPv6 with their addresses, the addresses an ICMP or ICMPv6 error quotes, and the payload; ARP adds the
 // sender and target of its body (MACs and IPv4 addresses). Anything else, or a header that does not fit, counts
-// as undecodable. Never fails, never reads outside `bytes`.
+// as undecodable. Then, when the state has a residual set, searches every byte of the packet (decodable or not)
+// for its identifiers: a hit that the matcher recorded (an address of the same kind at the same offset, a name
+// it recorded in this packet, each recorded name standing for one hit) or that the scan excludes (an anonymiser's
+// range) is not counted again; every other hit is recorded after the matcher's leaks. Never fails, never reads
+// outside `bytes`.
 void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type,
                            std::span<const std::uint8_t> bytes);
 
@@ -129,8 +167,15 @@ std::string truncated_token_text(std::string_view text);
 // [SECTION] Verdict
 
 // What a report allows a "clean" wording to claim: clean (no leak and every packet inspected), clean on the
-// inspected packets only (no leak, some packets undecodable and so not inspected), or leaks remain.
+// inspected packets only (no leak, some packets not inspected), or leaks remain. A packet is inspected when the
+// scan decoded it and the privacy inventory of the same packets resolved it completely: `unresolved_packets` is
+// that inventory's count of packets with an unresolved note (0 when the caller has no inventory).
 enum class SecretsVerdict : std::uint8_t { Clean, CleanOnInspectedPackets, LeaksRemain };
-SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report) noexcept;
+SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report, std::uint64_t unresolved_packets = 0) noexcept;
+
+// The packets that were not inspected: the larger of the scan's undecodable packets and the inventory's unresolved
+// ones. The inventory notes every packet that the scan cannot decode (another link type, a cut Ethernet, VLAN or IP
+// header, another EtherType), so the larger count is the number of packets of either kind.
+std::uint64_t uninspected_packets(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept;
 
 }  // namespace pcap

@@ -16,6 +16,7 @@
 #include "pcap/privacy/inventory/http.hpp"
 #include "pcap/privacy/inventory/packet.hpp"
 #include "pcap/privacy/inventory/packet_payload.hpp"
+#include "pcap/privacy/inventory/residual.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 #include "pcap/text/address_text.hpp"
 #include "pcap/text/utf8.hpp"
@@ -87,12 +88,34 @@ bool ends_with_at_least(std::string_view text, std::string_view piece) noexcept 
   return text.size() >= piece.size() && text.ends_with(piece);
 }
 
+bool is_name_kind(LeakKind kind) noexcept {
+  return kind == LeakKind::Email || kind == LeakKind::HttpHost || kind == LeakKind::TlsSni || kind == LeakKind::DnsHost;
+}
+bool is_address_kind(LeakKind kind) noexcept {
+  return kind == LeakKind::Ipv4 || kind == LeakKind::Ipv6 || kind == LeakKind::Mac;
+}
+
 // A text's length can exceed the bytes it came from (invalid bytes decode to three-byte U+FFFD), so the range a
 // leak covers is cut at the packet's end: callers that mark the leak's bytes never point past them.
-void record(SecretsScanState& state, LeakKind kind, std::string text, std::uint64_t packet_number, std::size_t offset,
-            std::size_t length, std::size_t packet_size) {
+void record_covered(SecretsScanState& state, LeakKind kind, std::string text, std::uint64_t packet_number,
+                    std::size_t offset, std::size_t length, std::size_t packet_size) {
   const std::size_t covered = offset > packet_size ? 0 : std::min(length, packet_size - offset);
   record_leak(state, LeakRecord{std::move(text), packet_number, offset, covered, kind});
+}
+
+// A leak of the matcher. Its names join the collected identifiers, and while a residual search runs, its
+// identifiers are noted so that the search does not count them twice.
+void record(SecretsScanState& state, LeakKind kind, std::string text, std::uint64_t packet_number, std::size_t offset,
+            std::size_t length, std::size_t packet_size) {
+  if (is_name_kind(kind)) {
+    if (state.collected != nullptr) state.collected->add_name(kind, text);
+    if (state.residual != nullptr) {
+      state.packet_identifiers.push_back({kind, offset, residual_identifier_fingerprint(kind, text), false});
+    }
+  } else if (is_address_kind(kind) && state.residual != nullptr) {
+    state.packet_identifiers.push_back({kind, offset, 0, false});
+  }
+  record_covered(state, kind, std::move(text), packet_number, offset, length, packet_size);
 }
 
 bool is_excluded_ipv4(const SecretsScanState& state, const std::array<std::uint8_t, 4>& a) noexcept {
@@ -243,6 +266,7 @@ void record_mac_at(SecretsScanState& state, std::uint64_t packet_number, ByteSpa
   const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
   const bool anonymized = std::equal(mac_prefix.begin(), mac_prefix.end(), mac.begin());
   if (!group && !zero && !anonymized) {
+    if (state.collected != nullptr) state.collected->add_mac(mac.first<6>());
     record(state, LeakKind::Mac, net::format_mac_text(mac), packet_number, at, 6, bytes.size());
   }
 }
@@ -251,6 +275,7 @@ void record_ipv4_at(SecretsScanState& state, std::uint64_t packet_number, ByteSp
   std::array<std::uint8_t, 4> address{};
   std::memcpy(address.data(), bytes.data() + at, 4);
   if (!is_excluded_ipv4(state, address)) {
+    if (state.collected != nullptr) state.collected->add_ipv4(address);
     record(state, LeakKind::Ipv4, text::format_ipv4_text(address), packet_number, at, 4, bytes.size());
   }
 }
@@ -259,6 +284,7 @@ void record_ipv6_at(SecretsScanState& state, std::uint64_t packet_number, ByteSp
   std::array<std::uint8_t, 16> address{};
   std::memcpy(address.data(), bytes.data() + at, 16);
   if (!is_excluded_ipv6(address)) {
+    if (state.collected != nullptr) state.collected->add_ipv6(address);
     record(state, LeakKind::Ipv6, text::format_ipv6_text(address), packet_number, at, 16, bytes.size());
   }
 }
@@ -349,8 +375,16 @@ void scan_payload_for_leaks(SecretsScanState& state, std::uint64_t packet_number
   scan_email_addresses(state, packet_number, payload, start);
 }
 
-void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type,
-                           ByteSpan bytes) {
+namespace {
+
+// Notes a decoded TCP or UDP fixed header at `at` (cut to the packet).
+void note_transport_header(SecretsScanState& state, std::uint8_t protocol, std::size_t at, std::size_t size) {
+  if (protocol != 6 && protocol != 17) return;
+  const std::size_t length = protocol == 6 ? 20 : 8;
+  state.packet_headers[1] = {std::min(at, size), std::min(at + length, size)};
+}
+
+void match_packet(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type, ByteSpan bytes) {
   if (link_type != 1 || bytes.size() <= 13) {
     saturating_increment(state.undecodable_packets);
     return;
@@ -363,10 +397,12 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
   record_mac_at(state, packet_number, bytes, 0);
   record_mac_at(state, packet_number, bytes, 6);
   const std::size_t o = ethernet->header_length;
+  state.packet_headers[0] = {0, o};
   switch (ethernet->ethertype) {
     case 0x0806: {
       // The body's sender and target: the addresses the ARP exchange is about.
       if (const auto arp = net::locate_arp_addresses(bytes, o)) {
+        state.packet_headers[0] = {0, o + 28};
         record_mac_at(state, packet_number, bytes, arp->sender_mac);
         record_mac_at(state, packet_number, bytes, arp->target_mac);
         record_ipv4_at(state, packet_number, bytes, arp->sender_ipv4);
@@ -376,6 +412,8 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
     }
     case 0x86DD: {
       if (bytes.size() < o + 40 || (bytes[o] >> 4) != 6) break;
+      state.packet_headers[0] = {0, o + 40};
+      note_transport_header(state, bytes[o + 6], o + 40, bytes.size());
       record_ipv6_at(state, packet_number, bytes, o + 8);
       record_ipv6_at(state, packet_number, bytes, o + 24);
       const std::size_t payload_length = net::read_be16(bytes, o + 4);
@@ -391,6 +429,11 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
       if (bytes.size() < o + 20 || (bytes[o] >> 4) != 4) break;
       const std::size_t header = std::size_t{bytes[o] & 0x0Fu} * 4;
       if (header < 20 || o + header > bytes.size()) break;
+      state.packet_headers[0] = {0, o + 20};
+      // A later fragment carries the middle of its datagram, no transport header.
+      if ((net::read_be16(bytes, o + 6) & 0x1FFF) == 0) {
+        note_transport_header(state, bytes[o + 9], o + header, bytes.size());
+      }
       record_ipv4_at(state, packet_number, bytes, o + 12);
       record_ipv4_at(state, packet_number, bytes, o + 16);
       const std::size_t total = net::read_be16(bytes, o + 2);
@@ -405,6 +448,54 @@ void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number,
     default: break;
   }
   saturating_increment(state.undecodable_packets);
+}
+
+// Whether the matcher counted this hit already: the same address kind at the same offset, or a name it recorded
+// in this packet that no earlier hit stood for.
+bool matched_already(SecretsScanState& state, const ResidualHit& hit) noexcept {
+  for (MatchedIdentifier& matched : state.packet_identifiers) {
+    if (hit.fingerprint == 0) {
+      if (hit.form == ResidualForm::Bytes && matched.kind == hit.kind && matched.offset == hit.offset) return true;
+    } else if (!matched.absorbed && matched.fingerprint == hit.fingerprint) {
+      matched.absorbed = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool overlaps_headers(const SecretsScanState& state, const ResidualHit& hit) noexcept {
+  for (const auto& [begin, end] : state.packet_headers) {
+    if (hit.offset < end && hit.offset + hit.length > begin) return true;
+  }
+  return false;
+}
+
+void count_residual_hits(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes) {
+  // Every hit that starts inside the leading headers overlaps them, so the search starts after them (after the
+  // transport header too when it follows the network header directly).
+  const auto& [network, transport] = state.packet_headers;
+  const std::size_t from = transport[0] == network[1] && transport[1] > transport[0] ? transport[1] : network[1];
+  for_each_residual_hit(*state.residual, bytes, [&](const ResidualHit& hit) {
+    if (matched_already(state, hit) || overlaps_headers(state, hit)) return;
+    // The current rules' anonymiser ranges: an original address inside one cannot be told from a written one.
+    if (hit.kind == LeakKind::Ipv4 &&
+        is_excluded_ipv4(state, {hit.address[0], hit.address[1], hit.address[2], hit.address[3]})) {
+      return;
+    }
+    record_covered(state, hit.kind, residual_hit_text(hit, bytes), packet_number, hit.offset, hit.length,
+                   bytes.size());
+  }, from);
+}
+
+}  // namespace
+
+void scan_packet_for_leaks(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type,
+                           ByteSpan bytes) {
+  state.packet_identifiers.clear();
+  state.packet_headers = {};
+  match_packet(state, packet_number, link_type, bytes);
+  if (state.residual != nullptr) count_residual_hits(state, packet_number, bytes);
 }
 
 }  // namespace pcap
