@@ -43,6 +43,8 @@ struct Screen {
   std::atomic<int> clicks{0};
   std::atomic<int> double_clicks{0};
   std::atomic<int> drag_presses{0};
+  std::atomic<int> resize_presses{0};
+  std::atomic<int> frames{0};
   std::atomic<bool> maximized{false};
   std::atomic<int> command{-1};  // a WindowCommandKind to send in the next frame
   std::atomic<bool> created{false};
@@ -51,6 +53,7 @@ struct Screen {
 
 void draw_screen(Screen& screen, Ui& ui) {
   KitContext& ctx = *ui.ctx;
+  ++screen.frames;
   screen.maximized = ctx.window.maximized;
   ctx.chrome.drag_rect = kDragRect;
   ctx.chrome.resize_zones.push_back({kWestZone, ResizeDirection::West, CursorShape::ResizeHorizontal});
@@ -64,6 +67,7 @@ void draw_screen(Screen& screen, Ui& ui) {
   }
   const auto west = allocate_rect(ui, hash_id_str("test.west"), kWestZone, Sense::clicks());
   if (west.hovered && ctx.pointer.primary_pressed) {
+    ++screen.resize_presses;
     send_window_command(ctx, {WindowCommandKind::BeginResize, ResizeDirection::West});
   }
   if (allocate_rect(ui, hash_id_str("test.button"), kButton, Sense::clicks()).clicked) ++screen.clicks;
@@ -209,6 +213,14 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   const int wy = moved->y + 300;
   const int pressed_before = screen_.drag_presses;
   xdotool({"mousemove", "--sync", std::to_string(wx), std::to_string(wy), "mousedown", "1"});
+  // The window manager follows the pointer once the shell has asked it to (on the press's frame): moves made
+  // before then, on a busy machine, would end the resize before it began.
+  ASSERT_TRUE(wait_until([&] { return screen_.resize_presses == 1; })) << "the press in the west zone was not seen";
+  const int pressed_frame = screen_.frames;
+  ASSERT_TRUE(wait_until([&] {
+    screen_.repaint.request();
+    return screen_.frames > pressed_frame;
+  })) << "no frame after the press, so the resize request may not have gone out";
   for (int step = 1; step <= 10; ++step) {
     xdotool({"mousemove", "--sync", std::to_string(wx + 10 * step), std::to_string(wy)});
   }
