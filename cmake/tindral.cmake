@@ -51,6 +51,29 @@ function(tindral_target_defaults target)
   endif()
 endfunction()
 
+# tindral_unity_alone(<target> <header>): the target's sources that include <header> (as written in their
+# #include line) are compiled one by one instead of in unity batches, so that a change of that header
+# recompiles only them and not every batch they would share with files that never include it. Read when CMake
+# configures; a file that starts or stops including the header is sorted again at the next configure.
+function(tindral_unity_alone target header)
+  if(NOT TINDRAL_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src ${sources})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${dir}/${src})
+    endif()
+    if(src MATCHES "\\.cpp$" AND EXISTS ${src})
+      file(STRINGS ${src} hits REGEX "^#include \"${header}\"")
+      if(hits)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # tindral_core(<name> DEPS <targets...>): a static library of every .cpp/.S under src/, headers beside them.
 function(tindral_core name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

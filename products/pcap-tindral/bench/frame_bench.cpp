@@ -9,7 +9,7 @@
 
 #include "app/frame.hpp"
 #include "app/ui_action.hpp"
-#include "kit_gui_context.hpp"
+#include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
 
 namespace frame_bench {
@@ -34,14 +34,13 @@ void BM_frame_update_idle(benchmark::State& state) {
   sync_inspector_form(app.form, 1, packet, std::nullopt, std::nullopt);
 
   std::uint64_t frames = 0;
-  auto shell = [](GuiContext&, const ShellFrameContext& frame, EditorForm& draft) {
+  auto shell = [](zintu::Ui&, const FrameView& frame, EditorForm& draft, UiActions&) {
     benchmark::DoNotOptimize(frame.status_text.data());
     benchmark::DoNotOptimize(draft.raw_hex_text.data());
-    return std::vector<UiAction>{};
   };
-  auto draw = [&](zintu::Ui&) { update(app, *ctx, shell); };
+  auto draw = [&](zintu::Ui& ui) { update(app, *ctx, ui, shell); };
   for (auto _ : state) {
-    ctx->frame(draw);
+    tindraltest::gui_frame(kit, draw);
     ++frames;
   }
   if (app.form.raw_hex_text.size() != packet.size() * 3 - 1) state.SkipWithError("the form lost its hex text");

@@ -8,7 +8,7 @@
 
 #include "deliverables/ai_brief.hpp"
 #include "deliverables/review_report_parts.hpp"
-#include "example_capture_fixture.hpp"
+#include "support/example_capture_fixture.hpp"
 #include "pcap/editing/address_rewrite.hpp"
 #include "pcap/capture/sample_capture.hpp"
 #include "pcap/editing/rule_ops.hpp"

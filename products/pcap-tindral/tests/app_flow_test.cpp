@@ -11,12 +11,12 @@
 
 #include "app/controller_requests.hpp"
 #include "app/event_pump.hpp"
-#include "app_harness.hpp"
+#include "support/app_harness.hpp"
 #include "support/frames.hpp"
 #include "support/loopback_udp.hpp"
 #include "support/pcap_writer.hpp"
 #include "support/synthetic.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace app_flow_test {
 

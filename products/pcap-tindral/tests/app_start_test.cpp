@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/app_state.hpp"
-#include "app_harness.hpp"
+#include "support/app_harness.hpp"
 #include "backend/worker_protocol.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 extern char** environ;
 

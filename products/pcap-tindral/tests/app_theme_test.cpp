@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "app/app_theme.hpp"
-#include "fake_gui_context.hpp"
+#include "support/fake_gui_context.hpp"
 
 namespace app_theme_test {
 

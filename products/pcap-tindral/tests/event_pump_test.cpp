@@ -12,7 +12,7 @@
 #include "app/controller_requests.hpp"
 #include "app/event_pump.hpp"
 #include "app/status_text.hpp"
-#include "app_harness.hpp"
+#include "support/app_harness.hpp"
 
 namespace event_pump_test {
 

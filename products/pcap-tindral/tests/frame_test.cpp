@@ -18,11 +18,13 @@
 
 #include "app/controller_requests.hpp"
 #include "app/frame.hpp"
+#include "app/kit_gui_context.hpp"
 #include "app/reducer.hpp"
 #include "app/ui_action.hpp"
-#include "app_harness.hpp"
-#include "kit_gui_context.hpp"
+#include "support/app_harness.hpp"
 #include "primitives/context.hpp"
+#include "primitives/ui.hpp"
+#include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
 #include "support/process.hpp"
 #include "support/zenity_args.hpp"
@@ -40,7 +42,7 @@ using tindraltest::FakeGuiContext;
 using tindraltest::WorkerLink;
 
 // A shell that draws nothing and pushes nothing.
-const auto push_nothing = [](GuiContext&, const ShellFrameContext&, EditorForm&) { return std::vector<UiAction>{}; };
+const auto push_nothing = [](zintu::Ui&, const FrameView&, EditorForm&, UiActions&) {};
 
 std::vector<std::size_t> kinds_of(const std::vector<WorkerRequest>& requests) {
   std::vector<std::size_t> kinds;
@@ -57,7 +59,7 @@ class FramePassTest : public ::testing::Test {
     link_ = tindraltest::attach_worker_link(app_);
   }
   zintutest::HeadlessKit kit_;
-  std::shared_ptr<tindraltest::KitGuiContext> ctx_ = tindraltest::make_kit_context(kit_);
+  std::shared_ptr<KitGuiContext> ctx_ = tindraltest::make_kit_context(kit_);
   App app_;
   WorkerLink link_;
 };
@@ -69,20 +71,19 @@ TEST_F(FramePassTest, ADiscardInPassZeroRunsTheFrameTwiceAndReducesTheFirstPasse
     std::string find_text;
   };
   std::vector<Seen> seen;
-  auto shell = [&](GuiContext& ctx, const ShellFrameContext&, EditorForm& draft) {
+  auto shell = [&](zintu::Ui&, const FrameView& frame, EditorForm& draft, UiActions& pushed) {
+    GuiContext& ctx = frame.ctx;
     const bool clicked = kit_.ctx().pointer.primary_pressed;
     seen.push_back({ctx.pass_index(), clicked, draft.find_text});
-    std::vector<UiAction> pushed;
     if (ctx.pass_index() == 0) {
       draft.find_text = "typed in pass 0";
       EXPECT_TRUE(zintu::request_discard(kit_.ctx(), "layout changed"));
     }
     if (clicked) pushed.emplace_back(a::SelectPacket{5});
     pushed.emplace_back(a::SwitchWorkspace{ctx.pass_index() == 0 ? Workspace::Deliver : Workspace::Workbench});
-    return pushed;
   };
   kit_.input().pointer_move({100, 100}).press().release();
-  ctx_->frame([&](zintu::Ui&) { update(app_, *ctx_, shell); });
+  tindraltest::gui_frame(kit_, [&](zintu::Ui& ui) { update(app_, *ctx_, ui, shell); });
 
   ASSERT_EQ(seen.size(), 2U);
   EXPECT_EQ(kit_.passes_run(), 2U);
@@ -100,13 +101,13 @@ TEST_F(FramePassTest, ADiscardInPassZeroRunsTheFrameTwiceAndReducesTheFirstPasse
 
 TEST_F(FramePassTest, ADiscardAskedInTheLastPassIsRefusedSoThePassCommits) {
   std::vector<bool> honoured;
-  auto shell = [&](GuiContext&, const ShellFrameContext&, EditorForm& draft) {
+  auto shell = [&](zintu::Ui&, const FrameView&, EditorForm& draft, UiActions& pushed) {
     honoured.push_back(zintu::request_discard(kit_.ctx(), "again"));
     draft.replace_text = "kept";
-    return std::vector<UiAction>{a::DismissNotice{}};
+    pushed.emplace_back(a::DismissNotice{});
   };
   app_.notice = StatusNotice::error("t", "d");
-  ctx_->frame([&](zintu::Ui&) { update(app_, *ctx_, shell); });
+  tindraltest::gui_frame(kit_, [&](zintu::Ui& ui) { update(app_, *ctx_, ui, shell); });
   EXPECT_EQ(honoured, (std::vector<bool>{true, false}));
   EXPECT_EQ(app_.form.replace_text, "kept");
   EXPECT_EQ(app_.notice, std::nullopt);
@@ -119,16 +120,17 @@ TEST(FrameRule, ADiscardedLastPassKeepsItsDraftUntilTheNextFrameOpensAFreshOne) 
   App app;
   app.ctx = ctx;
   WorkerLink link = tindraltest::attach_worker_link(app);
+  zintu::Ui ui;  // the fake context runs no kit frame; the shells here never draw
   std::vector<std::string> drafts_seen;
-  auto editing = [&](GuiContext&, const ShellFrameContext&, EditorForm& draft) {
+  auto editing = [&](zintu::Ui&, const FrameView&, EditorForm& draft, UiActions& pushed) {
     drafts_seen.push_back(draft.find_text);
     draft.find_text += "x";
-    return std::vector<UiAction>{a::SelectPacket{3}};
+    pushed.emplace_back(a::SelectPacket{3});
   };
   ctx->discard = true;
-  update(app, *ctx, editing);  // pass 0, discarded
+  update(app, *ctx, ui, editing);  // pass 0, discarded
   ctx->pass = 1;
-  update(app, *ctx, editing);  // pass 1 goes on with the same draft, discarded too
+  update(app, *ctx, ui, editing);  // pass 1 goes on with the same draft, discarded too
   EXPECT_EQ(drafts_seen, (std::vector<std::string>{"", "x"}));
   EXPECT_EQ(app.form.find_text, "");
   EXPECT_EQ(app.frame_actions.size(), 1U);  // pass 0's, once
@@ -136,13 +138,13 @@ TEST(FrameRule, ADiscardedLastPassKeepsItsDraftUntilTheNextFrameOpensAFreshOne) 
 
   ctx->pass = 0;
   ctx->discard = false;
-  update(app, *ctx, push_nothing);  // the next frame drops them
+  update(app, *ctx, ui, push_nothing);  // the next frame drops them
   EXPECT_EQ(app.form.find_text, "");
   EXPECT_TRUE(link.take_requests().empty());
 
   // A later pass that finds the slot empty opens a draft of its own.
   ctx->pass = 1;
-  update(app, *ctx, editing);
+  update(app, *ctx, ui, editing);
   EXPECT_EQ(app.form.find_text, "x");
   EXPECT_EQ(kinds_of(link.take_requests()), std::vector<std::size_t>{request_kind_v<requests::InspectPacket>});
 }
@@ -153,6 +155,7 @@ TEST(FrameRule, ADiscardedLastPassKeepsItsDraftUntilTheNextFrameOpensAFreshOne) 
 // arguments, prints the file "answer" and exits with the status in the file "status".
 class FrameDialogTest : public tindraltest::AppTest {
  protected:
+  zintu::Ui ui_;  // the fake context runs no kit frame; the shells here never draw
   void SetUp() override {
     AppTest::SetUp();
     bin_ = dir_.path() / "bin";
@@ -181,7 +184,7 @@ class FrameDialogTest : public tindraltest::AppTest {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (app_.pending_dialog) {
       const int seen = ctx_->repaints();
-      update(app_, *ctx_, push_nothing);
+      update(app_, *ctx_, ui_, push_nothing);
       if (!app_.pending_dialog) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       ctx_->wait_repaints_above(seen, 200ms);
@@ -310,7 +313,7 @@ TEST_F(FrameDialogTest, ACancelIsSilentAThrowingPollShowsTheErrorAndASecondOpenI
   app_.pending_dialog.emplace(PendingDialog{std::move(never), dialog_waker(ctx_), DialogKind::ExportPcap});
   reduce(app_, a::OpenCaptureDialog{});
   EXPECT_EQ(app_.pending_dialog->kind, DialogKind::ExportPcap);
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(app_.pending_dialog.has_value());  // not ready yet
 
   app_.pending_dialog.emplace(PendingDialog{platform::PendingResult<std::vector<std::string>>(
@@ -318,7 +321,7 @@ TEST_F(FrameDialogTest, ACancelIsSilentAThrowingPollShowsTheErrorAndASecondOpenI
                                                   throw std::runtime_error("portal went away");
                                                 }),
                                             dialog_waker(ctx_), DialogKind::ExportPcap});
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_FALSE(app_.pending_dialog.has_value());
   EXPECT_EQ(app_.notice, StatusNotice::error("File dialog unavailable", "The native file chooser closed unexpectedly."));
   EXPECT_TRUE(link_.take_requests().empty());
@@ -336,11 +339,10 @@ TEST_F(FrameDialogTest, TheFirstDroppedFileOpensBeforeTheWidgetsRunUnlessADialog
     ctx_->dropped = c.dropped;
     ctx_->hovered = {invalid_utf8};
     bool shell_saw_busy = false;
-    update(app_, *ctx_, [&](GuiContext&, const ShellFrameContext& frame, EditorForm& draft) {
+    update(app_, *ctx_, ui_, [&](zintu::Ui&, const FrameView& frame, EditorForm& draft, UiActions&) {
       shell_saw_busy = frame.status_text == c.busy;
       EXPECT_FALSE(draft.startup_visible);  // the draft is opened after the drop
       EXPECT_EQ(frame.hovered_file_text, std::nullopt);
-      return std::vector<UiAction>{};
     });
     EXPECT_TRUE(shell_saw_busy);
     const auto sent = link_.take_requests();
@@ -350,13 +352,13 @@ TEST_F(FrameDialogTest, TheFirstDroppedFileOpensBeforeTheWidgetsRunUnlessADialog
 
   // Hovering alone shows the first file, invalid UTF-8 replaced.
   ctx_->dropped.clear();
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_EQ(app_.hovered_file_text, "/data/caps/\uFFFD\uFFFD.pcap");
 
   auto [never, completer] = platform::PendingResult<std::vector<std::string>>::make();
   app_.pending_dialog.emplace(PendingDialog{std::move(never), dialog_waker(ctx_), DialogKind::OpenCapture});
   ctx_->dropped = {"/data/ignored.pcap"};
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_EQ(app_.hovered_file_text, std::nullopt);
   EXPECT_TRUE(link_.take_requests().empty());
 }
@@ -389,7 +391,7 @@ TEST_F(FrameDialogTest, LivePollingFollowsThePlainViewAndRetriesAFullQueueSilent
     c.view(app_);
     app_.live_refresh_in_flight = false;
     app_.worker.live_data->store(true);
-    update(app_, *ctx_, push_nothing);
+    update(app_, *ctx_, ui_, push_nothing);
     EXPECT_TRUE(app_.live_refresh_in_flight);
     EXPECT_FALSE(app_.live_refresh_pending);
     const auto sent = link_.take_requests();
@@ -402,18 +404,18 @@ TEST_F(FrameDialogTest, LivePollingFollowsThePlainViewAndRetriesAFullQueueSilent
 
   // One in flight: nothing more; then a full queue: no notice, and the next frame tries again.
   app_.worker.live_data->store(true);
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(link_.take_requests().empty());
   app_.live_refresh_in_flight = false;
   for (WorkerRequest filler = requests::ListInterfaces{};
        app_.worker.requests->try_send(filler) == SendStatus::Sent;) {
   }
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(app_.live_refresh_pending);
   EXPECT_FALSE(app_.live_refresh_in_flight);
   EXPECT_EQ(app_.notice, std::nullopt);
   link_.take_requests();
-  update(app_, *ctx_, push_nothing);
+  update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(app_.live_refresh_in_flight);
   EXPECT_EQ(kinds_of(link_.take_requests()), std::vector<std::size_t>{request_kind_v<requests::RefreshLiveCapture>});
 }
@@ -467,12 +469,13 @@ TEST(InspectorForm, AGroupIsRefilledOnlyForAnotherPacket) {
 
 class FrameWorkerTest : public tindraltest::AppTest {
  protected:
+  zintu::Ui ui_;  // the fake context runs no kit frame; the shells here never draw
   // Runs first passes (dialogs, events) until the condition holds; at most 30 s.
   bool frames_until(App& app, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (;;) {
       const int seen = ctx_->repaints();
-      update(app, *ctx_, push_nothing);
+      update(app, *ctx_, ui_, push_nothing);
       if (done()) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       ctx_->wait_repaints_above(seen, 500ms);
@@ -544,7 +547,7 @@ TEST_F(FrameWorkerTest, AnExportDialogResultWritesAClassicPcapAndAnUnwritablePat
     SCOPED_TRACE(dropped.string());
     app->notice.reset();
     ctx_->dropped = {dropped.string()};
-    update(*app, *ctx_, push_nothing);
+    update(*app, *ctx_, ui_, push_nothing);
     ctx_->dropped.clear();
     ASSERT_TRUE(frames_until_idle(*app));
     ASSERT_TRUE(app->notice.has_value());

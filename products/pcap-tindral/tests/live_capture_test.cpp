@@ -20,7 +20,7 @@
 
 #include "backend/live_capture.hpp"
 #include "backend/live_relay.hpp"
-#include "live_harness.hpp"
+#include "support/live_harness.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -15,7 +15,7 @@
 #include "app/reducer.hpp"
 #include "app/settings.hpp"
 #include "app/ui_action.hpp"
-#include "app_harness.hpp"
+#include "support/app_harness.hpp"
 
 namespace reducer_test {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "deliverables/review_report.hpp"
-#include "example_capture_fixture.hpp"
+#include "support/example_capture_fixture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

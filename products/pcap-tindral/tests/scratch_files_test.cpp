@@ -8,7 +8,7 @@
 
 #include "backend/scratch_files.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace scratch_files_test {
 

@@ -9,7 +9,8 @@
 #include "app/app_state.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"
-#include "kit_gui_context.hpp"
+#include "app/kit_gui_context.hpp"
+#include "support/headless_gui.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/text_edit.hpp"
 #include "primitives/ui.hpp"
@@ -19,7 +20,7 @@ namespace shortcuts_test {
 namespace {
 
 using namespace tindral;
-using tindraltest::KitGuiContext;
+using tindral::KitGuiContext;
 using zintu::Key;
 using zintu::Modifiers;
 
@@ -49,7 +50,8 @@ struct Press {
 
 struct Harness {
   zintutest::HeadlessKit kit;
-  KitGuiContext ctx{kit};
+  std::shared_ptr<KitGuiContext> gui = tindraltest::make_kit_context(kit);
+  KitGuiContext& ctx = *gui;
   App app;
   EditorForm draft;
   std::vector<UiAction> actions;
@@ -59,7 +61,7 @@ struct Harness {
   void pass(const std::vector<Press>& presses, bool blocked = false) {
     for (const Press& p : presses) kit.input().key(p.key, p.modifiers);
     left_for_later.clear();
-    ctx.frame([&](zintu::Ui&) {
+    tindraltest::gui_frame(kit, [&](zintu::Ui&) {
       handle_shortcuts(ctx, app, draft, blocked, actions);
       for (const Press& p : presses) left_for_later.push_back(ctx.consume_key(p.key, p.modifiers));
     });
@@ -170,26 +172,26 @@ TEST(Shortcuts, ATextFieldKeepsCtrlZAndPlainKeys) {
     handle_shortcuts(h.ctx, h.app, h.draft, false, h.actions);
     zintu::text_edit_singleline(ui, field, text, {});
   };
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
   zintu::focus_request(h.kit.ctx(), field);
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
   h.kit.input().text("ab");
-  h.ctx.frame(draw);
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
+  tindraltest::gui_frame(h.kit, draw);
   ASSERT_EQ(text, "ab");
   ASSERT_TRUE(h.ctx.wants_keyboard_input());
 
   h.kit.input().key(Key::Z, kCtrl);
-  h.ctx.frame(draw);
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
+  tindraltest::gui_frame(h.kit, draw);
   EXPECT_NE(text, "ab");  // the field undid its typing
   h.kit.input().key(Key::J).text("j").key(Key::Num2).text("2");
-  h.ctx.frame(draw);
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
+  tindraltest::gui_frame(h.kit, draw);
   EXPECT_EQ(text.back(), '2');
   EXPECT_EQ(describe(h.actions), "");
   h.kit.input().key(Key::Z, kCtrlShift);
-  h.ctx.frame(draw);
+  tindraltest::gui_frame(h.kit, draw);
   EXPECT_EQ(describe(h.actions), "49");
 }
 

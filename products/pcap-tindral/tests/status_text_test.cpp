@@ -8,7 +8,7 @@
 #include "app/app_catalog.hpp"
 #include "app/app_state.hpp"
 #include "app/status_text.hpp"
-#include "fake_gui_context.hpp"
+#include "support/fake_gui_context.hpp"
 
 namespace status_text_test {
 

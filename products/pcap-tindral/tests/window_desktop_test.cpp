@@ -116,7 +116,7 @@ TEST_F(DesktopWindow, TheDesktopsSchemeChangeReachesTheKitOfTheWindow) {
   std::atomic<int> desktop{-1};
   std::atomic<bool> dark{false};
   ASSERT_TRUE(open([&](zintu::KitContext& kit) -> Result<zintu::AppCallbacks> {
-    auto gui = std::make_shared<KitGuiContext>(kit);
+    auto gui = std::make_shared<KitGuiContext>(kit, tindral::portal_color_scheme(kit));
     zintu::AppCallbacks callbacks;
     callbacks.update = [gui, &system, &desktop, &dark](zintu::Ui& ui) {
       if (zintu::pass_index(*ui.ctx) == 0) gui->sync_desktop_theme();
@@ -149,11 +149,12 @@ TEST_F(DesktopWindow, CopyAiBriefPutsTheBriefOnTheClipboard) {
   std::mutex brief_mutex;
   std::string brief;
   ASSERT_TRUE(open([&](zintu::KitContext& kit) -> Result<zintu::AppCallbacks> {
-    auto created = app_new(std::make_shared<KitGuiContext>(kit), trace);
+    auto gui = std::make_shared<KitGuiContext>(kit, tindral::portal_color_scheme(kit));
+    auto created = app_new(gui, trace);
     if (!created) return fail(created.error());
     auto owned = std::make_shared<App>(std::move(*created));
     app = owned.get();
-    auto callbacks = app_callbacks(owned);
+    auto callbacks = app_callbacks(owned, gui);
     callbacks.update = [this, &brief_mutex, &brief, a = app, inner = std::move(callbacks.update)](
                            zintu::Ui& ui) {
       inner(ui);
@@ -170,8 +171,7 @@ TEST_F(DesktopWindow, CopyAiBriefPutsTheBriefOnTheClipboard) {
         std::lock_guard lock(brief_mutex);
         text = brief;
         return !text.empty();
-      },
-      30.0))
+      }))
       << "the capture's brief never arrived";
 
   auto clipboard_holds = [](const std::string& expected) {

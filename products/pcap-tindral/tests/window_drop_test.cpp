@@ -71,10 +71,11 @@ class WindowDropWhileDialog : public ::testing::Test {
   // The application as the program makes it, with the test's hooks around its frame.
   tindral::Result<zintu::AppCallbacks> create(zintu::CreationContext& creation) {
     repaint_ = zintu::repaint_handle(creation.kit);
-    auto app = tindral::app_new(std::make_shared<tindral::KitGuiContext>(creation.kit), std::nullopt);
+    auto gui = std::make_shared<tindral::KitGuiContext>(creation.kit, tindral::portal_color_scheme(creation.kit));
+    auto app = tindral::app_new(gui, std::nullopt);
     if (!app) return tindral::fail(app.error());
     auto shared = std::make_shared<tindral::App>(std::move(*app));
-    zintu::AppCallbacks callbacks = tindral::app_callbacks(shared);
+    zintu::AppCallbacks callbacks = tindral::app_callbacks(shared, gui);
     callbacks.update = [this, shared, inner = callbacks.update](zintu::Ui& ui) {
       const bool first = zintu::pass_index(*ui.ctx) == 0;
       const bool dropped = first && !ui.ctx->shell.dropped_files.empty();

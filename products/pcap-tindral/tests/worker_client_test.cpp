@@ -11,8 +11,8 @@
 
 #include "app/controller_requests.hpp"
 #include "app/status_text.hpp"
-#include "app_harness.hpp"
-#include "worker_harness.hpp"
+#include "support/app_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_client_test {
 

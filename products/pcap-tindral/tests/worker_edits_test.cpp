@@ -10,7 +10,7 @@
 #include "pcap/editing/rule_ops.hpp"
 #include "support/index_probe.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_edits_test {
 

@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/event_pump.hpp"
 #include "backend/export_ops.hpp"
 #include "backend/recipe_presets.hpp"
 #include "pcap/editing/rule_ops.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_export_test {
 

@@ -16,12 +16,12 @@
 
 #include "backend/live_ops.hpp"
 #include "backend/session_ops.hpp"
-#include "live_harness.hpp"
+#include "support/live_harness.hpp"
 #include "support/frames.hpp"
 #include "support/pcap_writer.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_live_test {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_protocol_test {
 

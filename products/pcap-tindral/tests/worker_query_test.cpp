@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_query_test {
 

@@ -7,7 +7,7 @@
 
 #include "backend/session_ops.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_session_test {
 

@@ -14,7 +14,7 @@
 #include "pcap/privacy/inventory/inventory.hpp"
 #include "support/index_probe.hpp"
 #include "support/temp_dir.hpp"
-#include "worker_harness.hpp"
+#include "support/worker_harness.hpp"
 
 namespace worker_view_test {
 

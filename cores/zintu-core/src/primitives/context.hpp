@@ -47,6 +47,7 @@
 #include "primitives/memory.hpp"
 #include "primitives/response.hpp"
 #include "primitives/style.hpp"
+#include "primitives/window_handles.hpp"
 
 struct ImGuiContext;
 struct ImFontAtlas;
@@ -82,20 +83,6 @@ struct WindowCommand {
 struct WindowFlags {
   bool maximized = false;
   bool fullscreen = false;
-};
-
-// The window system's handles of the window and of its display connection, which native dialogs take as their
-// parent. Kind None: the shell has none (headless, or a driver SDL does not describe).
-enum class WindowSystem : std::uint8_t { None, X11, Wayland };
-struct RawWindowHandle {
-  WindowSystem system = WindowSystem::None;
-  std::uint64_t x11_window = 0;      // X11: the window's XID
-  void* wayland_surface = nullptr;   // Wayland: the wl_surface
-};
-struct RawDisplayHandle {
-  WindowSystem system = WindowSystem::None;
-  void* x11_display = nullptr;       // X11: the Display*
-  void* wayland_display = nullptr;   // Wayland: the wl_display
 };
 
 // What the window shell hands the kit for a frame, and the clipboard text it takes back after the frame.

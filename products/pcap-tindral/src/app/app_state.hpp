@@ -62,7 +62,7 @@ struct NoticeTimer {
 };
 
 // The form state of the panels: committed between frames, copied into a working draft that the widgets edit
-// during a frame. The extra texts and flags are panel state that no panel binds yet.
+// during a frame. A panel that keeps more state adds its field here when it lands.
 struct EditorForm {
   std::optional<ByteRange> match_highlight;          // the search hit highlighted in the inspector
   std::optional<std::uint64_t> fields_synced_for;    // the packets whose field editors, raw hex text and
@@ -77,10 +77,8 @@ struct EditorForm {
   FieldEditorTexts field_editor_texts;
   std::string raw_hex_text;
   std::string payload_text;
-  std::string extra_text_a;
   std::string rule_field_a;                          // the rule composer's two fields
   std::string rule_field_b;
-  std::string extra_text_b;
   std::string anonymize_prefix_draft{kDefaultRecipeAnonymizePrefix};  // the settings window's prefix field
   std::optional<std::string> settings_error;         // the settings window's validation message
   std::optional<NoticeTimer> notice_timer;
@@ -95,14 +93,11 @@ struct EditorForm {
   bool payload_dirty = false;                        // the payload editor changed since the packet was loaded
   bool show_byte_diff = true;
   bool rule_scope_filtered = false;                  // the composer's rule takes a copy of the current filter
-  bool extra_flag_a = false;
-  bool extra_flag_b = false;
   bool write_manifest = false;                       // write the audit manifest beside an export
   bool auto_repair_draft = true;                     // the settings window's two toggles
   bool verify_draft = true;
   std::uint8_t find_mode = 0;                        // 0 Filter, 1 Text; the other values are the find bar's
   Overlay overlay = Overlay::None;
-  bool extra_flag_c = false;
   std::uint8_t tcp_flags_draft = 0;                  // the inspector's TCP flag chips
 };
 

@@ -2,11 +2,10 @@
 // snapshot, the selection, form and highlight rules, the live refresh merge, the notices and the recent
 // captures.
 //
-// Sections: Rules · Notices · Snapshot · Live refresh · Events · Pump · Recent captures.
+// Sections: Rules · Notices · Snapshot · Live refresh · Events · Pump · Export notice · Recent captures.
 #include "app/event_pump.hpp"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -162,90 +161,106 @@ void on_live_refreshed(App& app, LiveCaptureUpdate& update) {
 
 // [SECTION] Events
 
+// One handler per event kind, chosen by overload as the reducer chooses its actions'.
+void on(App& app, events::SessionUpdated& e) { on_session_updated(app, e); }
+
+void on(App& app, events::PacketsQueried& e) {
+  app.loading_more = false;
+  app.page = std::move(e.result.page);
+  app.selected_detail = std::move(e.result.selected_detail);
+  app.selected_fields = std::move(e.result.selected_fields);
+  app.export_preflight = std::move(e.result.export_preflight);
+  app.secrets = std::move(e.result.secrets);
+  app.ai_brief = std::move(e.result.ai_brief);
+  app.elapsed_ms = e.result.elapsed_ms;
+  select(app);
+  refresh_form(app);
+}
+
+void on(App& app, events::MorePacketsLoaded& e) {
+  app.loading_more = false;
+  app.page.rows.insert(app.page.rows.end(), std::make_move_iterator(e.rows.begin()),
+                       std::make_move_iterator(e.rows.end()));
+  app.page.total = static_cast<std::int64_t>(std::max<std::uint64_t>(e.total, app.page.rows.size()));
+  app.elapsed_ms = e.elapsed_ms;
+}
+
+void on(App& app, events::PacketInspected& e) {
+  if (e.detail) {
+    app.selected_packet = packet_number_of(e.detail->row.packet_number);
+    app.selected_detail = std::move(*e.detail);
+  } else {
+    app.selected_detail.reset();
+  }
+  app.selected_fields = std::move(e.selected_fields);
+}
+
+void on(App& app, events::RulePreviewed& e) { app.rule_preview = std::move(e.preview); }
+void on(App& app, events::AiBriefReady& e) { app.ai_brief = std::move(e.brief); }
+
+void on(App& app, events::InterfacesListed& e) {
+  app.interfaces = std::move(e.interfaces);
+  const bool listed = std::any_of(app.interfaces.begin(), app.interfaces.end(),
+                                  [&](const CaptureInterface& i) { return i.name == app.capture_interface; });
+  if (!app.interfaces.empty() && !listed) app.capture_interface = app.interfaces.front().name;
+}
+
+void on(App& app, events::LiveCaptureStarted& e) {
+  app.capture_title = "Live · " + e.status.interface;
+  app.live = std::move(e.status);
+  app.notice.reset();
+  app.live_refresh_in_flight = false;
+  app.live_refresh_pending = true;
+}
+
+void on(App& app, events::LiveCaptureRefreshed& e) {
+  if (e.update) on_live_refreshed(app, *e.update);
+}
+
+void on(App& app, events::SearchCompleted& e) {
+  app.loading_more = false;
+  app.page = std::move(e.result.page);
+  app.search_hits = std::move(e.result.search.hits);
+  app.match_count = e.result.search.total;
+  app.match_index = 0;
+  app.selected_detail = std::move(e.result.selected_detail);
+  app.selected_fields = std::move(e.result.selected_fields);
+  app.elapsed_ms = e.result.elapsed_ms;
+  select(app);
+  refresh_form(app);
+  highlight(app);
+}
+
+void on(App& app, events::ReplayFinished& e) {
+  app.replay_running = false;
+  app.replay_progress = read_replay_progress(app.worker);
+  app.replay_progress.running = false;
+  app.notice = replay_notice(e.summary);
+  app.replay_summary = std::move(e.summary);
+}
+
+void on(App& app, events::CaptureExported& e) {
+  if (!e.outcome) return;
+  app.notice = export_notice(*e.outcome);
+  app.last_export = std::move(*e.outcome);
+}
+
+void on(App& app, events::OperationSucceeded& e) {
+  app.notice = StatusNotice::success(std::move(e.title), "Saved " + last_path_component(e.detail).value_or("file"));
+}
+
+void on(App& app, events::OperationFailed& e) {
+  app.live_refresh_in_flight = false;
+  app.live_refresh_pending = false;
+  app.loading_more = false;
+  app.replay_running = false;
+  app.replay_progress.running = false;
+  app.live.running = false;
+  app.notice = StatusNotice::error(std::move(e.title), std::move(e.detail));
+}
+
 void apply_event(App& app, WorkerEvent& event) {
-  std::visit(
-      [&](auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, events::SessionUpdated>) {
-          on_session_updated(app, e);
-        } else if constexpr (std::is_same_v<E, events::PacketsQueried>) {
-          app.loading_more = false;
-          app.page = std::move(e.result.page);
-          app.selected_detail = std::move(e.result.selected_detail);
-          app.selected_fields = std::move(e.result.selected_fields);
-          app.export_preflight = std::move(e.result.export_preflight);
-          app.secrets = std::move(e.result.secrets);
-          app.ai_brief = std::move(e.result.ai_brief);
-          app.elapsed_ms = e.result.elapsed_ms;
-          select(app);
-          refresh_form(app);
-        } else if constexpr (std::is_same_v<E, events::MorePacketsLoaded>) {
-          app.loading_more = false;
-          app.page.rows.insert(app.page.rows.end(), std::make_move_iterator(e.rows.begin()),
-                               std::make_move_iterator(e.rows.end()));
-          app.page.total = static_cast<std::int64_t>(std::max<std::uint64_t>(e.total, app.page.rows.size()));
-          app.elapsed_ms = e.elapsed_ms;
-        } else if constexpr (std::is_same_v<E, events::PacketInspected>) {
-          if (e.detail) {
-            app.selected_packet = packet_number_of(e.detail->row.packet_number);
-            app.selected_detail = std::move(*e.detail);
-          } else {
-            app.selected_detail.reset();
-          }
-          app.selected_fields = std::move(e.selected_fields);
-        } else if constexpr (std::is_same_v<E, events::RulePreviewed>) {
-          app.rule_preview = std::move(e.preview);
-        } else if constexpr (std::is_same_v<E, events::AiBriefReady>) {
-          app.ai_brief = std::move(e.brief);
-        } else if constexpr (std::is_same_v<E, events::InterfacesListed>) {
-          app.interfaces = std::move(e.interfaces);
-          const bool listed = std::any_of(app.interfaces.begin(), app.interfaces.end(),
-                                          [&](const CaptureInterface& i) { return i.name == app.capture_interface; });
-          if (!app.interfaces.empty() && !listed) app.capture_interface = app.interfaces.front().name;
-        } else if constexpr (std::is_same_v<E, events::LiveCaptureStarted>) {
-          app.capture_title = "Live · " + e.status.interface;
-          app.live = std::move(e.status);
-          app.notice.reset();
-          app.live_refresh_in_flight = false;
-          app.live_refresh_pending = true;
-        } else if constexpr (std::is_same_v<E, events::LiveCaptureRefreshed>) {
-          if (e.update) on_live_refreshed(app, *e.update);
-        } else if constexpr (std::is_same_v<E, events::SearchCompleted>) {
-          app.loading_more = false;
-          app.page = std::move(e.result.page);
-          app.search_hits = std::move(e.result.search.hits);
-          app.match_count = e.result.search.total;
-          app.match_index = 0;
-          app.selected_detail = std::move(e.result.selected_detail);
-          app.selected_fields = std::move(e.result.selected_fields);
-          app.elapsed_ms = e.result.elapsed_ms;
-          select(app);
-          refresh_form(app);
-          highlight(app);
-        } else if constexpr (std::is_same_v<E, events::ReplayFinished>) {
-          app.replay_running = false;
-          app.replay_progress = read_replay_progress(app.worker);
-          app.replay_progress.running = false;
-          app.notice = replay_notice(e.summary);
-          app.replay_summary = std::move(e.summary);
-        } else if constexpr (std::is_same_v<E, events::CaptureExported>) {
-          if (e.outcome) {
-            app.notice = export_notice(*e.outcome);
-            app.last_export = std::move(*e.outcome);
-          }
-        } else if constexpr (std::is_same_v<E, events::OperationSucceeded>) {
-          app.notice = StatusNotice::success(std::move(e.title), "Saved " + last_path_component(e.detail).value_or("file"));
-        } else if constexpr (std::is_same_v<E, events::OperationFailed>) {
-          app.live_refresh_in_flight = false;
-          app.live_refresh_pending = false;
-          app.loading_more = false;
-          app.replay_running = false;
-          app.replay_progress.running = false;
-          app.live.running = false;
-          app.notice = StatusNotice::error(std::move(e.title), std::move(e.detail));
-        }
-      },
-      event);
+  std::visit([&app](auto& kind) { on(app, kind); }, event);
 }
 
 }  // namespace
@@ -281,6 +296,21 @@ void apply_worker_events(App& app) {
     }
     apply_event(app, *event);
   }
+}
+
+// [SECTION] Export notice
+
+StatusNotice export_notice(const ExportOutcome& outcome) {
+  const std::string file = last_path_component(outcome.output_path).value_or("output.pcap");
+  if (!outcome.verification) {
+    return StatusNotice::success("Capture exported (not verified)",
+                                 fmt::format("Wrote {} ({} pkts)", file, outcome.result.packets_written));
+  }
+  const pcap::VerificationReport& report = *outcome.verification;
+  const std::string detail = fmt::format("Wrote {} ({} pkts, SHA-256 {}\u2026)", file, report.packets_verified,
+                                         report.output_sha256.substr(0, 12));
+  if (verification_is_clean(report)) return StatusNotice::success("Verified capture exported", detail);
+  return StatusNotice::warning("Capture exported with verification notes", detail);
 }
 
 // [SECTION] Recent captures

@@ -2,7 +2,7 @@
 // answers of an older capture view, ends the busy state of the operation an event answers and applies each
 // event. Called once per frame on the UI thread; never blocks and never waits for an answer.
 //
-// Sections: Pump · Snapshot · Recent captures.
+// Sections: Pump · Snapshot · Notices · Recent captures.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,15 @@ void apply_worker_events(App& app);
 // preflight, the privacy inventory, the brief, the elapsed time, the selected detail and fields; the rule
 // preview goes; then the selection rule. The search hits, the query window and the filter stay.
 void apply_session_snapshot(App& app, SessionSnapshot snapshot);
+
+// [SECTION] Notices
+
+// What the status bar says about an export. Without a report the file was not verified and the notice says
+// so: "Capture exported (not verified)", "Wrote {file} ({written} pkts)", success. A report that read back
+// with no error and no bad IPv4 or transport checksum: "Verified capture exported", success; any other:
+// "Capture exported with verification notes", warning; both "Wrote {file} ({verified} pkts, SHA-256
+// {first 12 hex digits}…)". The file is the output path's last component, "output.pcap" without one. Pure.
+StatusNotice export_notice(const ExportOutcome& outcome);
 
 // [SECTION] Recent captures
 

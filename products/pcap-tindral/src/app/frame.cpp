@@ -18,7 +18,6 @@
 #include "app/status_text.hpp"
 #include "app/ui_action.hpp"
 #include "backend/live_refresh_rules.hpp"
-#include "backend/recipe_presets.hpp"
 #include "base/utf8.hpp"
 
 namespace tindral {
@@ -30,7 +29,7 @@ namespace {
 // The portal names its parent as "x11:<hex id>". A Wayland surface would need an exported handle, which the
 // shell does not give, so the dialog then opens without a parent.
 std::string dialog_parent_window(const RawWindowHandle& window) {
-  if (window.system == WindowSystem::X11 && window.window != 0) return fmt::format("x11:{:x}", window.window);
+  if (window.system == WindowSystem::X11 && window.x11_window != 0) return fmt::format("x11:{:x}", window.x11_window);
   return {};
 }
 
@@ -56,59 +55,6 @@ void open_native_dialog(App& app, DialogKind kind) {
       dialog_client_future(pick_one_async(app.dialog_template, pick));
   app.pending_dialog.emplace(PendingDialog{std::move(future), dialog_waker(app.ctx), kind});
   if (app.ctx) app.ctx->request_repaint();
-}
-
-void apply_dialog_result(App& app, DialogKind kind, std::string path) {
-  const bool subset = app.export_scope == ExportScope::Subset;
-  auto busy = [&app](std::string_view text) {
-    const RequestTicket ticket = take_ticket(app);
-    begin_busy_static(app, ticket.request_id, ticket.generation, text);
-    return ticket;
-  };
-  switch (kind) {
-    case DialogKind::OpenCapture:
-      app.form.startup_visible = false;
-      open_capture_path(app, std::move(path));
-      return;
-    case DialogKind::ExportPcap:
-    case DialogKind::ExportPcapng: {
-      const RequestTicket ticket = busy("Exporting & verifying capture…");
-      send_worker_request(app, requests::ExportCapture{ticket, std::move(path), subset, app.filter,
-                                                       app.settings.verify_after_export, app.form.write_manifest});
-      return;
-    }
-    case DialogKind::ExportManifest: {
-      const RequestTicket ticket = busy("Generating SHA-256 audit manifest…");
-      send_worker_request(app, requests::ExportManifest{ticket, std::move(path), subset, app.filter});
-      return;
-    }
-    case DialogKind::ExportPdf: {
-      const RequestTicket ticket = busy("Rendering Artifact Review PDF…");
-      send_worker_request(app, requests::ExportReviewPdf{ticket, std::move(path), subset, app.filter});
-      return;
-    }
-    case DialogKind::SaveBriefMarkdown:
-    case DialogKind::SaveBriefJson: {
-      // The format comes from the brief's options, not from the dialog.
-      const RequestTicket ticket = busy("Saving Sanitized AI Brief…");
-      send_worker_request(app, requests::SaveAiBrief{ticket, std::move(path), app.filter, app.brief_options});
-      return;
-    }
-    case DialogKind::SaveRecipe: {
-      pcap::SavedRecipeFile recipe =
-          build_recipe_file(app.capture_title + " recipe", kSavedRecipeDescription, app.rules);
-      const RequestTicket ticket = busy("Saving recipe…");
-      send_worker_request(app, requests::SaveRecipe{ticket, std::move(path), std::move(recipe)});
-      return;
-    }
-    case DialogKind::LoadRecipe: {
-      app.form.startup_visible = false;
-      push_undo(app.history, app.rules);
-      const RequestTicket ticket = busy("Applying sanitization recipe…");
-      send_worker_request(app, requests::LoadRecipe{ticket, std::move(path), view_params(app, true)});
-      return;
-    }
-  }
 }
 
 namespace {
@@ -156,13 +102,9 @@ void poll_live_capture(App& app) {
       last_shown = static_cast<std::uint64_t>(app.page.rows.back().packet_number);
     }
   }
-  WorkerRequest request = requests::RefreshLiveCapture{ticket, std::move(view), last_shown};
-  if (!app.worker.requests) {
-    app.live_refresh_in_flight = false;
-    restart_worker(app);
-    return;
-  }
-  switch (app.worker.requests->try_send(request)) {
+  // A full queue is tried again next frame and a vanished worker replaced, both without a notice.
+  switch (send_worker_request(app, requests::RefreshLiveCapture{ticket, std::move(view), last_shown},
+                              SendFailureNotice::Quiet)) {
     case SendStatus::Sent:
       app.live_refresh_in_flight = true;
       app.live_refresh_pending = false;
@@ -171,7 +113,6 @@ void poll_live_capture(App& app) {
       return;
     case SendStatus::Disconnected:
       app.live_refresh_in_flight = false;
-      restart_worker(app);
       return;
   }
 }
@@ -204,7 +145,7 @@ void take_dropped_files(App& app, const GuiContext& ctx) {
 
 // [SECTION] Frame
 
-void update(App& app, GuiContext& ctx, RenderShell render_shell) {
+void update(App& app, GuiContext& ctx, zintu::Ui& ui, RenderShell render_shell) {
   const bool first_pass = ctx.pass_index() == 0;
   if (first_pass) {
     app.dialog_template = dialog_template_for(ctx);
@@ -221,21 +162,26 @@ void update(App& app, GuiContext& ctx, RenderShell render_shell) {
   }
 
   if (!app.draft) frame_invariant_broken("logical frame begins before rendering");
-  const ShellFrameContext frame{.app = app,
-                                .status_text = status_bar_text(ctx, app),
-                                .status_counter = status_perf_text(ctx, app),
-                                .notices_text = kThirdPartyNoticesText,
-                                .hovered_file_text = app.hovered_file_text};
-  std::vector<UiAction> pushed = render_shell(ctx, frame, *app.draft);
+  const FrameView frame{.app = app,
+                        .ctx = ctx,
+                        .status_text = status_bar_text(ctx, app),
+                        .status_counter = status_perf_text(ctx, app),
+                        .notices_text = kThirdPartyNoticesText,
+                        .hovered_file_text = app.hovered_file_text};
   // The first pass that pushed actions supplies them, so none is applied twice.
-  if (first_pass || app.frame_actions.empty()) app.frame_actions = std::move(pushed);
+  const bool supplies = first_pass || app.frame_actions.empty();
+  UiActions pushed;
+  if (supplies) pushed = std::move(app.frame_actions);  // its storage, emptied above or by the last commit
+  pushed.clear();
+  render_shell(ui, frame, *app.draft, pushed);
+  if (supplies) app.frame_actions = std::move(pushed);
 
   if (ctx.will_discard()) return;
 
   if (!app.draft) frame_invariant_broken("logical frame has a working draft");
   app.form = std::move(*app.draft);
   app.draft.reset();
-  std::vector<UiAction> actions = std::move(app.frame_actions);
+  UiActions actions = std::move(app.frame_actions);
   app.frame_actions.clear();
   for (UiAction& action : actions) reduce(app, std::move(action));
   // The list's storage goes back for the next frame.

@@ -4,6 +4,18 @@
 // the toolkit will discard the pass, commits the draft and reduces the actions that the widgets pushed.
 // Widgets never change App: they edit the draft and push actions. The frame never asks for a repaint itself.
 //
+// The panel seam. Every screen and panel of the application (src/ui/<screen>/) is one function of the form
+//   void render_x(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
+// It draws into the pass's region `ui` with the kit, reads App and the frame's texts through `frame` (read
+// only), edits the working draft `form` in place and appends what the user asked for to `actions`. It never
+// calls the worker, the reducer or anything that changes App: the reducer alone turns the actions into state
+// changes and requests, after the pass is committed. A panel that needs less takes less (a status line takes
+// no form). The shells of the screens are written in four ways, all of them this one:
+//   (GUI context, frame view, draft, action list)  -> the context is frame.ctx, the kit's through ui.ctx
+//   (layout, App, draft, action list)              -> the layout is ui, App is frame.app
+//   (..., the host's record, ...)                  -> the host's record is FrameView
+//   (ui, app, form, actions)                       -> as above
+//
 // Sections: Frame · Dialogs · Inspector form · Notices text.
 #pragma once
 
@@ -15,31 +27,37 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/ui_action_fwd.hpp"
 #include "primitives/fn_ref.hpp"
+
+namespace zintu {
+struct Ui;
+}  // namespace zintu
 
 namespace tindral {
 
 // [SECTION] Frame
 
-// What the shell reads for one pass: App, this pass's two status texts, the notices window's text and the
-// file dragged over the window.
-struct ShellFrameContext {
+// What a panel reads in one pass besides the draft: App (read only), the GUI context, this pass's two status
+// texts, the notices window's text and the name of the file dragged over the window.
+struct FrameView {
   const App& app;
+  GuiContext& ctx;
   std::string status_text;
   std::string status_counter;
   std::string_view notices_text;
   const std::optional<std::string>& hovered_file_text;
 };
 
-// Draws the whole window for one pass over the draft (edited in place) and returns the actions this pass
-// pushed, in push order.
-using RenderShell = zintu::FnRef<std::vector<UiAction>(GuiContext&, const ShellFrameContext&, EditorForm&)>;
+// Draws the whole window for one pass: the panel form above, for the whole window.
+using RenderShell = zintu::FnRef<void(zintu::Ui&, const FrameView&, EditorForm&, UiActions&)>;
 
-// One call per layout pass. The first pass rebuilds the dialog template, polls the pending dialog, drains the
-// worker events, polls the live capture, copies the replay progress, opens a dropped file and opens a fresh
-// draft; a later pass goes on with the open draft (or opens one when the last pass committed). Only the first
-// pass of a frame that pushed actions supplies them; a pass that will be discarded commits nothing.
-void update(App& app, GuiContext& ctx, RenderShell render_shell);
+// One call per layout pass, with the pass's root region. The first pass rebuilds the dialog template, polls the
+// pending dialog, drains the worker events, polls the live capture, copies the replay progress, opens a dropped
+// file and opens a fresh draft; a later pass goes on with the open draft (or opens one when the last pass
+// committed). Only the first pass of a frame that pushed actions supplies them; a pass that will be discarded
+// commits nothing.
+void update(App& app, GuiContext& ctx, zintu::Ui& ui, RenderShell render_shell);
 
 // [SECTION] Dialogs
 
@@ -51,16 +69,9 @@ platform::FileDialog dialog_template_for(const GuiContext& ctx);
 // that asks the GUI context for the frame that polls it.
 void open_native_dialog(App& app, DialogKind kind);
 
-// Handles a dialog's chosen path by kind: opening, the exports, the brief, the recipe.
-void apply_dialog_result(App& app, DialogKind kind, std::string path);
-
 // The error notice of a dialog facility that broke down.
 inline constexpr const char* kDialogUnavailableTitle = "File dialog unavailable";
 inline constexpr const char* kDialogUnavailableDetail = "The native file chooser closed unexpectedly.";
-
-// The saved recipe's description.
-inline constexpr const char* kSavedRecipeDescription =
-    "Reusable non-destructive sanitization recipe exported from PCAP Tindral";
 
 // [SECTION] Inspector form
 

@@ -16,6 +16,7 @@
 
 #include "i18n/language.hpp"
 #include "primitives/theme.hpp"
+#include "primitives/window_handles.hpp"
 
 namespace zintu {
 // The kit's key and modifier records (primitives/input.hpp), named here only so that this header stays light.
@@ -30,23 +31,11 @@ namespace tindral {
 // What the desktop says about light and dark: a light preference, a dark one, or nothing.
 enum class DesktopTheme : std::uint8_t { Dark = 0, Light = 1, Unknown = 2 };
 
-// The window system the main window lives on; None when there is no window (tests, the headless run).
-enum class WindowSystem : std::uint8_t { None = 0, X11 = 1, Wayland = 2 };
-
-// The main window's raw handle as the window system reports it: X11's window id, or the address of Wayland's
-// wl_surface. The native file dialogs take it as their parent.
-struct RawWindowHandle {
-  WindowSystem system = WindowSystem::None;
-  std::uint64_t window = 0;
-  friend bool operator==(const RawWindowHandle&, const RawWindowHandle&) = default;
-};
-
-// The raw display handle: the address of X11's Display or of Wayland's wl_display.
-struct RawDisplayHandle {
-  WindowSystem system = WindowSystem::None;
-  std::uintptr_t display = 0;
-  friend bool operator==(const RawDisplayHandle&, const RawDisplayHandle&) = default;
-};
+// The main window's raw handles as the window system reports them (the kit's records): the native file
+// dialogs take the window as their parent.
+using zintu::RawDisplayHandle;
+using zintu::RawWindowHandle;
+using zintu::WindowSystem;
 
 // Every member runs on the UI thread, except request_repaint, which any thread may call.
 class GuiContext {

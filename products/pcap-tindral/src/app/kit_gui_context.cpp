@@ -1,14 +1,44 @@
+// Sections: Colour-scheme sources · Context.
 #include "app/kit_gui_context.hpp"
-
-#include <bit>
 
 #include "i18n/active_language.hpp"
 #include "primitives/keys.hpp"
 #include "primitives/text_edit.hpp"
-#include "primitives/fonts.hpp"
 #include "primitives/theme.hpp"
 
 namespace tindral {
+
+// [SECTION] Colour-scheme sources
+
+namespace {
+
+class PortalColorScheme final : public ColorSchemeSource {
+ public:
+  explicit PortalColorScheme(zintu::RepaintHandle repaint)
+      : watcher_([repaint = std::move(repaint)](platform::ColorScheme) { repaint.request(); }) {}
+  platform::ColorScheme current() const override { return watcher_.current(); }
+
+ private:
+  platform::DesktopColorScheme watcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<ColorSchemeSource> portal_color_scheme(zintu::KitContext& kit) {
+  return std::make_unique<PortalColorScheme>(zintu::repaint_handle(kit));
+}
+
+ScriptedColorScheme::ScriptedColorScheme(zintu::KitContext& kit, platform::ColorScheme initial)
+    : value_(static_cast<std::uint8_t>(initial)), repaint_(zintu::repaint_handle(kit)) {}
+
+platform::ColorScheme ScriptedColorScheme::current() const {
+  return static_cast<platform::ColorScheme>(value_.load());
+}
+
+void ScriptedColorScheme::set(platform::ColorScheme scheme) {
+  value_.store(static_cast<std::uint8_t>(scheme));
+  repaint_.request();
+}
 
 zintu::SystemTheme system_theme_of(platform::ColorScheme scheme) {
   switch (scheme) {
@@ -28,17 +58,38 @@ DesktopTheme desktop_theme_of(zintu::SystemTheme theme) {
   return DesktopTheme::Unknown;
 }
 
-KitGuiContext::KitGuiContext(zintu::KitContext& kit) : kit_(kit), repaint_(zintu::repaint_handle(kit)) {
-  scheme_ = std::make_unique<platform::DesktopColorScheme>(
-      [repaint = repaint_](platform::ColorScheme) { repaint.request(); });
-}
+// [SECTION] Context
+
+KitGuiContext::KitGuiContext(zintu::KitContext& kit, std::unique_ptr<ColorSchemeSource> scheme,
+                             KitGuiOptions options)
+    : kit_(kit), repaint_(zintu::repaint_handle(kit)), scheme_(std::move(scheme)), options_(std::move(options)) {}
 
 void KitGuiContext::request_repaint() { repaint_.request(); }
-void KitGuiContext::load_kit_fonts() { zintu::load_kit_fonts(kit_); }
-void KitGuiContext::resolve_startup_language() { zintu::resolve_startup_language(kit_); }
+
+void KitGuiContext::load_kit_fonts() {
+  if (options_.fonts) {
+    zintu::load_kit_fonts(kit_, *options_.fonts);
+  } else {
+    zintu::load_kit_fonts(kit_);
+  }
+}
+
+void KitGuiContext::resolve_startup_language() {
+  if (options_.environment) {
+    zintu::resolve_startup_language(kit_, options_.environment);
+  } else {
+    zintu::resolve_startup_language(kit_);
+  }
+}
+
 zintu::Language KitGuiContext::current_language() const { return zintu::current_language(kit_); }
 void KitGuiContext::set_language(zintu::Language language) { zintu::set_language(kit_, language); }
-DesktopTheme KitGuiContext::desktop_theme() const { return desktop_theme_of(system_theme_of(scheme_->current())); }
+
+DesktopTheme KitGuiContext::desktop_theme() const {
+  if (!scheme_) return DesktopTheme::Unknown;
+  return desktop_theme_of(system_theme_of(scheme_->current()));
+}
+
 void KitGuiContext::install_theme(const zintu::Theme& theme) { zintu::install_theme(theme, kit_); }
 void KitGuiContext::set_clipboard_text(std::string text) { zintu::set_clipboard_text(kit_, std::move(text)); }
 void KitGuiContext::close_main_viewport() {
@@ -56,38 +107,11 @@ std::vector<std::string> KitGuiContext::hovered_files() const {
   if (!kit_.shell.hovered_file) return {};
   return {*kit_.shell.hovered_file};
 }
-
-namespace {
-WindowSystem window_system_of(zintu::WindowSystem system) {
-  switch (system) {
-    case zintu::WindowSystem::X11: return WindowSystem::X11;
-    case zintu::WindowSystem::Wayland: return WindowSystem::Wayland;
-    case zintu::WindowSystem::None: break;
-  }
-  return WindowSystem::None;
-}
-}  // namespace
-
-RawWindowHandle KitGuiContext::window_handle() const {
-  const zintu::RawWindowHandle& window = kit_.shell.window;
-  RawWindowHandle handle{window_system_of(window.system), 0};
-  if (window.system == zintu::WindowSystem::X11) handle.window = window.x11_window;
-  if (window.system == zintu::WindowSystem::Wayland) handle.window = std::bit_cast<std::uintptr_t>(window.wayland_surface);
-  return handle;
-}
-
-RawDisplayHandle KitGuiContext::display_handle() const {
-  const zintu::RawDisplayHandle& display = kit_.shell.display;
-  RawDisplayHandle handle{window_system_of(display.system), 0};
-  if (display.system == zintu::WindowSystem::X11) handle.display = std::bit_cast<std::uintptr_t>(display.x11_display);
-  if (display.system == zintu::WindowSystem::Wayland) {
-    handle.display = std::bit_cast<std::uintptr_t>(display.wayland_display);
-  }
-  return handle;
-}
+RawWindowHandle KitGuiContext::window_handle() const { return kit_.shell.window; }
+RawDisplayHandle KitGuiContext::display_handle() const { return kit_.shell.display; }
 
 void KitGuiContext::sync_desktop_theme() {
-  const auto theme = system_theme_of(scheme_->current());
+  const zintu::SystemTheme theme = scheme_ ? system_theme_of(scheme_->current()) : zintu::SystemTheme::None;
   if (zintu::ctx_system_theme(kit_) != theme) zintu::set_system_theme(kit_, theme);
 }
 

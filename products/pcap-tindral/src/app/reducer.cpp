@@ -1,7 +1,7 @@
 // The reducer, one small function per group of action kinds.
 //
 // Sections: Window and view · Live capture · Opening and dialogs · Filter and search · Packets and edits ·
-// Rules · Replay · Brief and export · Settings · Dispatch.
+// Rules · Replay · Brief and export · Settings · Dialog results · Dispatch.
 #include "app/reducer.hpp"
 
 #include <fmt/format.h>
@@ -17,6 +17,7 @@
 #include "app/filter_query.hpp"
 #include "app/frame.hpp"
 #include "app/ui_action.hpp"
+#include "backend/recipe_presets.hpp"
 #include "backend/replay_speed.hpp"
 #include "base/utf8.hpp"
 #include "deliverables/ai_brief_parts.hpp"
@@ -563,6 +564,61 @@ void on(App& app, a::ApplySettings action) {
 }
 
 }  // namespace
+
+// [SECTION] Dialog results
+
+void apply_dialog_result(App& app, DialogKind kind, std::string path) {
+  const bool subset = app.export_scope == ExportScope::Subset;
+  auto busy = [&app](std::string_view text) {
+    const RequestTicket ticket = take_ticket(app);
+    begin_busy_static(app, ticket.request_id, ticket.generation, text);
+    return ticket;
+  };
+  switch (kind) {
+    case DialogKind::OpenCapture:
+      app.form.startup_visible = false;
+      open_capture_path(app, std::move(path));
+      return;
+    case DialogKind::ExportPcap:
+    case DialogKind::ExportPcapng: {
+      const RequestTicket ticket = busy("Exporting & verifying capture…");
+      send_worker_request(app, requests::ExportCapture{ticket, std::move(path), subset, app.filter,
+                                                       app.settings.verify_after_export, app.form.write_manifest});
+      return;
+    }
+    case DialogKind::ExportManifest: {
+      const RequestTicket ticket = busy("Generating SHA-256 audit manifest…");
+      send_worker_request(app, requests::ExportManifest{ticket, std::move(path), subset, app.filter});
+      return;
+    }
+    case DialogKind::ExportPdf: {
+      const RequestTicket ticket = busy("Rendering Artifact Review PDF…");
+      send_worker_request(app, requests::ExportReviewPdf{ticket, std::move(path), subset, app.filter});
+      return;
+    }
+    case DialogKind::SaveBriefMarkdown:
+    case DialogKind::SaveBriefJson: {
+      // The format comes from the brief's options, not from the dialog.
+      const RequestTicket ticket = busy("Saving Sanitized AI Brief…");
+      send_worker_request(app, requests::SaveAiBrief{ticket, std::move(path), app.filter, app.brief_options});
+      return;
+    }
+    case DialogKind::SaveRecipe: {
+      pcap::SavedRecipeFile recipe =
+          build_recipe_file(app.capture_title + " recipe", kSavedRecipeDescription, app.rules);
+      const RequestTicket ticket = busy("Saving recipe…");
+      send_worker_request(app, requests::SaveRecipe{ticket, std::move(path), std::move(recipe)});
+      return;
+    }
+    case DialogKind::LoadRecipe: {
+      app.form.startup_visible = false;
+      push_undo(app.history, app.rules);
+      const RequestTicket ticket = busy("Applying sanitization recipe…");
+      send_worker_request(app, requests::LoadRecipe{ticket, std::move(path), view_params(app, true)});
+      return;
+    }
+  }
+}
 
 // [SECTION] Dispatch
 

@@ -17,6 +17,14 @@ namespace tindral {
 // code). Deltas of StepMatch and MoveSelection are computed in 64 bits.
 void reduce(App& app, UiAction action);
 
+// What a native dialog's chosen path asks for, by the dialog's kind: opening a capture, the exports, the brief,
+// saving or loading a recipe. The same request helpers as the actions' (a ticket, the busy text, the request).
+void apply_dialog_result(App& app, DialogKind kind, std::string path);
+
+// The saved recipe's description.
+inline constexpr const char* kSavedRecipeDescription =
+    "Reusable non-destructive sanitization recipe exported from PCAP Tindral";
+
 // The notices of the AI brief's copy: not ready, copied with leaks, copied clean, and copied without leaks
 // while some packets could not be inspected (so "clean" is not claimed).
 inline constexpr const char* kBriefNotReadyTitle = "AI Brief not ready";

@@ -10,11 +10,10 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
-#include "app/stand_in_shell.hpp"
-#include "app/ui_action.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
+#include "ui/status_stand_in.hpp"
 
 extern "C" {
 extern const unsigned char tindral_window_icon_png[];
@@ -68,19 +67,16 @@ namespace {
 
 // One frame of the application: the desktop's preference handed to the kit, then the frame transaction with
 // the status-line stand-in as the shell until the screens exist.
-void window_frame(App& app, zintu::Ui& ui) {
-  auto* gui = static_cast<KitGuiContext*>(app.ctx.get());
-  if (zintu::pass_index(gui->kit()) == 0) gui->sync_desktop_theme();
-  update(app, *gui, [&ui](GuiContext&, const ShellFrameContext& frame, EditorForm&) {
-    return render_status_stand_in(ui, frame);
-  });
+void window_frame(App& app, KitGuiContext& gui, zintu::Ui& ui) {
+  if (zintu::pass_index(gui.kit()) == 0) gui.sync_desktop_theme();
+  update(app, gui, ui, render_status_stand_in);
 }
 
 }  // namespace
 
-zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app) {
+zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app, std::shared_ptr<KitGuiContext> gui) {
   zintu::AppCallbacks callbacks;
-  callbacks.update = [app](zintu::Ui& ui) { window_frame(*app, ui); };
+  callbacks.update = [app, gui](zintu::Ui& ui) { window_frame(*app, *gui, ui); };
   callbacks.auto_save_interval = [] { return 30.0; };
   callbacks.clear_color = [] { return clear_color(); };
   callbacks.persist_widget_memory = [] { return true; };
@@ -90,10 +86,10 @@ zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app) {
 }
 
 Result<zintu::AppCallbacks> create_app(zintu::CreationContext& creation, std::optional<std::string> capture_path) {
-  auto gui = std::make_shared<KitGuiContext>(creation.kit);
+  auto gui = std::make_shared<KitGuiContext>(creation.kit, portal_color_scheme(creation.kit));
   auto app = app_new(gui, std::move(capture_path));
   if (!app) return fail(app.error());
-  return app_callbacks(std::make_shared<App>(std::move(*app)));
+  return app_callbacks(std::make_shared<App>(std::move(*app)), std::move(gui));
 }
 
 // [SECTION] Launch

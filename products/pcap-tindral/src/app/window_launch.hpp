@@ -13,6 +13,8 @@
 
 namespace tindral {
 
+class KitGuiContext;
+
 struct App;
 
 // The maker's domain in reverse form; the application id is "{domain}.pcap-tindral".
@@ -33,8 +35,9 @@ zintu::ShellOptions native_options(std::string_view id_base, std::string_view ti
 std::array<float, 4> clear_color();
 
 // The callbacks of the application object: the frame, a 30 s auto-save, the clear colour, the widget memory
-// kept; the other hooks do nothing. The callbacks own the App (and through it the worker client).
-zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app);
+// kept; the other hooks do nothing. The callbacks own the App (and through it the worker client) and the GUI
+// context the App was made with, which each frame hands the desktop's preference to the kit.
+zintu::AppCallbacks app_callbacks(std::shared_ptr<App> app, std::shared_ptr<KitGuiContext> gui);
 
 // The application creator's work: App over the real GUI context on the shell's kit context, with the path.
 Result<zintu::AppCallbacks> create_app(zintu::CreationContext& creation, std::optional<std::string> capture_path);

@@ -141,29 +141,34 @@ void clear_dropped_request(App& app, const WorkerRequest& request) {
 
 }  // namespace
 
-void send_worker_request(App& app, WorkerRequest request) {
+SendStatus send_worker_request(App& app, WorkerRequest request, SendFailureNotice notice) {
   WorkerClient& client = app.worker;
   const bool query = is_view_query(request);
   if (query && client.requests && client.unanswered_query) {
     client.held_query = std::move(request);
-    return;
+    return SendStatus::Sent;
   }
   SendStatus status = SendStatus::Disconnected;
   if (client.requests) status = client.requests->try_send(request);
   switch (status) {
     case SendStatus::Sent:
       if (query) client.unanswered_query = request_ticket(request);
-      return;
+      break;
     case SendStatus::Full:
       clear_dropped_request(app, request);
-      app.notice = StatusNotice::warning(kWorkerQueueFullTitle, kWorkerQueueFullDetail);
-      return;
+      if (notice == SendFailureNotice::Shown) {
+        app.notice = StatusNotice::warning(kWorkerQueueFullTitle, kWorkerQueueFullDetail);
+      }
+      break;
     case SendStatus::Disconnected:
       clear_dropped_request(app, request);
       restart_worker(app);
-      app.notice = StatusNotice::error(kWorkerRestartedTitle, kWorkerRestartedDetail);
-      return;
+      if (notice == SendFailureNotice::Shown) {
+        app.notice = StatusNotice::error(kWorkerRestartedTitle, kWorkerRestartedDetail);
+      }
+      break;
   }
+  return status;
 }
 
 void restart_worker(App& app) {

@@ -89,7 +89,12 @@ Result<WorkerClient> spawn_worker(std::filesystem::path index_dir, GuiContextHan
 // flag for ReplayPackets. A full queue then shows the warning "Worker queue full" / "Wait a moment for the
 // active PCAP operation to complete."; a worker that is gone is restarted and the error notice "Background
 // worker restarted" / "The capture worker stopped unexpectedly and has been restarted." shows.
-void send_worker_request(App& app, WorkerRequest request);
+// With SendFailureNotice::Quiet a request that cannot go out shows neither notice (the worker is still restarted
+// when it is gone): for a request its caller sends again by itself, such as the live refresh. Returns what
+// became of the request (a held query counts as sent).
+enum class SendFailureNotice : std::uint8_t { Shown, Quiet };
+SendStatus send_worker_request(App& app, WorkerRequest request,
+                               SendFailureNotice notice = SendFailureNotice::Shown);
 
 // Replaces the worker with a new one over the same index folder and with the same dispatcher (the new worker
 // has no open capture) and forgets the held and the unanswered query; the old client shuts down without

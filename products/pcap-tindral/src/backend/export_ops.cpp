@@ -49,19 +49,6 @@ bool verification_is_clean(const pcap::VerificationReport& report) noexcept {
          report.transport_checksums_bad == 0;
 }
 
-StatusNotice export_notice(const ExportOutcome& outcome) {
-  const std::string file = last_path_component(outcome.output_path).value_or("output.pcap");
-  if (!outcome.verification) {
-    return StatusNotice::success("Capture exported (not verified)",
-                                 fmt::format("Wrote {} ({} pkts)", file, outcome.result.packets_written));
-  }
-  const pcap::VerificationReport& report = *outcome.verification;
-  const std::string detail = fmt::format("Wrote {} ({} pkts, SHA-256 {}\u2026)", file, report.packets_verified,
-                                         report.output_sha256.substr(0, 12));
-  if (verification_is_clean(report)) return StatusNotice::success("Verified capture exported", detail);
-  return StatusNotice::warning("Capture exported with verification notes", detail);
-}
-
 fs::path manifest_path_beside(const std::string& output_path) {
   std::string stem = "sanitized";
   if (std::optional<std::string> name = last_path_component(output_path)) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "app/status_notice.hpp"
 #include "backend/worker_state.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/editing/verification.hpp"
@@ -27,13 +26,6 @@ struct ExportOutcome {
 
 // True when the read-back parsed, no message is listed and no IPv4 header or transport checksum is bad.
 bool verification_is_clean(const pcap::VerificationReport& report) noexcept;
-
-// What the status bar says about an export. Without a report the file was not verified and the notice says
-// so: "Capture exported (not verified)", "Wrote {file} ({written} pkts)", success. A report that read back
-// with no error and no bad IPv4 or transport checksum: "Verified capture exported", success; any other:
-// "Capture exported with verification notes", warning; both "Wrote {file} ({verified} pkts, SHA-256
-// {first 12 hex digits}…)". The file is the output path's last component, "output.pcap" without one. Pure.
-StatusNotice export_notice(const ExportOutcome& outcome);
 
 // The manifest beside an export: the output's file stem (its last component without the final extension;
 // "sanitized" when the path has no component that is valid UTF-8) with ".manifest.json", in the output's

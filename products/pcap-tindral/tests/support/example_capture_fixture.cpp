@@ -1,5 +1,5 @@
 // The example capture fixture of the deliverable tests.
-#include "example_capture_fixture.hpp"
+#include "support/example_capture_fixture.hpp"
 
 #include "pcap/capture/sample_capture.hpp"
 #include "pcap/editing/rule_ops.hpp"

@@ -19,7 +19,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_pump.hpp"
-#include "fake_gui_context.hpp"
+#include "support/fake_gui_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tindraltest {

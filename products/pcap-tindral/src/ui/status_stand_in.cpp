@@ -1,9 +1,8 @@
-#include "app/stand_in_shell.hpp"
+#include "ui/status_stand_in.hpp"
 
 #include <memory>
 #include <utility>
 
-#include "app/ui_action.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"
@@ -30,10 +29,9 @@ void paint_line(zintu::Ui& ui, std::string_view text, bool right_aligned) {
 
 }  // namespace
 
-std::vector<UiAction> render_status_stand_in(zintu::Ui& ui, const ShellFrameContext& frame) {
+void render_status_stand_in(zintu::Ui& ui, const FrameView& frame, EditorForm&, UiActions&) {
   paint_line(ui, frame.status_text, false);
   paint_line(ui, frame.status_counter, true);
-  return {};
 }
 
 }  // namespace tindral
