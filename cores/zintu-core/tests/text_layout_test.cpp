@@ -1,5 +1,6 @@
 // Text layout over a fixed-advance font: runs and their pieces, wrapping, elision with "…" (huge texts, widths
-// that leave no room), invalid UTF-8 and unusable sizes; and the tab and key-cap measuring loops.
+// that leave no room), invalid UTF-8 and unusable sizes; the tab and key-cap measuring loops; and the context's
+// cache of laid-out texts over the kit's fonts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,8 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "primitives/fonts.hpp"
 #include "primitives/painting.hpp"
 #include "primitives/text_layout.hpp"
+#include "primitives/ui.hpp"
 #include "support/fixed_glyphs.hpp"
 #include "support/headless_kit.hpp"
 #include "support/test_values.hpp"
@@ -154,6 +157,83 @@ TEST(Measuring, TabWidthsAndKeyCapWidths) {
   ASSERT_EQ(caps.size(), 3u);
   EXPECT_EQ(caps[0], 20.0f);
   EXPECT_GE(caps[2], 20.0f);
+}
+
+// One size per family, enough for the cache's keys.
+FontBookOptions cache_book() {
+  return {{{"proportional", 12.5f}, {"proportional", 13.0f}, {"monospace", 12.0f}}, 4096};
+}
+
+TEST(TextLayoutCache, OneLayoutPerRequestAndEveryPartOfTheRequestCounts) {
+  zintutest::HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), cache_book());
+  const Color white{255, 255, 255, 255};
+  const FontSelection body{"proportional", 12.5f};
+  const auto galley = [&](std::string_view text, const FontSelection& font, Color color) {
+    return layout_text_galley(kit.ctx(), text, font, color);
+  };
+  const auto runs = [&](std::initializer_list<TextRun> list, TextWrap wrap) {
+    return layout_text_runs(kit.ctx(), std::span(list.begin(), list.size()), body, wrap);
+  };
+  kit.frame([&](Ui&) {
+    const auto base = galley("eth0 capture", body, white);
+    EXPECT_EQ(galley("eth0 capture", body, white), base) << "the same request shares the layout";
+    EXPECT_EQ(runs({{"eth0 capture", white}}, {}), base) << "a single run is the galley";
+    struct Case {
+      const char* name;
+      std::shared_ptr<const TextLayout> layout;
+    };
+    const Case others[] = {
+        {"another text", galley("eth1 capture", body, white)},
+        {"a prefix of it", galley("eth0", body, white)},
+        {"another colour", galley("eth0 capture", body, Color{0, 0, 0, 255})},
+        {"another size", galley("eth0 capture", {"proportional", 13.0f}, white)},
+        {"another family", galley("eth0 capture", {"monospace", 12.5f}, white)},
+        {"elided", runs({{"eth0 capture", white}}, {INFINITY, 40.0f})},
+        {"elided wider", runs({{"eth0 capture", white}}, {INFINITY, 60.0f})},
+        {"wrapped", runs({{"eth0 capture", white}}, {40.0f, std::nullopt})},
+        {"split into runs", runs({{"eth0 ", white}, {"capture", white}}, {})},
+        {"split elsewhere", runs({{"eth0", white}, {" capture", white}}, {})},
+    };
+    for (const Case& c : others) {
+      EXPECT_NE(c.layout, base) << c.name;
+      for (const Case& d : others) {
+        if (&c != &d) {
+          EXPECT_NE(c.layout, d.layout) << c.name << " / " << d.name;
+        }
+      }
+    }
+    EXPECT_EQ(base->text, "eth0 capture");
+    EXPECT_TRUE(others[5].layout->elided);
+  });
+}
+
+TEST(TextLayoutCache, AFrameWithoutUseDropsALayoutAndARebuildDropsThemAll) {
+  zintutest::HeadlessKit kit;
+  load_kit_fonts(kit.ctx(), cache_book());
+  const FontSelection body{"proportional", 12.5f};
+  std::shared_ptr<const TextLayout> kept;
+  std::shared_ptr<const TextLayout> missing_glyph;
+  kit.frame([&](Ui& ui) {
+    kept = layout_text_galley(*ui.ctx, "kept", body, Color{});
+    layout_text_galley(*ui.ctx, "used once", body, Color{});
+  });
+  kit.frame([&](Ui& ui) { EXPECT_EQ(layout_text_galley(*ui.ctx, "kept", body, Color{}), kept); });
+  EXPECT_EQ(text_layout_cache_size(kit.ctx()), 2u) << "the second frame still holds the first frame's layouts";
+  kit.frame([&](Ui& ui) {
+    EXPECT_EQ(text_layout_cache_size(*ui.ctx), 1u) << "a layout the last frame did not use is gone";
+    EXPECT_EQ(layout_text_galley(*ui.ctx, "kept", body, Color{}), kept);
+    // A glyph the atlas lacks: laid out with the fallback glyph now, baked before the next frame.
+    missing_glyph = layout_text_galley(*ui.ctx, "鑫", body, Color{});
+  });
+  const std::uint64_t builds = kit.ctx().font_book->builds();
+  kit.frame([&](Ui& ui) {
+    EXPECT_EQ(ui.ctx->font_book->builds(), builds + 1);
+    EXPECT_NE(layout_text_galley(*ui.ctx, "kept", body, Color{}), kept) << "laid out anew after the rebuild";
+    const auto baked = layout_text_galley(*ui.ctx, "鑫", body, Color{});
+    EXPECT_NE(baked, missing_glyph);
+    EXPECT_GT(baked->width, missing_glyph->width) << "the CJK glyph is an em wide, the fallback narrower";
+  });
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //   KitContext  one per window: the ImGui context, the per-widget memory, the frame's input log, the focus
 //               state, the window flags, the pass counters, repaint requests, the frame's outputs (cursor,
 //               window commands, output events, accessibility tree, allocations by id), the title bar's drag
-//               rectangle and the resize zones, and the dark/light style slots (context.hpp).
+//               rectangle and the resize zones, the dark/light style slots, and the font book with the
+//               frame's cache of laid-out texts (context.hpp).
 //   Ui          a region inside it, built per pass; widgets allocate in it and get a Response (ui.hpp).
 //   KitMemory   records keyed by (widget id, record type), the only state widgets keep (memory.hpp).
 // Nothing is kept in kit globals; other threads reach a context only through its RepaintHandle.
@@ -16,7 +17,8 @@
 //            run_frame(ctx, std::move(log), draw);
 //            render ImGui::GetDrawData() unless nothing was drawn; wait for input or take_repaint(ctx)
 //   run_frame:
-//     frame start   read the clock once (input_time); clear the frame's repaint requests and discard reasons
+//     frame start   read the clock once (input_time); clear the frame's repaint requests and discard reasons;
+//                   drop the cached text layouts the last frame did not use
 //     pass 0..1     begin_pass: hand the pass's input to ImGui (pass 0 the whole log; a re-run only the
 //                   pointer position, with a tiny delta time), ImGui::NewFrame, clear the pass outputs, open the
 //                   full-window root ImGui window and its root Ui
@@ -57,6 +59,7 @@ namespace zintu {
 struct Ui;
 struct ShapeLog;
 class FontBook;
+class TextLayoutCache;
 
 // [SECTION] Records
 
@@ -223,6 +226,8 @@ class KitContext {
   std::shared_ptr<ShapeLog> shape_log;
   // The kit's fonts once load_kit_fonts ran (fonts.hpp); empty before.
   std::shared_ptr<FontBook> font_book;
+  // The texts laid out in this frame and the last, made on first use (text_layout.hpp).
+  std::shared_ptr<TextLayoutCache> text_cache;
   ShellState shell;
 };
 

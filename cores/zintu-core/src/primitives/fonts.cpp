@@ -13,6 +13,7 @@
 #include "i18n/kit_catalog.hpp"
 #include "primitives/context.hpp"
 #include "primitives/imgui_glue.hpp"
+#include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintu {
@@ -281,6 +282,7 @@ void font_book_note_missing(FontBook& book, char32_t c) { FontBookAccess::reques
 void load_kit_fonts(KitContext& ctx, FontBookOptions options) {
   auto book = std::make_shared<FontBook>(std::move(options));
   ctx.font_book = book;
+  text_layout_cache_clear(ctx);  // the layouts point into the book they were measured with
   for (std::shared_ptr<const KitStyle>* slot : {&ctx.styles.dark, &ctx.styles.light}) {
     auto copy = std::make_shared<KitStyle>(**slot);
     kit_font_families(*copy);
@@ -315,6 +317,8 @@ bool font_book_prepare_frame(KitContext& ctx) {
   const Language language = current_language(ctx);
   if (!FontBookAccess::waiting(book, language)) return false;
   FontBookAccess::build(book, language);
+  // Cached layouts keep the fallback glyphs and the metrics of the atlas before; texts are laid out anew.
+  text_layout_cache_clear(ctx);
   ScopedImGuiContext scope(ctx.imgui);
   const char* renderer = ImGui::GetIO().BackendRendererName;
   if (renderer != nullptr && std::strcmp(renderer, "imgui_impl_opengl3") == 0) {

@@ -140,8 +140,8 @@ void font_book_note_missing(FontBook& book, char32_t c);
 
 // Before ImGui's NewFrame: rebuilds the atlas when the language changed, a catalog was added or sizes and code
 // points are waiting (all at once, within the budget), reloads the GL font texture when ImGui's OpenGL3
-// backend runs, and requests a repaint when texts drawn this frame will look different. Returns whether it
-// rebuilt. Nothing before load_kit_fonts.
+// backend runs, empties the context's cache of laid-out texts, and requests a repaint when texts drawn this
+// frame will look different. Returns whether it rebuilt. Nothing before load_kit_fonts.
 bool font_book_prepare_frame(KitContext& ctx);
 
 // The book as a stand-alone builder (tests and benchmarks): builds for the language now.

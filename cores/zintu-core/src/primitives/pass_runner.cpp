@@ -13,6 +13,7 @@
 #include "primitives/imgui_glue.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
+#include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintu {
@@ -210,6 +211,7 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   ctx.repaint.now = false;
   ctx.repaint.deadline.reset();
   ctx.pass.reasons.clear();
+  text_layout_cache_begin_frame(ctx);
   float delta = kFirstFrameDelta;
   if (ctx.carry.last_frame_time) {
     const double d = now - *ctx.carry.last_frame_time;

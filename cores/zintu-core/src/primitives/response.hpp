@@ -1,5 +1,6 @@
 // What an allocation senses (Sense) and what it reports back (Response): the interaction result every kit
-// widget returns.
+// widget returns. A widget reads `visible` right after allocating and returns early when it is false, so a
+// clipped widget costs no painting and no text layout; widget_visuals (style.hpp) picks its look from the rest.
 #pragma once
 
 #include "primitives/geometry.hpp"
@@ -17,6 +18,8 @@ struct Sense {
   static constexpr Sense click_and_focus() { return {true, false, true}; }
   static constexpr Sense drags() { return {false, true, false}; }
   static constexpr Sense focusable() { return {false, false, true}; }
+  // Whether the pointer acts on it (a focus-only allocation is not interactive).
+  constexpr bool interactive() const { return click || drag; }
   friend bool operator==(const Sense&, const Sense&) = default;
 };
 
@@ -25,6 +28,9 @@ struct Response {
   Rect rect;
   Sense sense;
   bool enabled = true;          // the region was enabled
+  // On screen: Dear ImGui's ItemAdd kept the rectangle (it meets the ImGui window's clip rectangle, or it is
+  // ImGui's active item) and it meets the region's clip rectangle. False for a response no allocation made.
+  bool visible = false;
   bool hovered = false;         // the pointer is over it (and nothing above it takes the pointer)
   bool pressed = false;         // the primary button is held down on it
   bool clicked = false;         // a primary click, or Space or Enter while it has the keyboard focus

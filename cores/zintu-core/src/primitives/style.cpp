@@ -1,9 +1,11 @@
 // The toolkit's default styles and the mapping into ImGuiStyle.
 //
-// Sections: Defaults · ImGui.
+// Sections: Defaults · Widget state · ImGui.
 #include "primitives/style.hpp"
 
 #include <imgui.h>
+
+#include "primitives/response.hpp"
 
 namespace zintu {
 namespace {
@@ -85,6 +87,16 @@ KitStyle default_kit_style(bool dark) {
   s.text.text_styles[static_cast<std::size_t>(TextStyle::Button)] = font("proportional", 12.5f);
   s.text.text_styles[static_cast<std::size_t>(TextStyle::Heading)] = font("proportional", 18.0f);
   return s;
+}
+
+// [SECTION] Widget state
+
+const WidgetVisuals& widget_visuals(const KitVisuals& visuals, const Response& response, bool open) {
+  if (!response.enabled || !response.sense.interactive()) return visuals.noninteractive;
+  if (open) return visuals.open;
+  if (response.pressed) return visuals.active;
+  if (response.hovered) return visuals.hovered;
+  return visuals.inactive;
 }
 
 // [SECTION] ImGui

@@ -4,7 +4,7 @@
 // holds its styles through std::shared_ptr<const KitStyle>; a changed style is a new handle, so "the very style"
 // is pointer identity. apply_style_to_imgui() writes the part that ImGui's own widgets use into ImGuiStyle.
 //
-// Sections: Records · Defaults · ImGui.
+// Sections: Records · Defaults · Widget state · ImGui.
 #pragma once
 
 #include <array>
@@ -18,6 +18,8 @@
 struct ImGuiStyle;
 
 namespace zintu {
+
+struct Response;
 
 // [SECTION] Records
 
@@ -161,6 +163,14 @@ KitVisuals default_visuals(bool dark);
 // The toolkit's default style for dark or light mode: the default visuals with default spacing, motion and the
 // default text styles ("proportional" body and button at 12.5, heading at 18, small at 9, "monospace" at 12).
 KitStyle default_kit_style(bool dark);
+
+// [SECTION] Widget state
+
+// The visuals of a widget in the state its response reports, in this order: disabled or not interactive (it
+// senses neither clicks nor drags) -> noninteractive; `open` (its popup or menu is open) -> open; pressed ->
+// active; hovered -> hovered; otherwise inactive. Keyboard focus picks nothing here: widgets draw their focus
+// ring on top. The reference stays valid as long as `visuals`. Pure.
+const WidgetVisuals& widget_visuals(const KitVisuals& visuals, const Response& response, bool open = false);
 
 // [SECTION] ImGui
 

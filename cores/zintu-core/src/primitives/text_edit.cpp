@@ -38,6 +38,8 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   const bool activate = r.gained_focus && ui.enabled && g.ActiveId != edit_id;
   if (activate) g.NavActivateInputId = edit_id;
 
+  // The edit's own ItemAdd makes the same clip test.
+  r.visible = !ImGui::IsClippedEx(to_im(rect), edit_id) && is_rect_visible(ui, rect);
   window->DC.CursorPos = to_im(rect.min);
   ImGui::SetNextItemWidth(rect.width());
   if (options.font != nullptr) ImGui::PushFont(options.font);

@@ -1,6 +1,12 @@
+// Text layout: the layout itself, the glyphs of the kit's fonts, and the frame's cache of laid-out texts.
+//
+// Sections: Layout · Over the kit's fonts · The frame's cache.
 #include "primitives/text_layout.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/utf8.hpp"
 #include "primitives/context.hpp"
@@ -11,6 +17,8 @@
 #include "primitives/ui.hpp"
 
 namespace zintu {
+
+// [SECTION] Layout
 
 namespace {
 
@@ -199,6 +207,9 @@ ImFontGlyphs glyphs_of(KitContext& ctx, const FontSelection& font) {
   return ImFontGlyphs(f, font.size, book);
 }
 
+std::shared_ptr<const TextLayout> cached_layout(KitContext& ctx, const ImFontGlyphs& glyphs, float size,
+                                                std::span<const TextRun> runs, const TextWrap& wrap);
+
 }  // namespace
 
 std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSelection& font) {
@@ -207,7 +218,7 @@ std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSel
 
 std::shared_ptr<const TextLayout> layout_text_runs(KitContext& ctx, std::span<const TextRun> runs,
                                                    const FontSelection& font, const TextWrap& wrap) {
-  return std::make_shared<const TextLayout>(layout_text(glyphs_of(ctx, font), runs, wrap));
+  return cached_layout(ctx, glyphs_of(ctx, font), font.size, runs, wrap);
 }
 
 std::shared_ptr<const TextLayout> layout_text_galley(KitContext& ctx, std::string_view text,
@@ -246,6 +257,156 @@ void lower_text(ImDrawList* dl, const TextShape& shape, float alpha) {
     dl->AddText(layout->font, layout->size, at, to_imgui(color), layout->text.data() + piece.begin,
                 layout->text.data() + piece.end);
   }
+}
+
+// [SECTION] The frame's cache
+
+// The cached layouts of one context, by key hash; a different text with the same hash replaces the entry.
+class TextLayoutCache {
+ public:
+  struct Run {
+    std::uint32_t length = 0;
+    Color color;
+  };
+  struct Entry {
+    ImFont* font = nullptr;
+    std::uint32_t size = 0;  // the bits of the floats, so that a NaN width finds itself again
+    std::uint32_t wrap = 0;
+    std::uint32_t elide = 0;
+    bool elides = false;
+    std::string text;  // the runs' texts end to end
+    std::vector<Run> runs;
+    std::shared_ptr<const TextLayout> layout;
+    std::uint64_t frame = 0;  // the frame that used it last
+  };
+
+  const FontBook* book = nullptr;  // the book and its build count the layouts were measured with
+  std::uint64_t builds = 0;
+  std::uint64_t frame = 0;
+  std::unordered_map<std::uint64_t, Entry> entries;
+};
+
+namespace {
+
+// What one request asks for; it is compared with an entry in place, so a hit copies nothing.
+struct TextCacheKey {
+  ImFont* font;
+  std::uint32_t size;
+  std::uint32_t wrap;
+  std::uint32_t elide;
+  bool elides;
+  std::span<const TextRun> runs;
+
+  // A multiply-xorshift mix over the fields and the texts, eight bytes at a time.
+  std::uint64_t hash() const {
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    const auto mix = [&h](std::uint64_t v) {
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    };
+    mix(reinterpret_cast<std::uintptr_t>(font));
+    mix((std::uint64_t{size} << 32) | wrap);
+    mix((std::uint64_t{elide} << 1) | (elides ? 1u : 0u));
+    for (const TextRun& run : runs) {
+      mix((std::uint64_t{run.text.size()} << 32) | std::bit_cast<std::uint32_t>(run.color));
+      const char* p = run.text.data();
+      std::size_t left = run.text.size();
+      for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+      }
+      if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, left);
+        mix(word);
+      }
+    }
+    return h;
+  }
+
+  bool matches(const TextLayoutCache::Entry& e) const {
+    if (e.font != font || e.size != size || e.wrap != wrap || e.elides != elides || e.runs.size() != runs.size()) {
+      return false;
+    }
+    if (elides && e.elide != elide) return false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string_view text = runs[i].text;
+      if (e.runs[i].length != text.size() || !(e.runs[i].color == runs[i].color)) return false;
+      if (std::string_view(e.text).substr(at, text.size()) != text) return false;
+      at += text.size();
+    }
+    return true;
+  }
+
+  void fill(TextLayoutCache::Entry& e) const {
+    e.font = font;
+    e.size = size;
+    e.wrap = wrap;
+    e.elide = elide;
+    e.elides = elides;
+    e.text.clear();
+    e.runs.clear();
+    for (const TextRun& run : runs) {
+      e.text.append(run.text);
+      e.runs.push_back({static_cast<std::uint32_t>(run.text.size()), run.color});
+    }
+  }
+};
+
+// The context's cache, emptied first when the font book is another or was rebuilt since it was filled.
+TextLayoutCache& text_cache_of(KitContext& ctx) {
+  if (!ctx.text_cache) ctx.text_cache = std::make_shared<TextLayoutCache>();
+  TextLayoutCache& cache = *ctx.text_cache;
+  const FontBook* book = ctx.font_book.get();
+  const std::uint64_t builds = book != nullptr ? book->builds() : 0;
+  if (cache.book != book || cache.builds != builds) {
+    cache.entries.clear();
+    cache.book = book;
+    cache.builds = builds;
+  }
+  return cache;
+}
+
+std::shared_ptr<const TextLayout> cached_layout(KitContext& ctx, const ImFontGlyphs& glyphs, float size,
+                                                std::span<const TextRun> runs, const TextWrap& wrap) {
+  TextLayoutCache& cache = text_cache_of(ctx);
+  const TextCacheKey key{glyphs.font(),
+                         std::bit_cast<std::uint32_t>(size),
+                         std::bit_cast<std::uint32_t>(wrap.wrap_width),
+                         wrap.elide_width ? std::bit_cast<std::uint32_t>(*wrap.elide_width) : 0u,
+                         wrap.elide_width.has_value(),
+                         runs};
+  const std::uint64_t hash = key.hash();
+  auto it = cache.entries.find(hash);
+  if (it != cache.entries.end() && key.matches(it->second)) {
+    it->second.frame = cache.frame;
+    return it->second.layout;
+  }
+  auto layout = std::make_shared<const TextLayout>(layout_text(glyphs, runs, wrap));
+  TextLayoutCache::Entry& entry = it != cache.entries.end() ? it->second : cache.entries[hash];
+  key.fill(entry);
+  entry.layout = layout;
+  entry.frame = cache.frame;
+  return layout;
+}
+
+}  // namespace
+
+void text_layout_cache_begin_frame(KitContext& ctx) {
+  if (!ctx.text_cache) return;
+  TextLayoutCache& cache = *ctx.text_cache;
+  ++cache.frame;
+  std::erase_if(cache.entries, [&](const auto& item) { return item.second.frame + 1 < cache.frame; });
+}
+
+std::size_t text_layout_cache_size(const KitContext& ctx) {
+  return ctx.text_cache ? ctx.text_cache->entries.size() : 0;
+}
+
+void text_layout_cache_clear(KitContext& ctx) {
+  if (ctx.text_cache) ctx.text_cache->entries.clear();
 }
 
 }  // namespace zintu

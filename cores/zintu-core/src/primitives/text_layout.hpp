@@ -5,6 +5,7 @@
 // [SECTION] Records
 // [SECTION] Layout
 // [SECTION] Over the kit's fonts
+// [SECTION] The frame's cache
 //
 // Metrics come from a GlyphSource: Dear ImGui's baked glyphs for painting (no kerning, as ImGui draws), or a
 // stub for tests and fuzzing. Invalid UTF-8 (file and interface names come from outside) is laid out as U+FFFD;
@@ -105,16 +106,31 @@ TextLayout layout_text(const GlyphSource& source, std::span<const TextRun> runs,
 std::unique_ptr<GlyphSource> context_glyph_source(KitContext& ctx, const FontSelection& font);
 
 // Copies the text and lays it out on one line with the font and colour: the shared handle the widgets measure
-// and paint. Its width is its right edge minus its left edge.
+// and paint. Its width is its right edge minus its left edge. A text laid out with the same font, colour and
+// widths in this frame or the last one is answered from the context's cache: the same handle, no allocation.
 std::shared_ptr<const TextLayout> layout_text_galley(KitContext& ctx, std::string_view text,
                                                      const FontSelection& font, Color color);
 
-// The same for several runs, wrapped or elided as asked.
+// The same for several runs, wrapped or elided as asked (cached alike, by every run's text and colour).
 std::shared_ptr<const TextLayout> layout_text_runs(KitContext& ctx, std::span<const TextRun> runs,
                                                    const FontSelection& font, const TextWrap& wrap = {});
 
 // Paints the text in the proportional family at size, centred on pos. Nothing without fonts or for an
 // unusable size.
 void paint_centred_text(const Painter& painter, Vec2 pos, std::string_view text, float size, Color color);
+
+// [SECTION] The frame's cache
+
+// The context's layouts, keyed by the baked font and size, the wrap and elide widths, and every run's text
+// and colour. A layout not asked for during a whole frame is dropped at the next frame's start, and all of
+// them when the font book was rebuilt or replaced (a layout keeps the fallback glyphs of the atlas it was
+// measured with). UI thread only.
+
+// The pass runner's side, at the start of every frame: drops what the last frame did not use.
+void text_layout_cache_begin_frame(KitContext& ctx);
+// The layouts held now (tests).
+std::size_t text_layout_cache_size(const KitContext& ctx);
+// Drops every layout (the font book, when it is replaced).
+void text_layout_cache_clear(KitContext& ctx);
 
 }  // namespace zintu

@@ -121,9 +121,10 @@ Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense) {
   ImGui::ItemSize(bb.GetSize());
   const ImGuiID imgui_id = to_imgui_id(id);
   ImGui::KeepAliveID(imgui_id);  // ImGui keeps an id alive only when it makes the id itself (GetID)
-  const bool visible = ImGui::ItemAdd(bb, imgui_id);
+  const bool kept = ImGui::ItemAdd(bb, imgui_id);
+  r.visible = kept && is_rect_visible(ui, rect);
   ImGuiIO& io = ImGui::GetIO();
-  if (visible && ui.enabled) {
+  if (kept && ui.enabled) {
     if (sense.click || sense.drag) {
       bool hovered = false;
       bool held = false;

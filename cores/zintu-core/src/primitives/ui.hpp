@@ -113,7 +113,9 @@ KitStyle& ui_style_mut(Ui& ui);
 // 0. The automatic id form takes ui_next_auto_id.
 Response allocate(Ui& ui, Vec2 size, Sense sense);
 Response allocate_with_id(Ui& ui, WidgetId id, Vec2 size, Sense sense);
-// Senses a given rectangle (which also grows the region's used rectangle) without moving the cursor.
+// Senses a given rectangle (which also grows the region's used rectangle) without moving the cursor. A
+// rectangle Dear ImGui clips away senses nothing; the response's `visible` also needs the region's clip
+// rectangle. Either way the widget keeps its place in the focus chain and the accessibility tree.
 Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense);
 
 // Runs `content` in a child region, then allocates what it used in the parent (no sense); returns that

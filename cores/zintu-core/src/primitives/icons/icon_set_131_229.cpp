@@ -1,7 +1,7 @@
 // Icons 131 to 229: status and security signs (131..152), code, hardware, network and diagram signs
 // (153..176), charts and money (177..194), devices, time, weather and power (195..212), and people, messages and
 // marks (213..229). Each case lists the icon's shapes in drawing order.
-#include "primitives/icon_set_draw.hpp"
+#include "primitives/icons/icon_set_draw.hpp"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // paint_icon and icons 0 to 73: navigation chevrons and arrows, dots and handles, window layouts, lists,
 // magnifiers and pins (0..49), folders, documents, transfers, clipboards and links (50..73). Each case lists
 // the icon's shapes in drawing order.
-#include "primitives/icon_set_draw.hpp"
+#include "primitives/icons/icon_set_draw.hpp"
 
 namespace zintu {
 

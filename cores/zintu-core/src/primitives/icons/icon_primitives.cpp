@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "primitives/icon_paint.hpp"
-#include "primitives/icon_set_draw.hpp"
 #include "primitives/icons.hpp"
+#include "primitives/icons/icon_set_draw.hpp"
 
 namespace zintu {
 namespace {

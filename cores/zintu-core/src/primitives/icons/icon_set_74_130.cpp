@@ -1,7 +1,7 @@
 // Icons 74 to 130: editing signs and tools, frames, filters and text alignment (74..99), sliders, meters,
 // transport controls, sound and music devices and cameras (100..130). Each case lists the icon's shapes in
 // drawing order.
-#include "primitives/icon_set_draw.hpp"
+#include "primitives/icons/icon_set_draw.hpp"
 
 namespace zintu {
 
