@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/frame.hpp"
-#include "app/ui_action.hpp"
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
 
