@@ -1,7 +1,8 @@
-// The real GUI context in a real window, in this process: the shell runs on a thread of its own under the
-// shared desktop session (Xvfb, a private bus), and the test reaches the window's frames through an update
-// hook around the application's own. What the desktop gives the window (its colour scheme over the bus) and
-// what the window gives the desktop (the clipboard, read back with xclip) are checked from outside.
+// The real GUI context in a real window, in this process: the shell runs on a thread of its own (the kit's
+// ShellThread fixture) under the shared desktop session (Xvfb, a private bus), and the test reaches the
+// window's frames through an update hook around the application's own. What the desktop gives the window
+// (its colour scheme over the bus) and what the window gives the desktop (the clipboard, read back with xclip)
+// are checked from outside.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/app_state.hpp"
 #include "app/kit_gui_context.hpp"
@@ -22,6 +22,7 @@
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "support/settings_stand_in.hpp"
+#include "support/shell_thread.hpp"
 #include "support/synthetic.hpp"
 #include "support/x_session.hpp"
 
@@ -34,40 +35,15 @@ using platformtest::wait_until;
 using platformtest::x_tool;
 using namespace tindral;
 
-class DesktopWindow : public ::testing::Test {
+class DesktopWindow : public zintutest::ShellThread {
  protected:
-  void SetUp() override {
-    const platformtest::XSessionOptions options{.window_manager = false};
-    if (auto why = platformtest::XSession::missing(options)) GTEST_SKIP() << *why;
-    session_.emplace(options);
-    if (auto failed = session_->start()) FAIL() << *failed;
-  }
-
-  void TearDown() override {
-    if (shell_.joinable()) close();
-  }
+  DesktopWindow() : ShellThread(Desktop::XWithoutWindowManager) {}
 
   // Runs the application's window with the callbacks `make` builds on the shell's kit context; returns once
-  // they exist (false when the shell ended before). The update gains a close on request.
+  // they exist (false when the shell ended before).
   bool open(std::function<Result<zintu::AppCallbacks>(zintu::KitContext&)> make) {
-    shell_ = std::thread([this, make = std::move(make)] {
-      result_ = zintu::run_shell(
-          "PCAP Tindral", native_options("pcap-tindral", "PCAP Tindral"),
-          [this, &make](zintu::CreationContext& creation) -> Result<zintu::AppCallbacks> {
-            repaint_ = zintu::repaint_handle(creation.kit);
-            auto callbacks = make(creation.kit);
-            if (callbacks) {
-              callbacks->update = [this, inner = std::move(callbacks->update)](zintu::Ui& ui) {
-                if (inner) inner(ui);
-                if (close_) zintu::send_window_command(*ui.ctx, {zintu::WindowCommandKind::Close});
-              };
-            }
-            created_ = true;
-            return callbacks;
-          });
-      ended_ = true;
-    });
-    return wait_until([this] { return created_ || ended_; }) && created_;
+    return start_shell("PCAP Tindral", native_options("pcap-tindral", "PCAP Tindral"),
+                       [make = std::move(make)](zintu::CreationContext& creation) { return make(creation.kit); });
   }
 
   // Runs `step` on the UI thread in the next frame's first pass.
@@ -76,7 +52,7 @@ class DesktopWindow : public ::testing::Test {
       std::lock_guard lock(mutex_);
       step_ = std::move(step);
     }
-    repaint_.request();
+    wake();
   }
   // For the update hooks: runs the step the test asked for, once.
   void run_step() {
@@ -88,20 +64,6 @@ class DesktopWindow : public ::testing::Test {
     if (step) step();
   }
 
-  void close() {
-    close_ = true;
-    if (created_) repaint_.request();
-    shell_.join();
-    EXPECT_TRUE(result_) << result_.error().text();
-  }
-
-  std::optional<platformtest::XSession> session_;
-  std::thread shell_;
-  Result<void> result_;
-  zintu::RepaintHandle repaint_;
-  std::atomic<bool> created_{false};
-  std::atomic<bool> ended_{false};
-  std::atomic<bool> close_{false};
   std::mutex mutex_;
   std::function<void()> step_;
 };
@@ -143,7 +105,7 @@ TEST_F(DesktopWindow, TheDesktopsSchemeChangeReachesTheKitOfTheWindow) {
 // the test's hook dispatches it in a frame, as a button's press would after its frame.
 TEST_F(DesktopWindow, CopyAiBriefPutsTheBriefOnTheClipboard) {
   if (!fs::exists("/usr/bin/xclip")) GTEST_SKIP() << "/usr/bin/xclip is not installed";
-  const std::string trace = (session_->dir() / "trace.pcap").string();
+  const std::string trace = (session().dir() / "trace.pcap").string();
   (void)pcaptest::write_synthetic_capture(trace, {.packets = 200});
   App* app = nullptr;  // owned by the window's callbacks; the steps use it on the UI thread only
   std::mutex brief_mutex;
@@ -197,7 +159,7 @@ TEST_F(DesktopWindow, CopyAiBriefPutsTheBriefOnTheClipboard) {
   });
   clipboard_holds(large);
 
-  close();
+  EXPECT_TRUE(close_shell());
 }
 
 }  // namespace

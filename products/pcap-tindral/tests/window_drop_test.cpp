@@ -1,7 +1,7 @@
 // Drops on the application's real window while a file dialog is pending, under the shared desktop session:
 // the application runs in this process over the real shell, so the test can hold a dialog open with a zenity
 // stand-in that waits, and our own XDND source drops a file on the window. The shell runs on a thread of its
-// own; the test reads what each first pass saw through atomics.
+// own (the kit's ShellThread fixture); the test reads what each first pass saw through atomics.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/app_state.hpp"
 #include "app/kit_gui_context.hpp"
@@ -22,6 +21,7 @@
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
+#include "support/shell_thread.hpp"
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
 
@@ -32,45 +32,39 @@ namespace {
 namespace fs = std::filesystem;
 using platformtest::wait_until;
 
-class WindowDropWhileDialog : public ::testing::Test {
+class WindowDropWhileDialog : public zintutest::ShellThread {
  protected:
   void SetUp() override {
-    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
-    session_.emplace();
-    if (auto failed = session_->start()) FAIL() << *failed;
+    ShellThread::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // No bus, so the dialog falls back to zenity: a stand-in first on PATH that waits until the test lets it go
     // (or 60 s) and then cancels.
-    const fs::path bin = session_->dir() / "bin";
+    const fs::path bin = session().dir() / "bin";
     fs::create_directories(bin);
-    release_ = session_->dir() / "release-dialog";
+    release_ = session().dir() / "release-dialog";
     const fs::path script = bin / "zenity";
     std::ofstream(script) << "#!/bin/sh\nfor i in $(seq 600); do [ -e '" << release_.string()
                           << "' ] && exit 1; sleep 0.1; done\nexit 1\n";
     ::chmod(script.c_str(), 0755);
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session_->dir() / "no-bus").string()).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session().dir() / "no-bus").string()).c_str(), 1);
 
-    shell_ = std::thread([this] {
-      result_ = zintu::run_shell("PCAP Tindral", tindral::native_options("pcap-tindral", "PCAP Tindral"),
-                                 [this](zintu::CreationContext& creation) { return create(creation); });
-    });
+    ASSERT_TRUE(start_shell("PCAP Tindral", tindral::native_options("pcap-tindral", "PCAP Tindral"),
+                            [this](zintu::CreationContext& creation) { return create(creation); }))
+        << close_shell().message();
     window_ = platformtest::visible_window("^PCAP Tindral$");
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
   }
 
+  // The dialog's stand-in lets go, so the shell's end does not wait for it.
   void TearDown() override {
-    if (!shell_.joinable()) return;
-    std::ofstream(release_) << "";
-    close_ = true;
-    repaint_.request();
-    shell_.join();
-    EXPECT_TRUE(result_) << result_.error().text();
+    if (shell_running()) std::ofstream(release_) << "";
+    ShellThread::TearDown();
   }
 
   // The application as the program makes it, with the test's hooks around its frame.
   tindral::Result<zintu::AppCallbacks> create(zintu::CreationContext& creation) {
-    repaint_ = zintu::repaint_handle(creation.kit);
     auto gui = std::make_shared<tindral::KitGuiContext>(creation.kit, tindral::portal_color_scheme(creation.kit));
     auto app = tindral::app_new(gui, std::nullopt);
     if (!app) return tindral::fail(app.error());
@@ -80,7 +74,6 @@ class WindowDropWhileDialog : public ::testing::Test {
       const bool first = zintu::pass_index(*ui.ctx) == 0;
       const bool dropped = first && !ui.ctx->shell.dropped_files.empty();
       if (first && open_dialog_.exchange(false)) tindral::reduce(*shared, tindral::actions::OpenCaptureDialog{});
-      if (close_) zintu::send_window_command(*ui.ctx, {zintu::WindowCommandKind::Close});
       inner(ui);
       if (!first) return;
       dialog_pending_ = shared->pending_dialog.has_value();
@@ -97,23 +90,18 @@ class WindowDropWhileDialog : public ::testing::Test {
            source.serve_until([&] { return drops_ > before; }, 10.0);
   }
 
-  std::optional<platformtest::XSession> session_;
   fs::path release_;
-  std::thread shell_;
-  tindral::Result<void> result_;
-  zintu::RepaintHandle repaint_;
   std::string window_;
   std::atomic<bool> open_dialog_{false};
-  std::atomic<bool> close_{false};
   std::atomic<bool> dialog_pending_{false};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<int> drops_{0};
 };
 
 TEST_F(WindowDropWhileDialog, ADropWhileADialogIsPendingOpensNothingAndOneAfterItOpens) {
-  const std::string list = platformtest::file_uri_list(session_->dir() / "Büro Mitschnitt.pcap");
+  const std::string list = platformtest::file_uri_list(session().dir() / "Büro Mitschnitt.pcap");
   open_dialog_ = true;
-  repaint_.request();
+  wake();
   ASSERT_TRUE(wait_until([&] { return dialog_pending_.load(); })) << "the dialog did not open";
   const std::uint64_t before = generation_;
 

@@ -1,18 +1,18 @@
 // Files dragged over and dropped on the real window, under the shared desktop session: our own XDND source
 // drags a file URI over the shell's window while the screen records what the kit context tells it of the
-// drag. The shell runs on a thread of its own, as in the other window tests.
+// drag. The shell runs on a thread of its own (the ShellThread fixture), as in the other window tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
+#include "support/shell_thread.hpp"
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
 
@@ -30,15 +30,12 @@ struct DropScreen {
   std::mutex m;
   std::optional<std::string> hovered;
   std::vector<std::string> dropped;
-  bool close = false;
-  RepaintHandle repaint;
 
   void draw(Ui& ui) {
     KitContext& ctx = *ui.ctx;
     std::lock_guard lock(m);
     hovered = ctx.shell.hovered_file;
     for (const auto& file : ctx.shell.dropped_files) dropped.push_back(file);
-    if (close) send_window_command(ctx, {WindowCommandKind::Close});
   }
   std::optional<std::string> hovered_now() {
     std::lock_guard lock(m);
@@ -50,48 +47,30 @@ struct DropScreen {
   }
 };
 
-class WindowDrop : public ::testing::Test {
+class WindowDrop : public zintutest::ShellThread {
  protected:
   void SetUp() override {
-    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
-    session_.emplace();
-    if (auto failed = session_->start()) FAIL() << *failed;
+    ShellThread::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ShellOptions options;
     options.title = kDropTitle;
     options.inner_size = {640, 480};
     options.decorated = false;
-    shell_ = std::thread([this, options] {
-      result_ = run_shell(kDropTitle, options, [this](CreationContext& creation) -> tindral::Result<AppCallbacks> {
-        screen_.repaint = repaint_handle(creation.kit);
-        AppCallbacks callbacks;
-        callbacks.update = [this](Ui& ui) { screen_.draw(ui); };
-        return callbacks;
-      });
-    });
+    ASSERT_TRUE(start_shell(kDropTitle, options, [this](CreationContext&) -> tindral::Result<AppCallbacks> {
+      AppCallbacks callbacks;
+      callbacks.update = [this](Ui& ui) { screen_.draw(ui); };
+      return callbacks;
+    })) << close_shell().message();
     window_ = platformtest::visible_window(kDropTitle);
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
   }
 
-  void TearDown() override {
-    if (!shell_.joinable()) return;
-    {
-      std::lock_guard lock(screen_.m);
-      screen_.close = true;
-    }
-    screen_.repaint.request();
-    shell_.join();
-    EXPECT_TRUE(result_) << result_.error().text();
-  }
-
-  std::optional<platformtest::XSession> session_;
   DropScreen screen_;
-  std::thread shell_;
-  tindral::Result<void> result_;
   std::string window_;
 };
 
 TEST_F(WindowDrop, HoveredFileShowsWhileADragHoversGoesOnLeaveAndTheDropReachesTheFrame) {
-  const fs::path file = session_->dir() / "Büro Mitschnitt.pcap";
+  const fs::path file = session().dir() / "Büro Mitschnitt.pcap";
   platformtest::XdndSource source(platformtest::file_uri_list(file));
   ASSERT_TRUE(source.connected());
 

@@ -1,7 +1,7 @@
 // The window shell for real, under the shared desktop session (Xvfb with openbox and a private bus): a small
 // test screen that issues window commands, senses clicks and double clicks, and is driven with xdotool while
-// xwininfo and xprop watch the window. The shell runs on a thread of its own; the test thread talks to the
-// screen through atomics and wakes it with the kit's repaint handle, as the worker does.
+// xwininfo and xprop watch the window. The shell runs on a thread of its own (the ShellThread fixture); the test
+// thread talks to the screen through atomics and wakes it with the kit's repaint handle, as the worker does.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +11,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +20,7 @@
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "shell/state_file.hpp"
+#include "support/shell_thread.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -47,8 +47,6 @@ struct Screen {
   std::atomic<int> frames{0};
   std::atomic<bool> maximized{false};
   std::atomic<int> command{-1};  // a WindowCommandKind to send in the next frame
-  std::atomic<bool> created{false};
-  RepaintHandle repaint;
 };
 
 void draw_screen(Screen& screen, Ui& ui) {
@@ -84,21 +82,12 @@ std::string read_text(const fs::path& path) {
   return s.str();
 }
 
-class WindowShell : public ::testing::Test {
+class WindowShell : public zintutest::ShellThread {
  protected:
   void SetUp() override {
-    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
-    session_.emplace();
-    if (auto failed = session_->start()) FAIL() << *failed;
-    state_file_ = session_->data_home() / "test-maker" / "shell-screen" / "window-state.json";
-  }
-
-  void TearDown() override {
-    if (shell_.joinable()) {
-      screen_.command = static_cast<int>(WindowCommandKind::Close);
-      screen_.repaint.request();
-      shell_.join();
-    }
+    ShellThread::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    state_file_ = session().data_home() / "test-maker" / "shell-screen" / "window-state.json";
   }
 
   // Starts the shell on its own thread and waits for its window; the window id, or empty.
@@ -115,27 +104,18 @@ class WindowShell : public ::testing::Test {
       ++writes_;
       return true;
     };
-    shell_ = std::thread([this, options] {
-      result_ = run_shell("Shell Test Screen", options, [this](CreationContext& creation) -> tindral::Result<AppCallbacks> {
-        screen_.repaint = repaint_handle(creation.kit);
-        screen_.created = true;
-        AppCallbacks callbacks;
-        callbacks.update = [this](Ui& ui) { draw_screen(screen_, ui); };
-        return callbacks;
-      });
-    });
-    return platformtest::visible_window(kTitle);
+    const bool created =
+        start_shell("Shell Test Screen", options, [this](CreationContext&) -> tindral::Result<AppCallbacks> {
+          AppCallbacks callbacks;
+          callbacks.update = [this](Ui& ui) { draw_screen(screen_, ui); };
+          return callbacks;
+        });
+    return created ? platformtest::visible_window(kTitle) : std::string();
   }
 
   void command(WindowCommandKind kind) {
     screen_.command = static_cast<int>(kind);
-    screen_.repaint.request();
-  }
-
-  void close() {
-    command(WindowCommandKind::Close);
-    shell_.join();
-    ASSERT_TRUE(result_) << result_.error().text();
+    wake();
   }
 
   static std::optional<platformtest::WindowGeometry> geometry(const std::string& window) {
@@ -144,16 +124,13 @@ class WindowShell : public ::testing::Test {
 
   static void xdotool(std::vector<std::string> args) { (void)x_tool("/usr/bin/xdotool", std::move(args)); }
 
-  std::optional<platformtest::XSession> session_;
   fs::path state_file_;
   Screen screen_;
-  std::thread shell_;
-  tindral::Result<void> result_;
   std::atomic<int> writes_{0};
 };
 
 TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
-  const fs::path log = session_->dir() / "rects.json";
+  const fs::path log = session().dir() / "rects.json";
   ::setenv("ZINTU_RECT_LOG", log.c_str(), 1);
   const std::string window = open();
   ASSERT_FALSE(window.empty()) << "the window did not appear";
@@ -218,7 +195,7 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   ASSERT_TRUE(wait_until([&] { return screen_.resize_presses == 1; })) << "the press in the west zone was not seen";
   const int pressed_frame = screen_.frames;
   ASSERT_TRUE(wait_until([&] {
-    screen_.repaint.request();
+    wake();
     return screen_.frames > pressed_frame;
   })) << "no frame after the press, so the resize request may not have gone out";
   for (int step = 1; step <= 10; ++step) {
@@ -234,7 +211,7 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   // Maximise sets the flag the next frame reads; minimise makes the window iconic.
   command(WindowCommandKind::SetMaximized);
   EXPECT_TRUE(wait_until([&] {
-    screen_.repaint.request();
+    wake();
     return screen_.maximized.load();
   })) << "the maximised flag never came";
   command(WindowCommandKind::Minimize);
@@ -243,7 +220,7 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
     return state && state->find("Iconic") != std::string::npos;
   })) << "the window did not become iconic";
 
-  close();
+  ASSERT_TRUE(close_shell());
   EXPECT_TRUE(fs::exists(state_file_)) << "the state file was not written at exit";
 }
 
@@ -257,14 +234,14 @@ TEST_F(WindowShell, SavedSizeWinsOverTheOptionsButNeverBelowTheMinimum) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->width, 640);
   EXPECT_EQ(g->height, 300);  // the minimum
-  close();
+  ASSERT_TRUE(close_shell());
   auto saved = read_window_state(read_text(state_file_));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->width, 640);
   EXPECT_EQ(saved->height, 300);
   EXPECT_EQ(writes_, 1);
   // Without the variable no rectangle log is written anywhere in the session.
-  for (const auto& entry : fs::recursive_directory_iterator(session_->dir())) {
+  for (const auto& entry : fs::recursive_directory_iterator(session().dir())) {
     EXPECT_NE(entry.path().filename(), "rects.json");
   }
 }
@@ -278,7 +255,7 @@ TEST_F(WindowShell, BrokenStateFileIsIgnored) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->width, 820);
   EXPECT_EQ(g->height, 610);
-  close();
+  ASSERT_TRUE(close_shell());
 }
 
 }  // namespace
