@@ -51,7 +51,7 @@ LayerResult layer_area_show(Ui& parent, const LayerSettings& settings, FnRef<voi
   LayerResult out;
   out.layer_id = settings.id;
   out.rect = rect;
-  out.response = allocate_rect(ui, settings.id, rect, Sense::hover());
+  out.response = allocate_rect(ui, salted_id(settings.id, "zintu-layer-content"), rect, Sense::hover());
   ImGui::PopClipRect();
   ImGui::End();
 

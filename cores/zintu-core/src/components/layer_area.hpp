@@ -25,7 +25,7 @@ struct LayerSettings {
 };
 
 struct LayerResult {
-  Response response;  // the layer's content rectangle, sensing hover
+  Response response;  // the layer's content rectangle, sensing hover (under layer / "zintu-layer-content")
   WidgetId layer_id = 0;
   Rect rect;          // what the content covered
 };
