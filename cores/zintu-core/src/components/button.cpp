@@ -110,6 +110,16 @@ Painter clipped_to(const Painter& p, const Rect& r) {
   return out;
 }
 
+bool inside(const Rect& outer, const Rect& r) {
+  return r.min.x >= outer.min.x && r.min.y >= outer.min.y && r.max.x <= outer.max.x && r.max.y <= outer.max.y;
+}
+
+// The painter for a shape of the given bounds: the region's own where the shape lies inside the button (clipping
+// to the button would change nothing and costs a draw command), else the one clipped to the button.
+const Painter& painter_for(const Painter& region, const Painter& clipped, const Rect& button, const Rect& bounds) {
+  return inside(button, bounds) ? region : clipped;
+}
+
 // A focus ring drawn inside the rectangle shrunk by 0.75.
 void button_focus_ring(const Painter& p, const Rect& rect, std::uint8_t radius, Color colour) {
   RectShape ring;
@@ -192,7 +202,9 @@ Response button_show(Ui& ui, const Button& b) {
 
   const float h = button_hover(ui, t, r, r.enabled && (r.hovered || r.has_focus));
   const Rect& rect = r.rect;
-  const Painter p = clipped_to(ui.painter, rect);
+  // Everything is painted clipped to the button; shapes that lie inside it go through the region's painter.
+  const Painter clipped = clipped_to(ui.painter, rect);
+  const Painter& p = ui.painter;
   const Color body = body_colour(t, tone, r, h);
   const CornerRadius radius = CornerRadius::same(m.radius);
   if (body.a != 0) {
@@ -200,7 +212,7 @@ Response button_show(Ui& ui, const Button& b) {
                           b.variant == ButtonVariant::Danger;
     if (shadowed && r.enabled) {
       const Shadow shadow = t.dark ? Shadow{black_alpha(64), 0, 1, 4, 0} : Shadow{black_alpha(13), 0, 1, 3, 0};
-      paint_shadow_rect(p, rect, radius, shadow);
+      paint_shadow_rect(clipped, rect, radius, shadow);
     }
     painter_add_shape(p, RectShape{rect, radius, body, {}, StrokeKind::Inside, 0.0f});
   }
@@ -213,15 +225,18 @@ Response button_show(Ui& ui, const Button& b) {
     const float centred = rect.center().x - content_w * 0.5f;
     x = std::isfinite(centred) ? std::max(left, centred) : left;
   }
-  Painter icons = p;
   if (dot) {
     const Color dot_colour =
         b.variant == ButtonVariant::Primary || b.variant == ButtonVariant::Danger ? c : tone_color(t, b.dot);
-    painter_add_shape(p, CircleShape{{x + 3.5f, cy}, 3.2f, dot_colour, {}});
+    const Vec2 centre{x + 3.5f, cy};
+    const Rect bounds{{centre.x - 3.2f, centre.y - 3.2f}, {centre.x + 3.2f, centre.y + 3.2f}};
+    painter_add_shape(painter_for(p, clipped, rect, bounds), CircleShape{centre, 3.2f, dot_colour, {}});
     x += 13.0f;
   }
   if (leading) {
-    paint_icon(b.leading_icon, icons, rect_from_min_size({x, cy - m.icon * 0.5f}, {m.icon, m.icon}), c);
+    const Rect square = rect_from_min_size({x, cy - m.icon * 0.5f}, {m.icon, m.icon});
+    Painter icon_painter = painter_for(p, clipped, rect, square);
+    paint_icon(b.leading_icon, icon_painter, square, c);
     x += m.icon + gap;
   }
   const float trailing_slot = trailing ? m.icon + gap : 0.0f;
@@ -229,7 +244,11 @@ Response button_show(Ui& ui, const Button& b) {
   float cursor = x;
   if (label) {
     const float limit = std::max(x, rect.max.x - (m.padding + trailing_slot + hint_slot));
-    paint_text(clipped_to(p, {{x, rect.min.y}, {limit, rect.max.y}}), label, {x, cy - label->height * 0.5f}, c);
+    const Vec2 pos{x, cy - label->height * 0.5f};
+    const Rect band{{x, rect.min.y}, {limit, rect.max.y}};
+    const Rect bounds{pos, {pos.x + label->width, pos.y + label->height}};
+    // Cut by the clip at the band's right end; a label that fits needs no clip.
+    paint_text(inside(band, bounds) ? p : clipped_to(clipped, band), label, pos, c);
     cursor = std::min(limit, x + content_w);
   }
   float hint_right = rect.max.x - m.padding;
@@ -238,12 +257,14 @@ Response button_show(Ui& ui, const Button& b) {
     const float centre = b.full_width ? rect.max.x - m.padding - half
                                       : std::max(cursor + half, rect.max.x - m.padding - half);
     const Rect square{{centre - half, cy - half}, {centre + half, cy + half}};
-    paint_icon(b.trailing_icon, icons, square, c);
+    Painter icon_painter = painter_for(p, clipped, rect, square);
+    paint_icon(b.trailing_icon, icon_painter, square, c);
     hint_right = square.min.x - 6.0f;
   }
   if (hint) {
-    const float hint_left = std::max(cursor + 6.0f, hint_right - hint->width);
-    paint_text(p, hint, {hint_left, cy - hint->height * 0.5f}, color_scale(c, 0.72f));
+    const Vec2 pos{std::max(cursor + 6.0f, hint_right - hint->width), cy - hint->height * 0.5f};
+    const Rect bounds{pos, {pos.x + hint->width, pos.y + hint->height}};
+    paint_text(painter_for(p, clipped, rect, bounds), hint, pos, color_scale(c, 0.72f));
   }
   if (r.has_focus) button_focus_ring(p, rect, m.radius, focus_colour(t, b.variant));
   consume_activation_keys(ui, r);
@@ -264,7 +285,9 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
     const ToneColors tone = widget_tone_colors(t, b.variant, b.active);
     const Color icon_colour =
         b.variant == ButtonVariant::Ghost && !b.active ? color_mix(t.text_muted, t.text, h) : tone.content;
-    Painter p = clipped_to(ui.painter, r.rect);
+    // Clipped to the button; what lies inside it goes through the region's painter.
+    const Painter clipped = clipped_to(ui.painter, r.rect);
+    const Painter& p = ui.painter;
     const Color body = body_colour(t, tone, r, h);
     const CornerRadius radius = CornerRadius::same(m.radius);
     if (body.a != 0) {
@@ -275,11 +298,13 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
     }
     const Vec2 centre = r.rect.center();
     const Rect square{{centre.x - m.half_side, centre.y - m.half_side}, {centre.x + m.half_side, centre.y + m.half_side}};
-    paint_icon(b.icon, p, square, icon_colour);
+    Painter icon_painter = painter_for(p, clipped, r.rect, square);
+    paint_icon(b.icon, icon_painter, square, icon_colour);
     if (b.dot != Tone::None) {
       const Vec2 at{std::min(r.rect.max.x - 4.0f, square.max.x + 0.5f), std::max(r.rect.min.y + 4.0f, square.min.y + 0.5f)};
-      painter_add_shape(p, CircleShape{at, 4.0f, t.surface, {}});
-      painter_add_shape(p, CircleShape{at, 2.75f, tone_color(t, b.dot), {}});
+      const Painter& dot_painter = painter_for(p, clipped, r.rect, {{at.x - 4.0f, at.y - 4.0f}, {at.x + 4.0f, at.y + 4.0f}});
+      painter_add_shape(dot_painter, CircleShape{at, 4.0f, t.surface, {}});
+      painter_add_shape(dot_painter, CircleShape{at, 2.75f, tone_color(t, b.dot), {}});
     }
     if (r.has_focus) button_focus_ring(p, r.rect, m.radius, focus_colour(t, b.variant));
   }
