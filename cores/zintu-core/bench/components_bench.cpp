@@ -54,6 +54,17 @@ std::vector<std::string> cell_texts(std::size_t count) {
   return out;
 }
 
+// Two settling frames, then one frame per iteration, 1/60 s apart.
+void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, FnRef<void(Ui&)> draw) {
+  kit.frame(draw);
+  kit.frame(draw);
+  for (auto _ : state) {
+    kit.advance(1.0 / 60.0);
+    kit.frame(draw);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void BM_label_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit;
   prepare(kit);
@@ -70,25 +81,9 @@ void BM_label_pass(benchmark::State& state) {
       });
     }
   };
-  kit.frame(draw);
-  kit.frame(draw);
-  for (auto _ : state) {
-    kit.advance(1.0 / 60.0);
-    kit.frame(draw);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  run_passes(state, kit, draw);
 }
 BENCHMARK(BM_label_pass)->Unit(benchmark::kMillisecond);
-
-void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, FnRef<void(Ui&)> draw) {
-  kit.frame(draw);
-  kit.frame(draw);
-  for (auto _ : state) {
-    kit.advance(1.0 / 60.0);
-    kit.frame(draw);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
 
 void BM_buttons_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit;

@@ -24,18 +24,9 @@ namespace {
 using namespace zintu;
 using zintutest::HeadlessKit;
 
-template <class T>
-std::vector<T> shapes_of(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const Shape& s : kit.shapes()) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
-
 struct Kit {
   HeadlessKit kit;
-  explicit Kit(Theme theme = theme_dark()) { install_theme(theme, kit.ctx()); }
+  explicit Kit(const Theme& theme = theme_dark()) : kit(theme) {}
   Response show(const Button& b, bool disabled = false) {
     Response r;
     kit.frame([&](Ui& ui) {
@@ -50,7 +41,9 @@ TEST(Button, SizeFollowsTheMetricsContentAndMinimumWidth) {
   Kit k;
   HeadlessKit& kit = k.kit;
   float open_w = 0.0f;
-  kit.frame([&](Ui& ui) { open_w = layout_text_galley(*ui.ctx, "Open", {"proportional", 13}, kPlaceholderColor)->width; });
+  kit.frame([&](Ui& ui) {
+    open_w = layout_text_galley(*ui.ctx, "Open", {"proportional", 13}, kPlaceholderColor)->width;
+  });
   Theme compact = theme_dark();
   compact.comfortable = false;
   struct Case {
@@ -107,14 +100,14 @@ struct Painted {
 
 Painted painted(const HeadlessKit& kit) {
   Painted p;
-  for (const RectShape& r : shapes_of<RectShape>(kit)) {
+  for (const RectShape& r : kit.shapes_of<RectShape>()) {
     if (r.blur > 0.0f) {
       p.shadow = r;
     } else if (r.fill.a > 0 && !p.body) {
       p.body = r;
     }
   }
-  if (const auto texts = shapes_of<TextShape>(kit); !texts.empty()) p.label = texts[0].fallback_color;
+  if (const auto texts = kit.shapes_of<TextShape>(); !texts.empty()) p.label = texts[0].fallback_color;
   return p;
 }
 
@@ -156,7 +149,8 @@ TEST(Button, BodyShadowAndContentColoursByVariantAndState) {
     }
     ASSERT_TRUE(p.label) << c.name;
     // Disabled colours are further faded by the region's painter.
-    const Color expected = c.disabled ? color_scale(c.content, k.kit.ctx().styles.dark->visuals.disabled_alpha) : c.content;
+    const Color expected =
+        c.disabled ? color_scale(c.content, k.kit.ctx().styles.dark->visuals.disabled_alpha) : c.content;
     EXPECT_EQ(*p.label, expected) << c.name;
   }
 }
@@ -210,7 +204,7 @@ TEST(Button, ALongLabelNeverCoversTheShortcutOrTheTrailingIcon) {
     r = button_show(ui, b);
   });
   EXPECT_FLOAT_EQ(r.rect.width(), 400.0f);
-  const auto texts = shapes_of<TextShape>(k.kit);
+  const auto texts = k.kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 2u);
   const TextShape& hint = texts[1];
   EXPECT_EQ(hint.layout->text, "Ctrl+E");
@@ -272,10 +266,10 @@ TEST(IconButton, SizesRadiiAndTheBadgeDot) {
     Response r;
     k.kit.frame([&](Ui& ui) { r = icon_button_show(ui, b); });
     EXPECT_EQ(r.rect.size(), c.wh);
-    const auto rects = shapes_of<RectShape>(k.kit);
+    const auto rects = k.kit.shapes_of<RectShape>();
     ASSERT_GE(rects.size(), 1u);
     EXPECT_EQ(rects[0].corner_radius, CornerRadius::same(c.radius));
-    const auto circles = shapes_of<CircleShape>(k.kit);
+    const auto circles = k.kit.shapes_of<CircleShape>();
     ASSERT_GE(circles.size(), 2u);
     const CircleShape& ring = circles[circles.size() - 2];
     const CircleShape& dot = circles.back();
@@ -299,7 +293,7 @@ TEST(IconButton, TheTooltipShowsAfterTheDelayOnlyWhenEnabled) {
     kit.frame(draw);
     kit.frame(draw);
     const auto has_tooltip = [&] {
-      for (const TextShape& t : shapes_of<TextShape>(kit)) {
+      for (const TextShape& t : kit.shapes_of<TextShape>()) {
         if (t.layout->text == "Open capture") return true;
       }
       return false;

@@ -147,7 +147,7 @@ TEST(Layers, MissingParentsDuplicatesAndGoneLayersKeepTheRegistryWhole) {
   kit.frame([&](Ui& ui) {
     layer(ui, "a", LayerOrder::Middle, {0, 0}, hash_id_str("never drawn"));
     layer(ui, "a", LayerOrder::Middle, {300, 300});  // the same id again: one layer
-    layer(ui, "b", LayerOrder::Middle, {0, 0}, b);    // its own parent
+    layer(ui, "b", LayerOrder::Middle, {0, 0}, b);   // its own parent
     layer_move_to_top(*ui.ctx, hash_id_str("gone"));
   });
   EXPECT_EQ(layer_stack(kit.ctx()), (std::vector<WidgetId>{a, b}));
@@ -374,7 +374,9 @@ TEST(Panels, AnExactHeightPanelKeepsItsHeightWhateverItsContent) {
   Response below_top;
   Rect content;
   kit.frame([&](Ui& ui) {
-    bottom = bottom_panel_show(ui, hash_id_str("status"), 29, [&](Ui& c) { content = allocate(c, {40, 300}, Sense::hover()).rect; });
+    bottom = bottom_panel_show(ui, hash_id_str("status"), 29, [&](Ui& c) {
+      content = allocate(c, {40, 300}, Sense::hover()).rect;
+    });
     PanelSettings t;
     t.id = hash_id_str("title");
     t.side = PanelSide::Top;

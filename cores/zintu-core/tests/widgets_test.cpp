@@ -27,23 +27,8 @@ namespace {
 using namespace zintu;
 using zintutest::HeadlessKit;
 
-template <class T>
-std::vector<T> shapes_of(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const Shape& s : kit.shapes()) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
-
-struct Kit {
-  HeadlessKit kit;
-  explicit Kit(Theme theme = theme_dark()) { install_theme(theme, kit.ctx()); }
-};
-
 TEST(Checkbox, AClickFlipsTheValueInTheSameFrameAndItsInformationSaysSo) {
-  Kit k;
-  HeadlessKit& kit = k.kit;
+  HeadlessKit kit(theme_dark());
   kit.set_accessibility(true);
   bool value = false;
   Response r;
@@ -53,7 +38,7 @@ TEST(Checkbox, AClickFlipsTheValueInTheSameFrameAndItsInformationSaysSo) {
   kit.frame(draw);
   kit.input().press();
   kit.frame(draw);
-  const auto circles = shapes_of<CircleShape>(kit);
+  const auto circles = kit.shapes_of<CircleShape>();
   ASSERT_EQ(circles.size(), 2u);
   EXPECT_EQ(circles[0].radius, 6.0f) << "held down: the knob shrinks";
   EXPECT_EQ(circles[0].fill, black_alpha(30));
@@ -65,7 +50,7 @@ TEST(Checkbox, AClickFlipsTheValueInTheSameFrameAndItsInformationSaysSo) {
   ASSERT_NE(kit.node(r.id), nullptr);
   EXPECT_EQ(kit.node(r.id)->info->selected, true);
   EXPECT_EQ(kit.node(r.id)->info->kind, WidgetKind::Checkbox);
-  EXPECT_EQ(shapes_of<CircleShape>(kit)[1].radius, 7.0f);
+  EXPECT_EQ(kit.shapes_of<CircleShape>()[1].radius, 7.0f);
   kit.frame(draw);
   EXPECT_FALSE(r.changed);
   EXPECT_TRUE(value);
@@ -94,8 +79,7 @@ TEST(Checkbox, SizesLabelAndRings) {
       {"hover ring", theme_dark(), "", true, false, true, 28, false, 0},
   };
   for (const Case& c : cases) {
-    Kit k(c.theme);
-    HeadlessKit& kit = k.kit;
+    HeadlessKit kit(c.theme);
     bool value = true;
     Response r;
     const auto draw = [&](Ui& ui) {
@@ -114,8 +98,8 @@ TEST(Checkbox, SizesLabelAndRings) {
     if (!c.wide) {
       EXPECT_EQ(r.rect.width(), 32.0f) << c.name;
     }
-    EXPECT_EQ(shapes_of<TextShape>(kit).size(), c.texts) << c.name;
-    const auto rects = shapes_of<RectShape>(kit);
+    EXPECT_EQ(kit.shapes_of<TextShape>().size(), c.texts) << c.name;
+    const auto rects = kit.shapes_of<RectShape>();
     ASSERT_GE(rects.size(), 1u) << c.name;
     const RectShape& track = rects[0];
     EXPECT_EQ(track.rect.height(), 18.0f) << c.name;
@@ -161,29 +145,29 @@ TEST(Badge, SizeToneAndLabel) {
       {Tone::Danger, [](const Theme& t) { return t.danger; }},
   };
   for (const Case& c : cases) {
-    Kit k;
-    k.kit.set_accessibility(true);
+    HeadlessKit kit(theme_dark());
+    kit.set_accessibility(true);
     Response r;
-    k.kit.frame([&](Ui& ui) { r = badge_show(ui, {"", c.tone}); });
+    kit.frame([&](Ui& ui) { r = badge_show(ui, {"", c.tone}); });
     EXPECT_EQ(r.rect.width(), 14.0f);
     EXPECT_EQ(r.sense, Sense::hover());
-    ASSERT_NE(k.kit.node(r.id), nullptr);
-    EXPECT_EQ(k.kit.node(r.id)->info->kind, WidgetKind::Label);
+    ASSERT_NE(kit.node(r.id), nullptr);
+    EXPECT_EQ(kit.node(r.id)->info->kind, WidgetKind::Label);
     const Color colour = c.colour(theme_dark());
-    const auto rects = shapes_of<RectShape>(k.kit);
+    const auto rects = kit.shapes_of<RectShape>();
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].fill, color_from_straight(colour.r, colour.g, colour.b, 20));
     EXPECT_EQ(rects[0].corner_radius, CornerRadius::same(6));
-    EXPECT_EQ(shapes_of<TextShape>(k.kit)[0].fallback_color, colour);
+    EXPECT_EQ(kit.shapes_of<TextShape>()[0].fallback_color, colour);
   }
 }
 
 TEST(ToolbarSeparator, ALineDownTheMiddleOfItsSlot) {
-  Kit k;
+  HeadlessKit kit(theme_dark());
   Response r;
-  k.kit.frame([&](Ui& ui) { r = toolbar_separator(ui); });
+  kit.frame([&](Ui& ui) { r = toolbar_separator(ui); });
   EXPECT_EQ(r.rect.size(), (Vec2{13, 18}));
-  const auto lines = shapes_of<LineSegmentShape>(k.kit);
+  const auto lines = kit.shapes_of<LineSegmentShape>();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].from, (Vec2{6.5f, 1.0f}));
   EXPECT_EQ(lines[0].to, (Vec2{6.5f, 17.0f}));
@@ -207,11 +191,11 @@ TEST(CardColors, StatesAndTheTransparentRestingBorder) {
 }
 
 TEST(CardEmphasis, GlowRadiusSaturatesAndTheOutlineIsScaled) {
-  Kit k;
-  k.kit.frame([&](Ui& ui) {
+  HeadlessKit kit(theme_dark());
+  kit.frame([&](Ui& ui) {
     paint_card_emphasis(ui, {{10, 10}, {200, 100}}, CornerRadius::same(254), theme_dark(), true, rgb_hex(0x4080C0));
   });
-  const auto rects = shapes_of<RectShape>(k.kit);
+  const auto rects = kit.shapes_of<RectShape>();
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[0].corner_radius, CornerRadius::same(255));
   EXPECT_EQ(rects[0].rect, (Rect{{8.5f, 8.5f}, {201.5f, 101.5f}}));
@@ -246,7 +230,7 @@ TEST(Card, WidthsHeaderAndMinimumHeight) {
       {"a NaN least height", {}, NAN, false, kNoIcon, 600, 11, 0},
   };
   for (const Case& c : cases) {
-    Kit k;
+    HeadlessKit kit(theme_dark());
     CardOptions o;
     o.width = c.width;
     o.min_height = c.min_height;
@@ -255,7 +239,7 @@ TEST(Card, WidthsHeaderAndMinimumHeight) {
     o.border_always = true;
     Response card;
     Response inner;
-    k.kit.frame([&](Ui& ui) {
+    kit.frame([&](Ui& ui) {
       ui.max_rect = {{0, 0}, {600, 800}};
       card = card_show(ui, o, std::nullopt, [&](Ui& body) { inner = allocate(body, {20, 20}, Sense::hover()); });
     });
@@ -275,8 +259,7 @@ TEST(Card, WidthsHeaderAndMinimumHeight) {
 }
 
 TEST(Card, InteractiveHoverLagsAFrameAndTheCardIsAnnounced) {
-  Kit k;
-  HeadlessKit& kit = k.kit;
+  HeadlessKit kit(theme_dark());
   kit.set_accessibility(true);
   CardOptions o;
   o.interactive = true;
@@ -292,7 +275,7 @@ TEST(Card, InteractiveHoverLagsAFrameAndTheCardIsAnnounced) {
   EXPECT_EQ(kit.node(r.id)->info->kind, WidgetKind::Button);
   const Rect frame_rect = r.rect;
   const auto body_border = [&] {
-    for (const RectShape& s : shapes_of<RectShape>(kit)) {
+    for (const RectShape& s : kit.shapes_of<RectShape>()) {
       if (s.rect == frame_rect) return s.stroke.color;
     }
     return Color{1, 2, 3, 4};
@@ -320,7 +303,7 @@ TEST(Card, InteractiveHoverLagsAFrameAndTheCardIsAnnounced) {
   EXPECT_TRUE(r.clicked);
   EXPECT_FALSE(enter_left);
   bool ring = false;
-  for (const RectShape& s : shapes_of<RectShape>(kit)) {
+  for (const RectShape& s : kit.shapes_of<RectShape>()) {
     ring = ring || (s.stroke.width == 1.5f && s.rect.min.x == frame_rect.min.x - 1.5f &&
                     s.corner_radius == CornerRadius::same(11));
   }
@@ -333,15 +316,15 @@ TEST(EmptyState, MarginsDescriptionAndActionsRow) {
     std::string_view description;
   };
   for (const Case& c : {Case{false, "Open a capture to inspect it."}, Case{true, ""}}) {
-    Kit k;
+    HeadlessKit kit(theme_dark());
     Response r;
     Rect last_allocation;
-    k.kit.frame([&](Ui& ui) {
+    kit.frame([&](Ui& ui) {
       ui.max_rect = {{0, 0}, {500, 800}};
       r = empty_state_show(ui, {"Ready for a capture", c.description, 177, c.compact});
-      last_allocation = k.kit.ctx().allocations.back().rect;
+      last_allocation = kit.ctx().allocations.back().rect;
     });
-    const auto rects = shapes_of<RectShape>(k.kit);
+    const auto rects = kit.shapes_of<RectShape>();
     ASSERT_GE(rects.size(), 2u);
     const RectShape& halo = rects[0];
     const float margin = c.compact ? 16.0f : 30.0f;
@@ -349,7 +332,7 @@ TEST(EmptyState, MarginsDescriptionAndActionsRow) {
     EXPECT_FLOAT_EQ(halo.rect.width(), c.compact ? 36 + 8 : 44 + 14) << c.compact;
     EXPECT_FLOAT_EQ(rects[1].rect.width(), c.compact ? 36 : 44) << c.compact;
     EXPECT_FLOAT_EQ(halo.rect.center().x, 250.0f) << "centred";
-    const auto texts = shapes_of<TextShape>(k.kit);
+    const auto texts = kit.shapes_of<TextShape>();
     ASSERT_EQ(texts.size(), c.description.empty() ? 1u : 2u) << c.compact;
     EXPECT_EQ(texts[0].layout->size, c.compact ? 14.0f : 16.5f);
     EXPECT_FLOAT_EQ(r.rect.width(), 500.0f) << "the whole width";
@@ -360,13 +343,13 @@ TEST(EmptyState, MarginsDescriptionAndActionsRow) {
 }
 
 TEST(EmptyState, AHugeTitleIsCutWithAnEllipsis) {
-  Kit k;
+  HeadlessKit kit(theme_dark());
   const std::string title(10'000, 'x');
-  k.kit.frame([&](Ui& ui) {
+  kit.frame([&](Ui& ui) {
     ui.max_rect = {{0, 0}, {400, 800}};
     empty_state_show(ui, {title, "", 177, false});
   });
-  const auto texts = shapes_of<TextShape>(k.kit);
+  const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].layout->elided);
   EXPECT_LE(texts[0].layout->width, 400.0f - 36.0f);

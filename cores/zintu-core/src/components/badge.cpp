@@ -13,15 +13,8 @@
 namespace zintu {
 
 Color badge_color(const Theme& t, Tone tone) {
-  switch (tone) {
-    case Tone::Accent: return t.accent_strong;
-    case Tone::Success: return t.success;
-    case Tone::Warning: return t.warning;
-    case Tone::Danger: return t.danger;
-    case Tone::Neutral:
-    case Tone::None: return t.text_muted;
-  }
-  return t.text_muted;
+  // The accent is the strong one on a badge's faint plate; the other tones are the theme slots tone_color picks.
+  return tone == Tone::Accent ? t.accent_strong : tone_color(t, tone);
 }
 
 Response badge_show(Ui& ui, const Badge& badge) {
@@ -58,7 +51,8 @@ Response toolbar_separator(Ui& ui) {
   if (r.visible) {
     const Theme t = theme_for_ui(ui);
     const float x = r.rect.center().x;
-    painter_add_shape(ui.painter, LineSegmentShape{{x, r.rect.min.y + 1.0f}, {x, r.rect.max.y - 1.0f}, {1.0f, t.border}});
+    painter_add_shape(ui.painter,
+                      LineSegmentShape{{x, r.rect.min.y + 1.0f}, {x, r.rect.max.y - 1.0f}, {1.0f, t.border}});
   }
   return r;
 }

@@ -27,8 +27,7 @@ namespace zintu {
 ToneColors widget_tone_colors(const Theme& t, ButtonVariant variant, bool active) {
   const bool dark = t.dark;
   switch (variant) {
-    case ButtonVariant::Primary:
-      return {t.accent, color_shade(t.accent, true, dark ? 0.10f : 0.08f), t.on_accent};
+    case ButtonVariant::Primary: return {t.accent, color_shade(t.accent, true, dark ? 0.10f : 0.08f), t.on_accent};
     case ButtonVariant::Secondary:
       if (active) return {t.accent_soft, t.accent_soft, t.accent_strong};
       if (dark) return {color_mix(t.surface_raised, t.hover, 0.72f), color_mix(t.hover, t.text, 0.06f), t.text};
@@ -76,7 +75,9 @@ IconButtonMetrics icon_button_metrics(const Theme& t, IconButtonSize size) {
     case IconButtonSize::Medium: m = {28, 28, 8.0f, 0}; break;
     case IconButtonSize::Toolbar: m = {30, 26, 7.75f, 0}; break;
     case IconButtonSize::Large: m = {34, 34, 8.25f, 0}; break;
-    case IconButtonSize::Auto: m = t.comfortable ? IconButtonMetrics{28, 28, 8.0f, 0} : IconButtonMetrics{24, 24, 7.25f, 0}; break;
+    case IconButtonSize::Auto:
+      m = t.comfortable ? IconButtonMetrics{28, 28, 8.0f, 0} : IconButtonMetrics{24, 24, 7.25f, 0};
+      break;
   }
   m.radius = m.height < 32.0f ? 6 : 7;
   return m;
@@ -254,8 +255,8 @@ Response button_show(Ui& ui, const Button& b) {
   float hint_right = rect.max.x - m.padding;
   if (trailing) {
     const float half = m.icon * 0.5f;
-    const float centre = b.full_width ? rect.max.x - m.padding - half
-                                      : std::max(cursor + half, rect.max.x - m.padding - half);
+    const float centre =
+        b.full_width ? rect.max.x - m.padding - half : std::max(cursor + half, rect.max.x - m.padding - half);
     const Rect square{{centre - half, cy - half}, {centre + half, cy + half}};
     Painter icon_painter = painter_for(p, clipped, rect, square);
     paint_icon(b.trailing_icon, icon_painter, square, c);
@@ -297,12 +298,15 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
       if (twice && r.enabled) rounded_path(p, r.rect, radius, {body, body});
     }
     const Vec2 centre = r.rect.center();
-    const Rect square{{centre.x - m.half_side, centre.y - m.half_side}, {centre.x + m.half_side, centre.y + m.half_side}};
+    const Rect square{{centre.x - m.half_side, centre.y - m.half_side},
+                      {centre.x + m.half_side, centre.y + m.half_side}};
     Painter icon_painter = painter_for(p, clipped, r.rect, square);
     paint_icon(b.icon, icon_painter, square, icon_colour);
     if (b.dot != Tone::None) {
-      const Vec2 at{std::min(r.rect.max.x - 4.0f, square.max.x + 0.5f), std::max(r.rect.min.y + 4.0f, square.min.y + 0.5f)};
-      const Painter& dot_painter = painter_for(p, clipped, r.rect, {{at.x - 4.0f, at.y - 4.0f}, {at.x + 4.0f, at.y + 4.0f}});
+      const Vec2 at{std::min(r.rect.max.x - 4.0f, square.max.x + 0.5f),
+                    std::max(r.rect.min.y + 4.0f, square.min.y + 0.5f)};
+      const Painter& dot_painter =
+          painter_for(p, clipped, r.rect, {{at.x - 4.0f, at.y - 4.0f}, {at.x + 4.0f, at.y + 4.0f}});
       painter_add_shape(dot_painter, CircleShape{at, 4.0f, t.surface, {}});
       painter_add_shape(dot_painter, CircleShape{at, 2.75f, tone_color(t, b.dot), {}});
     }

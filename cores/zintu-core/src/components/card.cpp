@@ -17,8 +17,7 @@
 
 namespace zintu {
 
-std::pair<Color, Color> card_state_colors(const Theme& t, bool raised, bool outlined, bool emphasized,
-                                          float progress) {
+std::pair<Color, Color> card_state_colors(const Theme& t, bool raised, bool outlined, bool emphasized, float progress) {
   const float p = std::isfinite(progress) ? progress : 0.0f;
   const Color base = raised ? t.surface_raised : t.surface;
   if (emphasized) {
@@ -76,9 +75,12 @@ void card_header(Ui& body, const Theme& t, const CardOptions& o, std::optional<F
     if (o.icon != kNoIcon) {
       const Response tile = allocate(r, {28, 28}, Sense::hover());
       if (tile.visible) {
-        painter_add_shape(r.painter, RectShape{tile.rect, CornerRadius::same(7),
-                                               color_mix(t.surface, t.accent, t.dark ? 0.14f : 0.09f), {},
-                                               StrokeKind::Inside, 0.0f});
+        painter_add_shape(r.painter, RectShape{tile.rect,
+                                               CornerRadius::same(7),
+                                               color_mix(t.surface, t.accent, t.dark ? 0.14f : 0.09f),
+                                               {},
+                                               StrokeKind::Inside,
+                                               0.0f});
         const Vec2 c = tile.rect.center();
         paint_icon(o.icon, r.painter, {{c.x - 7.25f, c.y - 7.25f}, {c.x + 7.25f, c.y + 7.25f}},
                    color_mix(t.accent_strong, t.text, 0.28f));

@@ -53,14 +53,17 @@ Response checkbox_show(Ui& ui, const Checkbox& cb) {
     return info;
   });
   if (r.visible) {
-    const float c = transition_value(1, ctx, salted_id(r.id, "checked"), t.reduce_motion, true, 0.16f, on ? 1.0f : 0.0f);
-    const float h = transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, r.hovered ? 1.0f : 0.0f);
+    const float c =
+        transition_value(1, ctx, salted_id(r.id, "checked"), t.reduce_motion, true, 0.16f, on ? 1.0f : 0.0f);
+    const float h =
+        transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, r.hovered ? 1.0f : 0.0f);
     const Painter& p = ui.painter;
     const float left = r.rect.min.x;
     const float cy = r.rect.center().y;
     const Rect track{{left, cy - 9.0f}, {left + 32.0f, cy + 9.0f}};
     const Color off = color_mix(t.surface, t.border, t.dark ? 0.72f : 0.85f);
-    painter_add_shape(p, RectShape{track, CornerRadius::same(9), color_mix(off, t.accent, c), {}, StrokeKind::Inside, 0.0f});
+    painter_add_shape(
+        p, RectShape{track, CornerRadius::same(9), color_mix(off, t.accent, c), {}, StrokeKind::Inside, 0.0f});
     if (h > 0.0f) painter_add_shape(p, pill_ring(track, 1.0f, 10, 1.0f, color_fade_linear(t.accent, 0.35f * h)));
     const float knob_r = r.pressed ? 6.0f : 7.0f;
     const Vec2 knob{(track.min.x + 9.0f) * (1.0f - c) + (track.max.x - 9.0f) * c, track.center().y};

@@ -13,7 +13,8 @@ namespace zintu {
 
 LayerResult layer_area_show(Ui& parent, const LayerSettings& settings, FnRef<void(Ui&)> content) {
   KitContext& ctx = *parent.ctx;
-  const Vec2 display{std::max(1.0f, sanitize_length(ctx.display_size.x)), std::max(1.0f, sanitize_length(ctx.display_size.y))};
+  const Vec2 display{std::max(1.0f, sanitize_length(ctx.display_size.x)),
+                     std::max(1.0f, sanitize_length(ctx.display_size.y))};
   Vec2 pos = settings.pos;
   if (!std::isfinite(pos.x)) pos.x = 0.0f;
   if (!std::isfinite(pos.y)) pos.y = 0.0f;

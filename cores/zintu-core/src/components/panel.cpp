@@ -55,10 +55,22 @@ void separator_line(const Painter& painter, const Rect& r, PanelSide side, const
   LineSegmentShape line;
   line.stroke = stroke;
   switch (side) {
-    case PanelSide::Top: line.from = {r.min.x, r.max.y - half}; line.to = {r.max.x, r.max.y - half}; break;
-    case PanelSide::Bottom: line.from = {r.min.x, r.min.y + half}; line.to = {r.max.x, r.min.y + half}; break;
-    case PanelSide::Left: line.from = {r.max.x - half, r.min.y}; line.to = {r.max.x - half, r.max.y}; break;
-    case PanelSide::Right: line.from = {r.min.x + half, r.min.y}; line.to = {r.min.x + half, r.max.y}; break;
+    case PanelSide::Top:
+      line.from = {r.min.x, r.max.y - half};
+      line.to = {r.max.x, r.max.y - half};
+      break;
+    case PanelSide::Bottom:
+      line.from = {r.min.x, r.min.y + half};
+      line.to = {r.max.x, r.min.y + half};
+      break;
+    case PanelSide::Left:
+      line.from = {r.max.x - half, r.min.y};
+      line.to = {r.max.x - half, r.max.y};
+      break;
+    case PanelSide::Right:
+      line.from = {r.min.x + half, r.min.y};
+      line.to = {r.min.x + half, r.max.y};
+      break;
     case PanelSide::Central: return;
   }
   painter_add_shape(painter, line);
@@ -111,8 +123,8 @@ PanelResult panel_show(Ui& ui, const PanelSettings& settings, FnRef<void(Ui&)> c
   Rect rect = panel_rect(room, settings.side, size);
 
   if (resizable) {
-    const Response handle = allocate_rect(ui, salted_id(settings.id, "resize"), handle_rect(rect, settings.side),
-                                          Sense::drags());
+    const Response handle =
+        allocate_rect(ui, salted_id(settings.id, "resize"), handle_rect(rect, settings.side), Sense::drags());
     if (handle.hovered || handle.pressed) {
       set_cursor(ctx, horizontal ? CursorShape::ResizeVertical : CursorShape::ResizeHorizontal);
     }
@@ -136,8 +148,9 @@ PanelResult panel_show(Ui& ui, const PanelSettings& settings, FnRef<void(Ui&)> c
     painter_add_shape(ui.painter, fill);
   }
   const FrameMargin& m = settings.inner_margin;
-  const Rect inner{{rect.min.x + m.left, rect.min.y + m.top},
-                   {std::max(rect.max.x - m.right, rect.min.x + m.left), std::max(rect.max.y - m.bottom, rect.min.y + m.top)}};
+  const Rect inner{
+      {rect.min.x + m.left, rect.min.y + m.top},
+      {std::max(rect.max.x - m.right, rect.min.x + m.left), std::max(rect.max.y - m.bottom, rect.min.y + m.top)}};
   ChildSpec spec;
   spec.id = settings.id;
   spec.max_rect = inner;

@@ -26,8 +26,8 @@ enum class PanelSide : std::uint8_t { Top, Bottom, Left, Right, Central };
 struct PanelSettings {
   WidgetId id = 0;
   PanelSide side = PanelSide::Top;
-  float size = 0.0f;        // height (top, bottom) or width (left, right): exact, or the first size when resizable
-  bool resizable = false;   // not for the central panel
+  float size = 0.0f;       // height (top, bottom) or width (left, right): exact, or the first size when resizable
+  bool resizable = false;  // not for the central panel
   float min_size = 0.0f;
   float max_size = INFINITY;
   FrameMargin inner_margin;

@@ -16,11 +16,11 @@ namespace zintu {
 struct Ui;
 
 struct ScrollAreaSettings {
-  WidgetId id = 0;                      // derived from the enclosing widget's id and a salt
-  Vec2 max_size{INFINITY, INFINITY};    // the largest size it takes before it scrolls
-  bool shrink_to_content = true;        // no taller than the content was in the last pass
+  WidgetId id = 0;                       // derived from the enclosing widget's id and a salt
+  Vec2 max_size{INFINITY, INFINITY};     // the largest size it takes before it scrolls
+  bool shrink_to_content = true;         // no taller than the content was in the last pass
   Vec2 min_scrolled_size{64.0f, 64.0f};  // the least size while the content is larger
-  std::optional<ScrollStyle> bars;      // unset: the region's style's scroll bars
+  std::optional<ScrollStyle> bars;       // unset: the region's style's scroll bars
 };
 
 // What the area kept between passes, under area / "zintu-scroll".
