@@ -405,13 +405,7 @@ TEST(PaletteFrame, ScrimTakesTheClickAtAlphaZeroAndTheShadowFollowsTheTheme) {
   Response scrim;
   std::uint8_t alpha = 0;
   const auto draw = [&](Ui& ui) { scrim = palette_scrim(ui, palette, alpha, 10); };
-  kit.input().pointer_move({300, 300});
-  kit.frame(draw);
-  kit.frame(draw);
-  kit.input().press();
-  kit.frame(draw);
-  kit.input().release();
-  kit.frame(draw);
+  kit.click({300, 300}, draw);
   EXPECT_TRUE(scrim.clicked);
   EXPECT_EQ(rect_with(kit, scrim.rect), nullptr) << "alpha 0 paints nothing";
   alpha = 126;

@@ -146,6 +146,16 @@ void HeadlessKit::frame(FnRef<void(Ui&)> draw) {
 
 std::span<const Shape> HeadlessKit::shapes() const { return ctx_.shape_log->shapes; }
 
+void HeadlessKit::click(Vec2 at, FnRef<void(Ui&)> draw) {
+  script_.pointer_move(at);
+  frame(draw);
+  frame(draw);
+  script_.press();
+  frame(draw);
+  script_.release();
+  frame(draw);
+}
+
 void HeadlessKit::idle_frame() {
   frame([](Ui&) {});
 }

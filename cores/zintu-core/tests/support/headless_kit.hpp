@@ -59,6 +59,9 @@ class HeadlessKit {
   void frame(zintu::FnRef<void(zintu::Ui&)> draw);
   // A frame that draws nothing.
   void idle_frame();
+  // A primary click at `at` as a user makes it: the pointer moves there (two frames, since ImGui finds the
+  // hovered window from the previous frame), the button goes down in one frame and up in the next.
+  void click(zintu::Vec2 at, zintu::FnRef<void(zintu::Ui&)> draw);
 
   void set_time(double seconds) { now_ = seconds; }
   void advance(double seconds) { now_ += seconds; }
