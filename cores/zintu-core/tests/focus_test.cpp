@@ -213,13 +213,7 @@ TEST(TextEditWrapper, AClickIntoItTakesTheKitFocus) {
   std::string text = "x";
   Response edit;
   const auto draw = [&](Ui& ui) { edit = text_edit_singleline(ui, field, text, {}); };
-  kit.input().pointer_move({20, 8});
-  kit.frame(draw);
-  kit.frame(draw);
-  kit.input().press();
-  kit.frame(draw);
-  kit.input().release();
-  kit.frame(draw);
+  kit.click({20, 8}, draw);
   EXPECT_EQ(kit.focused(), field);
   // Escape ends ImGui's edit, and the kit focus goes with it.
   kit.input().key(Key::Escape);

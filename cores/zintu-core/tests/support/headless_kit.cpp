@@ -133,6 +133,8 @@ HeadlessKit::HeadlessKit() : ctx_(headless_config(&now_)) {
   ctx_.imgui->IO.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
+HeadlessKit::HeadlessKit(const Theme& theme) : HeadlessKit() { install_theme(theme, ctx_); }
+
 void HeadlessKit::frame(FnRef<void(Ui&)> draw) {
   passes_run_ = 0;
   font_book_prepare_frame(ctx_);  // as the window shell does before every frame
@@ -143,6 +145,16 @@ void HeadlessKit::frame(FnRef<void(Ui&)> draw) {
 }
 
 std::span<const Shape> HeadlessKit::shapes() const { return ctx_.shape_log->shapes; }
+
+void HeadlessKit::click(Vec2 at, FnRef<void(Ui&)> draw) {
+  script_.pointer_move(at);
+  frame(draw);
+  frame(draw);
+  script_.press();
+  frame(draw);
+  script_.release();
+  frame(draw);
+}
 
 void HeadlessKit::idle_frame() {
   frame([](Ui&) {});
