@@ -92,6 +92,14 @@ TEST(HttpScrub, TokensAndEmails) {
   EXPECT_EQ(scrubbed_http("mail alice.smith@example.com now"), "mail redact@x.invalidxxxxxxx now");
   EXPECT_EQ(scrubbed_http("a@b. and x@nodot"), "a@b. and x@nodot");  // domain too short, no dot
   EXPECT_EQ(scrubbed_http("a@b.c"), "redac");
+  // Prefixes in any case, several candidates before and after a match, a token that is itself a prefix.
+  const std::pair<std::string, std::string> walks[] = {
+      {"x BEARER 1234567 bearer zz bEaReR abcdef Bearer", "x BEARER REDACTE bearer zz bEaReR REDACT Bearer"},
+      {"bBbB bearer bearer abcd BEARER", "bBbB bearer REDACT abcd BEARER"},
+      {"a@b c@d.ee f@gg.hh @x.yy q@@r.st", "a@b redact redact@ @x.yy q@@r.st"},
+      {"Aa@b.cc", "redact@"},
+  };
+  for (const auto& [payload, scrubbed] : walks) EXPECT_EQ(scrubbed_http(payload), scrubbed) << payload;
 }
 
 TEST(HttpScrub, HostilePayloadsKeepLengthAndBounds) {

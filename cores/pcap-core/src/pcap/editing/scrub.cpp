@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "pcap/editing/checksums.hpp"
@@ -115,16 +116,49 @@ bool is_scrubbed_token_char(std::uint8_t b) {
   return is_alnum(b) || b == '+' || b == '-' || b == '.' || b == '/' || b == '=' || b == '_';
 }
 
+// The positions of a payload whose byte folds to `folded`, from left to right: memchr over each case, each hit
+// kept until the walk passes it, so that a walk over the payload reads it about once per case instead of
+// testing every byte.
+class FoldedFinder {
+ public:
+  FoldedFinder(ConstPayload p, std::uint8_t folded)
+      : p_(p), cases_{folded, folded >= 'a' && folded <= 'z' ? static_cast<std::uint8_t>(folded - 'a' + 'A') : folded} {}
+
+  // The first such position at or after `from`, or the payload's size when there is none.
+  std::size_t next(std::size_t from) {
+    std::size_t at = hit(0, from);
+    if (cases_[1] != cases_[0]) at = std::min(at, hit(1, from));
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
+  std::size_t hit(std::size_t c, std::size_t from) {
+    std::size_t& at = hits_[c];
+    if (at == p_.size() || (at != kUnknown && at >= from)) return at;
+    if (from >= p_.size()) return at = p_.size();
+    const void* found = std::memchr(p_.data() + from, cases_[c], p_.size() - from);
+    at = found == nullptr ? p_.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - p_.data());
+    return at;
+  }
+
+  ConstPayload p_;
+  std::array<std::uint8_t, 2> cases_;
+  std::array<std::size_t, 2> hits_ = {kUnknown, kUnknown};
+};
+
 std::uint64_t scrub_tokens(Payload p) {
   std::uint64_t count = 0;
   for (const TokenPrefix& row : token_prefix_table()) {
     const std::size_t len = row.prefix.size();
-    const std::uint8_t first = ascii_fold(static_cast<std::uint8_t>(row.prefix[0]));
-    std::size_t i = 0;
+    // The first byte rules out almost every position before the whole prefix is compared. A match only
+    // rewrites bytes before where the walk goes on, so the finder's later hits stay true.
+    FoldedFinder first(p, ascii_fold(static_cast<std::uint8_t>(row.prefix[0])));
+    std::size_t i = first.next(0);
     while (i + len <= p.size()) {
-      // The first byte rules out almost every position before the whole prefix is compared.
-      if (ascii_fold(p[i]) != first || !payload_eq_ignore_case(p.subspan(i, len), row.prefix)) {
-        ++i;
+      if (!payload_eq_ignore_case(p.subspan(i, len), row.prefix)) {
+        i = first.next(i + 1);
         continue;
       }
       const std::size_t start = row.token_after_prefix ? i + len : i;
@@ -132,9 +166,9 @@ std::uint64_t scrub_tokens(Payload p) {
       while (end < p.size() && is_scrubbed_token_char(p[end])) ++end;
       if (end - start >= 4) {
         count += overwrite_with_placeholder(p.subspan(start, end - start), kRedactedText, kTokenFiller);
-        i = end;
+        i = first.next(end);
       } else {
-        ++i;
+        i = first.next(i + 1);
       }
     }
   }
@@ -145,12 +179,9 @@ std::uint64_t scrub_tokens(Payload p) {
 std::uint64_t scrub_emails(Payload p) {
   if (p.size() < 5) return 0;
   std::uint64_t count = 0;
-  std::size_t i = 1;
+  FoldedFinder at_sign(p, '@');
+  std::size_t i = at_sign.next(1);
   while (i + 4 <= p.size()) {
-    if (p[i] != '@') {
-      ++i;
-      continue;
-    }
     std::size_t local = i;
     while (local > 0 && net::is_email_local_part_char(p[local - 1])) --local;
     std::size_t end = i + 1;
@@ -158,9 +189,9 @@ std::uint64_t scrub_emails(Payload p) {
     while (end < p.size() && net::is_email_domain_char(p[end])) dot |= p[end++] == '.';
     if (local < i && end - (i + 1) >= 3 && dot) {
       count += overwrite_with_placeholder(p.subspan(local, end - local), kEmailPlaceholder, kPlaceholderFiller);
-      i = end;
+      i = at_sign.next(end);
     } else {
-      ++i;
+      i = at_sign.next(i + 1);
     }
   }
   return count;

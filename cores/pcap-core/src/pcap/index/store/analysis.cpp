@@ -2,6 +2,7 @@
 #include "pcap/index/store/analysis.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -83,7 +84,17 @@ constexpr std::string_view kAnalysisRowsSql =
     "select packet_number,coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec),"
     "captured_len,protocol,src,dst,src_port,dst_port,mark,preview,link_type,info from packets order by packet_number asc";
 
-// Reads the current row into `row` (its buffers reused). Fails with the column's error.
+void assign_optional(std::optional<std::string>& to, std::optional<std::string_view> from) {
+  if (!from) {
+    to.reset();
+  } else if (to) {
+    to->assign(*from);
+  } else {
+    to.emplace(*from);
+  }
+}
+
+// Reads the current row into `row`, its buffers reused. Fails with the column's error.
 Result<void> read_analysis_row(const Statement& stmt, double resolution, AnalysisRow& row) {
   auto number = column_i64(stmt, 0);
   if (!number) return fail(number.error());
@@ -93,37 +104,37 @@ Result<void> read_analysis_row(const Statement& stmt, double resolution, Analysi
   if (!frac) return fail(frac.error());
   auto len = column_u32(stmt, 3);
   if (!len) return fail(len.error());
-  auto protocol = column_text(stmt, 4);
+  auto protocol = column_text_view(stmt, 4);
   if (!protocol) return fail(protocol.error());
-  auto src = column_opt_text(stmt, 5);
+  row.protocol.assign(*protocol);
+  auto src = column_opt_text_view(stmt, 5);
   if (!src) return fail(src.error());
-  auto dst = column_opt_text(stmt, 6);
+  assign_optional(row.source, *src);
+  auto dst = column_opt_text_view(stmt, 6);
   if (!dst) return fail(dst.error());
+  assign_optional(row.destination, *dst);
   auto sport = column_opt_u16(stmt, 7);
   if (!sport) return fail(sport.error());
   auto dport = column_opt_u16(stmt, 8);
   if (!dport) return fail(dport.error());
-  auto mark = column_text(stmt, 9);
+  auto mark = column_text_view(stmt, 9);
   if (!mark) return fail(mark.error());
-  auto preview = column_blob(stmt, 10);
+  row.dropped = mark_is_drop(*mark);
+  auto preview = column_blob_view(stmt, 10);
   if (!preview) return fail(preview.error());
+  row.preview.assign(preview->begin(), preview->end());
   auto link = column_u32(stmt, 11);
   if (!link) return fail(link.error());
-  auto info = column_opt_text(stmt, 12);
+  auto info = column_opt_text_view(stmt, 12);
   if (!info) return fail(info.error());
+  assign_optional(row.info, *info);
 
   row.packet_number = static_cast<std::uint64_t>(*number);
   row.timestamp = static_cast<double>(*sec) + static_cast<double>(*frac) / resolution;
   row.captured_len = *len;
-  row.protocol = std::move(*protocol);
-  row.source = std::move(*src);
-  row.destination = std::move(*dst);
   row.source_port = *sport;
   row.destination_port = *dport;
-  row.dropped = mark_is_drop(*mark);
-  row.preview = std::move(*preview);
   row.link_type = *link;
-  row.info = std::move(*info);
   return {};
 }
 
@@ -228,6 +239,17 @@ std::vector<Row> rows_in_order(const std::vector<std::uint32_t>& order, Fill fil
   return out;
 }
 
+void add_counters(AnalysisCounters& to, const AnalysisCounters& from) {
+  to.tcp_segments += from.tcp_segments;
+  to.udp_packets += from.udp_packets;
+  to.dns_packets += from.dns_packets;
+  to.arp_packets += from.arp_packets;
+  to.broadcast_frames += from.broadcast_frames;
+  to.multicast_frames += from.multicast_frames;
+  to.tcp_resets += from.tcp_resets;
+  to.tcp_syns += from.tcp_syns;
+}
+
 // The working state of one pass.
 class AnalysisPass {
  public:
@@ -240,11 +262,17 @@ class AnalysisPass {
     }
   }
 
-  void add(const AnalysisRow& row) {
+  // The two halves of a row's work, which share nothing but the row and its key: the counters and lists
+  // (`key` gets the row's conversation key or none), and the finding rules, which read the key.
+  void count(const AnalysisRow& row, std::optional<std::string>& key) {
+    key_ = &key;
     accumulate(row);
-    tcp_stream_findings(row, key_, tables_, findings_, counters_);
-    dns_error_findings(row, key_, tables_, findings_);
-    network_findings(row, key_, tables_, findings_);
+    key_ = nullptr;
+  }
+  void judge(const AnalysisRow& row, const std::optional<std::string>& key) {
+    tcp_stream_findings(row, key, tables_, findings_, rule_counters_);
+    dns_error_findings(row, key, tables_, findings_);
+    network_findings(row, key, tables_, findings_);
   }
 
   CaptureAnalysis finish() && {
@@ -286,6 +314,7 @@ class AnalysisPass {
     out.timeline = std::move(timeline_);
     out.duration_seconds = span_.duration_seconds;
     out.counters = counters_;
+    add_counters(out.counters, rule_counters_);
     return out;
   }
 
@@ -392,7 +421,7 @@ class AnalysisPass {
   }
 
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
-  // conversation key text (or none) in key_.
+  // conversation key text (or none) in *key_.
   void accumulate(const AnalysisRow& row) {
     const std::size_t protocol = protocols_.find_or_add(row.protocol).first;
     ProtocolStat& proto = protocols_.value(protocol);
@@ -424,14 +453,15 @@ class AnalysisPass {
       destination = count_endpoint(destination_, row, false);
     }
     if (!row.source || !row.destination) {
-      key_.reset();
+      key_->reset();
       return;
     }
 
     // The key conversation_key gives, from the endpoint texts already made, into the reused buffer; the
     // conversation itself is found by the numbers of its texts.
-    if (!key_) key_.emplace();
-    net::write_conversation_key(*key_, row.protocol, source_, destination_);
+    std::optional<std::string>& key = *key_;
+    if (!key) key.emplace();
+    net::write_conversation_key(*key, row.protocol, source_, destination_);
     const bool swapped = destination_ < source_;  // as the key orders them
     ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
                            swapped ? source : destination};
@@ -455,8 +485,9 @@ class AnalysisPass {
     if (protocol >= key_protocol_of_.size()) key_protocol_of_.resize(protocol + 1, kUnknown);
     std::uint32_t& id = key_protocol_of_[protocol];
     if (id == kUnknown) {
-      const std::size_t length = key_->size() - source_.size() - destination_.size() - 4;  // ":" and "<->"
-      id = static_cast<std::uint32_t>(key_protocols_.find_or_add(std::string_view(*key_).substr(0, length)).first);
+      const std::string& key = **key_;
+      const std::size_t length = key.size() - source_.size() - destination_.size() - 4;  // ":" and "<->"
+      id = static_cast<std::uint32_t>(key_protocols_.find_or_add(std::string_view(key).substr(0, length)).first);
     }
     return id;
   }
@@ -496,10 +527,43 @@ class AnalysisPass {
   TextRanks endpoint_ranks_, key_protocol_ranks_;  // made when ranked_
   std::unordered_map<std::string_view, std::uint64_t> issues_;  // conversation key text -> findings recorded
   std::string source_, destination_;  // the row's endpoint texts
-  std::optional<std::string> key_;    // the row's conversation key
+  std::optional<std::string>* key_ = nullptr;  // the row's conversation key, while count() runs
   std::vector<CaptureFinding> findings_;
-  AnalysisCounters counters_;
+  AnalysisCounters counters_;       // count()'s
+  AnalysisCounters rule_counters_;  // judge()'s
   AnalysisRuleTables tables_;
+};
+
+// The rows are read, counted and judged in batches, as three stages a batch apart: while this thread reads a
+// batch from the store, one thread counts the batch read before it and another judges the one counted before
+// that. Each stage keeps to its own state (the statement; count()'s counters and lists; judge()'s rule tables
+// and findings) and meets the batches in order, so the result is that of one pass row by row.
+constexpr std::size_t kAnalysisBatchRows = 4096;
+
+struct AnalysisBatch {
+  std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
+  std::vector<std::optional<std::string>> keys;  // each row's conversation key, from count()
+  std::size_t size = 0;
+};
+
+// Runs a batch's work on a thread of its own, or here when no thread is to be had; wait() returns once it is
+// done and passes on what it threw.
+class Stage {
+ public:
+  template <class Work>
+  void start(const Work& work) {
+    try {
+      done_ = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  void wait() {
+    if (done_.valid()) done_.get();
+  }
+
+ private:
+  std::future<void> done_;
 };
 
 }  // namespace
@@ -517,17 +581,51 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
   auto stmt = conn.prepare_cached(kAnalysisRowsSql);
   if (!stmt) return fail(stmt.error());
   AnalysisPass pass(*span, limits);
-  AnalysisRow row;
   const double units = static_cast<double>(resolution);
-  for (;;) {
-    auto more = sqlite_rows_advance(*stmt);
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    if (auto r = read_analysis_row(*stmt, units, row); !r) {
-      stmt->reset();
-      return fail(r.error());
+  bool exhausted = false;
+  const auto read = [&](AnalysisBatch& batch) -> Result<void> {
+    batch.size = 0;
+    if (batch.rows.empty()) {
+      batch.rows.resize(kAnalysisBatchRows);
+      batch.keys.resize(kAnalysisBatchRows);
     }
-    pass.add(row);
+    while (!exhausted && batch.size < kAnalysisBatchRows) {
+      auto more = sqlite_rows_advance(*stmt);
+      if (!more) return fail(more.error());
+      if (!*more) {
+        exhausted = true;
+        break;
+      }
+      if (auto r = read_analysis_row(*stmt, units, batch.rows[batch.size]); !r) {
+        stmt->reset();
+        return fail(r.error());
+      }
+      ++batch.size;
+    }
+    return {};
+  };
+  // Step k reads batch k here while batch k-1 is counted and batch k-2 judged; the three lie in distinct slots.
+  std::array<AnalysisBatch, 3> batches;
+  Stage counting, judging;
+  for (std::size_t step = 0;; ++step) {
+    AnalysisBatch& reading = batches[step % 3];
+    AnalysisBatch* counted = step >= 1 ? &batches[(step + 2) % 3] : nullptr;
+    AnalysisBatch* judged = step >= 2 ? &batches[(step + 1) % 3] : nullptr;
+    if (counted != nullptr && counted->size > 0) {
+      counting.start([&pass, counted] {
+        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i]);
+      });
+    }
+    if (judged != nullptr && judged->size > 0) {
+      judging.start([&pass, judged] {
+        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i]);
+      });
+    }
+    Result<void> read_outcome = read(reading);
+    counting.wait();
+    judging.wait();
+    if (!read_outcome) return fail(read_outcome.error());
+    if (reading.size == 0 && (counted == nullptr || counted->size == 0)) break;
   }
   return std::move(pass).finish();
 }

@@ -1,12 +1,14 @@
 // A table of distinct texts, each with a number (its position, from 0 in order of first sight) and a value.
-// The analysis keeps up to millions of endpoints, conversations and directions per pass: here their texts live
-// in an arena of large blocks, entries and values in blocks of a fixed count, and the lookup is one flat array
-// with linear probing, so a pass allocates nothing per entry, never copies what it stored to grow, and frees
-// a few hundred blocks at its end. Each slot holds the upper half of its text's hash beside the entry number,
-// so a probe past another text rarely has to look at the entries or the arena.
+// The analysis keeps up to millions of endpoints, conversations and directions per pass: here each entry holds
+// its value and, when short, its text (longer texts live in an arena of growing blocks), the entries lie in
+// growing blocks too, and the lookup is one flat array with linear probing, so a pass allocates nothing per
+// entry, never copies what it stored to grow, and frees a few dozen blocks at its end. Each slot holds the upper
+// half of its text's hash beside the entry number, so a probe past another text rarely has to look at the
+// entries or the arena.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "pcap/index/store/large_blocks.hpp"
 
 namespace pcap {
 
@@ -30,24 +34,66 @@ inline constexpr std::size_t kTextTableBlockShift = 14;
 inline constexpr std::size_t kTextTableArenaBlock = std::size_t{1} << 20;
 #endif
 
-// A growing sequence in blocks of 2^kTextTableBlockShift elements: what it holds never moves.
+// A growing sequence in blocks, the first of 2^kTextTableBlockShift elements and each later one as large as all
+// before it together: what it holds never moves, a short sequence takes little, and a long one lies in a few
+// large blocks (see large_blocks.hpp). A block's elements are made only as they are pushed, so the memory past
+// the last one is never touched.
 template <class T>
 class BlockVector {
  public:
+  BlockVector() = default;
+  BlockVector(const BlockVector&) = delete;
+  BlockVector& operator=(const BlockVector&) = delete;
+  BlockVector(BlockVector&& other) noexcept
+      : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {
+    other.blocks_.clear();
+  }
+  BlockVector& operator=(BlockVector&& other) noexcept {
+    if (this != &other) {
+      release();
+      blocks_ = std::move(other.blocks_);
+      other.blocks_.clear();
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+  }
+  ~BlockVector() { release(); }
+
   std::size_t size() const noexcept { return size_; }
-  T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift][i & kMask]; }
-  const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kShift][i & kMask]; }
+  T& operator[](std::size_t i) noexcept { return *at(i); }
+  const T& operator[](std::size_t i) const noexcept { return *at(i); }
   void push_back(T value) {
-    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kMask + 1));
-    (*this)[size_] = std::move(value);
+    if (size_ == capacity_) {
+      const std::size_t count = block_count(blocks_.size());
+      blocks_.push_back(static_cast<T*>(allocate_large_block(count * sizeof(T))));
+      capacity_ += count;
+    }
+    ::new (static_cast<void*>(at(size_))) T(std::move(value));
     ++size_;
   }
 
  private:
   static constexpr std::size_t kShift = kTextTableBlockShift;
-  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+
+  // Block b holds 2^(kShift+b) elements from (2^b - 1) << kShift on.
+  static constexpr std::size_t block_count(std::size_t b) noexcept { return std::size_t{1} << (kShift + b); }
+  T* at(std::size_t i) const noexcept {
+    const std::size_t b = static_cast<std::size_t>(std::bit_width((i >> kShift) + 1)) - 1;
+    return blocks_[b] + (i - (((std::size_t{1} << b) - 1) << kShift));
+  }
+  void release() noexcept {
+    for (std::size_t i = 0; i < size_; ++i) at(i)->~T();
+    for (std::size_t b = 0; b < blocks_.size(); ++b) free_large_block(blocks_[b], block_count(b) * sizeof(T));
+    blocks_.clear();
+    size_ = capacity_ = 0;
+  }
+
+  std::vector<T*> blocks_;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // An open-addressing hash map of small, trivially copyable keys and values, stored inline: no allocation per
@@ -79,7 +125,7 @@ class FlatHashMap {
   };
 
   void grow() {
-    std::vector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
+    LargeVector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& old : slots_) {
       if (!old.used) continue;
@@ -90,7 +136,7 @@ class FlatHashMap {
     slots_ = std::move(slots);
   }
 
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   std::size_t size_ = 0;
 };
 
@@ -99,17 +145,16 @@ class TextTable {
  public:
   // The number of `text`, adding it with `value` when it is new; the flag says whether it was added.
   std::pair<std::size_t, bool> find_or_add(std::string_view text, V value = V{}) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+    if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
     const std::uint64_t tag = hash & kTagBits;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
       const std::uint64_t slot = slots_[s];
       if (slot == 0) {
-        slots_[s] = tag | (entries_.size() + 1);
-        entries_.push_back(Entry{hash, store(text), text.size()});
-        values_.push_back(std::move(value));
-        return {entries_.size() - 1, true};
+        slots_[s] = tag | (items_.size() + 1);
+        items_.push_back(make_item(hash, text, std::move(value)));
+        return {items_.size() - 1, true};
       }
       const std::size_t i = static_cast<std::size_t>(slot & ~kTagBits) - 1;
       if ((slot & kTagBits) == tag && this->text(i) == text) return {i, false};
@@ -130,32 +175,53 @@ class TextTable {
     }
   }
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  std::string_view text(std::size_t i) const noexcept { return {entries_[i].data, entries_[i].length}; }
-  V& value(std::size_t i) noexcept { return values_[i]; }
-  const V& value(std::size_t i) const noexcept { return values_[i]; }
-  // Asks the cache for entry i and its value (not its text) ahead of use.
-  void prefetch(std::size_t i) const noexcept {
-    __builtin_prefetch(&entries_[i]);
-    __builtin_prefetch(&values_[i]);
+  std::size_t size() const noexcept { return items_.size(); }
+  std::string_view text(std::size_t i) const noexcept {
+    const Item& item = items_[i];
+    if (item.length <= kLocalText) return {item.local, item.length};
+    const char* stored = nullptr;
+    std::memcpy(&stored, item.local, sizeof stored);
+    return {stored, item.length};
   }
+  V& value(std::size_t i) noexcept { return items_[i].value; }
+  const V& value(std::size_t i) const noexcept { return items_[i].value; }
+  // Asks the cache for entry i and its value (not a long text) ahead of use.
+  void prefetch(std::size_t i) const noexcept { __builtin_prefetch(&items_[i]); }
 
  private:
   static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
   static constexpr std::size_t kArenaBlock = kTextTableArenaBlock;
 
-  struct Entry {
+  // An entry: its hash, its text and its value side by side, so that a lookup past its slot reads one place in
+  // memory. A text of up to kLocalText bytes lies in the entry itself, a longer one in the arena, whose
+  // address the entry's first bytes then hold.
+  static constexpr std::size_t kLocalText = 28;
+  struct Item {
     std::uint64_t hash = 0;
-    const char* data = nullptr;
-    std::size_t length = 0;
+    std::uint32_t length = 0;
+    char local[kLocalText] = {};
+    V value{};
   };
 
-  // A copy of `text` in the arena; a text never spans two blocks.
+  Item make_item(std::uint64_t hash, std::string_view text, V value) {
+    Item item{hash, static_cast<std::uint32_t>(text.size()), {}, std::move(value)};
+    if (text.size() <= kLocalText) {
+      if (!text.empty()) std::memcpy(item.local, text.data(), text.size());
+    } else {
+      const char* stored = store(text);
+      std::memcpy(item.local, &stored, sizeof stored);
+    }
+    return item;
+  }
+
+  // A copy of a long `text` in the arena; a text never spans two blocks. Each block is as large as the arena was
+  // before it, from kArenaBlock on.
   const char* store(std::string_view text) {
     if (text.empty()) return "";
     if (arena_free_ < text.size()) {
-      const std::size_t size = std::max(kArenaBlock, text.size());
-      arena_.push_back(std::make_unique_for_overwrite<char[]>(size));
+      const std::size_t size = std::max({kArenaBlock, arena_size_, text.size()});
+      arena_.push_back(ArenaBlock(static_cast<char*>(allocate_large_block(size)), ArenaFree{size}));
+      arena_size_ += size;
       arena_next_ = arena_.back().get();
       arena_free_ = size;
     }
@@ -167,22 +233,29 @@ class TextTable {
   }
 
   void grow() {
-    std::vector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    LargeVector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      std::size_t s = entries_[i].hash & mask;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const std::uint64_t hash = items_[i].hash;
+      std::size_t s = hash & mask;
       while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = (entries_[i].hash & kTagBits) | (i + 1);
+      slots[s] = (hash & kTagBits) | (i + 1);
     }
     slots_ = std::move(slots);
   }
 
-  std::vector<std::unique_ptr<char[]>> arena_;
+  struct ArenaFree {
+    std::size_t size = 0;
+    void operator()(char* block) const noexcept { free_large_block(block, size); }
+  };
+  using ArenaBlock = std::unique_ptr<char[], ArenaFree>;
+
+  std::vector<ArenaBlock> arena_;
+  std::size_t arena_size_ = 0;
   char* arena_next_ = nullptr;
   std::size_t arena_free_ = 0;
-  BlockVector<Entry> entries_;
-  BlockVector<V> values_;
-  std::vector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
+  BlockVector<Item> items_;
+  LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
 };
 
 }  // namespace pcap

@@ -739,9 +739,11 @@ unsigned rule_written_groups(const PcapEditAction& action) {
 }
 
 // The rebuild rewrites every page of the packets table, several times with rules. SQLite's default page cache
-// (2 MiB) would spill those pages to the journal and read them back within the transaction; a larger cache for
-// the rebuild's duration keeps them in memory. Pages are allocated only as used, at most 128 MiB.
-constexpr std::int64_t kRebuildPageCacheKib = 131072;
+// (2 MiB) spills dirty pages to the file often and reads some back within the transaction; a cache as large as
+// the table avoids that, but each page it takes is memory the process touches for the first time, and a first
+// touch (a page fault) costs more than the spilled write it saves: with 8 MiB a store on 100,000 packets takes
+// a quarter less time than with 128 MiB, and one on a million no longer.
+constexpr std::int64_t kRebuildPageCacheKib = 8192;
 
 }  // namespace
 

@@ -410,7 +410,7 @@ Result<bool> column_nonzero(const Statement& stmt, int index) {
   return *v != 0;
 }
 
-Result<std::string> column_text(const Statement& stmt, int index) {
+Result<std::string_view> column_text_view(const Statement& stmt, int index) {
   if (sqlite3_column_type(stmt.get(), index) != SQLITE_TEXT) return fail(invalid_type_error(stmt, index));
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), index));
   const int n = sqlite3_column_bytes(stmt.get(), index);
@@ -418,7 +418,20 @@ Result<std::string> column_text(const Statement& stmt, int index) {
   if (!text::is_valid_utf8(view)) {
     return fail(fmt::format("Invalid UTF-8 text at index: {}, name: {}", index, column_name(stmt, index)));
   }
-  return std::string(view);
+  return view;
+}
+
+Result<std::optional<std::string_view>> column_opt_text_view(const Statement& stmt, int index) {
+  if (is_null(stmt, index)) return std::optional<std::string_view>{};
+  auto v = column_text_view(stmt, index);
+  if (!v) return fail(v.error());
+  return std::optional<std::string_view>(*v);
+}
+
+Result<std::string> column_text(const Statement& stmt, int index) {
+  auto v = column_text_view(stmt, index);
+  if (!v) return fail(v.error());
+  return std::string(*v);
 }
 
 Result<std::optional<std::string>> column_opt_text(const Statement& stmt, int index) {
@@ -428,12 +441,18 @@ Result<std::optional<std::string>> column_opt_text(const Statement& stmt, int in
   return std::optional<std::string>(std::move(*v));
 }
 
-Result<std::vector<std::uint8_t>> column_blob(const Statement& stmt, int index) {
+Result<std::span<const std::uint8_t>> column_blob_view(const Statement& stmt, int index) {
   if (sqlite3_column_type(stmt.get(), index) != SQLITE_BLOB) return fail(invalid_type_error(stmt, index));
   const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt.get(), index));
   const int n = sqlite3_column_bytes(stmt.get(), index);
-  if (!p || n <= 0) return std::vector<std::uint8_t>{};
-  return std::vector<std::uint8_t>(p, p + n);
+  if (!p || n <= 0) return std::span<const std::uint8_t>{};
+  return std::span<const std::uint8_t>(p, static_cast<std::size_t>(n));
+}
+
+Result<std::vector<std::uint8_t>> column_blob(const Statement& stmt, int index) {
+  auto v = column_blob_view(stmt, index);
+  if (!v) return fail(v.error());
+  return std::vector<std::uint8_t>(v->begin(), v->end());
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> column_opt_blob(const Statement& stmt, int index) {

@@ -262,6 +262,11 @@ Result<bool> column_nonzero(const Statement& stmt, int index);  // an integer, t
 Result<std::string> column_text(const Statement& stmt, int index);
 Result<std::optional<std::string>> column_opt_text(const Statement& stmt, int index);
 Result<std::vector<std::uint8_t>> column_blob(const Statement& stmt, int index);
+// The same checks, the value read in place: valid until the statement steps, resets or reads the column as
+// another type.
+Result<std::string_view> column_text_view(const Statement& stmt, int index);
+Result<std::optional<std::string_view>> column_opt_text_view(const Statement& stmt, int index);
+Result<std::span<const std::uint8_t>> column_blob_view(const Statement& stmt, int index);
 Result<std::optional<std::vector<std::uint8_t>>> column_opt_blob(const Statement& stmt, int index);
 // The storage class of a column as SQLite names it ("Null", "Integer", "Real", "Text", "Blob").
 std::string_view column_type_name(const Statement& stmt, int index);

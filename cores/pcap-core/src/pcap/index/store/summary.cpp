@@ -1,11 +1,18 @@
 #include "pcap/index/store/summary.hpp"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace pcap {
 namespace {
+
+constexpr std::size_t kTopProtocols = 10;
 
 // The first row of a statement without parameters, its two columns read by `read`. The parameter-count error
 // when the statement expects parameters, the no-rows error when it gives no row.
@@ -23,12 +30,6 @@ Result<std::pair<T, T>> first_row_pair(Statement& stmt, Read read) {
   return std::pair<T, T>{*a, *b};
 }
 
-Result<std::pair<std::int64_t, std::int64_t>> query_i64_pair(SqliteConnection& conn, std::string_view sql) {
-  auto stmt = conn.prepare_cached(sql);
-  if (!stmt) return fail(stmt.error());
-  return first_row_pair<std::int64_t>(*stmt, column_i64);
-}
-
 Result<std::pair<std::uint32_t, std::uint32_t>> query_u32_pair(SqliteConnection& conn, const std::string& sql) {
   auto stmt = conn.prepare_cached(sql);
   if (!stmt) return fail(stmt.error());
@@ -43,6 +44,39 @@ constexpr std::string_view kCapturedSeconds = "timestamp_sec";
 constexpr std::string_view kCapturedFraction = "timestamp_usec";
 constexpr std::string_view kEffectiveSeconds = "coalesce(edited_timestamp_sec,timestamp_sec)";
 constexpr std::string_view kEffectiveFraction = "coalesce(edited_timestamp_usec,timestamp_usec)";
+
+// The totals and the protocols' counts of `s`, from one walk over the rows: a row carries its preview and its
+// edited bytes, so every further walk, or an index's lookups back into the table, reads all of its pages again.
+Result<void> count_rows(SqliteConnection& conn, CaptureSummary& s) {
+  auto rows =
+      conn.prepare_cached("select protocol,mark='drop',edited_payload is not null,edit_order!=packet_number from packets");
+  if (!rows) return fail(rows.error());
+  std::map<std::string, ProtocolCount, std::less<>> protocols;
+  for (;;) {
+    auto more = sqlite_rows_advance(*rows);
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto protocol = column_text(*rows, 0);
+    if (!protocol) {
+      rows->reset();
+      return fail(protocol.error());
+    }
+    const bool dropped = sqlite3_column_int(rows->get(), 1) != 0;
+    ++s.total_packets;
+    s.dropped_packets += dropped ? 1 : 0;
+    s.payload_edited_packets += sqlite3_column_int(rows->get(), 2) != 0 ? 1 : 0;
+    s.reordered_packets += sqlite3_column_int(rows->get(), 3) != 0 ? 1 : 0;
+    auto at = protocols.find(*protocol);
+    if (at == protocols.end()) at = protocols.emplace(*protocol, ProtocolCount{*protocol, 0, 0}).first;
+    ++at->second.packets;
+    at->second.dropped += dropped ? 1 : 0;
+  }
+  // The ten most frequent protocols; among equal counts the protocol texts in byte order, as the map holds them.
+  for (auto& [text, count] : protocols) s.top_protocols.push_back(std::move(count));
+  std::ranges::stable_sort(s.top_protocols, std::ranges::greater{}, &ProtocolCount::packets);
+  if (s.top_protocols.size() > kTopProtocols) s.top_protocols.resize(kTopProtocols);
+  return {};
+}
 
 }  // namespace
 
@@ -85,18 +119,7 @@ Result<CaptureSummary> read_capture_summary(const IndexedCapture& capture) {
   if (!resolution) return fail(resolution.error());
   s.timestamp_resolution = *resolution;
 
-  auto counts = query_i64_pair(
-      *conn, "select count(*),coalesce(sum(case when mark='drop' then 1 else 0 end),0) from packets");
-  if (!counts) return fail(counts.error());
-  s.total_packets = counts->first;
-  s.dropped_packets = counts->second;
-
-  auto edits = query_i64_pair(*conn,
-                              "select coalesce(sum(case when edited_payload is not null then 1 else 0 end),0),"
-                              "coalesce(sum(case when edit_order != packet_number then 1 else 0 end),0) from packets");
-  if (!edits) return fail(edits.error());
-  s.payload_edited_packets = edits->first;
-  s.reordered_packets = edits->second;
+  if (auto counted = count_rows(*conn, s); !counted) return fail(counted.error());
 
   auto captured = read_first_last_timestamps(*conn, kCapturedSeconds, kCapturedFraction, s.timestamp_resolution);
   if (!captured) return fail(captured.error());
@@ -108,23 +131,6 @@ Result<CaptureSummary> read_capture_summary(const IndexedCapture& capture) {
       std::fabs(s.effective_duration_seconds - s.captured_duration_seconds) > std::numeric_limits<double>::epsilon())
     s.time_scale = s.effective_duration_seconds / s.captured_duration_seconds;
 
-  auto top = conn->prepare_cached(
-      "select protocol,count(*),sum(case when mark='drop' then 1 else 0 end)\n"
-      "from packets group by protocol order by count(*) desc,protocol asc limit 10");
-  if (!top) return fail(top.error());
-  for (;;) {
-    auto more = sqlite_rows_advance(*top);
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto protocol = column_text(*top, 0);
-    auto packets = protocol ? column_i64(*top, 1) : Result<std::int64_t>(fail(protocol.error()));
-    auto dropped = packets ? column_i64(*top, 2) : Result<std::int64_t>(fail(packets.error()));
-    if (!dropped) {
-      top->reset();
-      return fail(dropped.error());
-    }
-    s.top_protocols.push_back(ProtocolCount{std::move(*protocol), *packets, *dropped});
-  }
   s.kept_packets = s.dropped_packets > s.total_packets ? 0 : s.total_packets - s.dropped_packets;
   return s;
 }

@@ -1,0 +1,54 @@
+// The analysis's working tables past their first blocks: a block vector over several growing blocks, a text
+// table whose arena, entries and lookup grow into blocks mapped on their own, and both moved.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pcap/index/store/analysis_text_table.hpp"
+
+namespace pcap {
+namespace analysis_text_table_test {
+
+// Enough elements for several blocks after the first, the last of them above the 2 MiB of a mapped block.
+constexpr std::size_t kMany = (std::size_t{1} << kTextTableBlockShift) * 40 + 7;
+
+TEST(AnalysisTextTable, BlockVectorKeepsEveryElementAcrossBlocks) {
+  BlockVector<std::string> strings;
+  for (std::size_t i = 0; i < kMany; ++i) strings.push_back("element " + std::to_string(i) + " of a long sequence");
+  ASSERT_EQ(strings.size(), kMany);
+  BlockVector<std::string> moved = std::move(strings);
+  EXPECT_EQ(strings.size(), 0u);  // a moved-from vector is empty and usable
+  strings.push_back("after the move");
+  EXPECT_EQ(strings[0], "after the move");
+  for (std::size_t i : {std::size_t{0}, (std::size_t{1} << kTextTableBlockShift) - 1,
+                        std::size_t{1} << kTextTableBlockShift, (std::size_t{3} << kTextTableBlockShift) - 1,
+                        std::size_t{3} << kTextTableBlockShift, kMany / 2, kMany - 1}) {
+    EXPECT_EQ(moved[i], "element " + std::to_string(i) + " of a long sequence") << i;
+  }
+  moved = std::move(strings);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0], "after the move");
+}
+
+TEST(AnalysisTextTable, TextsKeepTheirNumbersAsTheTableGrows) {
+  TextTable<std::uint64_t> table;
+  const auto text = [](std::size_t i) { return "10." + std::to_string(i % 251) + "." + std::to_string(i) + ":443"; };
+  for (std::size_t i = 0; i < kMany; ++i) {
+    auto [number, added] = table.find_or_add(text(i), i * 3);
+    ASSERT_TRUE(added);
+    ASSERT_EQ(number, i);
+  }
+  ASSERT_EQ(table.size(), kMany);
+  TextTable<std::uint64_t> moved = std::move(table);
+  for (std::size_t i = 0; i < kMany; i += 997) {
+    EXPECT_EQ(moved.find_or_add(text(i)), (std::pair<std::size_t, bool>{i, false}));
+    EXPECT_EQ(moved.text(i), text(i));
+    EXPECT_EQ(moved.value(i), i * 3);
+  }
+  EXPECT_EQ(moved.find(text(kMany - 1)), kMany - 1);
+  EXPECT_EQ(moved.find("10.0.0:80"), std::nullopt);
+  EXPECT_EQ(moved.find_or_add(""), (std::pair<std::size_t, bool>{kMany, true}));
+}
+
+}  // namespace analysis_text_table_test
+}  // namespace pcap
