@@ -84,18 +84,33 @@ std::optional<std::string> XSession::start() {
   bus_pid_ = std::atoi(bus->out.c_str() + eol + 1);
 
   if (options_.window_manager) {
-    auto wm = system_process_runner().spawn({kOpenbox, {"--sm-disable"}, Stdio::Null, Stdio::Null, Stdio::Null});
-    if (!wm) return "openbox did not start: " + wm.error().text();
-    window_manager_ = std::move(*wm);
-    // openbox manages the screen once it has published its check window on the root.
-    const bool managing = wait_until([] {
+    // openbox manages the screen once it has published its check window on the root. On a loaded machine
+    // it has been seen to end before it got there; it is started again (three times at most) instead of
+    // waiting out the whole deadline for a window manager that is gone.
+    auto managing = [] {
       auto out = x_tool(kXprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
       return out && out->find("window id") != std::string::npos;
-    });
-    if (!managing) {
-      return "openbox did not manage the screen within " + std::to_string(static_cast<int>(wait_seconds())) +
-             " s (TINDRAL_TEST_WAIT_SECONDS)";
+    };
+    std::string ended;
+    for (int start = 0; start < 3; ++start) {
+      auto wm = system_process_runner().spawn({kOpenbox, {"--sm-disable"}, Stdio::Null, Stdio::Null, Stdio::Null});
+      if (!wm) return "openbox did not start: " + wm.error().text();
+      window_manager_ = std::move(*wm);
+      bool gone = false;
+      const bool managed = wait_until([&] {
+        if (managing()) return true;
+        auto status = window_manager_.try_wait();
+        gone = status && status->has_value();
+        return gone;
+      });
+      if (managed && !gone) return std::nullopt;
+      if (!gone) {
+        return "openbox did not manage the screen within " + std::to_string(static_cast<int>(wait_seconds())) +
+               " s (TINDRAL_TEST_WAIT_SECONDS)";
+      }
+      ended = "openbox ended before it managed the screen, " + std::to_string(start + 1) + " times";
     }
+    return ended;
   }
   return std::nullopt;
 }
