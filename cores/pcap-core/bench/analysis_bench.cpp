@@ -87,8 +87,9 @@ struct BenchCapture {
     if (!pcap::export_capture(capture.source_path, capture.index_path, exported)) std::abort();
   }
 
-  // The peer's time over the same file, 0 when tshark is missing or fails.
+  // The peer's time over the same file, 0 when tshark is missing or fails (or in the smoke pass).
   double time_tshark_expert() const {
+    if (pcaptest::bench_smoke()) return 0;
     const auto start = std::chrono::steady_clock::now();
     auto r = run_process({"tshark", "-n", "-q", "-z", "expert", "-r", capture.source_path.string()});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

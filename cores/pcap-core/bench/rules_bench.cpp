@@ -155,8 +155,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The peer's time on the same capture, 0 when tcprewrite is missing or fails.
+// The peer's time on the same capture, 0 when tcprewrite is missing or fails (or in the smoke pass).
 double time_tcprewrite(const IndexedSynthetic& fixture) {
+  if (pcaptest::bench_smoke()) return 0;
   const std::string out = fixture.dir.file("tcprewrite.pcap");
   const auto start = std::chrono::steady_clock::now();
   auto r = pcaptest::run_process(

@@ -178,7 +178,9 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
   return summary;
 }
 
-std::uint64_t bench_packet_count(std::uint64_t full) { return std::getenv("TINDRAL_BENCH_SMOKE") ? 1000 : full; }
+bool bench_smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
+
+std::uint64_t bench_packet_count(std::uint64_t full) { return bench_smoke() ? 1000 : full; }
 
 void reset_peak_rss() {
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {

@@ -57,6 +57,10 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 // The packet count a benchmark should use: about 1000 when TINDRAL_BENCH_SMOKE is set, else `full`.
 std::uint64_t bench_packet_count(std::uint64_t full);
 
+// Whether TINDRAL_BENCH_SMOKE is set: the test run's smoke pass, which checks that each benchmark runs, not what
+// it measures, so peers (tshark, tcprewrite) are not timed in it.
+bool bench_smoke();
+
 // Forgets the peak resident set so far (Linux's clear_refs), so that peak_rss_mib() gives the peak of what runs
 // after it: each benchmark calls it first, so that an earlier benchmark's peak does not show in its figure.
 void reset_peak_rss();
