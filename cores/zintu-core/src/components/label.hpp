@@ -19,12 +19,12 @@ struct LabelOptions {
   std::optional<FontSelection> font;  // unset: the region's body text style (proportional 12.5 without one)
   std::optional<Color> color;         // unset: the region's text colour for the label's state
   std::optional<float> elide_width;   // cut with "…" to this width (breaking anywhere)
-  bool wrap = false;                  // wrap at the region's available width (when not eliding)
+  std::optional<float> wrap_width;    // wrapped to this width (unset: one line)
   Sense sense = Sense::hover();
 };
 
-// Shows the text on one line (or wrapped, when asked) at the region's cursor under the next automatic id; line
-// feeds count as spaces only when eliding, otherwise the text is laid out as it is (label texts have none). The region's text colour
+// Shows the text on one line at the region's cursor under the next automatic id; line feeds count as spaces
+// only when eliding, otherwise the text is laid out as it is (label texts have none). The region's text colour
 // is its override text colour, else the foreground of the visuals the response picks (widget_visuals), so a
 // clickable label follows hover and press. A label that does not show is measured and allocated but neither
 // painted nor published. UI thread only; never fails.

@@ -20,6 +20,8 @@
 //   (bar / "zintu-menu-bar-navigation") / "complete" CompleteMenus                temporary  menu bar
 //   menu / "menu_state"                              MenuOpenState                temporary  menus
 //   card / "hovered"                                 bool                         temporary  card
+//   "zintu-layers"                                   LayerRegistry (layers.hpp)   temporary  layer areas
+//   widget / "zintu-tooltip"                         TooltipTimer (tooltip.hpp)   temporary  kit tooltip
 //   number field / "native-editor-id"                WidgetId                     temporary  number field
 //   field / "reveal-secret", field / "ime-composition"  bool                      temporary  fields
 //

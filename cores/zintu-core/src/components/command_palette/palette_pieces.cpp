@@ -1,5 +1,7 @@
 #include "components/command_palette/palette_pieces.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "components/label.hpp"
@@ -33,7 +35,7 @@ Response palette_footer_count(Ui& ui, std::string_view text, Color color) {
   LabelOptions options;
   options.font = FontSelection{std::string(kProportional), 11.0f};
   options.color = color;
-  options.wrap = true;
+  options.wrap_width = std::max(available_size(ui).x, 1.0f);
   return label(ui, text, options);
 }
 

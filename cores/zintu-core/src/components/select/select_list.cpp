@@ -1,5 +1,7 @@
 #include "components/select/select_list.hpp"
 
+#include <algorithm>
+
 #include "base/utf8.hpp"
 #include "components/label.hpp"
 #include "primitives/fonts.hpp"
@@ -49,7 +51,7 @@ void select_popup_empty_line(Ui& ui, std::string_view text, Color color) {
   LabelOptions options;
   options.font = FontSelection{std::string(kProportional), 12.0f};
   options.color = color;
-  options.wrap = true;
+  options.wrap_width = std::max(available_size(ui).x, 1.0f);
   label(ui, text, options);
 }
 
