@@ -11,6 +11,7 @@
 #include "components/label.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/ui.hpp"
+#include "pass_loop.hpp"
 #include "support/headless_kit.hpp"
 
 namespace components_bench {
@@ -58,13 +59,7 @@ void BM_label_pass(benchmark::State& state) {
       });
     }
   };
-  kit.frame(draw);
-  kit.frame(draw);
-  for (auto _ : state) {
-    kit.advance(1.0 / 60.0);
-    kit.frame(draw);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  zintubench::time_passes(state, kit, draw);
 }
 BENCHMARK(BM_label_pass)->Unit(benchmark::kMillisecond);
 

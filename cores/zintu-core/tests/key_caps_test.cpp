@@ -11,6 +11,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/widget_helpers.hpp"
 
 namespace key_caps_test {
 
@@ -18,15 +19,7 @@ namespace {
 
 using namespace zintu;
 using zintutest::HeadlessKit;
-
-template <class T>
-std::vector<T> shapes_of(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const Shape& s : kit.shapes()) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
+using zintutest::shapes_of;
 
 TEST(KeyCap, InlineCapRightAlignedCentredAndAtLeast20Wide) {
   for (const std::string_view text : {std::string_view("Ctrl+Shift+K"), std::string_view("."), std::string_view("")}) {

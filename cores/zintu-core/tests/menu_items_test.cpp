@@ -17,6 +17,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/widget_helpers.hpp"
 
 namespace menu_items_test {
 
@@ -24,6 +25,7 @@ namespace {
 
 using namespace zintu;
 using zintutest::HeadlessKit;
+using zintutest::shapes_of;
 
 const WidgetId kMenu = hash_id_str("file-menu-popup");
 
@@ -39,24 +41,12 @@ MenuItem row(std::string label, bool enabled = true) {
 MenuNavState menu_frame(HeadlessKit& kit, const std::function<void(Ui&)>& rows, const Theme& theme = theme_dark()) {
   kit.frame([&](Ui& ui) {
     install_theme_and_refresh(theme, ui);
-    MenuNavState s;
-    s.pass = pass_number(*ui.ctx);
-    ui.ctx->memory.write(menu_nav_id(kMenu), s);
     ChildSpec spec;
     spec.max_rect = Rect{{20, 20}, {600, 800}};
-    menu_tag(spec, kMenu);
+    zintutest::begin_menu_pass(*ui.ctx, kMenu, spec);
     ui_child(ui, std::move(spec), [&](Ui& menu) { rows(menu); });
   });
   return kit.ctx().memory.read_or(menu_nav_id(kMenu), MenuNavState{});
-}
-
-template <class T>
-std::vector<T> shapes_of(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const Shape& s : kit.shapes()) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
 }
 
 TEST(MenuRow, WidthIsLabelShortcutAnd64AtLeast200AndRecordedForTheMenu) {

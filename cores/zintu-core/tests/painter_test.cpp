@@ -13,6 +13,7 @@
 #include "primitives/painting.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
+#include "support/widget_helpers.hpp"
 #include "support/test_values.hpp"
 
 namespace painter_test {
@@ -23,15 +24,7 @@ using namespace zintu;
 using zintutest::kInf;
 using zintutest::kNan;
 using zintutest::HeadlessKit;
-
-template <class T>
-std::vector<T> shapes_of(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const Shape& s : kit.shapes()) {
-    if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
+using zintutest::shapes_of;
 
 // Every vertex of the rendered frame is finite, and the number of vertices.
 std::size_t finite_vertex_count() {

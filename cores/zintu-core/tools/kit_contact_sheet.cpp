@@ -1,8 +1,9 @@
 // kit-contact-sheet: draws the kit's text samples (the three Inter weights, CJK, Cyrillic, an elided text, the
 // arrows) and painting routines (focus ring, shadow, gradient) in the dark and the light theme through the
 // offscreen render harness, and writes one PNG per theme for a person to look at; then the icon sheets of both
-// themes (support/icon_grid.hpp). It fails (exit 1) when a sample cell has no ink, when the three weights draw
-// the same ink width, or when an icon grid fails its checks.
+// themes (support/icon_grid.hpp) and the widget gallery (support/widget_gallery.hpp). It fails (exit 1) when a
+// sample cell has no ink, when the three weights draw the same ink width, or when an icon grid or a gallery
+// cell fails its checks.
 //   kit-contact-sheet <output folder>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "primitives/ui.hpp"
 #include "support/icon_grid.hpp"
 #include "support/render_harness.hpp"
+#include "support/widget_gallery.hpp"
 
 namespace {
 
@@ -165,6 +167,11 @@ int main(int argc, char** argv) {
   // The icon grids, on a harness of their own size.
   harness->reset();
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
+    ok = false;
+  }
+  // The widget gallery: menu rows, tab strips, key caps and palette rows, drawn by the kit itself.
+  for (const std::string& fault : zintutest::write_widget_gallery(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
     ok = false;
   }
