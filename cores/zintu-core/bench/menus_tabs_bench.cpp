@@ -37,8 +37,8 @@ using namespace zintu;
 
 // Titles of 20 to 40 characters from the application's kind of words.
 std::vector<PaletteCommand> palette_commands() {
-  static constexpr const char* kWords[] = {"Open", "Capture", "Replay", "Export", "Packets", "Report", "Sanitize",
-                                           "Filter", "Target", "Verify", "Manifest", "Timeline"};
+  static constexpr const char* kWords[] = {"Open",     "Capture", "Replay", "Export", "Packets",  "Report",
+                                           "Sanitize", "Filter",  "Target", "Verify", "Manifest", "Timeline"};
   std::vector<PaletteCommand> out;
   for (std::size_t i = 0; out.size() < 16; ++i) {
     std::string title;
@@ -84,7 +84,8 @@ void BM_menu_rows_tabs_pass(benchmark::State& state) {
   kit.ctx().shape_log.reset();
   const WidgetId menu_id = hash_id_str("bench-menu");
   std::vector<MenuItem> rows;
-  static constexpr Key kKeys[] = {Key::O, Key::S, Key::E, Key::F, Key::H, Key::Z, Key::K, Key::R, Key::P, Key::Q, Key::W};
+  static constexpr Key kKeys[] = {Key::O, Key::S, Key::E, Key::F, Key::H, Key::Z,
+                                  Key::K, Key::R, Key::P, Key::Q, Key::W};
   for (std::size_t i = 0; i < 11; ++i) {
     MenuItem item;
     item.label = fmt::format("Menu row number {}", i + 1);

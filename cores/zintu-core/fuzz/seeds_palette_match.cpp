@@ -27,7 +27,10 @@ static tindralfuzz::RegisterSeeds palette("fuzz_palette_match", [] {
       {"subsequence", seed(40, "Replay Packets to Target\xE2\x80\xA6", "", "Deliver", "rpt")},
       {"group", seed(40, "Switch to Replay & Export", "", "Navigate", "navigate")},
       {"greek", seed(30, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "", "", "\xCF\x83\xCE\xBF\xCF\x86")},
-      {"invalid", seed(10, "A\xFF\xFE" "B\xC3", "\xE0\x80", "", " AB ")},
+      {"invalid", seed(10,
+                       "A\xFF\xFE"
+                       "B\xC3",
+                       "\xE0\x80", "", " AB ")},
       {"nan-width", seed(static_cast<char>(255), "Pcapng", "", "", "")},
   };
 });

@@ -40,7 +40,9 @@ TEST(PaletteQueryEdit, EditsTheQueryUnderTheIdThePaletteReleases) {
   const WidgetId palette = hash_id_str("pcap-command-palette");
   std::string query;
   Response r;
-  const auto draw = [&](Ui& ui) { r = palette_query_edit(ui, palette, query, "Type a command", Color{1, 2, 3, 255}, 420.0f); };
+  const auto draw = [&](Ui& ui) {
+    r = palette_query_edit(ui, palette, query, "Type a command", Color{1, 2, 3, 255}, 420.0f);
+  };
   kit.frame(draw);
   EXPECT_EQ(r.id, palette_query_id(palette));
   EXPECT_EQ(r.rect.width(), 420.0f);
@@ -63,8 +65,8 @@ TEST(StatusBarSegment, CutToItsRectangleAndNeverPaintedOutside) {
     ChildSpec spec;
     spec.max_rect = segment;
     ui_child(ui, std::move(spec), [&](Ui& bar) {
-      r = status_bar_segment(bar, segment, std::string(10000, 'x') + " the end", {"monospace", 11.0f},
-                             Color{200, 200, 200, 255});
+      r = status_bar_trailing_label(bar, segment, std::string(10000, 'x') + " the end", {"monospace", 11.0f},
+                                    Color{200, 200, 200, 255});
       clip = bar.painter.clip_rect;
     });
   });

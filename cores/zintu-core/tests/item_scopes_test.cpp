@@ -32,7 +32,9 @@ TEST(ItemScopes, DisabledItemsNeitherClickNorTakeTheFocus) {
   const Kind kinds[] = {
       {"tab", [](Ui& ui, WidgetId id, const Rect& r, bool off) { return tab_item_scope(ui, id, r, off); }, same},
       {"segment",
-       [&](Ui& ui, WidgetId id, const Rect& r, bool off) { return segment_item_scope(ui, control, id, r, off); },
+       [&](Ui& ui, WidgetId id, const Rect& r, bool off) {
+         return disabled_segment_scope(ui, r, segment_item_id(control, id), off);
+       },
        [&](WidgetId index) { return segment_item_id(control, index); }},
       {"select row",
        [](Ui& ui, WidgetId id, const Rect& r, bool off) {

@@ -149,7 +149,8 @@ TEST(MenuRow, LooksByToneAttentionCheckAndFocus) {
   for (const Case& c : cases) {
     HeadlessKit kit;
     Response r;
-    menu_frame(kit, [&](Ui& menu) { r = menu_item_show(c.item, menu); }, c.dark ? theme_dark() : theme_light());
+    menu_frame(
+        kit, [&](Ui& menu) { r = menu_item_show(c.item, menu); }, c.dark ? theme_dark() : theme_light());
     const auto texts = shapes_of<TextShape>(kit);
     ASSERT_EQ(texts.size(), 1u) << c.name;
     EXPECT_EQ(texts[0].fallback_color, c.expected_fg) << c.name;
@@ -192,7 +193,8 @@ TEST(MenuRow, HighlightEasesInUnlessMotionIsReduced) {
       const Color full = attention ? color_from_straight(245, 158, 11, 34) : theme.accent_soft;
       ASSERT_EQ(plates_later.size(), 1u);
       EXPECT_EQ(plates_later[0].fill, full) << reduce << attention;
-      EXPECT_EQ(plates_later[0].rect, (Rect{{r.rect.min.x + 4, r.rect.min.y + 1}, {r.rect.max.x - 4, r.rect.max.y - 1}}));
+      EXPECT_EQ(plates_later[0].rect,
+                (Rect{{r.rect.min.x + 4, r.rect.min.y + 1}, {r.rect.max.x - 4, r.rect.max.y - 1}}));
       EXPECT_EQ(plates_later[0].corner_radius, CornerRadius::same(6));
       if (reduce) {
         ASSERT_EQ(plates_now.size(), 1u);
@@ -213,15 +215,13 @@ TEST(MenuNavPick, FirstLastAndWrappingStepsOverEnabledRows) {
     WidgetId expected;
   };
   const Case cases[] = {
-      {0, 0, false, 1}, {3, 0, true, 1}, {0, 1, false, 4},
-      {1, 2, false, 3},  // the disabled row is skipped
-      {4, 2, false, 1},  // ArrowDown on the last wraps to the first
-      {1, 2, true, 4},   // ArrowUp on the first wraps to the last
-      {3, 2, true, 1},
-      {0, 2, false, 1}, {0, 2, true, 4},  // nothing focused
-      {2, 2, false, 1}, {2, 2, true, 4},  // a disabled current row
-      {99, 2, false, 1},                  // a vanished row
-      {1, 7, false, 0},                   // an unknown mode
+      {0, 0, false, 1},  {3, 0, true, 1},  {0, 1, false, 4}, {1, 2, false, 3},  // the disabled row is skipped
+      {4, 2, false, 1},                                      // ArrowDown on the last wraps to the first
+      {1, 2, true, 4},                                       // ArrowUp on the first wraps to the last
+      {3, 2, true, 1},   {0, 2, false, 1}, {0, 2, true, 4},  // nothing focused
+      {2, 2, false, 1},  {2, 2, true, 4},                    // a disabled current row
+      {99, 2, false, 1},                                     // a vanished row
+      {1, 7, false, 0},                                      // an unknown mode
   };
   for (const Case& c : cases) {
     EXPECT_EQ(menu_nav_pick(rows, c.current, c.mode, c.backwards), c.expected)

@@ -57,9 +57,18 @@ TEST(PaletteFuzzyScore, BandsAndPositions) {
       {"Ä", titled("\xC3\x84RGER"), "\xC3\xA4rg", MatchScore{220, {0, 1, 2}}},
       {"Σ", titled("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"), "\xCF\x83\xCE\xBF\xCF\x86", MatchScore{220, {0, 1, 2}}},
       {"full width", titled("\xEF\xBC\xA1\xEF\xBC\xA2"), "\xEF\xBD\x81\xEF\xBD\x82", MatchScore{220, {0, 1}}},
-      {"positions after multi-byte characters", titled("\xC3\x84\xC3\x84" "ab"), "ab", MatchScore{148, {2, 3}}},
-      {"invalid UTF-8 reads as U+FFFD", titled("A\xFF" "B"), "\xEF\xBF\xBD", MatchScore{149, {1}}},
-      {"a subsequence across invalid bytes", titled("A\xFF\xFE" "B"), "ab", MatchScore{96, {0, 3}}},
+      {"positions after multi-byte characters",
+       titled("\xC3\x84\xC3\x84"
+              "ab"),
+       "ab", MatchScore{148, {2, 3}}},
+      {"invalid UTF-8 reads as U+FFFD",
+       titled("A\xFF"
+              "B"),
+       "\xEF\xBF\xBD", MatchScore{149, {1}}},
+      {"a subsequence across invalid bytes",
+       titled("A\xFF\xFE"
+              "B"),
+       "ab", MatchScore{96, {0, 3}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fuzzy_score(c.command, c.query), c.expected) << c.name;
@@ -104,11 +113,11 @@ std::vector<std::size_t> order(const std::vector<PaletteMatch>& matches) {
 
 TEST(PaletteRanking, StableByScoreWithDisabledCommandsListedButNotSelectable) {
   std::vector<PaletteCommand> commands = {
-      titled("Export report"),   // 0: no match (no l)
-      titled("Replay"),          // 1: contiguous at 0: 220
-      titled("Stop replay"),     // 2: contiguous at 5: 145
-      titled("Settings"),        // 3: no match
-      titled("Replay again"),    // 4: 220, after 1 in a stable order
+      titled("Export report"),  // 0: no match (no l)
+      titled("Replay"),         // 1: contiguous at 0: 220
+      titled("Stop replay"),    // 2: contiguous at 5: 145
+      titled("Settings"),       // 3: no match
+      titled("Replay again"),   // 4: 220, after 1 in a stable order
   };
   commands[4].enabled = false;
   const std::vector<PaletteMatch> ranked = rank_commands(commands, "replay", false);

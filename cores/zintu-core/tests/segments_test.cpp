@@ -33,17 +33,17 @@ TEST(Segments, NaturalWidthsAndEnabledPositions) {
   std::vector<std::size_t> in_disabled;
   std::vector<float> labels;
   kit.frame([&](Ui& ui) {
-    widths = segment_natural_widths(*ui.ctx, segments, 12.5f);
+    widths = segment_galleys_collect(*ui.ctx, segments, 12.5f);
     for (const Segment& s : segments) {
       labels.push_back(layout_text_galley(*ui.ctx, s.label, {"proportional", 12.5f}, kPlaceholderColor)->width);
     }
-    enabled = segment_enabled_positions(segments, ui);
-    disabled_scope(ui, true, [&](Ui& off) { in_disabled = segment_enabled_positions(segments, off); });
+    enabled = segment_rects_collect(segments, ui);
+    disabled_scope(ui, true, [&](Ui& off) { in_disabled = segment_rects_collect(segments, off); });
   });
   EXPECT_EQ(widths, (std::vector<float>{labels[0] + 22.0f, labels[1] + 38.0f, labels[2] + 22.0f}));
   EXPECT_EQ(enabled, (std::vector<std::size_t>{0, 1}));
   EXPECT_TRUE(in_disabled.empty());
-  EXPECT_TRUE(segment_natural_widths(kit.ctx(), {}, 12.5f).empty());
+  EXPECT_TRUE(segment_galleys_collect(kit.ctx(), {}, 12.5f).empty());
 }
 
 // The fitting as the bisection over the number of characters states it, for comparison.

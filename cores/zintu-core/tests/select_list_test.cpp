@@ -36,7 +36,9 @@ TEST(SelectFilter, LabelThenSecondaryWithFullListIndices) {
   const std::vector<SelectOption> options = {
       option("English"),
       option("Deutsch"),
-      option("Fran\xC3\xA7" "ais", std::string("fr-FR")),
+      option("Fran\xC3\xA7"
+             "ais",
+             std::string("fr-FR")),
       option("Portugu\xC3\xAAs", std::string("pt-de-facto"), false),
       option("\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"),  // Русский
   };
@@ -45,11 +47,13 @@ TEST(SelectFilter, LabelThenSecondaryWithFullListIndices) {
     std::vector<std::size_t> expected;
   };
   const Case cases[] = {
-      {"de", {1, 3}},          // the label lower-cased, then the secondary text
-      {"  DE  ", {1, 3}},      // the search body trims and lower-cases before filtering
+      {"de", {1, 3}},            // the label lower-cased, then the secondary text
+      {"  DE  ", {1, 3}},        // the search body trims and lower-cases before filtering
       {"   ", {0, 1, 2, 3, 4}},  // only spaces: empty
       {"", {0, 1, 2, 3, 4}},
-      {"\xC3\xA7" "a", {2}},   // ça
+      {"\xC3\xA7"
+       "a",
+       {2}},                              // ça
       {"\xD1\x80\xD1\x83\xD1\x81", {4}},  // рус finds Русский
       {"zz", {}},
   };

@@ -60,9 +60,7 @@ struct Strip {
   WidgetId id(std::size_t i) const { return tab_id(strip_id, i); }
 };
 
-std::optional<Rect> tab_rect(const HeadlessKit& kit, const Strip& s, std::size_t i) {
-  return kit.allocation(s.id(i));
-}
+std::optional<Rect> tab_rect(const HeadlessKit& kit, const Strip& s, std::size_t i) { return kit.allocation(s.id(i)); }
 
 TEST(Tabs, HeightByLookSizeAndDensity) {
   struct Case {
@@ -71,11 +69,12 @@ TEST(Tabs, HeightByLookSizeAndDensity) {
     bool comfortable;
     float height;
   };
-  const Case cases[] = {
-      {1, 0, true, 28}, {1, 0, false, 24}, {1, 1, true, 24}, {1, 2, false, 28}, {1, 3, true, 34},
-      {0, 0, true, 34}, {0, 0, false, 30}, {0, 1, true, 30}, {0, 2, false, 34}, {2, 3, true, 38},
-      {1, 9, false, 24},  // an unknown size goes by density
-  };
+  const Case cases[] =
+      {
+          {1, 0, true, 28},  {1, 0, false, 24}, {1, 1, true, 24},  {1, 2, false, 28},
+          {1, 3, true, 34},  {0, 0, true, 34},  {0, 0, false, 30}, {0, 1, true, 30},
+          {0, 2, false, 34}, {2, 3, true, 38},  {1, 9, false, 24},  // an unknown size goes by density
+      };
   for (const Case& c : cases) {
     HeadlessKit kit;
     Strip s({tab("Fields"), tab("Hex")});
@@ -98,7 +97,7 @@ TEST(Tabs, WidthsNaturalScaledOrEqual) {
   };
   const Case cases[] = {
       {"natural", false, 1000}, {"scaled down", false, 150}, {"fill", true, 700},
-      {"narrow", false, 30}, {"narrow fill", true, 30}, {"no room", false, 0},
+      {"narrow", false, 30},    {"narrow fill", true, 30},   {"no room", false, 0},
   };
   for (const Case& c : cases) {
     HeadlessKit kit;
@@ -116,7 +115,8 @@ TEST(Tabs, WidthsNaturalScaledOrEqual) {
     for (const MeasuredTab& t : natural) sum += t.width;
     const float natural_strip = sum + 2 * 2 + 2 * 2;
     const float strip = kit.allocation(s.strip_id)->width();
-    const float expected = c.fill ? std::max(c.available, 120.0f) : std::min(natural_strip, std::max(c.available, 80.0f));
+    const float expected =
+        c.fill ? std::max(c.available, 120.0f) : std::min(natural_strip, std::max(c.available, 80.0f));
     EXPECT_FLOAT_EQ(strip, expected) << c.name;
     const float inner = std::max(strip - 4.0f - 4.0f, 1.0f);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -168,8 +168,8 @@ TEST(Tabs, KeysStepOverEnabledTabsWrappingAndAreConsumed) {
   };
   // Tab 1 is disabled; 3 is the last enabled one.
   const Case cases[] = {
-      {Key::ArrowRight, 0, 2}, {Key::ArrowRight, 3, 0}, {Key::ArrowLeft, 0, 3}, {Key::ArrowLeft, 2, 0},
-      {Key::Home, 3, 0},       {Key::End, 0, 3},
+      {Key::ArrowRight, 0, 2}, {Key::ArrowRight, 3, 0}, {Key::ArrowLeft, 0, 3},
+      {Key::ArrowLeft, 2, 0},  {Key::Home, 3, 0},       {Key::End, 0, 3},
   };
   for (const Case& c : cases) {
     HeadlessKit kit;
@@ -238,7 +238,8 @@ TEST(Tabs, SelectionPastTheEndIsDrawnOnTheLastTabAndPublished) {
   bool bar = false;
   for (const Shape& shape : kit.shapes()) {
     if (const auto* rect = std::get_if<RectShape>(&shape)) {
-      bar |= rect->rect == Rect{{r.min.x + 6, r.max.y - 2}, {r.max.x - 6, r.max.y}} && rect->fill == theme_dark().accent;
+      bar |=
+          rect->rect == Rect{{r.min.x + 6, r.max.y - 2}, {r.max.x - 6, r.max.y}} && rect->fill == theme_dark().accent;
     }
   }
   EXPECT_TRUE(bar);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "primitives/focus.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintu {
@@ -15,9 +14,15 @@ void item_scope(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
   const Vec2 before = parent.cursor;
   ui_child(parent, std::move(spec), content);
   switch (parent.layout.dir) {
-    case LayoutDir::TopDown: parent.cursor.y = std::max(parent.cursor.y, before.y); break;
-    case LayoutDir::LeftToRight: parent.cursor.x = std::max(parent.cursor.x, before.x); break;
-    case LayoutDir::RightToLeft: parent.cursor.x = std::min(parent.cursor.x, before.x); break;
+    case LayoutDir::TopDown:
+      parent.cursor.y = std::max(parent.cursor.y, before.y);
+      break;
+    case LayoutDir::LeftToRight:
+      parent.cursor.x = std::max(parent.cursor.x, before.x);
+      break;
+    case LayoutDir::RightToLeft:
+      parent.cursor.x = std::min(parent.cursor.x, before.x);
+      break;
   }
 }
 
@@ -55,8 +60,8 @@ Response tab_item_scope(Ui& ui, WidgetId tab_id, const Rect& rect, bool disabled
   return rect_scope(ui, tab_id, rect, disabled);
 }
 
-Response segment_item_scope(Ui& ui, WidgetId control, std::size_t index, const Rect& rect, bool disabled) {
-  return rect_scope(ui, segment_item_id(control, index), rect, disabled);
+Response disabled_segment_scope(Ui& ui, const Rect& rect, WidgetId segment_id, bool disabled) {
+  return rect_scope(ui, segment_id, rect, disabled);
 }
 
 RowScope select_row_scope(Ui& ui, WidgetId row_id, Vec2 size, bool disabled) {
@@ -69,9 +74,7 @@ RowScope palette_row_scope(Ui& ui, WidgetId row_id, Vec2 size, bool disabled) {
 
 void status_scope(Ui& ui, ChildSpec spec, FnRef<void(Ui&)> content) { item_scope(ui, std::move(spec), content); }
 
-std::vector<std::string_view> non_empty_texts(std::span<const std::string_view> texts) {
-  return keep_non_empty(texts);
-}
+std::vector<std::string_view> non_empty_texts(std::span<const std::string_view> texts) { return keep_non_empty(texts); }
 
 std::vector<std::string_view> non_empty_texts(std::span<const std::string> texts) { return keep_non_empty(texts); }
 

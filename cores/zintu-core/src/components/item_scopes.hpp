@@ -27,9 +27,9 @@ struct ChildSpec;
 // `disabled`.
 Response tab_item_scope(Ui& ui, WidgetId tab_id, const Rect& rect, bool disabled);
 
-// The same for segment `index` of a segmented control, under segment_item_id(control, index) (focus.hpp), the
-// id segment_focus gives the focus to.
-Response segment_item_scope(Ui& ui, WidgetId control, std::size_t index, const Rect& rect, bool disabled);
+// The same for a segment of a segmented control, under its id segment_item_id(control, index) (focus.hpp), the
+// id segment_focus gives the focus to; in a disabled child unless `disabled` is false.
+Response disabled_segment_scope(Ui& ui, const Rect& rect, WidgetId segment_id, bool disabled = true);
 
 struct RowScope {
   Rect rect;

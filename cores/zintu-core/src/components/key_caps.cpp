@@ -24,8 +24,7 @@ constexpr float kHintGap = 3.0f;
 Color cap_fill(const Theme& theme) { return color_mix(theme.surface, theme.hover, 0.55f); }
 
 // The cap and its text centred in it: the text's top-left at the cap's centre minus half the text's size.
-void paint_cap(const Painter& painter, const Theme& theme, const Rect& cap,
-               std::shared_ptr<const TextLayout> text) {
+void paint_cap(const Painter& painter, const Theme& theme, const Rect& cap, std::shared_ptr<const TextLayout> text) {
   painter_add_shape(painter, RectShape{cap, CornerRadius::same(5), cap_fill(theme), {}});
   const Vec2 c = cap.center();
   TextShape shape;
@@ -46,8 +45,7 @@ KeyCapMeasure key_cap_measure(KitContext& ctx, std::string_view text) {
   return out;
 }
 
-float paint_key_cap(const Painter& painter, const Theme& theme, std::string_view text, float right_x,
-                    float centre_y) {
+float paint_key_cap(const Painter& painter, const Theme& theme, std::string_view text, float right_x, float centre_y) {
   if (painter.ctx == nullptr) return 0.0f;
   KeyCapMeasure m = key_cap_measure(*painter.ctx, text);
   const Rect cap{{right_x - m.width, centre_y - 9.0f}, {right_x, centre_y + 9.0f}};

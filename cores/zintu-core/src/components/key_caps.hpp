@@ -37,8 +37,7 @@ KeyCapMeasure key_cap_measure(KitContext& ctx, std::string_view text);
 // Paints one inline cap with its right edge at right_x and its vertical centre at centre_y, and returns its
 // width so that the caller can place the next element to its left. Nothing painted (but the width returned)
 // where the painter paints nothing; 0 for a painter without a context.
-float paint_key_cap(const Painter& painter, const Theme& theme, std::string_view text, float right_x,
-                    float centre_y);
+float paint_key_cap(const Painter& painter, const Theme& theme, std::string_view text, float right_x, float centre_y);
 
 // The keys of a hint: one key text, which wins when given, or a list of them; no keys at all is allowed.
 struct KeyHint {

@@ -7,7 +7,8 @@
 
 namespace zintu {
 
-Response status_bar_segment(Ui& ui, const Rect& rect, std::string_view text, const FontSelection& font, Color color) {
+Response status_bar_trailing_label(Ui& ui, const Rect& rect, std::string_view text, const FontSelection& font,
+                                   Color color) {
   ui.clip_rect = rect_intersection(ui.clip_rect, rect);
   ui.painter.clip_rect = ui.clip_rect;
   LabelOptions options;

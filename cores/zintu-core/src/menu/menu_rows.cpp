@@ -81,7 +81,9 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
     const Rect plate{{rect.min.x + 4.0f, rect.min.y + 1.0f}, {rect.max.x - 4.0f, rect.max.y - 1.0f}};
     if (item.attention) {
       const auto alpha = static_cast<std::uint8_t>(std::min(34.0f * t, 34.0f));
-      if (alpha > 0) painter_add_shape(ui.painter, RectShape{plate, CornerRadius::same(6), color_from_straight(245, 158, 11, alpha), {}});
+      if (alpha > 0)
+        painter_add_shape(ui.painter,
+                          RectShape{plate, CornerRadius::same(6), color_from_straight(245, 158, 11, alpha), {}});
     } else {
       painter_add_shape(ui.painter, RectShape{plate, CornerRadius::same(6), color_scale(theme.accent_soft, t), {}});
     }
@@ -118,15 +120,18 @@ WidgetId menu_nav_pick(std::span<const MenuRowEntry> rows, WidgetId current, std
   if (enabled.empty()) return 0;
   const std::size_t n = enabled.size();
   switch (mode) {
-    case 0: return enabled.front();
-    case 1: return enabled.back();
+    case 0:
+      return enabled.front();
+    case 1:
+      return enabled.back();
     case 2: {
       const auto it = current != 0 ? std::find(enabled.begin(), enabled.end(), current) : enabled.end();
       if (it == enabled.end()) return backwards ? enabled.back() : enabled.front();
       const auto j = static_cast<std::size_t>(it - enabled.begin());
       return enabled[backwards ? (j + n - 1) % n : (j + 1) % n];
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

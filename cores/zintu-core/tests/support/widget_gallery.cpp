@@ -47,7 +47,8 @@ void copy_kit_frame(const KitContext& kit, ImDrawList* out) {
         const unsigned count = std::min(kPiece, cmd.ElemCount - start);
         out->PrimReserve(static_cast<int>(count), static_cast<int>(count));
         for (unsigned k = 0; k < count; ++k) {
-          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + start + k)])];
+          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(
+              cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + start + k)])];
           out->PrimWriteIdx(static_cast<ImDrawIdx>(out->_VtxCurrentIdx));
           out->PrimWriteVtx(v.pos, v.uv, v.col);
         }
@@ -69,12 +70,9 @@ struct Cell {
 };
 
 const Cell kCells[] = {
-    {"menu rows", {{20, 20}, {320, 260}}},
-    {"contained tabs", {{360, 20}, {1020, 60}}},
-    {"underline tabs", {{360, 80}, {1020, 124}}},
-    {"small tabs", {{360, 140}, {800, 172}}},
-    {"key caps", {{360, 200}, {700, 240}}},
-    {"hint row", {{720, 200}, {1020, 240}}},
+    {"menu rows", {{20, 20}, {320, 260}}},        {"contained tabs", {{360, 20}, {1020, 60}}},
+    {"underline tabs", {{360, 80}, {1020, 124}}}, {"small tabs", {{360, 140}, {800, 172}}},
+    {"key caps", {{360, 200}, {700, 240}}},       {"hint row", {{720, 200}, {1020, 240}}},
     {"palette rows", {{360, 270}, {860, 380}}},
 };
 
@@ -105,7 +103,8 @@ struct Gallery {
     rows.push_back(menu_row("Next packet", KeyboardShortcut{{}, Key::ArrowDown}));
     rows.push_back(menu_row("Dark theme", std::nullopt, 12));
     rows.back().checked = true;
-    rows.push_back(menu_row("Delete all rules", KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::Z}, 76));
+    rows.push_back(
+        menu_row("Delete all rules", KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::Z}, 76));
     rows.back().tone = 1;
     rows.push_back(menu_row("Stop live capture", std::nullopt, 133));
     rows.back().attention = true;
@@ -127,10 +126,12 @@ struct Gallery {
     install_theme_and_refresh(theme, ui);
     painter_add_shape(ui.painter, RectShape{{{0, 0}, {kWidth, kHeight}}, {}, theme.background, {}});
     // The menu: a raised panel with its rows; its navigation record started as the menu's behaviour does.
-    painter_add_shape(ui.painter, RectShape{kCells[0].rect, CornerRadius::same(8), theme.surface_raised, {1.0f, theme.border}});
+    painter_add_shape(ui.painter,
+                      RectShape{kCells[0].rect, CornerRadius::same(8), theme.surface_raised, {1.0f, theme.border}});
     ChildSpec menu_spec;
     menu_spec.id = menu;
-    menu_spec.max_rect = Rect{{kCells[0].rect.min.x + 6, kCells[0].rect.min.y + 6}, {kCells[0].rect.max.x - 6, kCells[0].rect.max.y}};
+    menu_spec.max_rect =
+        Rect{{kCells[0].rect.min.x + 6, kCells[0].rect.min.y + 6}, {kCells[0].rect.max.x - 6, kCells[0].rect.max.y}};
     begin_menu_pass(*ui.ctx, menu, menu_spec);
     ui_child(ui, std::move(menu_spec), [&](Ui& m) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -145,13 +146,18 @@ struct Gallery {
       spec.max_rect = rect;
       ui_child(ui, std::move(spec), content);
     };
-    region(kCells[1].rect, [&](Ui& r) { tabs_show(r, TabsOptions{tabs, hash_id_str("contained"), contained, 0, 1, false}); });
-    region(kCells[2].rect, [&](Ui& r) { tabs_show(r, TabsOptions{tabs, hash_id_str("underline"), underline, 0, 0, true}); });
+    region(kCells[1].rect, [&](Ui& r) {
+      tabs_show(r, TabsOptions{tabs, hash_id_str("contained"), contained, 0, 1, false});
+    });
+    region(kCells[2].rect, [&](Ui& r) {
+      tabs_show(r, TabsOptions{tabs, hash_id_str("underline"), underline, 0, 0, true});
+    });
     region(kCells[3].rect, [&](Ui& r) { tabs_show(r, TabsOptions{tabs, hash_id_str("small"), small, 1, 1, false}); });
 
     const float cy = kCells[4].rect.center().y;
     float right = kCells[4].rect.max.x - 10.0f;
-    for (const std::string_view key : {std::string_view("Esc"), std::string_view("Ctrl+Shift+H"), std::string_view("\xE2\x86\x93"), std::string_view("K")}) {
+    for (const std::string_view key : {std::string_view("Esc"), std::string_view("Ctrl+Shift+H"),
+                                       std::string_view("\xE2\x86\x93"), std::string_view("K")}) {
       right -= paint_key_cap(ui.painter, theme, key, right, cy) + 12.0f;
     }
     region(kCells[5].rect, [&](Ui& r) {
@@ -172,7 +178,13 @@ struct Gallery {
     const PaletteCommand commands[] = {
         {"Open Capture (.pcap / .pcapng)\xE2\x80\xA6", {}, {}, "", "Ctrl+O", kNoIcon, true},
         {"Replay Packets to Target\xE2\x80\xA6", {}, {}, "", std::nullopt, kNoIcon, true},
-        {"Export the verified capture with its SHA-256 audit manifest and the review report", {}, {}, "", "Ctrl+E", kNoIcon, true},
+        {"Export the verified capture with its SHA-256 audit manifest and the review report",
+         {},
+         {},
+         "",
+         "Ctrl+E",
+         kNoIcon,
+         true},
     };
     const char* queries[] = {"oc", "rpt", "export"};
     for (std::size_t i = 0; i < std::size(commands); ++i) {
@@ -180,8 +192,9 @@ struct Gallery {
       const std::optional<MatchScore> m = fuzzy_score(commands[i], queries[i]);
       const float keys = commands[i].shortcut ? key_cap_measure(*ui.ctx, *commands[i].shortcut).width + 20.0f : 10.0f;
       const float max_width = std::max(p.max.x - 12.0f - (p.min.x + 12.0f) - keys, 30.0f);
-      auto title = palette_row_title_layout(*ui.ctx, commands[i].title, m ? std::span(m->positions) : std::span<const std::uint32_t>{},
-                                            theme.text, max_width, theme.accent_strong);
+      auto title = palette_row_title_layout(*ui.ctx, commands[i].title,
+                                            m ? std::span(m->positions) : std::span<const std::uint32_t>{}, theme.text,
+                                            max_width, theme.accent_strong);
       TextShape shape;
       shape.pos = {p.min.x + 12.0f, y + 14.0f - title->height * 0.5f};
       shape.fallback_color = theme.text;
@@ -218,18 +231,21 @@ std::vector<std::string> write_widget_gallery(const std::filesystem::path& out) 
       kit->frame([&](Ui& ui) { gallery->draw(ui); });
     }
   }
-  for (auto [kit, gallery, name] : {std::tuple{&dark_kit, &dark, "kit-widgets-dark"}, std::tuple{&light_kit, &light, "kit-widgets-light"}}) {
+  for (auto [kit, gallery, name] :
+       {std::tuple{&dark_kit, &dark, "kit-widgets-dark"}, std::tuple{&light_kit, &light, "kit-widgets-light"}}) {
     auto harness = RenderHarness::open(static_cast<int>(kWidth), static_cast<int>(kHeight));
     if (!harness) return {harness.error().text()};
     (*harness)->use_font_atlas(kit->ctx().font_book->atlas());
     (*harness)->render_frame([] {});  // makes the font texture of the settled atlas
     const RenderedImage image = render_gallery(**harness, *kit, *gallery);
-    if (auto written = write_png(image, out / (std::string(name) + ".png")); !written) faults.push_back(written.error().text());
+    if (auto written = write_png(image, out / (std::string(name) + ".png")); !written)
+      faults.push_back(written.error().text());
     const Rgb background{gallery->theme.background.r, gallery->theme.background.g, gallery->theme.background.b};
     for (const Cell& cell : kCells) {
       const PixelBox box{static_cast<int>(cell.rect.min.x), static_cast<int>(cell.rect.min.y),
                          static_cast<int>(cell.rect.width()), static_cast<int>(cell.rect.height())};
-      if (ink_pixels(image, background, box) < 30) faults.push_back(std::string(name) + ": the " + cell.name + " cell has no ink");
+      if (ink_pixels(image, background, box) < 30)
+        faults.push_back(std::string(name) + ": the " + cell.name + " cell has no ink");
     }
   }
   return faults;

@@ -13,8 +13,8 @@
 
 namespace zintu {
 
-Response palette_query_edit(Ui& ui, WidgetId palette_id, std::string& query, std::string_view hint,
-                            Color hint_color, float width) {
+Response palette_query_edit(Ui& ui, WidgetId palette_id, std::string& query, std::string_view hint, Color hint_color,
+                            float width) {
   TextEditOptions options;
   options.hint = hint;
   options.font = ui.ctx->font_book ? font_book_font(*ui.ctx->font_book, kProportional, 14.5f) : nullptr;

@@ -52,8 +52,7 @@ Rect select_options_list(const InstalledTheme& theme, Ui& ui, FnRef<void(Ui&)> c
 std::vector<FilteredOption> select_filter_options(std::span<const SelectOption> options, std::string_view query);
 
 // The full-list indices of the enabled options among the first `count` filtered ones, in order.
-std::vector<std::size_t> select_enabled_options(std::span<const FilteredOption> filtered,
-                                                std::size_t count = SIZE_MAX);
+std::vector<std::size_t> select_enabled_options(std::span<const FilteredOption> filtered, std::size_t count = SIZE_MAX);
 
 // The popup's line when nothing passed the filter: the text at 12 pt in `color`, wrapped at the width.
 void select_popup_empty_line(Ui& ui, std::string_view text, Color color);

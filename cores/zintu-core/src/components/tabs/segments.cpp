@@ -25,7 +25,7 @@ Out fit(Lay lay, std::string_view text, float max_width) {
 
 }  // namespace
 
-std::vector<float> segment_natural_widths(KitContext& ctx, std::span<const Segment> segments, float font_size) {
+std::vector<float> segment_galleys_collect(KitContext& ctx, std::span<const Segment> segments, float font_size) {
   std::vector<float> out;
   out.reserve(segments.size());
   const FontSelection font{std::string(kProportional), font_size};
@@ -36,7 +36,7 @@ std::vector<float> segment_natural_widths(KitContext& ctx, std::span<const Segme
   return out;
 }
 
-std::vector<std::size_t> segment_enabled_positions(std::span<const Segment> segments, const Ui& ui) {
+std::vector<std::size_t> segment_rects_collect(std::span<const Segment> segments, const Ui& ui) {
   std::vector<std::size_t> out;
   if (!ui.enabled) return out;
   for (std::size_t i = 0; i < segments.size(); ++i) {

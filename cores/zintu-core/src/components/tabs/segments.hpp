@@ -31,10 +31,10 @@ struct Segment {
 
 // Per segment, in order: its label laid out in the proportional family at `font_size`, plus 22, or plus 38 for
 // a segment with an icon. Empty for no segments.
-std::vector<float> segment_natural_widths(KitContext& ctx, std::span<const Segment> segments, float font_size);
+std::vector<float> segment_galleys_collect(KitContext& ctx, std::span<const Segment> segments, float font_size);
 
 // The positions of the enabled segments, in order; none at all when the region is disabled.
-std::vector<std::size_t> segment_enabled_positions(std::span<const Segment> segments, const Ui& ui);
+std::vector<std::size_t> segment_rects_collect(std::span<const Segment> segments, const Ui& ui);
 
 // A label fitted into max_width: the whole text when its width is at most max_width + 0.5; "…" alone when even
 // that is wider than max_width (and for a NaN or negative width); otherwise the longest prefix that, followed

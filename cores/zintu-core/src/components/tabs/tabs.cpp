@@ -188,8 +188,10 @@ Response tabs_show(Ui& ui, const TabsOptions& options) {
       if (contained) {
         painter_add_shape(painter, RectShape{rect, CornerRadius::same(4), color_scale(theme.accent_soft, 0.45f), {}});
       } else {
-        painter_add_shape(painter, RectShape{inset(rect, 2.0f, 3.0f, 2.0f, 4.0f), CornerRadius::same(6),
-                                             color_scale(theme.accent_soft, 0.55f), {}});
+        painter_add_shape(
+            painter,
+            RectShape{
+                inset(rect, 2.0f, 3.0f, 2.0f, 4.0f), CornerRadius::same(6), color_scale(theme.accent_soft, 0.55f), {}});
       }
     }
 
@@ -210,16 +212,17 @@ Response tabs_show(Ui& ui, const TabsOptions& options) {
       const float bx = label_x + t.label->width + 6.0f;
       const Rect bubble{{bx, cy - 8.0f}, {bx + bubble_w, cy + 8.0f}};
       if (bubble.max.x <= rect.max.x - 4.0f) {
-        painter_add_shape(painter, RectShape{bubble, CornerRadius::same(8),
-                                             is_selected ? theme.accent_soft : theme.background, {}});
+        painter_add_shape(
+            painter, RectShape{bubble, CornerRadius::same(8), is_selected ? theme.accent_soft : theme.background, {}});
         const Vec2 c = bubble.center();
         paint_segment_label(painter, t.badge, is_selected ? theme.accent_strong : theme.text_muted,
                             {c.x - t.badge->width * 0.5f, c.y - t.badge->height * 0.5f});
       }
     }
     if (focus_is(ctx, ids[i])) {
-      painter_add_shape(painter, RectShape{inset(rect, 1.0f, 1.0f, 1.0f, 1.0f), CornerRadius::same(5), kTransparent,
-                                           {1.5f, theme.accent}});
+      painter_add_shape(
+          painter,
+          RectShape{inset(rect, 1.0f, 1.0f, 1.0f, 1.0f), CornerRadius::same(5), kTransparent, {1.5f, theme.accent}});
     }
   }
   all.changed = changed;

@@ -36,11 +36,11 @@ struct TabItem {
 
 struct TabsOptions {
   std::span<const TabItem> tabs;
-  WidgetId id = 0;             // combined with the region's id into the strip's id
-  std::size_t& selected;       // written when the user selects another tab
-  std::uint8_t size = 0;       // 0 by density, 1 small, 2 medium, 3 large (other values: by density)
-  std::uint8_t style = 0;      // 1: contained; anything else: underline
-  bool fill = false;           // the strip takes the whole width and the tabs share it equally
+  WidgetId id = 0;         // combined with the region's id into the strip's id
+  std::size_t& selected;   // written when the user selects another tab
+  std::uint8_t size = 0;   // 0 by density, 1 small, 2 medium, 3 large (other values: by density)
+  std::uint8_t style = 0;  // 1: contained; anything else: underline
+  bool fill = false;       // the strip takes the whole width and the tabs share it equally
 };
 
 // The strip's id for the region and the caller's id, and the id of its tab `index`.
