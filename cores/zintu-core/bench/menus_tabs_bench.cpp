@@ -121,7 +121,7 @@ void BM_menu_rows_tabs_pass(benchmark::State& state) {
       shortcut_hint_show(KeyHint{std::nullopt, keys}, area);
     });
   };
-  zintubench::time_passes(state, kit, draw);
+  zintubench::run_passes(state, kit, draw);
 }
 BENCHMARK(BM_menu_rows_tabs_pass)->Unit(benchmark::kMillisecond);
 

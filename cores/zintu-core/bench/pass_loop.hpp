@@ -9,7 +9,7 @@
 
 namespace zintubench {
 
-inline void time_passes(benchmark::State& state, zintutest::HeadlessKit& kit, zintu::FnRef<void(zintu::Ui&)> draw) {
+inline void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, zintu::FnRef<void(zintu::Ui&)> draw) {
   kit.frame(draw);
   kit.frame(draw);
   for (auto _ : state) {

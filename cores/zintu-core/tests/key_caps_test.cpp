@@ -11,7 +11,6 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
-#include "support/widget_helpers.hpp"
 
 namespace key_caps_test {
 
@@ -19,7 +18,6 @@ namespace {
 
 using namespace zintu;
 using zintutest::HeadlessKit;
-using zintutest::shapes_of;
 
 TEST(KeyCap, InlineCapRightAlignedCentredAndAtLeast20Wide) {
   for (const std::string_view text : {std::string_view("Ctrl+Shift+K"), std::string_view("."), std::string_view("")}) {
@@ -35,13 +33,13 @@ TEST(KeyCap, InlineCapRightAlignedCentredAndAtLeast20Wide) {
     const float expected = std::max(m.text->width + 10.0f, 20.0f);
     EXPECT_EQ(returned, expected) << text;
     EXPECT_EQ(m.width, expected) << text;
-    const auto rects = shapes_of<RectShape>(kit);
+    const auto rects = kit.shapes_of<RectShape>();
     ASSERT_EQ(rects.size(), 1u) << text;
     EXPECT_EQ(rects[0].rect, (Rect{{300.0f - expected, 41.0f}, {300.0f, 59.0f}})) << text;
     EXPECT_EQ(rects[0].corner_radius, CornerRadius::same(5));
     EXPECT_EQ(rects[0].fill, color_mix(theme.surface, theme.hover, 0.55f));
     EXPECT_EQ(rects[0].stroke.width, 0.0f);
-    const auto texts = shapes_of<TextShape>(kit);
+    const auto texts = kit.shapes_of<TextShape>();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].fallback_color, theme.text_muted);
     EXPECT_EQ(texts[0].layout->size, 10.5f);
@@ -64,8 +62,8 @@ TEST(ShortcutHint, CapsSideBySideJoinedForAccessibility) {
     single = shortcut_hint_show(KeyHint{std::string_view("Enter"), list}, ui);  // the single key wins
     none = shortcut_hint_show(KeyHint{}, ui);
   });
-  const auto rects = shapes_of<RectShape>(kit);
-  const auto texts = shapes_of<TextShape>(kit);
+  const auto rects = kit.shapes_of<RectShape>();
+  const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(rects.size(), 4u);
   ASSERT_EQ(texts.size(), 4u);
   float widths = 0.0f;

@@ -25,7 +25,6 @@ namespace {
 
 using namespace zintu;
 using zintutest::HeadlessKit;
-using zintutest::shapes_of;
 
 const WidgetId kMenu = hash_id_str("file-menu-popup");
 
@@ -73,7 +72,7 @@ TEST(MenuRow, WidthIsLabelShortcutAnd64AtLeast200AndRecordedForTheMenu) {
   EXPECT_EQ(s.rows, (std::vector<MenuRowEntry>{{r[0].id, true}, {r[1].id, true}}));
 
   // The shortcut's text sits 9 px from the right edge; the label 30 px from the left, centred.
-  const auto texts = shapes_of<TextShape>(kit);
+  const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].layout->text, "Open capture");
   EXPECT_EQ(texts[0].pos.x, r[0].rect.min.x + 30.0f);
@@ -100,8 +99,8 @@ TEST(MenuRow, DisabledRowIsDrawnOnceDimmedAndNeverClickedOrFocused) {
     r[2] = menu_item_add(menu, false, row("Paste"));  // enabled itself, added as disabled
   };
   s = menu_frame(kit, draw);
-  EXPECT_EQ(shapes_of<TextShape>(kit).size(), 3u) << "one label per row";
-  const auto texts = shapes_of<TextShape>(kit);
+  EXPECT_EQ(kit.shapes_of<TextShape>().size(), 3u) << "one label per row";
+  const auto texts = kit.shapes_of<TextShape>();
   EXPECT_EQ(texts[0].fallback_color, theme_dark().text);
   // Halved muted text, then faded with the disabled region.
   EXPECT_LT(texts[1].fallback_color.a, 255);
@@ -151,7 +150,7 @@ TEST(MenuRow, LooksByToneAttentionCheckAndFocus) {
     Response r;
     menu_frame(
         kit, [&](Ui& menu) { r = menu_item_show(c.item, menu); }, c.dark ? theme_dark() : theme_light());
-    const auto texts = shapes_of<TextShape>(kit);
+    const auto texts = kit.shapes_of<TextShape>();
     ASSERT_EQ(texts.size(), 1u) << c.name;
     EXPECT_EQ(texts[0].fallback_color, c.expected_fg) << c.name;
     EXPECT_EQ(texts[0].pos.x, r.rect.min.x + 30.0f) << c.name;
@@ -186,10 +185,10 @@ TEST(MenuRow, HighlightEasesInUnlessMotionIsReduced) {
       kit.input().pointer_move(r.rect.center());
       menu_frame(kit, draw, theme);
       menu_frame(kit, draw, theme);  // hovered from now on
-      const auto plates_now = shapes_of<RectShape>(kit);
+      const auto plates_now = kit.shapes_of<RectShape>();
       kit.advance(0.2);
       menu_frame(kit, draw, theme);
-      const auto plates_later = shapes_of<RectShape>(kit);
+      const auto plates_later = kit.shapes_of<RectShape>();
       const Color full = attention ? color_from_straight(245, 158, 11, 34) : theme.accent_soft;
       ASSERT_EQ(plates_later.size(), 1u);
       EXPECT_EQ(plates_later[0].fill, full) << reduce << attention;

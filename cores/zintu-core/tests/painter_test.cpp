@@ -13,7 +13,6 @@
 #include "primitives/painting.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
-#include "support/widget_helpers.hpp"
 #include "support/test_values.hpp"
 
 namespace painter_test {
@@ -24,7 +23,6 @@ using namespace zintu;
 using zintutest::kInf;
 using zintutest::kNan;
 using zintutest::HeadlessKit;
-using zintutest::shapes_of;
 
 // Every vertex of the rendered frame is finite, and the number of vertices.
 std::size_t finite_vertex_count() {
@@ -44,7 +42,7 @@ TEST(RoundedPath, RowsInsetsAndColoursOfAnUnevenRectangle) {
   const Rect rect{{10, 20}, {110, 60}};
   const GradientColors colors{{51, 34, 17, 128}, {102, 85, 68, 255}};
   kit.frame([&](Ui& ui) { rounded_path(ui.painter, rect, {4, 12, 0, 20}, colors); });
-  const auto meshes = shapes_of<MeshShape>(kit);
+  const auto meshes = kit.shapes_of<MeshShape>();
   ASSERT_EQ(meshes.size(), 1u);
   const MeshShape& m = meshes[0];
   ASSERT_GE(m.vertices.size(), 4u);
@@ -129,7 +127,7 @@ TEST(RoundedPath, PaintsTheSameWithAndWithoutTheShapeLog) {
         rounded_path(p, c.rect, c.radius, c.colors);
       });
       if (logged) {
-        EXPECT_EQ(shapes_of<MeshShape>(kit).size(), 1u);
+        EXPECT_EQ(kit.shapes_of<MeshShape>().size(), 1u);
       }
       return snapshot_draw_data();
     };
@@ -160,9 +158,9 @@ TEST(RoundedPath, RowCountsAndDegenerateCases) {
     SCOPED_TRACE(c.name);
     HeadlessKit kit;
     kit.frame([&](Ui& ui) { rounded_path(ui.painter, c.rect, c.radius, c.colors); });
-    const auto meshes = shapes_of<MeshShape>(kit);
+    const auto meshes = kit.shapes_of<MeshShape>();
     EXPECT_EQ(meshes.size(), c.meshes);
-    EXPECT_EQ(shapes_of<RectShape>(kit).size(), c.rects);
+    EXPECT_EQ(kit.shapes_of<RectShape>().size(), c.rects);
     if (!meshes.empty()) {
       EXPECT_EQ(meshes[0].vertices.size(), c.vertices);
       EXPECT_LE(meshes[0].vertices.size(), 98u);
@@ -180,7 +178,7 @@ TEST(PaintingRoutines, ShadowGrowsAndSaturatesAndTheFocusRingKeepsItsAlpha) {
     paint_shadow_rect(ui.painter, {{10, 10}, {50, 30}}, CornerRadius::same(4), Shadow{{0, 0, 0, 0}, 1, 1, 4, 0});
     paint_focus_ring(ui.painter, {{100, 100}, {200, 130}}, {4, 253, 254, 0}, Color{100, 50, 20, 128});
   });
-  const auto rects = shapes_of<RectShape>(kit);
+  const auto rects = kit.shapes_of<RectShape>();
   ASSERT_EQ(rects.size(), 3u);
   EXPECT_EQ(rects[0].rect, (Rect{{4, 7}, {54, 37}}));
   EXPECT_EQ(rects[0].corner_radius, (CornerRadius{255, 5, 8, 255}));
@@ -219,10 +217,10 @@ TEST(Painter, OpacityFadingAndInvisiblePainters) {
     painter_add_shape(nan, CircleShape{{50, 50}, 10, red, {}});
     disabled_scope(ui, true, [&](Ui& off) { painter_add_shape(off.painter, LineSegmentShape{{0, 0}, {9, 9}, {1, red}}); });
   });
-  const auto circles = shapes_of<CircleShape>(kit);
+  const auto circles = kit.shapes_of<CircleShape>();
   ASSERT_EQ(circles.size(), 1u);
   EXPECT_EQ(circles[0].fill, (Color{100, 0, 0, 100}));
-  const auto lines = shapes_of<LineSegmentShape>(kit);
+  const auto lines = kit.shapes_of<LineSegmentShape>();
   ASSERT_EQ(lines.size(), 1u);
   const float fade = current_style(kit.ctx())->visuals.disabled_alpha;
   EXPECT_EQ(lines[0].stroke.color, color_scale(red, fade));

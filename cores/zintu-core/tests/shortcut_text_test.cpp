@@ -1,8 +1,9 @@
 // Shortcut texts and the consumption of the key that activated a focused widget.
+#include "components/shortcut_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include "components/activation.hpp"
-#include "components/shortcut_text.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/keys.hpp"
 #include "primitives/ui.hpp"

@@ -46,7 +46,8 @@ Response frame_show(Ui& ui, const FrameSettings& settings, FnRef<void(Ui&)> cont
     splitter.SetCurrentChannel(dl, 1);
   }
   ChildSpec spec;
-  spec.max_rect = Rect{content_start, {std::max(content_max.max.x, content_start.x), std::max(content_max.max.y, content_start.y)}};
+  spec.max_rect =
+      Rect{content_start, {std::max(content_max.max.x, content_start.x), std::max(content_max.max.y, content_start.y)}};
   const std::optional<Rect> used = ui_child_content(ui, std::move(spec), content);
   const Rect inner = used ? rect_union(*used, {content_start, content_start}) : Rect{content_start, content_start};
   const Rect painted = grow_by(inner, settings.inner_margin, sw);

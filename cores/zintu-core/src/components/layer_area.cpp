@@ -13,7 +13,8 @@ namespace zintu {
 
 LayerResult layer_area_show(Ui& parent, const LayerSettings& settings, FnRef<void(Ui&)> content) {
   KitContext& ctx = *parent.ctx;
-  const Vec2 display{std::max(1.0f, sanitize_length(ctx.display_size.x)), std::max(1.0f, sanitize_length(ctx.display_size.y))};
+  const Vec2 display{std::max(1.0f, sanitize_length(ctx.display_size.x)),
+                     std::max(1.0f, sanitize_length(ctx.display_size.y))};
   Vec2 pos = settings.pos;
   if (!std::isfinite(pos.x)) pos.x = 0.0f;
   if (!std::isfinite(pos.y)) pos.y = 0.0f;
@@ -51,7 +52,7 @@ LayerResult layer_area_show(Ui& parent, const LayerSettings& settings, FnRef<voi
   LayerResult out;
   out.layer_id = settings.id;
   out.rect = rect;
-  out.response = allocate_rect(ui, settings.id, rect, Sense::hover());
+  out.response = allocate_rect(ui, salted_id(settings.id, "zintu-layer-content"), rect, Sense::hover());
   ImGui::PopClipRect();
   ImGui::End();
 

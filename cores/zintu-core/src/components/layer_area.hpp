@@ -25,9 +25,9 @@ struct LayerSettings {
 };
 
 struct LayerResult {
-  Response response;  // the layer's content rectangle, sensing hover
+  Response response;  // the layer's content rectangle, sensing hover (under layer / "zintu-layer-content")
   WidgetId layer_id = 0;
-  Rect rect;          // what the content covered
+  Rect rect;  // what the content covered
 };
 
 // Opens the layer, runs the content once in a region from the layer's position to the window's bottom-right

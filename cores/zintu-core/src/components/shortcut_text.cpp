@@ -6,12 +6,12 @@
 namespace zintu {
 
 std::string_view key_label(Key key) noexcept {
-  static constexpr std::array<std::string_view, 15> kNamed = {
-      "↓", "←", "→", "↑", "Escape", "Tab", "Backspace", "Enter", "Space", "Insert", "Delete", "Home", "End",
-      "PageUp", "PageDown"};
+  static constexpr std::array<std::string_view, 15> kNamed = {"↓",      "←",         "→",     "↑",      "Escape",
+                                                              "Tab",    "Backspace", "Enter", "Space",  "Insert",
+                                                              "Delete", "Home",      "End",   "PageUp", "PageDown"};
   static constexpr std::string_view kDigits = "0123456789";
   static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static constexpr std::array<std::string_view, 12> kFunction = {"F1", "F2", "F3", "F4", "F5", "F6",
+  static constexpr std::array<std::string_view, 12> kFunction = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                                                  "F7", "F8", "F9", "F10", "F11", "F12"};
   const auto n = static_cast<std::uint8_t>(key);
   if (n < kNamed.size()) return kNamed[n];

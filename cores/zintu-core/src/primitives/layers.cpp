@@ -106,8 +106,8 @@ std::vector<WidgetId> layer_stack(const KitContext& ctx) {
 std::optional<WidgetId> layer_under_pointer(const KitContext& ctx) {
   const ImGuiContext* g = ctx.imgui;
   if (g == nullptr || g->HoveredWindow == nullptr) return std::nullopt;
-  const ImGuiID window = g->HoveredWindow->RootWindow != nullptr ? g->HoveredWindow->RootWindow->ID
-                                                                   : g->HoveredWindow->ID;
+  const ImGuiID window =
+      g->HoveredWindow->RootWindow != nullptr ? g->HoveredWindow->RootWindow->ID : g->HoveredWindow->ID;
   std::optional<WidgetId> out;
   ctx.memory.visit<LayerRegistry>(layer_registry_id(), [&](const LayerRegistry& reg) {
     for (const LayerEntry& e : reg.last) {

@@ -28,9 +28,9 @@ enum class LayerOrder : std::uint8_t { Background = 0, Middle = 1, Foreground = 
 struct LayerEntry {
   WidgetId id = 0;
   LayerOrder order = LayerOrder::Middle;
-  WidgetId parent = 0;          // 0: none
-  Rect rect;                    // what its content covered
-  std::uint32_t window = 0;     // the ImGui id of its window
+  WidgetId parent = 0;       // 0: none
+  Rect rect;                 // what its content covered
+  std::uint32_t window = 0;  // the ImGui id of its window
   bool interactable = true;
   friend bool operator==(const LayerEntry&, const LayerEntry&) = default;
 };
@@ -43,10 +43,10 @@ struct LayerRaise {
 
 // The record under hash_id_str("zintu-layers").
 struct LayerRegistry {
-  std::uint64_t pass = 0;           // the pass `drawn` belongs to
-  std::vector<LayerEntry> drawn;    // this pass's layers in drawing order
-  std::vector<LayerEntry> last;     // the previous pass's layers, bottom to top
-  std::vector<LayerRaise> raised;   // the layers moved to the top, and when
+  std::uint64_t pass = 0;          // the pass `drawn` belongs to
+  std::vector<LayerEntry> drawn;   // this pass's layers in drawing order
+  std::vector<LayerEntry> last;    // the previous pass's layers, bottom to top
+  std::vector<LayerRaise> raised;  // the layers moved to the top, and when
   std::uint64_t next_sequence = 1;
 };
 

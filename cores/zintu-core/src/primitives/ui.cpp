@@ -133,7 +133,9 @@ Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense) {
       r.pressed = held;
       r.clicked = sense.click && clicked;
     } else {
-      r.hovered = ImGui::ItemHoverable(bb, imgui_id);
+      // A widget that only senses hover (a label, a badge) does not claim the pointer: a card or a row it lies
+      // in still finds itself hovered. Dear ImGui's id-less form of the test does that.
+      r.hovered = ImGui::ItemHoverable(bb, 0);
     }
     if (r.hovered && io.MouseClicked[0]) {
       r.double_clicked = io.MouseClickedCount[0] == 2;

@@ -133,6 +133,8 @@ HeadlessKit::HeadlessKit() : ctx_(headless_config(&now_)) {
   ctx_.imgui->IO.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 }
 
+HeadlessKit::HeadlessKit(const Theme& theme) : HeadlessKit() { install_theme(theme, ctx_); }
+
 void HeadlessKit::frame(FnRef<void(Ui&)> draw) {
   passes_run_ = 0;
   font_book_prepare_frame(ctx_);  // as the window shell does before every frame

@@ -14,6 +14,7 @@
 #include "primitives/context.hpp"
 #include "primitives/input.hpp"
 #include "primitives/painter.hpp"
+#include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 
 namespace zintutest {
@@ -46,6 +47,8 @@ class InputScript {
 class HeadlessKit {
  public:
   HeadlessKit();
+  // With the theme installed, so that widgets see a kit theme (its delays, sizes and colours).
+  explicit HeadlessKit(const zintu::Theme& theme);
   HeadlessKit(const HeadlessKit&) = delete;
   HeadlessKit& operator=(const HeadlessKit&) = delete;
 
@@ -77,6 +80,15 @@ class HeadlessKit {
   std::span<const std::string> discard_reasons() const { return ctx_.pass.reasons; }
   // The painted-shape log: what the last pass painted, in order.
   std::span<const zintu::Shape> shapes() const;
+  // The shapes of one kind, in order.
+  template <class T>
+  std::vector<T> shapes_of() const {
+    std::vector<T> out;
+    for (const zintu::Shape& s : shapes()) {
+      if (const T* t = std::get_if<T>(&s)) out.push_back(*t);
+    }
+    return out;
+  }
   // Passes the last frame ran (1 or 2).
   std::uint32_t passes_run() const { return passes_run_; }
 

@@ -1,8 +1,6 @@
-// Sections: Copying a kit frame · The gallery.
 #include "support/widget_gallery.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <functional>
@@ -29,35 +27,6 @@ namespace zintutest {
 namespace {
 
 using namespace zintu;
-
-// [SECTION] Copying a kit frame
-
-// Appends the kit context's last rendered frame to the draw list, command by command with its clip rectangle
-// and texture, as unindexed triangles in pieces that stay below 16-bit indices.
-void copy_kit_frame(const KitContext& kit, ImDrawList* out) {
-  const ImDrawData& data = kit.imgui->Viewports[0]->DrawDataP;  // what ImGui::GetDrawData() gives
-  for (int l = 0; l < data.CmdListsCount; ++l) {
-    const ImDrawList* list = data.CmdLists[l];
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
-      out->PushClipRect(ImVec2(cmd.ClipRect.x, cmd.ClipRect.y), ImVec2(cmd.ClipRect.z, cmd.ClipRect.w), false);
-      out->PushTextureID(cmd.TextureId);
-      constexpr unsigned kPiece = 3 * 10000;
-      for (unsigned start = 0; start < cmd.ElemCount; start += kPiece) {
-        const unsigned count = std::min(kPiece, cmd.ElemCount - start);
-        out->PrimReserve(static_cast<int>(count), static_cast<int>(count));
-        for (unsigned k = 0; k < count; ++k) {
-          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(
-              cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + start + k)])];
-          out->PrimWriteIdx(static_cast<ImDrawIdx>(out->_VtxCurrentIdx));
-          out->PrimWriteVtx(v.pos, v.uv, v.col);
-        }
-      }
-      out->PopTextureID();
-      out->PopClipRect();
-    }
-  }
-}
 
 // [SECTION] The gallery
 
@@ -205,47 +174,35 @@ struct Gallery {
   }
 };
 
-RenderedImage render_gallery(RenderHarness& harness, HeadlessKit& kit, Gallery& gallery) {
-  kit.frame([&](Ui& ui) { gallery.draw(ui); });
-  const Color bg = gallery.theme.background;
-  return harness.render_frame([&] { copy_kit_frame(kit.ctx(), ImGui::GetForegroundDrawList()); },
-                              ImVec4(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f));
-}
-
 }  // namespace
 
 std::vector<std::string> write_widget_gallery(const std::filesystem::path& out) {
   std::vector<std::string> faults;
-  HeadlessKit dark_kit;
-  HeadlessKit light_kit;
-  Gallery dark(theme_dark());
-  Gallery light(theme_light());
-  // Settle each kit first: the font book bakes the glyphs and sizes the first frames meet, and the harness
-  // must take the atlas as it stays. A focused row, and the pointer over the caution row.
-  for (auto [kit, gallery] : {std::pair{&dark_kit, &dark}, std::pair{&light_kit, &light}}) {
-    load_kit_fonts(kit->ctx());
-    for (int i = 0; i < 4; ++i) {
-      if (i == 1) focus_request(kit->ctx(), gallery->focused_row);
-      if (i == 1) kit->input().pointer_move(gallery->caution_row.center());
-      kit->advance(0.5);
-      kit->frame([&](Ui& ui) { gallery->draw(ui); });
-    }
-  }
-  for (auto [kit, gallery, name] :
-       {std::tuple{&dark_kit, &dark, "kit-widgets-dark"}, std::tuple{&light_kit, &light, "kit-widgets-light"}}) {
+  for (const bool dark : {true, false}) {
+    const std::string name = dark ? "kit-widgets-dark" : "kit-widgets-light";
+    HeadlessKit kit;  // its clock; its font book is what the harness draws with
+    load_kit_fonts(kit.ctx());
+    Gallery gallery(dark ? theme_dark() : theme_light());
     auto harness = RenderHarness::open(static_cast<int>(kWidth), static_cast<int>(kHeight));
     if (!harness) return {harness.error().text()};
-    (*harness)->use_font_atlas(kit->ctx().font_book->atlas());
-    (*harness)->render_frame([] {});  // makes the font texture of the settled atlas
-    const RenderedImage image = render_gallery(**harness, *kit, *gallery);
-    if (auto written = write_png(image, out / (std::string(name) + ".png")); !written)
-      faults.push_back(written.error().text());
-    const Rgb background{gallery->theme.background.r, gallery->theme.background.g, gallery->theme.background.b};
+    (*harness)->use_font_atlas(kit.ctx().font_book->atlas());
+    const Color bg = gallery.theme.background;
+    const ImVec4 clear(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
+    RenderedImage image;
+    // Frames until the atlas holds every glyph and size, the first row has the focus and the pointer rests on
+    // the caution row (its highlight eased in).
+    for (int frame = 0; frame < 6; ++frame) {
+      if (frame == 2) focus_request(kit.ctx(), gallery.focused_row);
+      if (frame >= 1) kit.input().pointer_move(gallery.caution_row.center());
+      kit.advance(0.5);
+      image = (*harness)->render_kit_frame(kit.ctx(), kit.input().take(), [&](Ui& ui) { gallery.draw(ui); }, clear);
+    }
+    if (auto written = write_png(image, out / (name + ".png")); !written) faults.push_back(written.error().text());
+    const Rgb background{bg.r, bg.g, bg.b};
     for (const Cell& cell : kCells) {
       const PixelBox box{static_cast<int>(cell.rect.min.x), static_cast<int>(cell.rect.min.y),
                          static_cast<int>(cell.rect.width()), static_cast<int>(cell.rect.height())};
-      if (ink_pixels(image, background, box) < 30)
-        faults.push_back(std::string(name) + ": the " + cell.name + " cell has no ink");
+      if (ink_pixels(image, background, box) < 30) faults.push_back(name + ": the " + cell.name + " cell has no ink");
     }
   }
   return faults;

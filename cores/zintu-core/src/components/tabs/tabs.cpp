@@ -16,7 +16,6 @@
 #include "primitives/painting.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
-#include "primitives/ui_internal.hpp"
 
 namespace zintu {
 
@@ -91,12 +90,10 @@ Response tabs_show(Ui& ui, const TabsOptions& options) {
   const float natural = natural_sum + gaps + 2.0f * m.pad;
   const float available = sanitize_length(available_size(ui).x);
   const float strip_width = options.fill ? std::max(available, 120.0f) : std::min(natural, std::max(available, 80.0f));
-  // The strip's own hover sensing comes after its tabs': Dear ImGui lets the first item under the pointer
-  // take the hover, and that must be the tab.
-  const Rect strip = layout_next_rect(ui, {strip_width, m.height});
-  layout_advance(ui, strip);
+  const Response strip_response = allocate_with_id(ui, strip_id, {strip_width, m.height}, Sense::hover());
+  const Rect strip = strip_response.rect;
 
-  if (is_rect_visible(ui, strip)) {
+  if (strip_response.visible) {
     if (contained) {
       painter_add_shape(ui.painter, RectShape{strip, CornerRadius::same(6), theme.surface, {1.0f, theme.border}});
     } else {
@@ -144,7 +141,6 @@ Response tabs_show(Ui& ui, const TabsOptions& options) {
   }
   Response all = responses[0];
   for (std::size_t i = 1; i < n; ++i) merge_into(all, responses[i]);
-  const Response strip_response = allocate_rect(ui, strip_id, strip, Sense::hover());
   all.id = strip_id;
   all.visible = strip_response.visible;
 
