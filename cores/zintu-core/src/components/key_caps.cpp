@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tabs/segments.hpp"
 #include "primitives/a11y.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
@@ -27,11 +28,8 @@ Color cap_fill(const Theme& theme) { return color_mix(theme.surface, theme.hover
 void paint_cap(const Painter& painter, const Theme& theme, const Rect& cap, std::shared_ptr<const TextLayout> text) {
   painter_add_shape(painter, RectShape{cap, CornerRadius::same(5), cap_fill(theme), {}});
   const Vec2 c = cap.center();
-  TextShape shape;
-  shape.pos = {c.x - text->width * 0.5f, c.y - text->height * 0.5f};
-  shape.layout = std::move(text);
-  shape.fallback_color = theme.text_muted;
-  painter_add_shape(painter, std::move(shape));
+  const Vec2 pos{c.x - text->width * 0.5f, c.y - text->height * 0.5f};
+  paint_segment_label(painter, std::move(text), theme.text_muted, pos);
 }
 
 FontSelection proportional(float size) { return {std::string(kProportional), size}; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/transition.hpp"
+#include "components/tabs/segments.hpp"
 #include "menu/behavior_state.hpp"
 #include "primitives/a11y.hpp"
 #include "primitives/context.hpp"
@@ -30,14 +31,6 @@ Color row_foreground(const Theme& theme, const MenuItem& item, bool enabled) {
   if (item.tone == 1) return theme.danger;
   if (item.attention) return theme.dark ? Color{251, 146, 60, 255} : Color{194, 65, 12, 255};
   return theme.text;
-}
-
-void paint_text(const Painter& painter, std::shared_ptr<const TextLayout> text, Vec2 pos, Color color) {
-  TextShape shape;
-  shape.pos = pos;
-  shape.layout = std::move(text);
-  shape.fallback_color = color;
-  painter_add_shape(painter, std::move(shape));
 }
 
 }  // namespace
@@ -101,11 +94,11 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
     paint_icon(icon, painter, Rect{{rect.min.x + 7.0f, cy - 8.0f}, {rect.min.x + 23.0f, cy + 8.0f}}, fg);
   }
   const float label_h = label->height;
-  paint_text(ui.painter, std::move(label), {rect.min.x + 30.0f, cy - label_h * 0.5f}, fg);
+  paint_segment_label(ui.painter, std::move(label), fg, {rect.min.x + 30.0f, cy - label_h * 0.5f});
   if (!shortcut.empty()) {
     const Color muted = ui.enabled ? theme.text_muted : color_scale(theme.text_muted, 0.5f);
     const Vec2 pos{rect.max.x - 9.0f - keys->width, cy - keys->height * 0.5f};
-    paint_text(ui.painter, std::move(keys), pos, muted);
+    paint_segment_label(ui.painter, std::move(keys), muted, pos);
   }
   return r;
 }

@@ -53,7 +53,8 @@ struct FittedLayout {
 };
 FittedLayout segment_label_fit(const GlyphSource& source, std::string_view text, float max_width);
 
-// Paints the label with its top-left corner at `pos`; `color` replaces the label's placeholder colour.
+// Paints the label with its top-left corner at `pos`; `color` replaces the label's placeholder colour. The
+// kit's painter of a laid-out text: the tab strip, menu rows and key caps paint their texts with it too.
 void paint_segment_label(const Painter& painter, std::shared_ptr<const TextLayout> label, Color color, Vec2 pos);
 
 }  // namespace zintu
