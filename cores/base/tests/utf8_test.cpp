@@ -161,6 +161,39 @@ TEST(Utf8Cuts, ScalarValueCutsNeverSplitACharacter) {
   }
 }
 
+TEST(Utf8LowerCase, SimpleMappingOneCharacterForOne) {
+  const struct {
+    char32_t from;
+    char32_t to;
+  } cases[] = {
+      {U'A', U'a'}, {U'z', U'z'}, {U'0', U'0'}, {U'-', U'-'},
+      {U'\u00C4', U'\u00E4'},  // Ä
+      {U'\u03A3', U'\u03C3'},  // Σ
+      {U'\u0410', U'\u0430'},  // А (Cyrillic)
+      {U'\uFF21', U'\uFF41'},  // Ａ (full width)
+      {U'\u00DF', U'\u00DF'},  // ß is lower case already
+      {U'\u4E2D', U'\u4E2D'},  // CJK has no case
+      {U'\uFFFD', U'\uFFFD'},
+      {0x110000, 0x110000},     // not a code point: left alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.from));
+    EXPECT_EQ(lower_code_point(c.from), c.to);
+  }
+  // İ lowers to a single character too, so a position counted in characters keeps its place.
+  EXPECT_EQ(scalar_value_count(to_lower(utf8(0x130))), 1u);
+}
+
+TEST(Utf8LowerCase, WholeTextsAreLoweredByCodePointAndInvalidBytesBecomeReplacements) {
+  EXPECT_EQ(to_lower("\xC3\x84RGER \xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"),
+            "\xC3\xA4rger \xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1");  // ÄRGER ΣΟΦΙΑ
+  EXPECT_EQ(to_lower("Open\xFF\xC3"), "open\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(to_lower(""), "");
+  std::string out = "x";
+  append_lower(out, "AB");
+  EXPECT_EQ(out, "xab");
+}
+
 }  // namespace
 
 }  // namespace utf8_test

@@ -23,6 +23,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/ui.hpp"
+#include "pass_loop.hpp"
 #include "support/headless_kit.hpp"
 
 namespace components_bench {
@@ -54,16 +55,7 @@ std::vector<std::string> cell_texts(std::size_t count) {
   return out;
 }
 
-// Two settling frames, then one frame per iteration, 1/60 s apart.
-void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, FnRef<void(Ui&)> draw) {
-  kit.frame(draw);
-  kit.frame(draw);
-  for (auto _ : state) {
-    kit.advance(1.0 / 60.0);
-    kit.frame(draw);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
+using zintubench::run_passes;  // bench/pass_loop.hpp, shared with the other kit benchmarks
 
 void BM_label_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit;

@@ -4,8 +4,9 @@
 // themes (support/icon_grid.hpp), and the widget gallery of both themes (the five button variants in the four
 // sizes, icon-button sizes, checkbox states, badges in five tones, cards at rest, hovered and emphasised, the
 // empty state, and focus rings to check that they are not clipped and that the card halo lies outside the
-// card). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights draw the same ink
-// width, or when an icon grid fails its checks.
+// card); then the gallery of menu rows, tab strips, key caps and palette rows (support/widget_gallery.hpp). It
+// fails (exit 1) when a sample or gallery cell has no ink, when the three weights draw the same ink width, or
+// when an icon grid fails its checks.
 //   kit-contact-sheet <output folder>
 #include <array>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "primitives/ui.hpp"
 #include "support/icon_grid.hpp"
 #include "support/render_harness.hpp"
+#include "support/widget_gallery.hpp"
 
 namespace {
 
@@ -392,6 +394,11 @@ int main(int argc, char** argv) {
   if (!write_gallery(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
+    ok = false;
+  }
+  // The widget gallery: menu rows, tab strips, key caps and palette rows, drawn by the kit itself.
+  for (const std::string& fault : zintutest::write_widget_gallery(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
     ok = false;
   }

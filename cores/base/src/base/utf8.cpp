@@ -2,6 +2,9 @@
 // three agree on what is well-formed.
 #include "base/utf8.hpp"
 
+#include <locale.h>
+#include <wctype.h>
+
 namespace tindral::text {
 namespace {
 
@@ -144,6 +147,43 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   return decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+namespace {
+
+// The locale is looked up once; a system without C.UTF-8 (none of ours) maps ASCII only.
+locale_t lower_case_locale() noexcept {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+char32_t lower_code_point(char32_t c) noexcept {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+  const locale_t locale = lower_case_locale();
+  if (locale == static_cast<locale_t>(nullptr) || c > 0x10FFFF) return c;
+  const wint_t lower = towlower_l(static_cast<wint_t>(c), locale);
+  return lower <= 0x10FFFF && !(lower >= 0xD800 && lower <= 0xDFFF) ? static_cast<char32_t>(lower) : c;
+}
+
+void append_lower(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // the common case, without decoding
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+      ++i;
+      continue;
+    }
+    append_utf8(out, lower_code_point(next_code_point(text, i)));
+  }
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out;
+  append_lower(out, text);
+  return out;
 }
 
 bool is_unicode_white_space(char32_t c) noexcept {

@@ -1,7 +1,7 @@
 // UTF-8 text helpers shared by the whole system (every core stands on base): validation, cuts that never split
 // a character, lossy decoding of outside bytes, and trimming of Unicode white space.
 //
-// Sections: Validation · Cuts · Lossy decoding · Code points · White space.
+// Sections: Validation · Cuts · Lossy decoding · Code points · Lower case · White space.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,23 @@ char32_t next_code_point(std::string_view bytes, std::size_t& i) noexcept;
 
 // Appends the UTF-8 form of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t code_point);
+
+// [SECTION] Lower case
+//
+// The simple Unicode lower-case mapping, one character to one character (so positions counted in characters
+// stay the same), as glibc's "C.UTF-8" locale gives it (Ä, Σ, А, Ａ map; ß and İ stay one character). The
+// locale object is made once with newlocale and never the process locale, so setlocale elsewhere changes
+// nothing. ASCII is mapped without the locale.
+
+// The lower-case form of one code point; the code point itself when it has none. Thread-safe; never allocates.
+char32_t lower_code_point(char32_t code_point) noexcept;
+
+// Appends `text` lower-cased character by character to `out` (invalid UTF-8 decoded as U+FFFD by
+// next_code_point), so that every comparison of lowered texts is by code point.
+void append_lower(std::string& out, std::string_view text);
+
+// `text` lower-cased as a whole (append_lower into a new text).
+std::string to_lower(std::string_view text);
 
 // [SECTION] White space
 

@@ -90,8 +90,12 @@ void focus_request(KitContext& ctx, WidgetId id) {
   ctx.focus.move_cancelled = true;
 }
 
+WidgetId segment_item_id(WidgetId control, std::size_t index) noexcept {
+  return derive_child_id(salted_id(control, "segments"), id_of_text_and_index("seg", index));
+}
+
 void segment_focus(KitContext& ctx, WidgetId control, std::size_t index) {
-  focus_request(ctx, derive_child_id(salted_id(control, "segments"), id_of_text_and_index("seg", index)));
+  focus_request(ctx, segment_item_id(control, index));
 }
 
 void tab_focus_at(KitContext& ctx, std::span<const WidgetId> ids, std::size_t index) {
@@ -113,8 +117,10 @@ bool focus_is_or_was(const KitContext& ctx, WidgetId id) {
   return ctx.focus.previous_frame == id;
 }
 
+WidgetId palette_query_id(WidgetId palette_id) noexcept { return salted_id(palette_id, "query-input"); }
+
 void palette_query_release_focus(KitContext& ctx, WidgetId palette_id) {
-  if (ctx.focus.focused == salted_id(palette_id, "query-input")) ctx.focus.focused.reset();
+  if (ctx.focus.focused == palette_query_id(palette_id)) ctx.focus.focused.reset();
 }
 
 void focus_register(KitContext& ctx, WidgetId id, const Rect& rect) { ctx.focus.chain.push_back({id, rect}); }

@@ -35,7 +35,9 @@ struct FocusState {
 
 // Gives the id the keyboard focus and cancels a pending directional focus move.
 void focus_request(KitContext& ctx, WidgetId id);
-// focus_request for (control / "segments") / ("seg", index).
+// The id of a segmented control's segment: (control / "segments") / ("seg", index). Pure.
+WidgetId segment_item_id(WidgetId control, std::size_t index) noexcept;
+// focus_request for segment_item_id(control, index).
 void segment_focus(KitContext& ctx, WidgetId control, std::size_t index);
 // Gives the focus to ids[index] and leaves a pending directional move in place. An index outside the list
 // asserts in debug builds and does nothing otherwise.
@@ -49,7 +51,9 @@ bool focus_is(const KitContext& ctx, WidgetId id);
 std::optional<WidgetId> focused_id(const KitContext& ctx);
 // True when the id has the focus, or when no widget has it and the id had it at the end of the previous frame.
 bool focus_is_or_was(const KitContext& ctx, WidgetId id);
-// Drops the focus when it is on palette / "query-input".
+// The id of the command palette's query edit: palette / "query-input". Pure.
+WidgetId palette_query_id(WidgetId palette_id) noexcept;
+// Drops the focus when it is on palette_query_id(palette_id).
 void palette_query_release_focus(KitContext& ctx, WidgetId palette_id);
 
 // The pass runner's and the allocation's side: a focusable widget joins this pass's chain; the end of a pass

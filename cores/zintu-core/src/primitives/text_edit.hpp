@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "primitives/color.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/response.hpp"
 
@@ -23,6 +25,8 @@ struct TextEditOptions {
   ImFont* font = nullptr;  // nullptr: ImGui's current font
   float width = NAN;       // NaN or not positive: the region's available width
   bool frame = false;      // draw ImGui's frame behind the text
+  bool inner_margin = true;  // false: no padding around the text (the edit is as high as the font)
+  std::optional<Color> hint_color = std::nullopt;  // unset: the style's disabled-text colour
 };
 
 // Edits `text` in one line; `changed` is set when this frame changed it. UI thread only.
