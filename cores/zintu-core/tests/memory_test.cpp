@@ -121,27 +121,61 @@ TEST(PaletteMemory, PassTestIsTrueOnlyWhenThePaletteWasNotShownInThePreviousPass
   EXPECT_TRUE(palette_just_opened(m, palette, 4));
 }
 
-TEST(Persisted, RestartKeepsOnlyTheLanguageSelection) {
+TEST(Persisted, RestartKeepsOnlyTheLanguageSelectionAndPanelSizes) {
   std::string snapshot;
+  const WidgetId rail = panel_size_id(hash_id_str("rail"));
+  const WidgetId inspector = panel_size_id(hash_id_str("inspector"));
   {
     zintutest::HeadlessKit kit;
     KitContext& ctx = kit.ctx();
     ctx.memory.write(language_active_id(), ActiveLanguage{5});
     ctx.memory.write_persisted(language_selection_id(), LanguageSelection{"de"});
+    ctx.memory.write_persisted(rail, PanelSize{262.5f});
+    ctx.memory.write_persisted(inspector, PanelSize{-4.0f});  // the panel clamps it when it reads it
+    ctx.memory.write(panel_size_id(hash_id_str("not kept")), PanelSize{80.0f});  // temporary: not saved
     install_theme(theme_dark(), ctx);
     kit.frame([&](Ui&) { transition_value(0, ctx, 42, false, false, 0.2f, 1.0f); });
     ctx.memory.write(menu_nav_id(3), MenuNavState{});
     ctx.memory.write(salted_id(4, "footer-height"), 80.0f);
-    EXPECT_GE(ctx.memory.size(), 6u);
+    EXPECT_GE(ctx.memory.size(), 9u);
     snapshot = persisted_snapshot(ctx.memory);
   }
   zintutest::HeadlessKit restarted;
-  ASSERT_TRUE(restore_persisted(restarted.ctx().memory, snapshot));
-  EXPECT_EQ(restarted.ctx().memory.size(), 1u);
-  EXPECT_EQ(restarted.ctx().memory.read<LanguageSelection>(language_selection_id()), LanguageSelection{"de"});
-  EXPECT_TRUE(restarted.ctx().memory.is_persisted<LanguageSelection>(language_selection_id()));
+  KitMemory& memory = restarted.ctx().memory;
+  ASSERT_TRUE(restore_persisted(memory, snapshot));
+  EXPECT_EQ(memory.size(), 3u);
+  EXPECT_EQ(memory.read<LanguageSelection>(language_selection_id()), LanguageSelection{"de"});
+  EXPECT_TRUE(memory.is_persisted<LanguageSelection>(language_selection_id()));
+  EXPECT_EQ(memory.read<PanelSize>(rail), PanelSize{262.5f});
+  EXPECT_TRUE(memory.is_persisted<PanelSize>(rail));
+  EXPECT_EQ(memory.read<PanelSize>(inspector), PanelSize{-4.0f});
   // What was restored is saved again.
-  EXPECT_EQ(persisted_snapshot(restarted.ctx().memory), snapshot);
+  EXPECT_EQ(persisted_snapshot(memory), snapshot);
+}
+
+TEST(Persisted, PanelSizesAreNumbersThatFitAFloat) {
+  const std::string lang = fmt_id(language_selection_id());
+  const std::string panel = fmt_id(panel_size_id(hash_id_str("rail")));
+  struct Case {
+    std::string text;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"{\"" + panel + "\": 240}", true},
+      {"{\"" + panel + "\": -3.5}", true},
+      {"{\"" + panel + "\": 1e30}", true},
+      {"{\"" + panel + "\": 1e40}", false},  // past the largest float
+      {"{\"" + panel + "\": true}", false},
+      {"{\"" + panel + "\": [240]}", false},
+      {"{\"" + panel + "\": NaN}", false},
+      {"{\"" + panel + "\": 240, \"" + lang + "\": 3}", false},
+      {"{\"" + panel + "\": 240, \"" + lang + "\": \"fr\"}", true},
+  };
+  for (const Case& c : cases) {
+    KitMemory m;
+    EXPECT_EQ(restore_persisted(m, c.text), c.restored) << c.text;
+    EXPECT_EQ(m.size() != 0, c.restored) << c.text;
+  }
 }
 
 TEST(Persisted, BadStateTextsRestoreNothing) {

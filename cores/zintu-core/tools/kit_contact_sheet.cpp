@@ -1,15 +1,28 @@
 // kit-contact-sheet: draws the kit's text samples (the three Inter weights, CJK, Cyrillic, an elided text, the
 // arrows) and painting routines (focus ring, shadow, gradient) in the dark and the light theme through the
 // offscreen render harness, and writes one PNG per theme for a person to look at; then the icon sheets of both
-// themes (support/icon_grid.hpp). It fails (exit 1) when a sample cell has no ink, when the three weights draw
-// the same ink width, or when an icon grid fails its checks.
+// themes (support/icon_grid.hpp), and the widget gallery of both themes (the five button variants in the four
+// sizes, icon-button sizes, checkbox states, badges in five tones, cards at rest, hovered and emphasised, the
+// empty state, and focus rings to check that they are not clipped and that the card halo lies outside the
+// card). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights draw the same ink
+// width, or when an icon grid fails its checks.
 //   kit-contact-sheet <output folder>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "components/badge.hpp"
+#include "components/button.hpp"
+#include "components/card.hpp"
+#include "components/checkbox.hpp"
+#include "components/empty_state.hpp"
+#include "components/label.hpp"
 #include "primitives/context.hpp"
+#include "primitives/focus.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/painting.hpp"
 #include "primitives/text_layout.hpp"
@@ -102,6 +115,219 @@ int ink_width(const RenderedImage& image, Rgb bg, const PixelBox& box) {
   return first < 0 ? 0 : last - first + 1;
 }
 
+
+// [SECTION] Widget gallery
+
+constexpr int kGalleryW = 440;
+constexpr int kGalleryH = 230;
+constexpr int kGalleryColumns = 3;
+constexpr float kGalleryInset = 16.0f;
+
+struct GalleryCell {
+  const char* name;
+  std::function<void(Ui&)> draw;
+};
+
+Rect gallery_rect(std::size_t i) {
+  const float x = static_cast<float>((i % kGalleryColumns) * kGalleryW);
+  const float y = static_cast<float>((i / kGalleryColumns) * kGalleryH);
+  return {{x, y}, {x + kGalleryW, y + kGalleryH}};
+}
+
+// The widgets the gallery shows; `focus` collects the ids to give the keyboard focus before the last frame.
+std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<bool, 4>& switches) {
+  std::vector<GalleryCell> out;
+  static constexpr const char* kVariantNames[] = {"primary", "secondary", "ghost", "soft-danger", "danger"};
+  for (int v = 0; v < 5; ++v) {
+    out.push_back({kVariantNames[v], [v](Ui& ui) {
+                     for (int size = 0; size < 4; ++size) {
+                       Button b;
+                       b.label = size == 0 ? "Auto size" : size == 1 ? "Small" : size == 2 ? "Medium" : "Large";
+                       b.variant = static_cast<ButtonVariant>(v);
+                       b.size = static_cast<ButtonSize>(size);
+                       if (size == 2) b.leading_icon = 20;
+                       if (size == 3) b.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::O};
+                       if (size == 1) b.dot = Tone::Success;
+                       button_show(ui, b);
+                     }
+                   }});
+  }
+  out.push_back({"button-states", [](Ui& ui) {
+                   Button active;
+                   active.label = "Active secondary";
+                   active.active = true;
+                   button_show(ui, active);
+                   Button trailing;
+                   trailing.label = "Full width with a trailing icon";
+                   trailing.full_width = true;
+                   trailing.trailing_icon = 40;
+                   trailing.shortcut = KeyboardShortcut{{.shift = true}, Key::F3};
+                   button_show(ui, trailing);
+                   disabled_scope(ui, true, [](Ui& off) {
+                     Button p;
+                     p.label = "Disabled primary";
+                     p.variant = ButtonVariant::Primary;
+                     button_show(off, p);
+                     Button s;
+                     s.label = "Disabled secondary";
+                     button_show(off, s);
+                   });
+                 }});
+  out.push_back({"icon-buttons", [](Ui& ui) {
+                   ChildSpec row;
+                   row.layout = Layout::left_to_right();
+                   for (int variant = 0; variant < 3; ++variant) {
+                     ui_child(ui, row, [&](Ui& r) {
+                       for (int size = 0; size < 5; ++size) {
+                         IconButton b;
+                         b.icon = static_cast<std::uint8_t>(30 + size);
+                         b.tooltip = "Icon";
+                         b.variant = variant == 0 ? ButtonVariant::Ghost : variant == 1 ? ButtonVariant::Secondary
+                                                                                           : ButtonVariant::SoftDanger;
+                         b.size = static_cast<IconButtonSize>(size);
+                         b.active = variant == 0 && size == 2;
+                         if (size == 3) b.dot = Tone::Danger;
+                         icon_button_show(r, b);
+                       }
+                     });
+                   }
+                 }});
+  out.push_back({"checkboxes", [&switches](Ui& ui) {
+                   checkbox_show(ui, {&switches[0], "Off with its label", true});
+                   checkbox_show(ui, {&switches[1], "On with its label", true});
+                   checkbox_show(ui, {&switches[2], "a bare switch", false});
+                   disabled_scope(ui, true, [&](Ui& off) { checkbox_show(off, {&switches[3], "Disabled, on", true}); });
+                 }});
+  out.push_back({"badges", [](Ui& ui) {
+                   ChildSpec row;
+                   row.layout = Layout::left_to_right();
+                   ui_child(ui, row, [](Ui& r) {
+                     static constexpr const char* kTones[] = {"neutral", "accent", "success", "warning", "danger"};
+                     for (int t = 0; t < 5; ++t) badge_show(r, {kTones[t], static_cast<Tone>(t)});
+                   });
+                   toolbar_separator(ui);
+                 }});
+  const auto card_cell = [](const char* title, bool selected, bool raised) {
+    return [=](Ui& ui) {
+      CardOptions o;
+      o.title = title;
+      o.subtitle = "Conversation 10.0.0.1 → 10.0.0.2";
+      o.icon = 60;
+      o.interactive = true;
+      o.selected = selected;
+      o.raised = raised;
+      o.border_always = true;
+      o.width = 360.0f;
+      o.outline = selected ? std::optional<Color>(rgb_hex(0x4F5DF0)) : std::nullopt;
+      card_show(ui, o, std::nullopt, [](Ui& body) {
+        ChildSpec row;
+        row.layout = Layout::left_to_right();
+        ui_child(body, std::move(row), [](Ui& r) {
+          badge_show(r, {"TCP", Tone::Accent});
+          badge_show(r, {"412 packets", Tone::Neutral});
+        });
+      });
+      CardOptions plain;
+      plain.raised = raised;
+      plain.width = 360.0f;
+      card_show(ui, plain, std::nullopt, [&](Ui& body) {
+        label(body, raised ? "A raised card without a header" : "A card without a header or border");
+      });
+    };
+  };
+  out.push_back({"card-at-rest", card_cell("Card at rest", false, false)});
+  out.push_back({"card-hovered", card_cell("Hovered card", false, false)});
+  out.push_back({"card-emphasised", card_cell("Emphasised card", true, true)});
+  out.push_back({"empty-state", [](Ui& ui) {
+                   empty_state_show(ui, {"Ready for a capture", "Open a capture or drop a file on the window.", 177, false});
+                 }});
+  out.push_back({"focus-rings", [&focus](Ui& ui) {
+                   Button b;
+                   b.label = "Focused primary";
+                   b.variant = ButtonVariant::Primary;
+                   focus.push_back(button_show(ui, b).id);
+                   IconButton i;
+                   i.icon = 44;
+                   i.tooltip = "Focused icon";
+                   focus.push_back(icon_button_show(ui, i).id);
+                   CardOptions o;
+                   o.title = "Focused card";
+                   o.interactive = true;
+                   o.border_always = true;
+                   o.width = 260.0f;
+                   focus.push_back(card_show(ui, o, std::nullopt, [](Ui&) {}).id);
+                 }});
+  return out;
+}
+
+// Draws the gallery in both themes and writes kit-gallery-dark.png and kit-gallery-light.png; false when a cell
+// has no ink.
+bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
+  double now = 0.0;
+  kit.clock = [&now] { return now; };
+  std::vector<WidgetId> focus;
+  std::array<bool, 4> switches{false, true, true, true};
+  const std::vector<GalleryCell> cells = gallery_cells(focus, switches);
+  const int rows = static_cast<int>((cells.size() + kGalleryColumns - 1) / kGalleryColumns);
+  const int width = kGalleryColumns * kGalleryW;
+  const int height = rows * kGalleryH + 8;  // a strip at the bottom that no cell paints
+  auto harness = zintutest::RenderHarness::open(width, height);
+  if (!harness) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
+    return false;
+  }
+  (*harness)->use_font_atlas(kit.font_book->atlas());
+  bool ok = true;
+  for (const bool dark : {true, false}) {
+    install_theme(dark ? theme_dark() : theme_light(), kit);
+    std::size_t hovered = 0;  // the pointer rests on the card of the card-hovered cell
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (std::string_view(cells[i].name) == "card-hovered") hovered = i;
+    }
+    const Rect hover_cell = gallery_rect(hovered);
+    const auto draw = [&](Ui& root) {
+      focus.clear();
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Rect r = gallery_rect(i);
+        ChildSpec spec;
+        spec.id = hash_id_str(cells[i].name);
+        spec.max_rect = Rect{{r.min.x + kGalleryInset, r.min.y + kGalleryInset}, {r.max.x - kGalleryInset, r.max.y - kGalleryInset}};
+        spec.clip_rect = r;
+        ui_child(root, std::move(spec), [&](Ui& cell) { cells[i].draw(cell); });
+      }
+    };
+    RenderedImage image;
+    for (int frame = 0; frame < 6; ++frame) {
+      zintu::InputLog input;
+      input.events.push_back(zintu::PointerMoveEvent{{hover_cell.min.x + 120.0f, hover_cell.min.y + 40.0f}});
+      now += 0.5;
+      image = (*harness)->render_kit_frame(kit, std::move(input), draw);
+      // One widget has the focus: the primary button in the dark gallery, the card in the light one.
+      if (frame == 4 && focus.size() == 3) focus_request(kit, focus[dark ? 0 : 2]);
+    }
+    const std::filesystem::path png = out / (dark ? "kit-gallery-dark.png" : "kit-gallery-light.png");
+    if (auto written = zintutest::write_png(image, png); !written) {
+      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+      return false;
+    }
+    const std::uint8_t* corner =
+        image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
+    const Rgb background{corner[0], corner[1], corner[2]};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const Rect r = gallery_rect(i);
+      const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), kGalleryW, kGalleryH};
+      const std::size_t ink = zintutest::ink_pixels(image, background, box);
+      if (ink < 30) {
+        std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s gallery has no ink (%zu pixels)\n",
+                     cells[i].name, dark ? "dark" : "light", ink);
+        ok = false;
+      }
+    }
+    std::printf("%s: %zu cells\n", png.c_str(), cells.size());
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,8 +388,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: weights %d / %d / %d px wide\n", png.c_str(), weights[0], weights[1], weights[2]);
   }
-  // The icon grids, on a harness of their own size.
   harness->reset();
+  if (!write_gallery(kit, out)) ok = false;
+  // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());
     ok = false;

@@ -10,6 +10,7 @@
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"
 #include "app/kit_gui_context.hpp"
+#include "components/shortcut_text.hpp"
 #include "support/headless_gui.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/text_edit.hpp"
@@ -204,6 +205,15 @@ TEST(Shortcuts, TheListAndTheHintsComeFromTheTable) {
   EXPECT_EQ(rows[6].description, "Go to Replay & Export");
   EXPECT_EQ(shortcut_for(ShortcutEffect::GoToDeliver).label, "Ctrl+E");
   EXPECT_EQ(shortcut_for(ShortcutEffect::SelectPrevious).key, Key::ArrowUp);
+}
+
+// The kit writes a shortcut's text from its key and modifiers; menus, palette rows and button hints show that
+// text, so it must be the label the table gives each global shortcut.
+TEST(Shortcuts, TheKitWritesEachGlobalShortcutAsItsLabel) {
+  zintutest::HeadlessKit kit;
+  for (const Shortcut& s : kGlobalShortcuts) {
+    EXPECT_EQ(zintu::shortcut_text(kit.ctx(), {s.modifiers, s.key}), s.label) << s.label;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ Response label(Ui& ui, std::string_view text, const LabelOptions& options) {
   const TextRun run{text, kPlaceholderColor};
   TextWrap wrap;
   wrap.elide_width = options.elide_width;
+  if (options.wrap_width) wrap.wrap_width = *options.wrap_width;
   std::shared_ptr<const TextLayout> layout =
       layout_text_runs(*ui.ctx, std::span(&run, 1), label_font(ui, options), wrap);
 

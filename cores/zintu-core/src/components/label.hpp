@@ -19,6 +19,7 @@ struct LabelOptions {
   std::optional<FontSelection> font;  // unset: the region's body text style (proportional 12.5 without one)
   std::optional<Color> color;         // unset: the region's text colour for the label's state
   std::optional<float> elide_width;   // cut with "…" to this width (breaking anywhere)
+  std::optional<float> wrap_width;    // wrapped to this width (unset: one line)
   Sense sense = Sense::hover();
 };
 

@@ -100,6 +100,25 @@ Color color_scale(Color c, float f) {
   return {scale(c.r), scale(c.g), scale(c.b), scale(c.a)};
 }
 
+namespace {
+
+// The sRGB transfer curve and its inverse over 0..1.
+float srgb_to_linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float linear_to_srgb(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; }
+
+std::uint8_t to_byte_rounded(float v) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
+
+}  // namespace
+
+Color color_fade_linear(Color c, float f) {
+  const float k = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+  if (k >= 1.0f) return c;
+  const auto fade_channel = [k](std::uint8_t v) { return to_byte_rounded(linear_to_srgb(srgb_to_linear(v / 255.0f) * k)); };
+  return {fade_channel(c.r), fade_channel(c.g), fade_channel(c.b), to_byte_rounded(c.a / 255.0f * k)};
+}
+
 std::uint32_t to_imgui(Color c) {
   const std::uint8_t* row = straight_table().data() + c.a * 256u;  // all zero for a = 0
   return row[c.r] | (std::uint32_t{row[c.g]} << 8) | (std::uint32_t{row[c.b]} << 16) |

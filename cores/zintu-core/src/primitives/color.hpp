@@ -48,6 +48,11 @@ Color color_shade(Color c, bool toward_black, float t);
 // All four channels times f, plus 0.5, clamped to 0..255 and truncated (a NaN factor counts as 0).
 Color color_scale(Color c, float f);
 
+// c faded to f in linear light: each stored colour channel through the sRGB curve to linear, alpha as a plain
+// fraction, all four multiplied by f (clamped to 0..1; NaN counts as 0), converted back and rounded. The fading
+// of hover rings, plates and separators that "faded to f" and "in linear light" describe.
+Color color_fade_linear(Color c, float f);
+
 // The straight-alpha ImU32 (IM_COL32 layout: R in the low byte) of the colour, for Dear ImGui's blending.
 std::uint32_t to_imgui(Color c);
 

@@ -117,6 +117,15 @@ class KitMemory {
     return e && e->persisted;
   }
 
+  // Runs fn(id, const T&) on every persisted record of type T, in no particular order.
+  template <class T, class Fn>
+  void for_each_persisted(Fn&& fn) const {
+    check_thread();
+    for (const auto& [key, entry] : entries_) {
+      if (key.type == tag<T>() && entry.persisted) fn(key.id, static_cast<const Record<T>&>(*entry.record).value);
+    }
+  }
+
   // The number of entries of every type.
   std::size_t size() const { return entries_.size(); }
 

@@ -15,6 +15,8 @@ WidgetId language_selection_id() noexcept {
   return id;
 }
 
+WidgetId panel_size_id(WidgetId panel) noexcept { return salted_id(panel, "zintu-panel-size"); }
+
 WidgetId menu_nav_id(WidgetId menu_id) noexcept { return salted_id(menu_id, "zintu-menu-navigation"); }
 WidgetId menu_bar_nav_id(WidgetId bar_id) noexcept { return salted_id(bar_id, "zintu-menu-bar-navigation"); }
 WidgetId menu_state_id(WidgetId menu_id) noexcept { return salted_id(menu_id, "menu_state"); }

@@ -20,12 +20,16 @@
 //   (bar / "zintu-menu-bar-navigation") / "complete" CompleteMenus                temporary  menu bar
 //   menu / "menu_state"                              MenuOpenState                temporary  menus
 //   card / "hovered"                                 bool                         temporary  card
+//   "zintu-layers"                                   LayerRegistry (layers.hpp)   temporary  layer areas
+//   widget / "zintu-tooltip"                         TooltipTimer (tooltip.hpp)   temporary  kit tooltip
+//   area / "zintu-scroll"                            ScrollAreaState (scroll_area) temporary scroll areas
+//   panel / "zintu-panel-size"                       PanelSize                    persisted  resizable panels
 //   number field / "native-editor-id"                WidgetId                     temporary  number field
 //   field / "reveal-secret", field / "ime-composition"  bool                      temporary  fields
 //
-// Every entry is temporary except "zintu.language.selection". Nothing expires on its own.
+// Every entry is temporary except "zintu.language.selection" and the panel sizes. Nothing expires on its own.
 //
-// Sections: Language · Table · Menus · Palette.
+// Sections: Language · Panels · Table · Menus · Palette.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,18 @@ struct LanguageSelection {
 
 WidgetId language_active_id() noexcept;     // hash_id_str("zintu.language.active")
 WidgetId language_selection_id() noexcept;  // hash_id_str("zintu.language.selection")
+
+// [SECTION] Panels
+
+// The size a resizable side or bottom panel was dragged to (its width or height), under panel / "zintu-panel-size",
+// persisted: the window shell keeps it in its state file, so the panel has it after a restart. Read back, it is
+// clamped to the panel's limits.
+struct PanelSize {
+  float size = 0.0f;
+  friend bool operator==(const PanelSize&, const PanelSize&) = default;
+};
+
+WidgetId panel_size_id(WidgetId panel) noexcept;  // panel / "zintu-panel-size"
 
 // [SECTION] Table
 

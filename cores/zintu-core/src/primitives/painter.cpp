@@ -71,7 +71,14 @@ void lower_feathered(ImDrawList* dl, const Rect& rect, const Radii& radii, Color
   const float shrink = std::min(blur * 0.5f, half_side);
   const Rect core = grow_rect(rect, -shrink);
   rounded_rect_path(dl, core, clamp_radii(grown(radii, -shrink), core));
-  std::vector<ImVec2> pts;
+  // Scratch lists kept by the thread (the UI thread) from one blurred fill to the next: a frame paints many small
+  // shadows, and allocating three lists for each showed in the passes' time.
+  static thread_local std::vector<ImVec2> pts;
+  static thread_local std::vector<MeshVertex> vertices;
+  static thread_local std::vector<std::uint32_t> indices;
+  pts.clear();
+  vertices.clear();
+  indices.clear();
   pts.reserve(static_cast<std::size_t>(dl->_Path.Size));
   for (const ImVec2& p : dl->_Path) {
     if (pts.empty() || std::fabs(p.x - pts.back().x) + std::fabs(p.y - pts.back().y) > 1e-3f) pts.push_back(p);
@@ -92,9 +99,8 @@ void lower_feathered(ImDrawList* dl, const Rect& rect, const Radii& radii, Color
     const float len = std::sqrt(dx * dx + dy * dy);
     return len > 0.0f ? ImVec2(dy / len, -dx / len) : ImVec2(0, 0);
   };
-  MeshShape mesh;
-  mesh.vertices.reserve(2 * n + 1);
-  mesh.indices.reserve(n * 9);
+  vertices.reserve(2 * n + 1);
+  indices.reserve(n * 9);
   const Color clear{0, 0, 0, 0};
   for (std::size_t i = 0; i < n; ++i) {
     const ImVec2 before = edge_normal((i + n - 1) % n);
@@ -105,17 +111,17 @@ void lower_feathered(ImDrawList* dl, const Rect& rect, const Radii& radii, Color
     // Keep the ring's width at sharp corners (a miter, limited).
     const float cosine = std::max(nrm.x * after.x + nrm.y * after.y, 0.25f);
     const float d = reach / cosine;
-    mesh.vertices.push_back({{pts[i].x, pts[i].y}, {}, fill});
-    mesh.vertices.push_back({{pts[i].x + nrm.x * d, pts[i].y + nrm.y * d}, {}, clear});
+    vertices.push_back({{pts[i].x, pts[i].y}, {}, fill});
+    vertices.push_back({{pts[i].x + nrm.x * d, pts[i].y + nrm.y * d}, {}, clear});
   }
   const auto inner = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i); };
   const auto outer = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i + 1); };
-  for (std::size_t i = 1; i + 1 < n; ++i) mesh.indices.insert(mesh.indices.end(), {inner(0), inner(i), inner(i + 1)});
+  for (std::size_t i = 1; i + 1 < n; ++i) indices.insert(indices.end(), {inner(0), inner(i), inner(i + 1)});
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
-    mesh.indices.insert(mesh.indices.end(), {inner(i), outer(i), outer(j), inner(i), outer(j), inner(j)});
+    indices.insert(indices.end(), {inner(i), outer(i), outer(j), inner(i), outer(j), inner(j)});
   }
-  lower_mesh(dl, mesh.vertices, mesh.indices);
+  lower_mesh(dl, vertices, indices);
 }
 
 void lower(ImDrawList* dl, const RectShape& s) {

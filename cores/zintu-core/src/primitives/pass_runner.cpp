@@ -11,6 +11,7 @@
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/imgui_glue.hpp"
+#include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"
@@ -192,6 +193,7 @@ Ui begin_pass(KitContext& ctx) {
 
 void end_pass(KitContext& ctx) {
   ImGui::End();
+  layers_end_pass(ctx);
   focus_end_pass(ctx);
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) ctx.pointer.drag_id = 0;
   if (ctx.cursor == CursorShape::Default) ctx.cursor = cursor_from_imgui(ImGui::GetMouseCursor());

@@ -3,7 +3,9 @@
 #include "primitives/persisted.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -90,6 +92,15 @@ std::optional<Json> parse_without_duplicates(std::string_view text) {
   return parsed;
 }
 
+// A panel size is known by its record type, under any id: a JSON number that is a finite 32-bit float. Its range
+// is the panel's business (it clamps what it reads to its limits).
+std::optional<float> panel_size_value(const Json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double d = value.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
 }  // namespace
 
 std::string persisted_snapshot(const KitMemory& memory) {
@@ -98,6 +109,9 @@ std::string persisted_snapshot(const KitMemory& memory) {
     const WidgetId id = k.id();
     if (std::optional<Json> value = k.encode(memory, id)) out[id_key(id)] = std::move(*value);
   }
+  memory.for_each_persisted<PanelSize>([&](WidgetId id, const PanelSize& p) {
+    if (std::isfinite(p.size) && !kind_of(id)) out[id_key(id)] = p.size;
+  });
   return out.dump();
 }
 
@@ -107,13 +121,21 @@ bool restore_persisted(KitMemory& memory, std::string_view text) {
   if (!parsed || !parsed->is_object()) return false;
   // Check everything first, so that a bad entry leaves every entry absent.
   std::vector<std::pair<const PersistedKind*, WidgetId>> kinds;
+  std::vector<std::pair<WidgetId, float>> panel_sizes;
   for (const auto& [key, value] : parsed->items()) {
     const std::optional<WidgetId> id = parse_id_key(key);
-    const PersistedKind* kind = id ? kind_of(*id) : nullptr;
-    if (!kind || !kind->accepts(value)) return false;
-    kinds.emplace_back(kind, *id);
+    if (!id) return false;
+    if (const PersistedKind* kind = kind_of(*id)) {
+      if (!kind->accepts(value)) return false;
+      kinds.emplace_back(kind, *id);
+    } else if (const std::optional<float> size = panel_size_value(value)) {
+      panel_sizes.emplace_back(*id, *size);
+    } else {
+      return false;
+    }
   }
   for (const auto& [kind, id] : kinds) kind->decode(parsed->at(id_key(id)), memory, id);
+  for (const auto& [id, size] : panel_sizes) memory.write_persisted(id, PanelSize{size});
   return true;
 }
 

@@ -133,7 +133,9 @@ Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense) {
       r.pressed = held;
       r.clicked = sense.click && clicked;
     } else {
-      r.hovered = ImGui::ItemHoverable(bb, imgui_id);
+      // A widget that only senses hover (a label, a badge) does not claim the pointer: a card or a row it lies
+      // in still finds itself hovered. Dear ImGui's id-less form of the test does that.
+      r.hovered = ImGui::ItemHoverable(bb, 0);
     }
     if (r.hovered && io.MouseClicked[0]) {
       r.double_clicked = io.MouseClickedCount[0] == 2;
@@ -169,9 +171,7 @@ Response allocate(Ui& ui, Vec2 size, Sense sense) { return allocate_with_id(ui, 
 
 // [SECTION] Regions
 
-namespace {
-
-Rect remaining_rect(const Ui& ui) {
+Rect ui_remaining_rect(const Ui& ui) {
   const Rect& m = ui.max_rect;
   switch (ui.layout.dir) {
     case LayoutDir::TopDown: return {{m.min.x, ui.cursor.y}, m.max};
@@ -181,13 +181,11 @@ Rect remaining_rect(const Ui& ui) {
   return m;
 }
 
-}  // namespace
-
-Rect ui_child(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
+std::optional<Rect> ui_child_content(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
   Ui child;
   child.ctx = parent.ctx;
   child.id = spec.id ? *spec.id : ui_next_auto_id(parent);
-  child.max_rect = spec.max_rect ? *spec.max_rect : remaining_rect(parent);
+  child.max_rect = spec.max_rect ? *spec.max_rect : ui_remaining_rect(parent);
   child.layout = spec.layout ? *spec.layout : parent.layout;
   child.cursor = start_cursor(child.max_rect, child.layout.dir);
   child.used = {child.cursor, child.cursor};
@@ -208,9 +206,21 @@ Rect ui_child(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
   if (disables) ImGui::EndDisabled();
   if (clips) ImGui::PopClipRect();
 
-  if (!child.has_used) return {child.cursor, child.cursor};
-  layout_advance(parent, child.used);
+  if (!child.has_used) return std::nullopt;
   return child.used;
+}
+
+Rect ui_child(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content) {
+  const bool has_max = spec.max_rect.has_value();
+  const Rect max_rect = has_max ? *spec.max_rect : ui_remaining_rect(parent);
+  const LayoutDir dir = spec.layout ? spec.layout->dir : parent.layout.dir;
+  const std::optional<Rect> used = ui_child_content(parent, std::move(spec), content);
+  if (!used) {
+    const Vec2 start = start_cursor(max_rect, dir);
+    return {start, start};
+  }
+  layout_advance(parent, *used);
+  return *used;
 }
 
 Rect disabled_scope(Ui& parent, bool disabled, FnRef<void(Ui&)> content) {

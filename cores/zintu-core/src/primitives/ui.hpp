@@ -122,6 +122,13 @@ Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense);
 // rectangle.
 Rect ui_child(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content);
 
+// The same child region, without allocating anything in the parent: what the content used, or nothing when it
+// allocated nothing. Containers that wrap their content (frames) allocate their own rectangle afterwards.
+std::optional<Rect> ui_child_content(Ui& parent, ChildSpec spec, FnRef<void(Ui&)> content);
+
+// The part of the region's max rectangle that the cursor has not passed, in the layout's direction.
+Rect ui_remaining_rect(const Ui& ui);
+
 // A child region that is disabled when `disabled` (or when the parent is): its widgets are dimmed and sense no
 // input, ImGui's own widgets included.
 Rect disabled_scope(Ui& parent, bool disabled, FnRef<void(Ui&)> content);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <optional>
 
+#include "primitives/context.hpp"
+#include "primitives/fonts.hpp"
 #include "shell/mesa_modules.hpp"
 
 namespace zintutest {
@@ -189,11 +191,31 @@ RenderedImage RenderHarness::render_frame(const std::function<void()>& draw, ImV
   ImGui::NewFrame();
   draw();
   ImGui::Render();
+  return draw_and_read(ImGui::GetDrawData(), clear);
+}
 
+RenderedImage RenderHarness::render_kit_frame(zintu::KitContext& kit, zintu::InputLog input,
+                                              zintu::FnRef<void(zintu::Ui&)> draw, ImVec4 clear) {
+  make_current();
+  ImGui_ImplOpenGL3_NewFrame();  // the device objects and the font texture, once
+  if (zintu::font_book_prepare_frame(kit)) {
+    make_current();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  kit.display_size = {static_cast<float>(width_), static_cast<float>(height_)};
+  zintu::run_frame(kit, std::move(input), draw);
+  ImGui::SetCurrentContext(kit.imgui);
+  ImDrawData* data = ImGui::GetDrawData();
+  make_current();
+  return draw_and_read(data, clear);
+}
+
+RenderedImage RenderHarness::draw_and_read(ImDrawData* data, ImVec4 clear) {
   glViewport(0, 0, width_, height_);
   glClearColor(clear.x, clear.y, clear.z, clear.w);
   glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 
   // GL's rows start at the bottom; the image's at the top.
   const std::size_t row = static_cast<std::size_t>(width_) * 4;

@@ -27,8 +27,15 @@
 #include <imgui.h>
 
 #include "base/result.hpp"
+#include "primitives/fn_ref.hpp"
+#include "primitives/input.hpp"
 
 struct SDL_Window;
+
+namespace zintu {
+class KitContext;
+struct Ui;
+}  // namespace zintu
 
 namespace zintutest {
 
@@ -93,9 +100,17 @@ class RenderHarness {
   // 0..1) and reads the framebuffer back. An auto-sized ImGui window shows only from its second frame on.
   RenderedImage render_frame(const std::function<void()>& draw, ImVec4 clear = ImVec4(0, 0, 0, 1));
 
+  // Runs one frame of a kit context (its own ImGui context, clock and input: run_frame with `input` and `draw`)
+  // at the harness's size and renders what it drew over clear. The kit's font book must be the harness's atlas
+  // (use_font_atlas(kit.font_book->atlas())); when the book rebuilds before the frame, the GL font texture is
+  // made again.
+  RenderedImage render_kit_frame(zintu::KitContext& kit, zintu::InputLog input, zintu::FnRef<void(zintu::Ui&)> draw,
+                                 ImVec4 clear = ImVec4(0, 0, 0, 1));
+
  private:
   RenderHarness(int width, int height) : width_(width), height_(height) {}
   void make_current() const;
+  RenderedImage draw_and_read(ImDrawData* data, ImVec4 clear);
 
   int width_;
   int height_;

@@ -1,0 +1,56 @@
+// The scroll area: content in a scrolled, clipped region (a Dear ImGui child window without background) with
+// scroll bars styled from the kit's ScrollStyle (KitStyle::spacing.scroll unless the area gives its own, such
+// as the solid bars the application's cards, rails and Deliver page use).
+#pragma once
+
+#include <cmath>
+#include <optional>
+
+#include "primitives/fn_ref.hpp"
+#include "primitives/geometry.hpp"
+#include "primitives/ids.hpp"
+#include "primitives/style.hpp"
+
+namespace zintu {
+
+struct Ui;
+
+struct ScrollAreaSettings {
+  WidgetId id = 0;                      // derived from the enclosing widget's id and a salt
+  Vec2 max_size{INFINITY, INFINITY};    // the largest size it takes before it scrolls
+  bool shrink_to_content = true;        // no taller than the content was in the last pass
+  Vec2 min_scrolled_size{64.0f, 64.0f};  // the least size while the content is larger
+  std::optional<ScrollStyle> bars;      // unset: the region's style's scroll bars
+};
+
+// What the area kept between passes, under area / "zintu-scroll".
+struct ScrollAreaState {
+  Vec2 content_size;
+  bool hovered = false;
+  friend bool operator==(const ScrollAreaState&, const ScrollAreaState&) = default;
+};
+
+struct ScrollOutput {
+  WidgetId id = 0;
+  Rect inner_rect;    // the visible part, on screen
+  Vec2 content_size;  // what the content used in this pass
+  Vec2 offset;        // how far it is scrolled
+};
+
+// Runs the content once in the scrolled region at the region's cursor and allocates the area. Width: the
+// available width, at most max_size.x. Height: the available height, at most max_size.y; with
+// shrink_to_content at most the content's height of the last pass (asking for a repaint when that changed);
+// and at least min(min_scrolled_size.y, content height). NaN, infinite or negative sizes count as no limit (a
+// maximum) or 0 (a minimum). The wheel and the bars scroll it; the content is clipped to it.
+ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<void(Ui&)> content);
+
+// Inside a scroll area's content: scrolls by the least amount that shows `rect` (a rectangle of the content on
+// screen), to the nearest edge; nothing when it shows already. A rectangle taller than the area is aligned with
+// the top. Takes effect in the next frame. Nothing outside a scroll area.
+void scroll_into_view(Ui& content, const Rect& rect);
+
+// The solid bars: 6 wide, a handle at least 12 long, inner margin 4, no outer margin, track opacity 0, 0.4,
+// 0.7 and handle opacity 0, 0.6, 1.0 at rest, active (the pointer over the area) and dragged.
+ScrollStyle solid_scroll_bars();
+
+}  // namespace zintu
