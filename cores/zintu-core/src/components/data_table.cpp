@@ -348,13 +348,19 @@ void data_table_cell_badge(TableRow& row, std::string_view text, Tone tone) {
   spec.id = derive_child_id(ui.id, id_of_text_and_index("cell", column + 1));
   spec.max_rect = cell;
   spec.clip_rect = cell;
-  switch (span->align) {
-    case CellAlign::Left: spec.layout = Layout::centered(LayoutDir::LeftToRight); break;
-    case CellAlign::Center: spec.layout = Layout{LayoutDir::TopDown, Align::Center, true}; break;
-    case CellAlign::Right: spec.layout = Layout::centered(LayoutDir::RightToLeft); break;
+  // Vertically centred in every alignment; a centred badge also starts half its spare width in (the kit's
+  // layouts align across their direction only), measured as the badge lays its text out.
+  spec.layout = Layout::centered(span->align == CellAlign::Right ? LayoutDir::RightToLeft : LayoutDir::LeftToRight);
+  float indent = 0.0f;
+  if (span->align == CellAlign::Center) {
+    const auto measured = layout_text_galley(*ui.ctx, text, {std::string(kProportional), 11.0f}, kPlaceholderColor);
+    indent = std::max((right - left - (measured->width + 14.0f)) * 0.5f, 0.0f);
   }
   const Rect clip = rect_intersection(ui.clip_rect, cell);
-  ui_child_content(ui, std::move(spec), [&](Ui& child) { data_table_badge_cell_body(child, clip, text, tone); });
+  ui_child_content(ui, std::move(spec), [&](Ui& child) {
+    child.cursor.x += indent;
+    data_table_badge_cell_body(child, clip, text, tone);
+  });
 }
 
 void data_table_badge_cell_body(Ui& ui, const Rect& clip, std::string_view text, Tone tone) {
