@@ -4,9 +4,12 @@
 // themes (support/icon_grid.hpp), and the widget gallery of both themes (the five button variants in the four
 // sizes, icon-button sizes, checkbox states, badges in five tones, cards at rest, hovered and emphasised, the
 // empty state, and focus rings to check that they are not clipped and that the card halo lies outside the
-// card); then the gallery of menu rows, tab strips, key caps and palette rows (support/widget_gallery.hpp). It
-// fails (exit 1) when a sample or gallery cell has no ink, when the three weights draw the same ink width, or
-// when an icon grid fails its checks.
+// card); the gallery of menu rows, tab strips, key caps and palette rows (support/widget_gallery.hpp); and the
+// table and modal sheets of both themes (a table with a sorted column, a selected and a hovered row and a badge
+// column, an empty table; a modal dialog with its header and footer over its scrim, whose corners a person
+// checks are rounded 10 px, with the close cross centred in its 34 × 34 button). It fails (exit 1) when a sample
+// or gallery cell has no ink, when the three weights draw the same ink width, when an icon grid fails its
+// checks, or when the table sheet has no ink or the scrim covers the window's corner.
 //   kit-contact-sheet <output folder>
 #include <array>
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "components/button.hpp"
 #include "components/card.hpp"
 #include "components/checkbox.hpp"
+#include "components/data_table.hpp"
+#include "components/modal.hpp"
 #include "components/empty_state.hpp"
 #include "components/label.hpp"
 #include "primitives/context.hpp"
@@ -330,6 +335,153 @@ bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
   return ok;
 }
 
+// [SECTION] Table and modal sheets
+
+// A packet table of six rows (sorted by Time, descending; row 2 selected, row 4 under the pointer) and an empty
+// table beside it.
+void draw_tables(Ui& root, std::optional<Vec2> pointer) {
+  static const std::vector<TableColumn> columns = {
+      {"No.", ColumnFixed{60}, true, CellAlign::Right},      {"Time", ColumnFixed{96}, true, CellAlign::Left},
+      {"Source", ColumnFlex{1, 110}, true, CellAlign::Left}, {"Destination", ColumnFlex{1, 110}, true, CellAlign::Left},
+      {"Protocol", ColumnFixed{80}, true, CellAlign::Left},  {"Mark", ColumnFixed{80}, false, CellAlign::Center},
+      {"Info", ColumnFlex{2, 120}, false, CellAlign::Left}};
+  struct Row {
+    const char *no, *time, *src, *dst, *proto, *mark;
+    Tone tone;
+    const char* info;
+  };
+  static const Row rows[] = {
+      {"6", "0.004512", "10.0.0.12", "93.184.216.34", "TLSv1.3", "keep", Tone::Success, "Application Data"},
+      {"5", "0.003901", "93.184.216.34", "10.0.0.12", "TCP", "edited", Tone::Warning, "443 → 51544 [ACK] Seq=1 Ack=518"},
+      {"4", "0.002877", "10.0.0.12", "10.0.0.1", "DNS", "drop", Tone::Danger, "Standard query 0x1f2e A checkout.example.com"},
+      {"3", "0.001032", "10.0.0.1", "10.0.0.12", "DNS", "keep", Tone::Success, "Standard query response 0x1f2e A 93.184.216.34"},
+      {"2", "0.000544", "10.0.0.12", "93.184.216.34", "TCP", "keep", Tone::Neutral, "51544 → 443 [SYN] Seq=0 Win=64240"},
+      {"1", "0.000000", "fe80::1c2b:3aff:fe4d:5e6f", "ff02::1", "ICMPv6", "keep", Tone::Neutral, "Router Advertisement from 1c:2b:3a:4d:5e:6f"},
+  };
+  const Theme t = theme_for_ui(root);
+  const WidgetId table = hash_id_str("pcap-packet-datatable");
+  const float width = 820.0f;
+  ChildSpec left;
+  left.max_rect = Rect{{24, 24}, {24 + width, 600}};
+  ui_child(root, std::move(left), [&](Ui& ui) {
+    ui_style_mut(ui).spacing.item_spacing.y = 0.0f;
+    std::vector<float> widths = data_table_widths(ui.ctx->memory, table, columns, width);
+    std::optional<SortKey> request;
+    data_table_header(ui, table, t, columns, widths, width, width, 30, SortKey{1, true}, request);
+    std::vector<CellSpan> spans;
+    data_table_spans(ui.cursor.x, widths, columns, spans);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const Response r = allocate(ui, {width, 28}, Sense::hover());
+      const bool hovered = pointer && r.rect.contains(*pointer);
+      data_table_row_background(ui, r.rect, i, std::size(rows), i == 1, hovered, false, true, t);
+      TableRow row{&ui, spans, 0, r.rect, t.text};
+      data_table_cell_mono(row, rows[i].no);
+      data_table_cell_mono(row, rows[i].time);
+      data_table_cell_mono(row, rows[i].src);
+      data_table_cell_mono(row, rows[i].dst);
+      data_table_cell_text(row, rows[i].proto);
+      data_table_cell_badge(row, rows[i].mark, rows[i].tone);
+      data_table_cell_text(row, rows[i].info);
+    }
+  });
+  ChildSpec right;
+  right.max_rect = Rect{{880, 24}, {1336, 600}};
+  ui_child(root, std::move(right), [&](Ui& ui) {
+    ui_style_mut(ui).spacing.item_spacing.y = 0.0f;
+    static const std::vector<TableColumn> few = {{"Rule", ColumnFlex{1, 100}, true}, {"Matches", ColumnFixed{90}, true, CellAlign::Right}};
+    std::vector<float> widths = data_table_widths(ui.ctx->memory, hash_id_str("empty-table"), few, 456);
+    std::optional<SortKey> request;
+    data_table_header(ui, hash_id_str("empty-table"), t, few, widths, 456, 456, 30, std::nullopt, request);
+    data_table_body_frame(ui, "No rules yet", "Add a rule from the composer to see its matches here.", t, 456);
+  });
+}
+
+// Draws the table sheet and the modal sheet in both themes: kit-table-{dark,light}.png and
+// kit-modal-{dark,light}.png. False when the table has no ink or the scrim reaches the window's corner pixel.
+bool write_table_and_modal(KitContext& kit, const std::filesystem::path& out) {
+  double now = 100.0;
+  kit.clock = [&now] { return now; };
+  const int width = 1360;  // the application window's inner size
+  const int height = 860;
+  auto harness = zintutest::RenderHarness::open(width, height);
+  if (!harness) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
+    return false;
+  }
+  (*harness)->use_font_atlas(kit.font_book->atlas());
+  bool ok = true;
+  const Vec2 hover{400, 24 + 30 + 3 * 28 + 14};  // over row 4
+  for (const bool dark : {true, false}) {
+    const Theme theme = dark ? theme_dark() : theme_light();
+    install_theme(theme, kit);
+    const ImVec4 clear(theme.background.r / 255.0f, theme.background.g / 255.0f, theme.background.b / 255.0f, 1.0f);
+    for (const bool modal : {false, true}) {
+      ModalOptions o;
+      o.id = hash_id_str("pcap-tindral-settings");
+      o.title = "Preferences";
+      o.subtitle = "Anonymisation, checksums and export verification";
+      o.close_label = "Close";
+      o.width = 480;
+      const auto draw = [&](Ui& root) {
+        draw_tables(root, hover);
+        if (!modal) return;
+        modal_show(
+            root, o,
+            [](Ui& body) {
+              label(body, "Anonymisation prefix: 10.99.0.0/16");
+              label(body, "Repair checksums after every edit");
+              label(body, "Verify the capture after export");
+            },
+            [](Ui& footer) {
+              Button cancel;
+              cancel.label = "Cancel";
+              button_show(footer, cancel);
+              Button save;
+              save.label = "Save";
+              save.variant = ButtonVariant::Primary;
+              button_show(footer, save);
+            });
+      };
+      RenderedImage image;
+      for (int frame = 0; frame < 6; ++frame) {
+        zintu::InputLog input;
+        input.events.push_back(zintu::PointerMoveEvent{hover});
+        now += 0.5;
+        image = (*harness)->render_kit_frame(kit, std::move(input), draw, clear);
+      }
+      const std::string name = std::string(modal ? "kit-modal-" : "kit-table-") + (dark ? "dark" : "light") + ".png";
+      if (auto written = zintutest::write_png(image, out / name); !written) {
+        std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+        return false;
+      }
+      const auto pixel = [&](int x, int y) {
+        const std::uint8_t* px = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+        return Rgb{px[0], px[1], px[2]};
+      };
+      const Rgb background = pixel(width - 1, height - 1);
+      if (!modal) {
+        const std::size_t ink = zintutest::ink_pixels(image, background, {24, 24, 820, 30 + 6 * 28});
+        if (ink < 2000) {
+          std::fprintf(stderr, "kit-contact-sheet: the %s table has no ink (%zu pixels)\n", dark ? "dark" : "light", ink);
+          ok = false;
+        }
+      } else {
+        // The scrim is rounded 10: it leaves the window's corner pixel as it was and darkens the background
+        // near it.
+        const Rgb corner = pixel(0, height - 1);
+        const Rgb inside = pixel(40, height - 40);
+        if (inside.r + inside.g + inside.b >= corner.r + corner.g + corner.b) {
+          std::fprintf(stderr, "kit-contact-sheet: the %s scrim's corner is not rounded or it does not dim\n",
+                       dark ? "dark" : "light");
+          ok = false;
+        }
+      }
+      std::printf("%s\n", (out / name).c_str());
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,6 +544,7 @@ int main(int argc, char** argv) {
   }
   harness->reset();
   if (!write_gallery(kit, out)) ok = false;
+  if (!write_table_and_modal(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());

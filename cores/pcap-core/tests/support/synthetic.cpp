@@ -1,7 +1,5 @@
 #include "support/synthetic.hpp"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -181,29 +179,6 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 bool bench_smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
 
 std::uint64_t bench_packet_count(std::uint64_t full) { return bench_smoke() ? 1000 : full; }
-
-void reset_peak_rss() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-double peak_rss_mib() {
-  // VmHWM follows clear_refs; the rusage peak never goes down.
-  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    double kib = -1;
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-    }
-    std::fclose(f);
-    if (kib >= 0) return kib / 1024.0;
-  }
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/frames.hpp"
+#include "testing/memory_use.hpp"
 
 namespace pcaptest {
 
@@ -61,13 +62,9 @@ std::uint64_t bench_packet_count(std::uint64_t full);
 // it measures, so peers (tshark, tcprewrite) are not timed in it.
 bool bench_smoke();
 
-// Forgets the peak resident set so far (Linux's clear_refs), so that peak_rss_mib() gives the peak of what runs
-// after it: each benchmark calls it first, so that an earlier benchmark's peak does not show in its figure.
-void reset_peak_rss();
-
-// The peak resident set of this process since the last reset_peak_rss() (else since its start), in MiB: the
-// benchmarks report it beside their rates.
-double peak_rss_mib();
+// The peak-memory readers live in the base test support (testing/memory_use.hpp), shared with the kit.
+using tindraltest::peak_rss_mib;
+using tindraltest::reset_peak_rss;
 
 // The median of the values (the mean of the middle two for an even count); 0 for none.
 double median(std::vector<double> values);

@@ -1,6 +1,7 @@
 // The kit's focus chain: requests, queries, and the end-of-pass Tab walk and directional move.
 #include "primitives/focus.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -23,26 +24,36 @@ KeyEvent* take_press(KitContext& ctx, bool (*wanted)(Key)) {
   return nullptr;
 }
 
-std::optional<std::size_t> chain_position(const FocusState& focus) {
+// The part of the chain the walk and the move reach: the trap's, else the whole chain.
+std::span<const FocusEntry> reachable(const FocusState& focus) {
+  std::span<const FocusEntry> all(focus.chain);
+  if (!focus.trap) return all;
+  const std::size_t end = std::min(focus.trap->end, all.size());
+  const std::size_t first = std::min(focus.trap->first, end);
+  return all.subspan(first, end - first);
+}
+
+std::optional<std::size_t> chain_position(const FocusState& focus, std::span<const FocusEntry> chain) {
   if (!focus.focused) return std::nullopt;
-  for (std::size_t i = 0; i < focus.chain.size(); ++i) {
-    if (focus.chain[i].id == *focus.focused) return i;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (chain[i].id == *focus.focused) return i;
   }
   return std::nullopt;
 }
 
 void tab_walk(KitContext& ctx, bool backwards) {
   FocusState& focus = ctx.focus;
-  const std::size_t n = focus.chain.size();
+  const std::span<const FocusEntry> chain = reachable(focus);
+  const std::size_t n = chain.size();
   if (n == 0) return;
-  const std::optional<std::size_t> at = chain_position(focus);
+  const std::optional<std::size_t> at = chain_position(focus, chain);
   std::size_t next = 0;
   if (!at) {
     next = backwards ? n - 1 : 0;
   } else {
     next = backwards ? (*at + n - 1) % n : (*at + 1) % n;
   }
-  focus.focused = focus.chain[next].id;
+  focus.focused = chain[next].id;
   request_repaint(ctx);
 }
 
@@ -50,14 +61,15 @@ void tab_walk(KitContext& ctx, bool backwards) {
 // misalignment across the direction weighs twice.
 void directional_move(KitContext& ctx, Key arrow) {
   FocusState& focus = ctx.focus;
-  const std::optional<std::size_t> at = chain_position(focus);
+  const std::span<const FocusEntry> chain = reachable(focus);
+  const std::optional<std::size_t> at = chain_position(focus, chain);
   if (!at) return;
-  const Vec2 from = focus.chain[*at].rect.center();
+  const Vec2 from = chain[*at].rect.center();
   float best_score = std::numeric_limits<float>::infinity();
   std::optional<WidgetId> best;
-  for (std::size_t i = 0; i < focus.chain.size(); ++i) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
     if (i == *at) continue;
-    const Vec2 to = focus.chain[i].rect.center();
+    const Vec2 to = chain[i].rect.center();
     float along = 0.0f;
     float across = 0.0f;
     switch (arrow) {
@@ -70,7 +82,7 @@ void directional_move(KitContext& ctx, Key arrow) {
     const float score = along * along + 4.0f * across * across;
     if (score < best_score) {
       best_score = score;
-      best = focus.chain[i].id;
+      best = chain[i].id;
     }
   }
   if (best) {
@@ -124,6 +136,8 @@ void palette_query_release_focus(KitContext& ctx, WidgetId palette_id) {
 }
 
 void focus_register(KitContext& ctx, WidgetId id, const Rect& rect) { ctx.focus.chain.push_back({id, rect}); }
+
+void focus_trap(KitContext& ctx, std::size_t first, std::size_t end) { ctx.focus.trap = FocusState::Trap{first, end}; }
 
 FocusSeen focus_observe(KitContext& ctx, WidgetId id) {
   FocusState& focus = ctx.focus;

@@ -2,6 +2,10 @@
 // every pass (the chain); at the end of a pass an unconsumed Tab or Shift+Tab walks the chain, and an unconsumed
 // arrow press moves the focus to the nearest focusable rectangle in its direction while a widget has focus and
 // no text edit is active (the pending directional move). Dear ImGui's own keyboard navigation stays off.
+//
+// A modal dialog on top traps the keyboard: while a trap is set in a pass, the Tab walk and the directional
+// move at its end run over the trap's part of the chain only (the widgets registered inside the dialog), so
+// Tab never reaches a widget behind the dialog and wraps inside it.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,12 @@ struct FocusState {
   std::optional<WidgetId> observed;
   std::optional<WidgetId> observed_previous_frame;
   std::vector<FocusEntry> chain;           // this pass's focusable widgets in drawing order
+  // The part [first, end) of this pass's chain the Tab walk and the directional move are limited to.
+  struct Trap {
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  std::optional<Trap> trap;
   bool move_cancelled = false;             // a focus request in this pass cancelled the directional move
   bool text_edit_active = false;           // a text edit holds the keyboard in this pass
 };
@@ -59,6 +69,9 @@ void palette_query_release_focus(KitContext& ctx, WidgetId palette_id);
 // The pass runner's and the allocation's side: a focusable widget joins this pass's chain; the end of a pass
 // applies the Tab walk and the directional move.
 void focus_register(KitContext& ctx, WidgetId id, const Rect& rect);
+// Limits this pass's Tab walk and directional move to the chain entries [first, end) (the last call wins; the
+// pass runner clears it with the chain). An empty part leaves the walk with nothing to reach.
+void focus_trap(KitContext& ctx, std::size_t first, std::size_t end);
 void focus_end_pass(KitContext& ctx);
 void focus_end_frame(KitContext& ctx);
 // A widget drawn now: whether it has the focus, and whether it gained it (was not the focused widget drawn in

@@ -16,6 +16,12 @@ WidgetId language_selection_id() noexcept {
 }
 
 WidgetId panel_size_id(WidgetId panel) noexcept { return salted_id(panel, "zintu-panel-size"); }
+WidgetId column_widths_id(WidgetId table) noexcept { return salted_id(table, "col-widths"); }
+WidgetId auto_follow_id(WidgetId table) noexcept { return salted_id(table, "auto-follow"); }
+
+WidgetId scrim_armed_id(WidgetId owner) noexcept { return salted_id(owner, "scrim-armed"); }
+bool scrim_armed_read(const KitMemory& memory, WidgetId owner) { return memory.read_or<bool>(scrim_armed_id(owner), false); }
+WidgetId modal_footer_height_id(WidgetId modal) noexcept { return salted_id(modal, "footer-height"); }
 
 WidgetId menu_nav_id(WidgetId menu_id) noexcept { return salted_id(menu_id, "zintu-menu-navigation"); }
 WidgetId menu_bar_nav_id(WidgetId bar_id) noexcept { return salted_id(bar_id, "zintu-menu-bar-navigation"); }

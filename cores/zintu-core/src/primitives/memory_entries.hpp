@@ -10,7 +10,7 @@
 //   value id / "zintu-transition"                    TransitionState (transition) temporary  transition_value
 //   owner / "scrim-armed"                            bool                         temporary  modal, palette
 //   modal / "footer-height"                          float (absent: 64)           temporary  modal
-//   table / "col-widths"                             column widths                temporary  data table
+//   table / "col-widths"                             ColumnWidths                 temporary  data table
 //   table / "auto-follow"                            AutoFollowState              temporary  data table, packets
 //   palette / "active-match"                         std::uint64_t (absent: 0)    temporary  palette
 //   palette / "last-shown-frame"                     LastShownPass                temporary  palette
@@ -29,7 +29,7 @@
 //
 // Every entry is temporary except "zintu.language.selection" and the panel sizes. Nothing expires on its own.
 //
-// Sections: Language · Panels · Table · Menus · Palette.
+// Sections: Language · Panels · Table · Modal · Menus · Palette.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +76,18 @@ WidgetId panel_size_id(WidgetId panel) noexcept;  // panel / "zintu-panel-size"
 
 // [SECTION] Table
 
+// The widths a user dragged a data table's columns to, under table / "col-widths": one per column in column
+// order, and the width available to the columns when it was written. Kept for the run only (never saved), so a
+// restart begins with the default widths.
+struct ColumnWidths {
+  std::vector<float> widths;
+  float available_width = 0.0f;
+  friend bool operator==(const ColumnWidths&, const ColumnWidths&) = default;
+};
+
+WidgetId column_widths_id(WidgetId table) noexcept;  // table / "col-widths"
+WidgetId auto_follow_id(WidgetId table) noexcept;    // table / "auto-follow"
+
 // The packet table's follow state, under table id / "auto-follow".
 struct AutoFollowState {
   std::uint64_t row_count = 0;
@@ -85,6 +97,15 @@ struct AutoFollowState {
   bool follow_option = false;
   friend bool operator==(const AutoFollowState&, const AutoFollowState&) = default;
 };
+
+// [SECTION] Modal
+
+// owner / "scrim-armed": a press on the scrim armed a close by its release (absent: false). The modal dialog
+// and the palette share the rule.
+WidgetId scrim_armed_id(WidgetId owner) noexcept;
+bool scrim_armed_read(const KitMemory& memory, WidgetId owner);
+// modal / "footer-height": the footer's last measured height (absent: 64).
+WidgetId modal_footer_height_id(WidgetId modal) noexcept;
 
 // [SECTION] Menus
 

@@ -152,6 +152,7 @@ Ui begin_pass(KitContext& ctx) {
   ctx.a11y.nodes.clear();
   ctx.a11y.index.clear();
   ctx.focus.chain.clear();
+  ctx.focus.trap.reset();
   ctx.focus.move_cancelled = false;
   ctx.focus.text_edit_active = false;
   ctx.commands.clear();
