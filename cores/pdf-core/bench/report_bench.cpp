@@ -1,18 +1,16 @@
 // build_pdf on generated documents: a 20-page Latin report, and a report with 200 distinct CJK characters.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "report/document.hpp"
 #include "report/text/utf.hpp"
+#include "testing/bench_smoke.hpp"
 
 namespace report_bench {
 
 namespace {
-
-bool smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
 
 // Key/value facts, then sections of a heading, a paragraph and a table until about `pages` pages.
 pdf::ReportDocument latin_report(int pages) {
@@ -67,8 +65,8 @@ void run(benchmark::State& state, const pdf::ReportDocument& doc) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-void BM_report_pdf_latin_20_pages(benchmark::State& state) { run(state, latin_report(smoke() ? 1 : 20)); }
-void BM_report_pdf_cjk_200(benchmark::State& state) { run(state, cjk_report(smoke() ? 10 : 200)); }
+void BM_report_pdf_latin_20_pages(benchmark::State& state) { run(state, latin_report(tindraltest::bench_smoke() ? 1 : 20)); }
+void BM_report_pdf_cjk_200(benchmark::State& state) { run(state, cjk_report(tindraltest::bench_smoke() ? 10 : 200)); }
 
 BENCHMARK(BM_report_pdf_latin_20_pages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_pdf_cjk_200)->Unit(benchmark::kMillisecond);

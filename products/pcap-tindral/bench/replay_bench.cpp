@@ -18,6 +18,7 @@
 #include "backend/replay.hpp"
 #include "support/frames.hpp"
 #include "support/loopback_udp.hpp"
+#include "testing/bench_smoke.hpp"
 
 namespace replay_bench {
 
@@ -25,8 +26,6 @@ namespace {
 
 using namespace tindral;
 using Clock = std::chrono::steady_clock;
-
-bool smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
 
 // The receiver on 127.0.0.1: a large buffer so a burst is not dropped, 300 ms per receive.
 struct Receiver : pcaptest::LoopbackUdpSocket {
@@ -47,7 +46,7 @@ std::vector<ReplayPacket> packets(std::size_t n, std::uint32_t gap_us) {
 }
 
 void BM_ReplayUdpUnpaced(benchmark::State& state) {
-  const auto list = packets(smoke() ? 1000 : 50000, 0);
+  const auto list = packets(tindraltest::bench_smoke() ? 1000 : 50000, 0);
   Receiver rx;
   std::atomic<bool> done{false};
   std::thread drain([&] {
@@ -70,7 +69,7 @@ void BM_ReplayUdpUnpaced(benchmark::State& state) {
 BENCHMARK(BM_ReplayUdpUnpaced)->Unit(benchmark::kMillisecond);
 
 void BM_ReplayPacedGaps(benchmark::State& state) {
-  const auto list = packets(smoke() ? 3 : 21, 100000);
+  const auto list = packets(tindraltest::bench_smoke() ? 3 : 21, 100000);
   Receiver rx;
   ReplayOptions options;
   options.target = rx.target();

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "support/x_session.hpp"
+#include "testing/bench_smoke.hpp"
 
 namespace window_start_bench {
 
@@ -65,7 +65,7 @@ void BM_start_to_first_frame(benchmark::State& state) {
 BENCHMARK(BM_start_to_first_frame)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(std::getenv("TINDRAL_BENCH_SMOKE") != nullptr ? 1 : 5)
+    ->Repetitions(tindraltest::bench_smoke() ? 1 : 5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

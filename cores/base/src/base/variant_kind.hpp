@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tindral {
@@ -45,5 +47,27 @@ struct variant_kind {
       detail::variant_kind_index<T, typename detail::variant_kinds_of<Variant>::type>::value;
   static_assert(is_variant_kind_v<T, Variant>, "not a kind of this variant");
 };
+
+// Assignment for those records, as an end of the old value and a construction of the new one. std::variant's own
+// assignment handles every pair of (old kind, new kind) in place, which for seventy kinds compiles thousands of
+// destructor calls into one function; this needs only the record's move constructor and destructor, each a single
+// switch over the kinds. It is as safe as the variant's because every kind moves without throwing (checked), and
+// a copy is made before the old value ends.
+template <class Record>
+Record& assign_by_move(Record& self, Record&& other) noexcept {
+  static_assert(std::is_nothrow_move_constructible_v<typename Record::Kinds>,
+                "a kind that can throw while moving needs the variant's own assignment");
+  if (&self != &other) {
+    std::destroy_at(&self);
+    std::construct_at(&self, std::move(other));
+  }
+  return self;
+}
+
+template <class Record>
+Record& assign_by_copy(Record& self, const Record& other) {
+  if (&self != &other) assign_by_move(self, Record(other));
+  return self;
+}
 
 }  // namespace tindral

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -175,8 +174,6 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
   if (!ok) ADD_FAILURE() << "cannot write " << path;
   return summary;
 }
-
-bool bench_smoke() { return std::getenv("TINDRAL_BENCH_SMOKE") != nullptr; }
 
 std::uint64_t bench_packet_count(std::uint64_t full) { return bench_smoke() ? 1000 : full; }
 

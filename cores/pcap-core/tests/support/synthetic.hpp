@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/frames.hpp"
+#include "testing/bench_smoke.hpp"
 #include "testing/memory_use.hpp"
 
 namespace pcaptest {
@@ -58,9 +59,8 @@ SyntheticCaptureSummary write_synthetic_capture(const std::string& path, const S
 // The packet count a benchmark should use: about 1000 when TINDRAL_BENCH_SMOKE is set, else `full`.
 std::uint64_t bench_packet_count(std::uint64_t full);
 
-// Whether TINDRAL_BENCH_SMOKE is set: the test run's smoke pass, which checks that each benchmark runs, not what
-// it measures, so peers (tshark, tcprewrite) are not timed in it.
-bool bench_smoke();
+// Whether this is the test run's smoke pass (testing/bench_smoke.hpp, shared with every core).
+using tindraltest::bench_smoke;
 
 // The peak-memory readers live in the base test support (testing/memory_use.hpp), shared with the kit.
 using tindraltest::peak_rss_mib;

@@ -8,7 +8,6 @@
 
 #include "app/app_theme.hpp"
 #include "app/controller_requests.hpp"
-#include "app/ui_action.hpp"
 #include "backend/scratch_files.hpp"
 #include "i18n/catalog_language.hpp"
 
@@ -26,11 +25,6 @@ AppState::AppState(AppState&& other) noexcept = default;
 AppState& AppState::operator=(const AppState& other) = default;
 AppState& AppState::operator=(AppState&& other) noexcept = default;
 AppState::~AppState() = default;
-
-App::App() = default;
-App::App(App&& other) noexcept = default;
-App& App::operator=(App&& other) noexcept = default;
-App::~App() = default;
 
 AppState initial_app_state() { return AppState{}; }
 

@@ -185,7 +185,7 @@ struct AppState {
 using WallClock = std::function<std::uint64_t()>;
 std::uint64_t system_wall_clock_secs();
 
-// Move-only; made, moved and ended in app_state.cpp (see AppState).
+// Move-only; made, moved and ended in app_lifetime.cpp (see AppState).
 struct App : AppState {
   App();
   App(App&& other) noexcept;

@@ -107,8 +107,8 @@ template UiAction::UiAction(actions::ApplySettings);
 
 UiAction::UiAction(const UiAction& other) = default;
 UiAction::UiAction(UiAction&& other) noexcept = default;
-UiAction& UiAction::operator=(const UiAction& other) = default;
-UiAction& UiAction::operator=(UiAction&& other) noexcept = default;
+UiAction& UiAction::operator=(const UiAction& other) { return assign_by_copy(*this, other); }
+UiAction& UiAction::operator=(UiAction&& other) noexcept { return assign_by_move(*this, std::move(other)); }
 UiAction::~UiAction() = default;
 
 std::uint8_t ui_action_tag(const UiAction& action) noexcept { return kTags[action.index()]; }

@@ -184,7 +184,7 @@ using UiActionKinds = std::variant<
 // once, in ui_action.cpp, instead of in every file that keeps or pushes actions. std::visit, std::get_if,
 // std::holds_alternative and index() take it as they take the variant; the kinds convert to it implicitly,
 // as they do to the variant.
-struct UiAction : UiActionKinds {
+struct UiAction final : UiActionKinds {
   using Kinds = UiActionKinds;
 
   template <class Kind>

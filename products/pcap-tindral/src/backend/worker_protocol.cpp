@@ -49,8 +49,8 @@ template WorkerRequest::WorkerRequest(requests::ReplayPackets);
 
 WorkerRequest::WorkerRequest(const WorkerRequest& other) = default;
 WorkerRequest::WorkerRequest(WorkerRequest&& other) noexcept = default;
-WorkerRequest& WorkerRequest::operator=(const WorkerRequest& other) = default;
-WorkerRequest& WorkerRequest::operator=(WorkerRequest&& other) noexcept = default;
+WorkerRequest& WorkerRequest::operator=(const WorkerRequest& other) { return assign_by_copy(*this, other); }
+WorkerRequest& WorkerRequest::operator=(WorkerRequest&& other) noexcept { return assign_by_move(*this, std::move(other)); }
 WorkerRequest::~WorkerRequest() = default;
 
 RequestTicket request_ticket(const WorkerRequest& request) noexcept {
@@ -96,7 +96,7 @@ template WorkerEvent::WorkerEvent(events::OperationSucceeded);
 template WorkerEvent::WorkerEvent(events::OperationFailed);
 
 WorkerEvent::WorkerEvent(WorkerEvent&& other) noexcept = default;
-WorkerEvent& WorkerEvent::operator=(WorkerEvent&& other) noexcept = default;
+WorkerEvent& WorkerEvent::operator=(WorkerEvent&& other) noexcept { return assign_by_move(*this, std::move(other)); }
 WorkerEvent::~WorkerEvent() = default;
 
 RequestTicket event_ticket(const WorkerEvent& event) noexcept {

@@ -252,7 +252,7 @@ using WorkerRequestKinds =
 // name it without including this one, and so that a copy, a move and the end of a request (each a switch over
 // the thirty kinds) are compiled once, in worker_protocol.cpp, instead of in every file that sends or keeps
 // requests. std::visit, std::get_if, std::holds_alternative and index() take it as they take the variant.
-struct WorkerRequest : WorkerRequestKinds {
+struct WorkerRequest final : WorkerRequestKinds {
   using Kinds = WorkerRequestKinds;
 
   template <class Kind>
@@ -371,7 +371,7 @@ using WorkerEventKinds =
 
 // One event, of one of the kinds; move-only (several kinds hold their result on the heap). A class of its own
 // for the reasons WorkerRequest is one.
-struct WorkerEvent : WorkerEventKinds {
+struct WorkerEvent final : WorkerEventKinds {
   using Kinds = WorkerEventKinds;
 
   template <class Kind>
