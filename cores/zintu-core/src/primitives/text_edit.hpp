@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "primitives/color.hpp"
+#include "primitives/geometry.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/response.hpp"
 
@@ -26,6 +27,8 @@ struct TextEditOptions {
   float width = NAN;       // NaN or not positive: the region's available width
   bool frame = false;      // draw ImGui's frame behind the text
   bool inner_margin = true;  // false: no padding around the text (the edit is as high as the font)
+  std::optional<Vec2> margin = std::nullopt;  // set: this padding (x each side, y above and below) instead
+  bool password = false;                      // every character drawn as a dot; copying is refused
   std::optional<Color> hint_color = std::nullopt;  // unset: the style's disabled-text colour
 };
 
