@@ -72,40 +72,21 @@ void paint_side_text(const Painter& p, const std::shared_ptr<const TextLayout>& 
   painter_add_shape(p, std::move(shape));
 }
 
-// The field's frame, into the reserved channel: ring, fill, the dark theme's bottom sheen, border.
+// The text field's colours and ring over the shared frame.
 void paint_frame(const Painter& p, const Theme& t, const Rect& rect, float radius, bool enabled, bool focused,
                  float progress, FieldStatus::Kind kind) {
   const Color status = status_color(t, kind);
-  const Color fill = !enabled ? t.surface : t.dark ? color_mix(t.background, t.surface, 0.34f) : t.surface_raised;
+  const Color fill = field_fill(t, enabled);
   const Color stroke = loud(kind)  ? status
                        : focused   ? color_mix(status, t.accent, progress)
                                    : color_mix(fill, t.border, t.dark ? 0.45f : 0.55f);
-  const float stroke_width = focused || loud(kind) ? 1.5f : 1.0f;
   std::optional<std::uint8_t> ring_alpha;
   if (enabled && focused) {
     ring_alpha = static_cast<std::uint8_t>(std::clamp(std::round(std::max(progress, 0.85f) * 38.0f), 0.0f, 255.0f));
   } else if (enabled && loud(kind)) {
     ring_alpha = 17;
   }
-  if (ring_alpha) {
-    RectShape ring;
-    ring.rect = {{rect.min.x - 1.5f, rect.min.y - 1.5f}, {rect.max.x + 1.5f, rect.max.y + 1.5f}};
-    ring.corner_radius = CornerRadius::same(radius_byte(radius + 2.0f));
-    ring.stroke = {3.0f, with_alpha(stroke, *ring_alpha)};
-    ring.stroke_kind = StrokeKind::Outside;
-    painter_add_shape(p, ring);
-  }
-  painter_add_shape(p, RectShape{rect, CornerRadius::same(radius_byte(radius)), fill, {}, StrokeKind::Inside, 0.0f});
-  if (t.dark && enabled) {
-    const float y = rect.max.y - 0.5f;
-    painter_add_shape(p, LineSegmentShape{{rect.min.x + radius, y}, {rect.max.x - radius, y}, {1.0f, {12, 12, 12, 12}}});
-  }
-  RectShape border;
-  border.rect = rect;
-  border.corner_radius = CornerRadius::same(radius_byte(radius));
-  border.stroke = {stroke_width, stroke};
-  border.stroke_kind = StrokeKind::Inside;
-  painter_add_shape(p, border);
+  paint_field_frame(p, t, rect, radius, enabled, stroke, focused || loud(kind) ? 1.5f : 1.0f, ring_alpha);
 }
 
 void message_line(Ui& ui, const Theme& t, const FieldStatus& status, float width) {
@@ -249,6 +230,29 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
 
 }  // namespace
 
+Color field_fill(const Theme& t, bool enabled) {
+  return !enabled ? t.surface : t.dark ? color_mix(t.background, t.surface, 0.34f) : t.surface_raised;
+}
+
+void paint_field_frame(const Painter& p, const Theme& t, const Rect& rect, float radius, bool enabled, Color stroke,
+                       float stroke_width, std::optional<std::uint8_t> ring_alpha) {
+  if (ring_alpha) {
+    RectShape ring;
+    ring.rect = {{rect.min.x - 1.5f, rect.min.y - 1.5f}, {rect.max.x + 1.5f, rect.max.y + 1.5f}};
+    ring.corner_radius = CornerRadius::same(radius_byte(radius + 2.0f));
+    ring.stroke = {3.0f, with_alpha(stroke, *ring_alpha)};
+    ring.stroke_kind = StrokeKind::Outside;
+    painter_add_shape(p, ring);
+  }
+  const CornerRadius corners = CornerRadius::same(radius_byte(radius));
+  painter_add_shape(p, RectShape{rect, corners, field_fill(t, enabled), {}, StrokeKind::Inside, 0.0f});
+  if (t.dark && enabled) {
+    const float y = rect.max.y - 0.5f;
+    painter_add_shape(p, LineSegmentShape{{rect.min.x + radius, y}, {rect.max.x - radius, y}, {1.0f, {12, 12, 12, 12}}});
+  }
+  painter_add_shape(p, RectShape{rect, corners, kTransparent, {stroke_width, stroke}, StrokeKind::Inside, 0.0f});
+}
+
 TextFieldMetrics text_field_metrics(ControlSize size, bool comfortable, std::optional<float> height,
                                     std::optional<float> font_size) {
   if (size == ControlSize::Auto) size = comfortable ? ControlSize::Medium : ControlSize::Small;
@@ -264,15 +268,19 @@ TextFieldMetrics text_field_metrics(ControlSize size, bool comfortable, std::opt
   return m;
 }
 
-float text_field_width(float available, std::optional<float> requested) {
-  const float request = requested ? *requested : 260.0f;
-  if (std::isnan(available) || !std::isfinite(available)) {
+float field_width(float available, std::optional<float> requested, float fallback, float minimum) {
+  const float request = requested ? *requested : fallback;
+  if (!std::isfinite(available)) {
     // An unbounded region (NaN counts as unbounded too).
-    return std::isfinite(request) ? std::max(request, 64.0f) : 240.0f;
+    return std::isfinite(request) ? std::max(request, minimum) : 240.0f;
   }
   const float upper = std::max(available, 24.0f);
   if (!std::isfinite(request)) return upper;
-  return std::clamp(request, std::min(upper, 64.0f), upper);
+  return std::clamp(request, std::min(upper, minimum), upper);
+}
+
+float text_field_width(float available, std::optional<float> requested) {
+  return field_width(available, requested, 260.0f, 64.0f);
 }
 
 WidgetId text_field_id(const Ui& ui, WidgetId record_id) noexcept { return derive_child_id(ui.id, record_id); }

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "primitives/a11y.hpp"
+#include "primitives/color.hpp"
+#include "primitives/geometry.hpp"
 #include "primitives/icons.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/response.hpp"
@@ -21,6 +23,8 @@
 namespace zintu {
 
 struct Ui;
+struct Painter;
+struct Theme;
 
 // The kit's shared size byte: by density (medium when comfortable, small when compact), small, medium, large.
 enum class ControlSize : std::uint8_t { Auto = 0, Small = 1, Medium = 2, Large = 3 };
@@ -61,6 +65,18 @@ TextFieldMetrics text_field_metrics(ControlSize size, bool comfortable, std::opt
 // with upper = max(available, 24); a non-finite request takes upper. With an infinite available width:
 // max(request, 64), or 240 when the request is not finite either.
 float text_field_width(float available, std::optional<float> requested);
+
+// The same rule with another default request and minimum (the search field's 280 and 72).
+float field_width(float available, std::optional<float> requested, float fallback, float minimum);
+
+// The fill of an input field's frame: disabled `surface`, dark background mixed 0.34 toward surface, light
+// `surface_raised`.
+Color field_fill(const Theme& theme, bool enabled);
+// An input field's frame, in this order: the ring (when ring_alpha is set) 1.5 px outside the field, 3 px wide,
+// in the stroke colour at that alpha; the fill; in a dark enabled field the 1 px white sheen along the bottom;
+// the border inside the edge.
+void paint_field_frame(const Painter& painter, const Theme& theme, const Rect& rect, float radius, bool enabled,
+                       Color stroke, float stroke_width, std::optional<std::uint8_t> ring_alpha);
 
 // Draws the field (and its message line under it) at the region's cursor and returns the inner text edit's
 // response. Pushes no action. UI thread only.

@@ -1,5 +1,7 @@
 #include "primitives/text_edit.hpp"
 
+#include <cstring>
+
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -90,6 +92,25 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   }
   if (g.ActiveId == edit_id) ctx.focus.text_edit_active = true;
   return r;
+}
+
+void text_edit_replace_active(Ui& ui, WidgetId id, std::string_view text) {
+  (void)ui;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGui::PushOverrideID(to_imgui_id(id));
+  const ImGuiID edit_id = window->GetID("##edit");
+  ImGui::PopID();
+  ImGuiInputTextState& state = g.InputTextState;
+  if (g.ActiveId != edit_id || state.ID != edit_id) return;
+  state.TextW.resize(static_cast<int>(text.size()) + 1);
+  state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(), text.data() + text.size());
+  state.TextA.resize(static_cast<int>(text.size()) + 1);
+  if (!text.empty()) std::memcpy(state.TextA.Data, text.data(), text.size());
+  state.TextA[static_cast<int>(text.size())] = 0;
+  state.CurLenA = static_cast<int>(text.size());
+  state.TextAIsValid = true;
+  state.Stb.cursor = state.Stb.select_start = state.Stb.select_end = state.CurLenW;
 }
 
 bool text_edit_wants_keyboard(const KitContext& ctx) {
