@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::uint8_t kIconCross = 76;
 
-Rect square_at(Vec2 centre, float side) {
-  return {{centre.x - side * 0.5f, centre.y - side * 0.5f}, {centre.x + side * 0.5f, centre.y + side * 0.5f}};
-}
-
 }  // namespace
 
 ChipResponse chip_show(Ui& ui, const Chip& chip) {
@@ -50,7 +46,7 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
   std::optional<Response> remove;
   if (chip.removable) {
     const Rect planned = layout_next_rect(ui, {width, height});
-    remove = allocate_rect(ui, salted_id(id, "remove"), square_at({planned.max.x - 12.0f, planned.center().y}, 18.0f),
+    remove = allocate_rect(ui, salted_id(id, "remove"), centred_square({planned.max.x - 12.0f, planned.center().y}, 18.0f),
                            Sense::click_and_focus());
     if (remove->clicked && ui.enabled) {
       out.removed = true;
@@ -94,7 +90,7 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
     const float cy = r.rect.center().y;
     float x = r.rect.min.x + 10.0f;
     if (chip.icon != kNoIcon) {
-      paint_icon(chip.icon, ui.painter, square_at({x + 6.5f, cy}, 13.5f), label_colour);
+      paint_icon(chip.icon, ui.painter, centred_square({x + 6.5f, cy}, 13.5f), label_colour);
       x += 18.0f;
     } else if (chip.dot) {
       painter_add_shape(p, CircleShape{{x + 3.5f, cy}, 3.2f, *chip.dot, {}});
@@ -109,7 +105,7 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
       const Vec2 c = remove->rect.center();
       if (remove->hovered || remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, t.hover, {}});
       if (remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, kTransparent, {1.25f, t.accent}});
-      paint_icon(kIconCross, ui.painter, square_at(c, 10.5f), remove->hovered ? t.text : t.text_muted);
+      paint_icon(kIconCross, ui.painter, centred_square(c, 10.5f), remove->hovered ? t.text : t.text_muted);
     }
     if (!chip.read_only && r.has_focus) {
       const Rect ring{{r.rect.min.x + 0.75f, r.rect.min.y + 0.75f}, {r.rect.max.x - 0.75f, r.rect.max.y - 0.75f}};

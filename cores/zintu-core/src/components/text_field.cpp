@@ -31,10 +31,6 @@ constexpr std::uint8_t kIconEyeRevealed = 136;
 
 bool positive_finite(std::optional<float> v) { return v && std::isfinite(*v) && *v > 0.0f; }
 
-Rect square_at(Vec2 centre, float side) {
-  return {{centre.x - side * 0.5f, centre.y - side * 0.5f}, {centre.x + side * 0.5f, centre.y + side * 0.5f}};
-}
-
 std::uint8_t radius_byte(float r) { return static_cast<std::uint8_t>(std::clamp(std::round(r), 0.0f, 255.0f)); }
 
 // The colour with its alpha replaced: un-premultiplied, then premultiplied again through the shared table.
@@ -155,16 +151,11 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
   options.password = f.secret && !revealed;
   const float edit_font = options.font != nullptr ? options.font->FontSize : font_size;
   const float edit_height = edit_font + 2.0f * options.margin->y;
-  const float edit_top = text_rect.center().y - edit_height * 0.5f;
   std::string scratch;
   std::string& text = f.text != nullptr ? *f.text : scratch;
   const WidgetId edit_id = text_field_edit_id(field_id);
-  Response edit;
-  ChildSpec spec;
-  spec.id = salted_id(field_id, "field");
-  spec.max_rect = Rect{{text_rect.min.x, edit_top}, {text_rect.max.x, std::max(edit_top + edit_height, text_rect.max.y)}};
-  spec.clip_rect = text_rect;
-  ui_child_content(ui, std::move(spec), [&](Ui& inner) { edit = text_edit_singleline(inner, edit_id, text, options); });
+  const Response edit =
+      field_edit_in_rect(ui, salted_id(field_id, "field"), edit_id, text, options, text_rect, edit_height);
 
   const std::string_view name = f.label ? *f.label : f.hint;
   publish_widget_info(ctx, edit, [&] {
@@ -181,7 +172,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
 
   // The eye button.
   if (f.secret) {
-    const Rect eye_rect = square_at({rect.max.x - 14.0f, rect.center().y}, 22.0f);
+    const Rect eye_rect = centred_square({rect.max.x - 14.0f, rect.center().y}, 22.0f);
     Response eye = allocate_rect(ui, text_field_eye_id(field_id), eye_rect, Sense::click_and_focus());
     const bool shown = eye.clicked && ui.enabled ? !revealed : revealed;
     if (eye.clicked && ui.enabled) {
@@ -201,7 +192,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
       if (eye.hovered || eye.has_focus) {
         painter_add_shape(ui.painter, RectShape{eye.rect, CornerRadius::same(4), t.hover, {}, StrokeKind::Inside, 0.0f});
       }
-      paint_icon(shown ? kIconEyeRevealed : kIconEyeMasked, ui.painter, square_at(eye.rect.center(), 14.5f),
+      paint_icon(shown ? kIconEyeRevealed : kIconEyeMasked, ui.painter, centred_square(eye.rect.center(), 14.5f),
                  eye.hovered ? t.text : t.text_muted);
     }
     if (ui.enabled) kit_tooltip_show(ui, eye, eye_label);
@@ -209,13 +200,13 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
 
   if (field.visible) {
     const float cy = rect.center().y;
-    if (f.icon != kNoIcon) paint_icon(f.icon, ui.painter, square_at({rect.min.x + 14.0f, cy}, 14.5f), t.text_muted);
+    if (f.icon != kNoIcon) paint_icon(f.icon, ui.painter, centred_square({rect.min.x + 14.0f, cy}, 14.5f), t.text_muted);
     if (prefix) paint_side_text(ui.painter, prefix, rect.min.x + left_inset, cy, t.text_muted);
     if (suffix) {
       const float x = std::max(text_right, rect.max.x - right_reserve - suffix->width - 8.0f);
       paint_side_text(ui.painter, suffix, x, cy, t.text_muted);
     }
-    if (success && !f.secret) paint_icon(kIconCheck, ui.painter, square_at({rect.max.x - 12.0f, cy}, 13.5f), t.success);
+    if (success && !f.secret) paint_icon(kIconCheck, ui.painter, centred_square({rect.max.x - 12.0f, cy}, 13.5f), t.success);
 
     const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
                                             edit.has_focus ? 1.0f : 0.0f);
@@ -229,6 +220,22 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
 }
 
 }  // namespace
+
+Rect centred_square(Vec2 centre, float side) {
+  return {{centre.x - side * 0.5f, centre.y - side * 0.5f}, {centre.x + side * 0.5f, centre.y + side * 0.5f}};
+}
+
+Response field_edit_in_rect(Ui& ui, WidgetId region, WidgetId edit_id, std::string& text,
+                            const TextEditOptions& options, const Rect& text_rect, float edit_height) {
+  const float top = text_rect.center().y - edit_height * 0.5f;
+  Response edit;
+  ChildSpec spec;
+  spec.id = region;
+  spec.max_rect = Rect{{text_rect.min.x, top}, {text_rect.max.x, std::max(top + edit_height, text_rect.max.y)}};
+  spec.clip_rect = text_rect;
+  ui_child_content(ui, std::move(spec), [&](Ui& inner) { edit = text_edit_singleline(inner, edit_id, text, options); });
+  return edit;
+}
 
 Color field_fill(const Theme& t, bool enabled) {
   return !enabled ? t.surface : t.dark ? color_mix(t.background, t.surface, 0.34f) : t.surface_raised;

@@ -78,6 +78,16 @@ Color field_fill(const Theme& theme, bool enabled);
 void paint_field_frame(const Painter& painter, const Theme& theme, const Rect& rect, float radius, bool enabled,
                        Color stroke, float stroke_width, std::optional<std::uint8_t> ring_alpha);
 
+// The square of that side centred on a point (icons and the buttons inside a field).
+Rect centred_square(Vec2 centre, float side);
+
+struct TextEditOptions;
+
+// Runs the single-line edit in a child region (salt `region`) over the text rectangle, the edit vertically
+// centred in it and clipped to it.
+Response field_edit_in_rect(Ui& ui, WidgetId region, WidgetId edit_id, std::string& text,
+                            const TextEditOptions& options, const Rect& text_rect, float edit_height);
+
 // Draws the field (and its message line under it) at the region's cursor and returns the inner text edit's
 // response. Pushes no action. UI thread only.
 Response text_field_show(Ui& ui, const TextField& field);

@@ -28,10 +28,6 @@ namespace {
 constexpr std::uint8_t kIconMagnifier = 1;
 constexpr std::uint8_t kIconCross = 76;
 
-Rect square_at(Vec2 centre, float side) {
-  return {{centre.x - side * 0.5f, centre.y - side * 0.5f}, {centre.x + side * 0.5f, centre.y + side * 0.5f}};
-}
-
 // The composition flag of this frame: kept from memory and updated by this frame's input-method events while
 // the edit has the keyboard and neither Tab nor a pointer press interrupts; false otherwise.
 bool composition_flag(KitContext& ctx, WidgetId edit_id, bool eligible) {
@@ -118,19 +114,13 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
   options.inner_margin = false;
   options.hint_color = t.text_muted;
   const float edit_height = options.font != nullptr ? options.font->FontSize : m.font_size;
-  const float edit_top = text_rect.center().y - edit_height * 0.5f;
-  Response edit;
-  ChildSpec spec;
-  spec.id = salted_id(field_id, "edit");
-  spec.max_rect = Rect{{text_rect.min.x, edit_top}, {text_rect.max.x, std::max(edit_top + edit_height, text_rect.max.y)}};
-  spec.clip_rect = text_rect;
-  ui_child_content(ui, std::move(spec), [&](Ui& inner) { edit = text_edit_singleline(inner, edit_id, text, options); });
+  Response edit = field_edit_in_rect(ui, salted_id(field_id, "edit"), edit_id, text, options, text_rect, edit_height);
   edit.changed = edit.changed || out.cleared || out.response.changed;
   // Typing anew ends what a Ctrl+Z could bring back.
   if (!text.empty()) ctx.memory.remove<std::string>(saved_id);
 
   if (clear_shown) {
-    Response button = allocate_rect(ui, search_field_clear_id(field_id), square_at({rect.max.x - 14.0f, rect.center().y}, 20.0f),
+    Response button = allocate_rect(ui, search_field_clear_id(field_id), centred_square({rect.max.x - 14.0f, rect.center().y}, 20.0f),
                                     Sense::click_and_focus());
     if (button.clicked && ui.enabled) {
       clear();
@@ -150,7 +140,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
       const Vec2 c = button.rect.center();
       if (button.hovered || button.has_focus) painter_add_shape(ui.painter, CircleShape{c, 8.5f, t.hover, {}});
       if (button.has_focus) painter_add_shape(ui.painter, CircleShape{c, 8.5f, kTransparent, {1.25f, t.accent}});
-      paint_icon(kIconCross, ui.painter, square_at(c, 12.0f), button.hovered ? t.text : t.text_muted);
+      paint_icon(kIconCross, ui.painter, centred_square(c, 12.0f), button.hovered ? t.text : t.text_muted);
     }
     if (ui.enabled) kit_tooltip_show(ui, button, f.clear_label);
   }
@@ -177,7 +167,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
     const float cy = rect.center().y;
     if (width >= 64.0f) {
       const Color colour = ui.enabled ? color_mix(t.text_muted, t.accent_strong, progress) : color_scale(t.text_muted, 0.45f);
-      paint_icon(kIconMagnifier, ui.painter, square_at({rect.min.x + 15.0f, cy}, 14.5f), colour);
+      paint_icon(kIconMagnifier, ui.painter, centred_square({rect.min.x + 15.0f, cy}, 14.5f), colour);
     }
     if (f.key_hint && width >= 96.0f && text.empty() && !edit.has_focus) {
       Painter clipped = ui.painter;
