@@ -4,6 +4,7 @@
 #include <string>
 
 #include "components/label.hpp"
+#include "components/separator.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/theme.hpp"
@@ -43,15 +44,7 @@ Response key_value_row_show(Ui& ui, std::string_view label_text, std::string_vie
   const Rect sensed{row.min, {std::max(row.max.x, row.min.x + width), std::max(row.max.y, row.min.y + row_height)}};
   Response response = allocate_rect(ui, id, sensed, Sense::clicks());
 
-  if (separator) {
-    const Response strip = allocate(ui, {width, 1.0f}, Sense::hover());
-    if (strip.visible) {
-      const float y = strip.rect.center().y;
-      painter_add_shape(ui.painter, LineSegmentShape{{strip.rect.min.x, y},
-                                                     {strip.rect.max.x, y},
-                                                     {1.0f, color_fade_linear(t.border, 0.75f)}});
-    }
-  }
+  if (separator) horizontal_separator(ui, width, color_fade_linear(t.border, 0.75f));
   return response;
 }
 
