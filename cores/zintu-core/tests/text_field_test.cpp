@@ -288,6 +288,7 @@ TEST(TextFieldText, HostileTextsStayInOneRowAndInsideTheClip) {
     f.frame();
     f.frame();
     EXPECT_TRUE(f.edit.has_focus);
+    EXPECT_EQ(f.text, text);  // focusing changes no byte
     EXPECT_EQ(f.field_rect()->height(), 28.0f);
     EXPECT_EQ(f.edit.rect.height(), f.edit.rect.height());
     EXPECT_LE(f.edit.rect.max.x, f.field_rect()->max.x);

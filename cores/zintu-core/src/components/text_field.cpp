@@ -33,8 +33,9 @@ bool positive_finite(std::optional<float> v) { return v && std::isfinite(*v) && 
 
 std::uint8_t radius_byte(float r) { return static_cast<std::uint8_t>(std::clamp(std::round(r), 0.0f, 255.0f)); }
 
-// The colour with its alpha replaced: un-premultiplied, then premultiplied again through the shared table.
-Color with_alpha(Color c, std::uint8_t alpha) {
+}  // namespace
+
+Color color_with_alpha(Color c, std::uint8_t alpha) {
   if (c.a == 0) return color_from_straight(0, 0, 0, alpha);
   const auto straight = [&](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::min(255, (v * 255 + c.a / 2) / c.a));
@@ -42,7 +43,7 @@ Color with_alpha(Color c, std::uint8_t alpha) {
   return color_from_straight(straight(c.r), straight(c.g), straight(c.b), alpha);
 }
 
-Color status_color(const Theme& t, FieldStatus::Kind kind) {
+Color field_status_color(const Theme& t, FieldStatus::Kind kind) {
   switch (kind) {
     case FieldStatus::Kind::Success: return color_mix(t.border, t.success, 0.55f);
     case FieldStatus::Kind::Warning: return t.warning;
@@ -52,7 +53,13 @@ Color status_color(const Theme& t, FieldStatus::Kind kind) {
   return t.border;
 }
 
-bool loud(FieldStatus::Kind kind) { return kind == FieldStatus::Kind::Warning || kind == FieldStatus::Kind::Error; }
+bool field_status_loud(FieldStatus::Kind kind) {
+  return kind == FieldStatus::Kind::Warning || kind == FieldStatus::Kind::Error;
+}
+
+namespace {
+
+constexpr auto loud = field_status_loud;
 
 std::shared_ptr<const TextLayout> side_text(KitContext& ctx, std::optional<std::string_view> text) {
   if (!text || text->empty()) return nullptr;
@@ -71,7 +78,7 @@ void paint_side_text(const Painter& p, const std::shared_ptr<const TextLayout>& 
 // The text field's colours and ring over the shared frame.
 void paint_frame(const Painter& p, const Theme& t, const Rect& rect, float radius, bool enabled, bool focused,
                  float progress, FieldStatus::Kind kind) {
-  const Color status = status_color(t, kind);
+  const Color status = field_status_color(t, kind);
   const Color fill = field_fill(t, enabled);
   const Color stroke = loud(kind)  ? status
                        : focused   ? color_mix(status, t.accent, progress)
@@ -85,7 +92,9 @@ void paint_frame(const Painter& p, const Theme& t, const Rect& rect, float radiu
   paint_field_frame(p, t, rect, radius, enabled, stroke, focused || loud(kind) ? 1.5f : 1.0f, ring_alpha);
 }
 
-void message_line(Ui& ui, const Theme& t, const FieldStatus& status, float width) {
+}  // namespace
+
+void field_message_line(Ui& ui, const Theme& t, const FieldStatus& status, float width) {
   if (!loud(status.kind) || status.message.empty()) return;
   const bool rtl = ui.parent != nullptr && ui.parent->layout.dir == LayoutDir::RightToLeft;
   const Color colour = status.kind == FieldStatus::Kind::Warning ? t.warning : t.danger;
@@ -108,6 +117,8 @@ void message_line(Ui& ui, const Theme& t, const FieldStatus& status, float width
     label(row, status.message, options);
   });
 }
+
+namespace {
 
 Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, const TextFieldMetrics& m,
                     const Theme& t) {
@@ -157,18 +168,8 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
   const Response edit =
       field_edit_in_rect(ui, salted_id(field_id, "field"), edit_id, text, options, text_rect, edit_height);
 
-  const std::string_view name = f.label ? *f.label : f.hint;
-  publish_widget_info(ctx, edit, [&] {
-    WidgetInfo info;
-    info.kind = WidgetKind::TextEdit;
-    info.enabled = edit.enabled;
-    info.label = std::string(name);
-    info.hint_text = std::string(f.hint);
-    // A secret's text is never handed on, masked or revealed.
-    if (!f.secret) info.current_text_value = text;
-    return info;
-  });
-  text_field_a11y(ctx, edit_id, name, f.status);
+  // A secret's text is never handed on, masked or revealed.
+  field_publish(ctx, edit, edit_id, f.label ? *f.label : f.hint, f.hint, f.secret ? nullptr : &text, f.status);
 
   // The eye button.
   if (f.secret) {
@@ -215,11 +216,25 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
   }
   if (dl != nullptr) splitter.Merge(dl);
 
-  message_line(ui, t, f.status, width);
+  field_message_line(ui, t, f.status, width);
   return edit;
 }
 
 }  // namespace
+
+void field_publish(KitContext& ctx, const Response& edit, WidgetId edit_id, std::string_view name,
+                   std::string_view hint, const std::string* value, const FieldStatus& status) {
+  publish_widget_info(ctx, edit, [&] {
+    WidgetInfo info;
+    info.kind = WidgetKind::TextEdit;
+    info.enabled = edit.enabled;
+    info.label = std::string(name);
+    info.hint_text = std::string(hint);
+    if (value != nullptr) info.current_text_value = *value;
+    return info;
+  });
+  text_field_a11y(ctx, edit_id, name, status);
+}
 
 Rect centred_square(Vec2 centre, float side) {
   return {{centre.x - side * 0.5f, centre.y - side * 0.5f}, {centre.x + side * 0.5f, centre.y + side * 0.5f}};
@@ -241,16 +256,18 @@ Color field_fill(const Theme& t, bool enabled) {
   return !enabled ? t.surface : t.dark ? color_mix(t.background, t.surface, 0.34f) : t.surface_raised;
 }
 
+void paint_field_ring(const Painter& p, const Rect& rect, float radius, Color stroke, std::uint8_t alpha) {
+  RectShape ring;
+  ring.rect = {{rect.min.x - 1.5f, rect.min.y - 1.5f}, {rect.max.x + 1.5f, rect.max.y + 1.5f}};
+  ring.corner_radius = CornerRadius::same(radius_byte(radius + 2.0f));
+  ring.stroke = {3.0f, color_with_alpha(stroke, alpha)};
+  ring.stroke_kind = StrokeKind::Outside;
+  painter_add_shape(p, ring);
+}
+
 void paint_field_frame(const Painter& p, const Theme& t, const Rect& rect, float radius, bool enabled, Color stroke,
                        float stroke_width, std::optional<std::uint8_t> ring_alpha) {
-  if (ring_alpha) {
-    RectShape ring;
-    ring.rect = {{rect.min.x - 1.5f, rect.min.y - 1.5f}, {rect.max.x + 1.5f, rect.max.y + 1.5f}};
-    ring.corner_radius = CornerRadius::same(radius_byte(radius + 2.0f));
-    ring.stroke = {3.0f, with_alpha(stroke, *ring_alpha)};
-    ring.stroke_kind = StrokeKind::Outside;
-    painter_add_shape(p, ring);
-  }
+  if (ring_alpha) paint_field_ring(p, rect, radius, stroke, *ring_alpha);
   const CornerRadius corners = CornerRadius::same(radius_byte(radius));
   painter_add_shape(p, RectShape{rect, corners, field_fill(t, enabled), {}, StrokeKind::Inside, 0.0f});
   if (t.dark && enabled) {

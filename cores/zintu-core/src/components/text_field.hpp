@@ -23,6 +23,7 @@
 namespace zintu {
 
 struct Ui;
+class KitContext;
 struct Painter;
 struct Theme;
 
@@ -72,11 +73,28 @@ float field_width(float available, std::optional<float> requested, float fallbac
 // The fill of an input field's frame: disabled `surface`, dark background mixed 0.34 toward surface, light
 // `surface_raised`.
 Color field_fill(const Theme& theme, bool enabled);
+// A field's focus or status ring: the rectangle grown by 1.5 px, corner radius + 2, stroked 3 px outside it in
+// `stroke` with its alpha replaced.
+void paint_field_ring(const Painter& painter, const Rect& rect, float radius, Color stroke, std::uint8_t alpha);
 // An input field's frame, in this order: the ring (when ring_alpha is set) 1.5 px outside the field, 3 px wide,
 // in the stroke colour at that alpha; the fill; in a dark enabled field the 1 px white sheen along the bottom;
 // the border inside the edge.
 void paint_field_frame(const Painter& painter, const Theme& theme, const Rect& rect, float radius, bool enabled,
                        Color stroke, float stroke_width, std::optional<std::uint8_t> ring_alpha);
+
+// The colour with its alpha replaced: un-premultiplied, then premultiplied again through the shared table.
+Color color_with_alpha(Color c, std::uint8_t alpha);
+// A field's status colour: none `border`, success border mixed 0.55 toward `success`, warning `warning`, error
+// `danger`; and whether the status is a warning or an error (a coloured border, ring and message line).
+Color field_status_color(const Theme& theme, FieldStatus::Kind kind);
+bool field_status_loud(FieldStatus::Kind kind);
+// The message line under a field with a warning or an error and a non-empty message: the 14 px icon cell, 5 px,
+// the message at 11 pt in the status colour, wrapping, at most `width` wide.
+void field_message_line(Ui& ui, const Theme& theme, const FieldStatus& status, float width);
+// Publishes a field's text edit: its accessible name, hint and text (`value` null: no text, for a secret) and
+// its status (text_field_a11y).
+void field_publish(KitContext& ctx, const Response& edit, WidgetId edit_id, std::string_view name,
+                   std::string_view hint, const std::string* value, const FieldStatus& status);
 
 // The square of that side centred on a point (icons and the buttons inside a field).
 Rect centred_square(Vec2 centre, float side);

@@ -149,17 +149,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
       allocate_rect(ui, salted_id(field_id, "lead"), Rect{rect.min, {text_left, rect.max.y}}, Sense::clicks());
   if (lead.clicked && ui.enabled) focus_request(ctx, edit_id);
 
-  const std::string_view name = f.label ? *f.label : f.hint;
-  publish_widget_info(ctx, edit, [&] {
-    WidgetInfo info;
-    info.kind = WidgetKind::TextEdit;
-    info.enabled = edit.enabled;
-    info.label = std::string(name);
-    info.hint_text = std::string(f.hint);
-    info.current_text_value = text;
-    return info;
-  });
-  text_field_a11y(ctx, edit_id, name, FieldStatus{});
+  field_publish(ctx, edit, edit_id, f.label ? *f.label : f.hint, f.hint, &text, FieldStatus{});
 
   if (field.visible) {
     const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
