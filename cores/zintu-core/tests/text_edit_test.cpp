@@ -49,13 +49,14 @@ struct Edit {
 struct Case {
   const char* name;
   std::string text;
+  std::string typed_at_start;  // ImGui's form of the text after an x typed at its start: whole, never cut short
 };
 
 const Case kCases[] = {
-    {"invalid UTF-8", "\xff\xfe\xc3(\xe2\x82"},
-    {"beyond U+FFFF", "a\xf0\x9f\x98\x80z"},
-    {"NUL byte", std::string("a\0b", 3)},
-    {"plain", "abc"},
+    {"invalid UTF-8", "\xff\xfe\xc3(\xe2\x82", "x\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"beyond U+FFFF", "a\xf0\x9f\x98\x80z", "xa\uFFFDz"},
+    {"NUL byte", std::string("a\0b", 3), "xa"},
+    {"plain", "abc", "xabc"},
 };
 
 TEST(TextEditPristine, FocusingClickingAndLeavingKeepTheCallersBytes) {
@@ -97,7 +98,7 @@ TEST(TextEditPristine, AnEditHandsOnTheEditedTextAndUndoingItBringsTheBytesBack)
       e.kit.input().text("x");
       e.frames(2);
       EXPECT_NE(e.text, c.text) << name;
-      EXPECT_NE(e.text.find('x'), std::string::npos) << name;
+      EXPECT_EQ(e.text, multiline ? c.typed_at_start : "x") << name;
       EXPECT_EQ(e.changes, 1) << name;
       // A focus request selects the whole line, so there the x replaced it: one undo for the x, one for what
       // it replaced. Over several lines the x went in at the start.
