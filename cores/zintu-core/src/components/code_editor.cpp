@@ -6,6 +6,7 @@
 
 #include "animation/transition.hpp"
 #include "components/text_field.hpp"
+#include "primitives/background_slot.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -35,12 +36,7 @@ void paint_border(const Painter& p, const Rect& rect, Color colour, float width)
 Response editor_body(Ui& ui, const CodeEditor& e, WidgetId editor_id, float width, const Theme& t) {
   KitContext& ctx = *ui.ctx;
   ui_style_mut(ui).spacing.item_spacing.y = 4.0f;
-  ImDrawList* dl = ui.painter.draw_list;
-  ImDrawListSplitter splitter;
-  if (dl != nullptr) {
-    splitter.Split(dl, 2);
-    splitter.SetCurrentChannel(dl, 1);
-  }
+  BackgroundSlot slot(ui.painter);
 
   const Vec2 margin = e.frameless ? Vec2{8.0f, 3.0f} : Vec2{10.0f, 8.0f};
   const float font_size = positive_finite(e.font_size) ? *e.font_size : 13.0f;
@@ -65,14 +61,11 @@ Response editor_body(Ui& ui, const CodeEditor& e, WidgetId editor_id, float widt
 
   if (is_rect_visible(ui, rect)) {
     const Color fill = field_fill(t, ui.enabled);
-    if (!e.frameless && dl != nullptr) {
-      splitter.SetCurrentChannel(dl, 0);
+    if (!e.frameless) {
+      slot.under();
       painter_add_shape(ui.painter, RectShape{rect, CornerRadius::same(static_cast<std::uint8_t>(kRadius)), fill, {},
                                               StrokeKind::Inside, 0.0f});
-      splitter.SetCurrentChannel(dl, 1);
-    } else if (!e.frameless) {
-      painter_add_shape(ui.painter, RectShape{rect, CornerRadius::same(static_cast<std::uint8_t>(kRadius)), fill, {},
-                                              StrokeKind::Inside, 0.0f});
+      slot.over();
     }
     const bool focused = edit.has_focus;
     const float progress =
@@ -96,7 +89,7 @@ Response editor_body(Ui& ui, const CodeEditor& e, WidgetId editor_id, float widt
       paint_border(ui.painter, rect, color_mix(fill, t.border, t.dark ? 0.45f : 0.55f), 1.0f);
     }
   }
-  if (dl != nullptr) splitter.Merge(dl);
+  slot.merge();
 
   field_message_line(ui, t, e.status, width);
   return edit;

@@ -10,6 +10,7 @@
 #include "components/activation.hpp"
 #include "components/label.hpp"
 #include "components/tooltip.hpp"
+#include "primitives/background_slot.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -128,12 +129,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
   const Rect rect = field.rect;
 
   // The frame's channel comes first in the draw list; the edit, the icons and the texts draw into the second.
-  ImDrawList* dl = ui.painter.draw_list;
-  ImDrawListSplitter splitter;
-  if (dl != nullptr) {
-    splitter.Split(dl, 2);
-    splitter.SetCurrentChannel(dl, 1);
-  }
+  BackgroundSlot slot(ui.painter);
 
   const WidgetId reveal_id = salted_id(field_id, "reveal-secret");
   const bool revealed = f.secret && ctx.memory.read_or<bool>(reveal_id, false);
@@ -211,10 +207,10 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
 
     const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
                                             edit.has_focus ? 1.0f : 0.0f);
-    if (dl != nullptr) splitter.SetCurrentChannel(dl, 0);
+    slot.under();
     paint_frame(ui.painter, t, rect, m.radius, ui.enabled, edit.has_focus, progress, f.status.kind);
   }
-  if (dl != nullptr) splitter.Merge(dl);
+  slot.merge();
 
   field_message_line(ui, t, f.status, width);
   return edit;

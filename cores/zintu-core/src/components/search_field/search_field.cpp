@@ -10,6 +10,7 @@
 #include "components/key_caps.hpp"
 #include "components/tooltip.hpp"
 #include "primitives/a11y.hpp"
+#include "primitives/background_slot.hpp"
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/fonts.hpp"
@@ -89,12 +90,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
 
   const Response field = allocate_with_id(ui, field_id, {width, m.height}, Sense::hover());
   const Rect rect = field.rect;
-  ImDrawList* dl = ui.painter.draw_list;
-  ImDrawListSplitter splitter;
-  if (dl != nullptr) {
-    splitter.Split(dl, 2);
-    splitter.SetCurrentChannel(dl, 1);
-  }
+  BackgroundSlot slot(ui.painter);
 
   const bool clear_shown = width >= 52.0f && !text.empty();
   float right_reserve = 8.0f;
@@ -170,10 +166,10 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
     if (progress > 0.02f && ui.enabled) {
       ring = static_cast<std::uint8_t>(std::clamp(std::round(38.0f * progress), 0.0f, 255.0f));
     }
-    if (dl != nullptr) splitter.SetCurrentChannel(dl, 0);
+    slot.under();
     paint_field_frame(ui.painter, t, rect, m.radius, ui.enabled, stroke, 1.0f + 0.5f * progress, ring);
   }
-  if (dl != nullptr) splitter.Merge(dl);
+  slot.merge();
   out.response = edit;
   return out;
 }
