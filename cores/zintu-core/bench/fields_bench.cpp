@@ -5,7 +5,8 @@
 //                                       20 key/value rows
 //   BM_text_field_pass/bytes/focused    one text field holding `bytes` of text, unfocused (0) or focused (1)
 //   BM_bare_input_text_pass/bytes/focused  the same text in a bare ImGui InputTextWithHint, the peer the field
-//                                       is measured against (the field adds its frame, ids and focus joining)
+//                                       is measured against, in the field's font (the field adds its frame,
+//                                       ids, focus joining and the check that keeps the caller's bytes)
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -184,14 +185,18 @@ void BM_bare_input_text_pass(benchmark::State& state) {
   std::string text = line_of(static_cast<std::size_t>(state.range(0)));
   bool focus = state.range(1) != 0;
   bool active = false;
+  // The field's font, so that the two differ only by what the field adds.
+  ImFont* font = font_book_font(*kit.ctx().font_book, kProportional, 13.0f);
   const auto draw = [&](Ui&) {
     if (focus) {
       ImGui::SetKeyboardFocusHere();
       focus = false;
     }
+    ImGui::PushFont(font);
     ImGui::SetNextItemWidth(240.0f);
     ImGui::InputTextWithHint("##bare", "Payload", &text);
     active = ImGui::IsItemActive();
+    ImGui::PopFont();
   };
   run_passes(state, kit, draw);
   if (active != (state.range(1) != 0)) state.SkipWithError("the edit's focus is not the one asked for");

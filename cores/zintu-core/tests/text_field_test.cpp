@@ -12,6 +12,8 @@
 #include "primitives/a11y.hpp"
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
+#include "primitives/fonts.hpp"
+#include "primitives/imgui_glue.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
@@ -258,6 +260,35 @@ TEST(TextFieldSecret, MaskedUntilTheEyeIsClickedAndNeverPublished) {
   EXPECT_EQ(eye->info->label, "Hide password");
   f.click_eye();
   EXPECT_FALSE(f.kit.ctx().memory.read<bool>(salted_id(f.field_id, "reveal-secret")).value_or(true));
+}
+
+TEST(TextFieldSecret, MaskedCharactersAreBulletsAndTheFontKeepsItsStar) {
+  Field f;
+  load_kit_fonts(f.kit.ctx());
+  f.record.secret = true;
+  f.text = "a*b";
+  f.frame();
+  f.frame();
+  ScopedImGuiContext scope(f.kit.ctx().imgui);
+  ImFont* font = font_book_font(*f.kit.ctx().font_book, kProportional, 13.0f);
+  ASSERT_NE(font, nullptr);
+  const ImFontGlyph* bullet = font->FindGlyphNoFallback(0x2022);
+  const ImFontGlyph* star = font->FindGlyphNoFallback('*');
+  ASSERT_NE(bullet, nullptr);
+  ASSERT_NE(star, nullptr);
+  ASSERT_NE(bullet, star);  // the swap lasts only for the edit's call
+  const auto quads_of = [](const ImFontGlyph* g) {
+    int n = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+        if (v.uv.x == g->U0 && v.uv.y == g->V0) ++n;
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(quads_of(bullet), 3);
+  EXPECT_EQ(quads_of(star), 0);
 }
 
 TEST(TextFieldSecret, ADisabledLayoutIgnoresTheEye) {

@@ -12,7 +12,7 @@
 // and revealed; search fields with the key cap and with the clear button; framed and frameless code editors;
 // chips selected, removable and read-only; key/value rows), where a person checks that rings sit outside the
 // border and are not clipped, that texts are centred in the 24, 28 and 34 px fields and that masked text shows
-// no letters. It fails (exit 1) when a sample
+// bullets. It fails (exit 1) when a sample
 // or gallery cell has no ink, when the three weights draw the same ink width, when an icon grid fails its
 // checks, or when the table sheet has no ink or the scrim covers the window's corner.
 //   kit-contact-sheet <output folder>

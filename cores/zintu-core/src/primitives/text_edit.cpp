@@ -83,6 +83,31 @@ void keep_pristine(KitContext& ctx, WidgetId id, std::string& text, bool was_act
   if (!active) ctx.memory.remove<EditPristine>(key);
 }
 
+// ImGui 1.86 masks a password with the font's '*' glyph; for the length of the call the font's '*' looks up
+// the bullet (U+2022) instead, when the font has one. Only while the text is not empty: the hint is drawn in
+// the plain font and may hold a '*' of its own.
+class MaskGlyph {
+ public:
+  explicit MaskGlyph(ImFont* font) {
+    constexpr int kBullet = 0x2022;
+    if (font == nullptr || font->IndexLookup.Size <= kBullet) return;
+    const ImWchar bullet = font->IndexLookup[kBullet];
+    if (bullet == static_cast<ImWchar>(-1)) return;
+    font_ = font;
+    saved_ = font->IndexLookup['*'];
+    font->IndexLookup['*'] = bullet;
+  }
+  MaskGlyph(const MaskGlyph&) = delete;
+  MaskGlyph& operator=(const MaskGlyph&) = delete;
+  ~MaskGlyph() {
+    if (font_ != nullptr) font_->IndexLookup['*'] = saved_;
+  }
+
+ private:
+  ImFont* font_ = nullptr;
+  ImWchar saved_ = 0;
+};
+
 Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options, std::size_t rows) {
   KitContext& ctx = *ui.ctx;
   ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -150,6 +175,7 @@ Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOpt
     r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()));
   } else {
     const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
+    const MaskGlyph mask(options.password && !text.empty() ? ImGui::GetFont() : nullptr);
     r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text, flags);
   }
   if (options.hint_color) ImGui::PopStyleColor();

@@ -37,7 +37,7 @@ struct TextEditOptions {
   bool frame = false;      // draw ImGui's frame behind the text
   bool inner_margin = true;  // false: no padding around the text (the edit is as high as the font)
   std::optional<Vec2> margin = std::nullopt;  // set: this padding (x each side, y above and below) instead
-  bool password = false;                      // every character drawn as a dot; copying is refused
+  bool password = false;                      // every character drawn as a bullet; copying is refused
   std::optional<Color> hint_color = std::nullopt;  // unset: the style's disabled-text colour
 };
 
