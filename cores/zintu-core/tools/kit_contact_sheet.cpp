@@ -146,6 +146,34 @@ std::unique_ptr<zintutest::RenderHarness> open_sheet_harness(KitContext& kit, in
   return std::move(*harness);
 }
 
+// Writes a sheet of cells as a PNG and checks that every cell has ink against the background, read from the
+// bottom-right pixel (a strip no cell paints). False, with the reason on stderr, when the PNG cannot be written
+// or a cell is empty.
+bool write_cell_sheet(const RenderedImage& image, const std::filesystem::path& png, std::size_t count,
+                      const std::function<const char*(std::size_t)>& name, const std::function<Rect(std::size_t)>& rect,
+                      const char* sheet) {
+  if (auto written = zintutest::write_png(image, png); !written) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+    return false;
+  }
+  const std::uint8_t* corner =
+      image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
+  const Rgb background{corner[0], corner[1], corner[2]};
+  bool ok = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rect r = rect(i);
+    const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), static_cast<int>(r.width()),
+                       static_cast<int>(r.height())};
+    const std::size_t ink = zintutest::ink_pixels(image, background, box);
+    if (ink < 30) {
+      std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s has no ink (%zu pixels)\n", name(i), sheet, ink);
+      ok = false;
+    }
+  }
+  std::printf("%s: %zu cells\n", png.c_str(), count);
+  return ok;
+}
+
 // [SECTION] Widget gallery
 
 constexpr int kGalleryW = 440;
@@ -332,24 +360,10 @@ bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
       if (frame == 4 && focus.size() == 3) focus_request(kit, focus[dark ? 0 : 2]);
     }
     const std::filesystem::path png = out / (dark ? "kit-gallery-dark.png" : "kit-gallery-light.png");
-    if (auto written = zintutest::write_png(image, png); !written) {
-      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
-      return false;
-    }
-    const std::uint8_t* corner =
-        image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
-    const Rgb background{corner[0], corner[1], corner[2]};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Rect r = gallery_rect(i);
-      const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), kGalleryW, kGalleryH};
-      const std::size_t ink = zintutest::ink_pixels(image, background, box);
-      if (ink < 30) {
-        std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s gallery has no ink (%zu pixels)\n",
-                     cells[i].name, dark ? "dark" : "light", ink);
-        ok = false;
-      }
-    }
-    std::printf("%s: %zu cells\n", png.c_str(), cells.size());
+    const bool written = write_cell_sheet(
+        image, png, cells.size(), [&](std::size_t i) { return cells[i].name; }, gallery_rect,
+        dark ? "dark gallery" : "light gallery");
+    if (!written) ok = false;
   }
   return ok;
 }
@@ -727,24 +741,10 @@ bool write_fields(KitContext& kit, const std::filesystem::path& out) {
       }
     }
     const std::filesystem::path png = out / (dark ? "kit-fields-dark.png" : "kit-fields-light.png");
-    if (auto written = zintutest::write_png(sheet, png); !written) {
-      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
-      return false;
-    }
-    const std::uint8_t* corner =
-        sheet.rgba.data() + (static_cast<std::size_t>(sheet.height - 1) * sheet.width + sheet.width - 1) * 4;
-    const Rgb background{corner[0], corner[1], corner[2]};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Rect r = fields_rect(i);
-      const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), kFieldsW, kFieldsH};
-      const std::size_t ink = zintutest::ink_pixels(sheet, background, box);
-      if (ink < 30) {
-        std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s fields sheet has no ink (%zu pixels)\n",
-                     cells[i].name, dark ? "dark" : "light", ink);
-        ok = false;
-      }
-    }
-    std::printf("%s: %zu cells\n", png.c_str(), cells.size());
+    const bool written = write_cell_sheet(
+        sheet, png, cells.size(), [&](std::size_t i) { return cells[i].name; }, fields_rect,
+        dark ? "dark fields sheet" : "light fields sheet");
+    if (!written) ok = false;
   }
   return ok;
 }
