@@ -44,6 +44,13 @@ struct Edit {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
+  // Draws the edit holding `start` and gives it the focus.
+  void focus_with(const std::string& start) {
+    text = start;
+    frame();
+    focus_request(kit.ctx(), kEdit);
+    frames(2);
+  }
 };
 
 struct Case {
@@ -65,10 +72,8 @@ TEST(TextEditPristine, FocusingClickingAndLeavingKeepTheCallersBytes) {
       const std::string name = std::string(c.name) + (multiline ? " multi" : " single");
       Edit e;
       e.multiline = multiline;
-      e.text = c.text;
+      e.focus_with(c.text);
       e.frame();
-      focus_request(e.kit.ctx(), kEdit);
-      e.frames(3);
       ASSERT_TRUE(text_edit_wants_keyboard(e.kit.ctx())) << name;
       EXPECT_EQ(e.text, c.text) << name;
       // Leaving by a click elsewhere, then coming back by a click.
@@ -91,10 +96,7 @@ TEST(TextEditPristine, AnEditHandsOnTheEditedTextAndUndoingItBringsTheBytesBack)
       const std::string name = std::string(c.name) + (multiline ? " multi" : " single");
       Edit e;
       e.multiline = multiline;
-      e.text = c.text;
-      e.frame();
-      focus_request(e.kit.ctx(), kEdit);
-      e.frames(2);
+      e.focus_with(c.text);
       e.kit.input().text("x");
       e.frames(2);
       EXPECT_NE(e.text, c.text) << name;
@@ -118,10 +120,7 @@ TEST(TextEditPristine, AnEditHandsOnTheEditedTextAndUndoingItBringsTheBytesBack)
 TEST(TextEditPristine, EscapeAfterAnEditRestoresTheBytesInOneLine) {
   for (const Case& c : kCases) {
     Edit e;
-    e.text = c.text;
-    e.frame();
-    focus_request(e.kit.ctx(), kEdit);
-    e.frames(2);
+    e.focus_with(c.text);
     e.kit.input().text("x");
     e.frames(2);
     e.kit.input().key(Key::Escape);
