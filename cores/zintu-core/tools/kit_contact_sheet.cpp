@@ -7,10 +7,16 @@
 // card); the gallery of menu rows, tab strips, key caps and palette rows (support/widget_gallery.hpp); and the
 // table and modal sheets of both themes (a table with a sorted column, a selected and a hovered row and a badge
 // column, an empty table; a modal dialog with its header and footer over its scrim, whose corners a person
-// checks are rounded 10 px, with the close cross centred in its 34 × 34 button). It fails (exit 1) when a sample
+// checks are rounded 10 px, with the close cross centred in its 34 × 34 button); and the fields sheet of both
+// themes (text fields in the four statuses, unfocused and focused, in the three heights; a secret field masked
+// and revealed; search fields with the key cap and with the clear button; framed and frameless code editors;
+// chips selected, removable and read-only; key/value rows), where a person checks that rings sit outside the
+// border and are not clipped, that texts are centred in the 24, 28 and 34 px fields and that masked text shows
+// bullets. It fails (exit 1) when a sample
 // or gallery cell has no ink, when the three weights draw the same ink width, when an icon grid fails its
 // checks, or when the table sheet has no ink or the scrim covers the window's corner.
 //   kit-contact-sheet <output folder>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -24,6 +30,11 @@
 #include "components/button.hpp"
 #include "components/card.hpp"
 #include "components/checkbox.hpp"
+#include "components/chip.hpp"
+#include "components/code_editor.hpp"
+#include "components/key_value_row.hpp"
+#include "components/search_field/search_field.hpp"
+#include "components/text_field.hpp"
 #include "components/data_table.hpp"
 #include "components/modal.hpp"
 #include "components/empty_state.hpp"
@@ -133,6 +144,34 @@ std::unique_ptr<zintutest::RenderHarness> open_sheet_harness(KitContext& kit, in
   }
   (*harness)->use_font_atlas(kit.font_book->atlas());
   return std::move(*harness);
+}
+
+// Writes a sheet of cells as a PNG and checks that every cell has ink against the background, read from the
+// bottom-right pixel (a strip no cell paints). False, with the reason on stderr, when the PNG cannot be written
+// or a cell is empty.
+bool write_cell_sheet(const RenderedImage& image, const std::filesystem::path& png, std::size_t count,
+                      const std::function<const char*(std::size_t)>& name, const std::function<Rect(std::size_t)>& rect,
+                      const char* sheet) {
+  if (auto written = zintutest::write_png(image, png); !written) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+    return false;
+  }
+  const std::uint8_t* corner =
+      image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
+  const Rgb background{corner[0], corner[1], corner[2]};
+  bool ok = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Rect r = rect(i);
+    const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), static_cast<int>(r.width()),
+                       static_cast<int>(r.height())};
+    const std::size_t ink = zintutest::ink_pixels(image, background, box);
+    if (ink < 30) {
+      std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s has no ink (%zu pixels)\n", name(i), sheet, ink);
+      ok = false;
+    }
+  }
+  std::printf("%s: %zu cells\n", png.c_str(), count);
+  return ok;
 }
 
 // [SECTION] Widget gallery
@@ -321,24 +360,10 @@ bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
       if (frame == 4 && focus.size() == 3) focus_request(kit, focus[dark ? 0 : 2]);
     }
     const std::filesystem::path png = out / (dark ? "kit-gallery-dark.png" : "kit-gallery-light.png");
-    if (auto written = zintutest::write_png(image, png); !written) {
-      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
-      return false;
-    }
-    const std::uint8_t* corner =
-        image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
-    const Rgb background{corner[0], corner[1], corner[2]};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Rect r = gallery_rect(i);
-      const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), kGalleryW, kGalleryH};
-      const std::size_t ink = zintutest::ink_pixels(image, background, box);
-      if (ink < 30) {
-        std::fprintf(stderr, "kit-contact-sheet: the %s cell of the %s gallery has no ink (%zu pixels)\n",
-                     cells[i].name, dark ? "dark" : "light", ink);
-        ok = false;
-      }
-    }
-    std::printf("%s: %zu cells\n", png.c_str(), cells.size());
+    const bool written = write_cell_sheet(
+        image, png, cells.size(), [&](std::size_t i) { return cells[i].name; }, gallery_rect,
+        dark ? "dark gallery" : "light gallery");
+    if (!written) ok = false;
   }
   return ok;
 }
@@ -486,6 +511,244 @@ bool write_table_and_modal(KitContext& kit, const std::filesystem::path& out) {
   return ok;
 }
 
+
+std::string fmt_status_title(const char* status, bool focused) {
+  return std::string("Text field, ") + status + (focused ? ", the 28 px one focused" : ", unfocused") +
+         ": 24, 28, 34 px";
+}
+
+// [SECTION] Fields sheet
+
+constexpr int kFieldsW = 450;
+constexpr int kFieldsH = 210;
+constexpr int kFieldsColumns = 3;
+
+struct FieldCell {
+  const char* name;
+  std::function<void(Ui&, std::vector<WidgetId>&)> draw;  // pushes the id the cell's focused shot focuses
+  bool focused_shot = false;                              // taken from the frame in which its target has focus
+};
+
+Rect fields_rect(std::size_t i) {
+  const float x = static_cast<float>((i % kFieldsColumns) * kFieldsW);
+  const float y = static_cast<float>((i / kFieldsColumns) * kFieldsH);
+  return {{x, y}, {x + kFieldsW, y + kFieldsH}};
+}
+
+// The texts the fields edit; they live for the whole sheet.
+struct FieldTexts {
+  std::array<std::string, 16> text;
+  std::string secret_masked = "correct horse battery";
+  std::string secret_shown = "correct horse battery";
+  std::string query_empty;
+  std::string query = "tcp.port == 443";
+  std::string code = "45 00 00 3c 1c 46 40 00\n40 06 b1 e6 ac 10 00 01\nac 10 00 02 00 50 c3 5e";
+  std::string code_bad = "45 00 zz";
+  std::string code_frameless = "GET /index.html HTTP/1.1\nHost: example.org";
+  std::string code_warn = "ff ff ff ff ff ff";
+};
+
+std::vector<FieldCell> field_cells(FieldTexts& t) {
+  std::vector<FieldCell> out;
+  static constexpr const char* kStatus[] = {"none", "success", "warning", "error"};
+  for (int status = 0; status < 4; ++status) {
+    for (const bool focused : {false, true}) {
+      out.push_back({focused ? "text-focused" : "text", [&t, status, focused](Ui& ui, std::vector<WidgetId>& focus) {
+                       label(ui, fmt_status_title(kStatus[status], focused));
+                       for (int size = 1; size <= 3; ++size) {
+                         TextField f;
+                         f.id = static_cast<WidgetId>(size);
+                         f.text = &t.text[static_cast<std::size_t>(status * 4 + size)];
+                         f.hint = "10.0.0.0/8";
+                         f.size = static_cast<ControlSize>(size);
+                         f.width = 300.0f;
+                         if (status == 1) f.status.kind = FieldStatus::Kind::Success;
+                         if (status == 2) f.status = {FieldStatus::Kind::Warning, "A private address"};
+                         if (status == 3) f.status = {FieldStatus::Kind::Error, "Not an IPv4 prefix"};
+                         if (size == 2) f.prefix = "ip ";
+                         if (size == 3) f.icon = 1;
+                         const Response r = text_field_show(ui, f);
+                         // The focused shot focuses the 28 px field; the message line shows under each.
+                         if (focused && size == 2) focus.push_back(r.id);
+                       }
+                     },
+                     focused});
+    }
+  }
+  out.push_back({"secret", [&t](Ui& ui, std::vector<WidgetId>&) {
+                   label(ui, "Secret: masked, then revealed");
+                   for (const bool shown : {false, true}) {
+                     TextField f;
+                     f.id = shown ? 21 : 20;
+                     f.text = shown ? &t.secret_shown : &t.secret_masked;
+                     f.hint = "API token";
+                     f.secret = true;
+                     f.reveal_label = "Show token";
+                     f.hide_label = "Hide token";
+                     f.width = 300.0f;
+                     if (shown) ui.ctx->memory.write<bool>(salted_id(text_field_id(ui, f.id), "reveal-secret"), true);
+                     text_field_show(ui, f);
+                   }
+                 }});
+  out.push_back({"search", [&t](Ui& ui, std::vector<WidgetId>&) {
+                   label(ui, "Search: key cap, clear button, small");
+                   SearchField s;
+                   s.id = 30;
+                   s.text = &t.query_empty;
+                   s.hint = "Filter packets";
+                   s.clear_label = "Clear search";
+                   s.key_hint = "Ctrl+F";
+                   search_field_show(ui, s);
+                   s.id = 31;
+                   s.text = &t.query;
+                   s.key_hint.reset();
+                   search_field_show(ui, s);
+                   s.id = 32;
+                   s.size = ControlSize::Small;
+                   s.width = 200.0f;
+                   search_field_show(ui, s);
+                 }});
+  out.push_back({"code-framed", [&t](Ui& ui, std::vector<WidgetId>&) {
+                   label(ui, "Code editor: framed, framed with an error");
+                   CodeEditor e;
+                   e.id = 40;
+                   e.text = &t.code;
+                   e.hint = "Raw bytes";
+                   e.monospace = true;
+                   e.width = 400.0f;
+                   code_editor_show(ui, e);
+                   e.id = 41;
+                   e.text = &t.code_bad;
+                   e.rows = 1;
+                   e.status = {FieldStatus::Kind::Error, "Odd hex digit count"};
+                   code_editor_show(ui, e);
+                 }});
+  out.push_back({"code-frameless", [&t](Ui& ui, std::vector<WidgetId>& focus) {
+                   label(ui, "Code editor: frameless focused, frameless warning");
+                   CodeEditor e;
+                   e.id = 50;
+                   e.text = &t.code_frameless;
+                   e.hint = "Payload";
+                   e.frameless = true;
+                   e.rows = 2;
+                   e.width = 400.0f;
+                   focus.push_back(code_editor_show(ui, e).id);
+                   e.id = 51;
+                   e.text = &t.code_warn;
+                   e.rows = 1;
+                   e.status = {FieldStatus::Kind::Warning, "Broadcast address"};
+                   code_editor_show(ui, e);
+                 },
+                 true});
+  out.push_back({"chips", [](Ui& ui, std::vector<WidgetId>&) {
+                   label(ui, "Chips: plain, selected, removable, read-only, dot, icon");
+                   ChildSpec row;
+                   row.layout = Layout::left_to_right();
+                   ui_child(ui, row, [](Ui& r) {
+                     Chip c;
+                     c.label = "SYN";
+                     chip_show(r, c);
+                     c.label = "ACK";
+                     c.selected = true;
+                     chip_show(r, c);
+                     c.label = "10.0.0.1";
+                     c.selected = false;
+                     c.removable = true;
+                     c.remove_label = "Remove";
+                     chip_show(r, c);
+                   });
+                   ui_child(ui, row, [](Ui& r) {
+                     Chip c;
+                     c.label = "Read-only";
+                     c.read_only = true;
+                     chip_show(r, c);
+                     c.read_only = false;
+                     c.label = "Live";
+                     c.dot = rgb_hex(0x2FB171);
+                     chip_show(r, c);
+                     c.dot.reset();
+                     c.label = "2×";
+                     c.icon = 20;
+                     c.selected = true;
+                     c.size = ControlSize::Large;
+                     chip_show(r, c);
+                   });
+                 }});
+  out.push_back({"key-value", [](Ui& ui, std::vector<WidgetId>&) {
+                   label(ui, "Key/value rows");
+                   key_value_row_show(ui, "Source", "10.0.0.1", false, true);
+                   key_value_row_show(ui, "Checksum", "0xb1e6", true, true);
+                   key_value_row_show(ui, "Flags", "", false, false);
+                 }});
+  return out;
+}
+
+// Draws the fields sheet in both themes and writes kit-fields-dark.png and kit-fields-light.png. A cell with a
+// focused shot comes from a frame in which its target holds the keyboard focus; the others from a frame with
+// no focus. False when a cell has no ink.
+bool write_fields(KitContext& kit, const std::filesystem::path& out) {
+  double now = 200.0;
+  kit.clock = [&now] { return now; };
+  FieldTexts texts;
+  for (std::size_t i = 0; i < texts.text.size(); ++i) texts.text[i] = i % 4 == 1 ? "" : "192.168.10.0/24";
+  const std::vector<FieldCell> cells = field_cells(texts);
+  const int rows = static_cast<int>((cells.size() + kFieldsColumns - 1) / kFieldsColumns);
+  const int width = kFieldsColumns * kFieldsW;
+  const int height = rows * kFieldsH + 8;
+  auto harness = open_sheet_harness(kit, width, height);
+  if (!harness) return false;
+  bool ok = true;
+  for (const bool dark : {true, false}) {
+    const Theme theme = dark ? theme_dark() : theme_light();
+    install_theme(theme, kit);
+    const ImVec4 clear(theme.background.r / 255.0f, theme.background.g / 255.0f, theme.background.b / 255.0f, 1.0f);
+    std::vector<std::vector<WidgetId>> targets(cells.size());
+    const auto draw = [&](Ui& root) {
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Rect r = fields_rect(i);
+        ChildSpec spec;
+        spec.id = id_of_text_and_index(cells[i].name, i);
+        spec.max_rect = Rect{{r.min.x + 16, r.min.y + 12}, {r.max.x - 16, r.max.y - 12}};
+        spec.clip_rect = r;
+        targets[i].clear();
+        ui_child(root, std::move(spec), [&](Ui& cell) { cells[i].draw(cell, targets[i]); });
+      }
+    };
+    // Shot 0 has no focus; shot k focuses the target of the k-th cell with a focused shot.
+    std::vector<std::size_t> focused_cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].focused_shot) focused_cells.push_back(i);
+    }
+    RenderedImage sheet;
+    for (std::size_t shot = 0; shot <= focused_cells.size(); ++shot) {
+      RenderedImage image;
+      focus_drop(kit);
+      for (int frame = 0; frame < 8; ++frame) {
+        now += 0.25;
+        image = harness->render_kit_frame(kit, zintu::InputLog{}, draw, clear);
+        const std::size_t cell = shot == 0 ? 0 : focused_cells[shot - 1];
+        if (frame == 3 && shot > 0 && !targets[cell].empty()) focus_request(kit, targets[cell].front());
+      }
+      if (shot == 0) {
+        sheet = image;
+        continue;
+      }
+      const Rect r = fields_rect(focused_cells[shot - 1]);
+      for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+        const std::size_t row = (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(r.min.x)) * 4;
+        std::copy_n(image.rgba.begin() + static_cast<std::ptrdiff_t>(row), kFieldsW * 4,
+                    sheet.rgba.begin() + static_cast<std::ptrdiff_t>(row));
+      }
+    }
+    const std::filesystem::path png = out / (dark ? "kit-fields-dark.png" : "kit-fields-light.png");
+    const bool written = write_cell_sheet(
+        sheet, png, cells.size(), [&](std::size_t i) { return cells[i].name; }, fields_rect,
+        dark ? "dark fields sheet" : "light fields sheet");
+    if (!written) ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -545,6 +808,7 @@ int main(int argc, char** argv) {
   harness.reset();
   if (!write_gallery(kit, out)) ok = false;
   if (!write_table_and_modal(kit, out)) ok = false;
+  if (!write_fields(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());

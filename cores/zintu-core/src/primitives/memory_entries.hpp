@@ -26,6 +26,8 @@
 //   panel / "zintu-panel-size"                       PanelSize                    persisted  resizable panels
 //   number field / "native-editor-id"                WidgetId                     temporary  number field
 //   field / "reveal-secret", field / "ime-composition"  bool                      temporary  fields
+//   search field / "cleared"                         std::string                  temporary  search field
+//   text edit / "pristine"                           EditPristine (text_edit)     temporary  text edits
 //
 // Every entry is temporary except "zintu.language.selection" and the panel sizes. Nothing expires on its own.
 //

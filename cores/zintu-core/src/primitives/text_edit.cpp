@@ -1,5 +1,8 @@
 #include "primitives/text_edit.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -11,13 +14,114 @@
 
 namespace zintu {
 
-Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options) {
+namespace {
+
+WidgetId pristine_id(WidgetId id) { return salted_id(id, "pristine"); }
+
+// ImGui's resize request for a std::string buffer, as imgui_stdlib makes it for InputText.
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* str = static_cast<std::string*>(data->UserData);
+    str->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = str->data();
+  }
+  return 0;
+}
+
+bool input_text_multiline(const char* label, const char* hint, std::string& text, ImVec2 size) {
+  const ImGuiInputTextFlags flags =
+      static_cast<ImGuiInputTextFlags>(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize;
+  return ImGui::InputTextEx(label, hint, text.data(), static_cast<int>(text.capacity()) + 1, size, flags,
+                            resize_string, &text);
+}
+
+// ImGui's form of the text it holds, and its byte count made true. 1.86 counts the UTF-8 bytes of a new edit
+// from the caller's bytes instead of from its own form of them, so with a character it could not hold the
+// count is off: what it writes back is cut short, and deleting can take the count below zero.
+std::string settle_edit_state(ImGuiInputTextState& state) {
+  std::string own(static_cast<std::size_t>(state.CurLenW) * 3 + 1, '\0');
+  const int n = ImTextStrToUtf8(own.data(), static_cast<int>(own.size()), state.TextW.Data,
+                                state.TextW.Data + state.CurLenW);
+  own.resize(static_cast<std::size_t>(n));
+  state.TextA.resize(n + 1);
+  std::memcpy(state.TextA.Data, own.c_str(), own.size() + 1);
+  state.CurLenA = n;
+  state.TextAIsValid = true;
+  return own;
+}
+
+// Keeps the caller's bytes while ImGui's copy of them is unedited (the header says why). `before` holds the
+// caller's text from before the call when this call could start the edit; `started` is ImGui's state when the
+// call started the edit.
+void keep_pristine(KitContext& ctx, WidgetId id, std::string& text, bool was_active, bool active,
+                   ImGuiInputTextState* started, const std::optional<std::string>& before, bool& changed) {
+  const WidgetId key = pristine_id(id);
+  if (started != nullptr) {
+    // No character reached the edit in this call (they are held over), so ImGui holds its own form of the
+    // caller's text; what it wrote back into the string may be cut short.
+    std::string own = settle_edit_state(*started);
+    if (before && own != *before) {
+      text = *before;
+      changed = false;
+      ctx.memory.write(key, EditPristine{*before, std::move(own), true});
+      return;
+    }
+    ctx.memory.remove<EditPristine>(key);
+    if (text != own) text = std::move(own);
+    return;
+  }
+  if (!was_active && !active) return;
+  ctx.memory.modify<EditPristine>(key, [&](EditPristine& p) {
+    if (text == p.lossy || text == p.original) {
+      changed = !p.caller_has_original;
+      if (text != p.original) text = p.original;
+      p.caller_has_original = true;
+    } else {
+      p.caller_has_original = false;
+    }
+  });
+  if (!active) ctx.memory.remove<EditPristine>(key);
+}
+
+// ImGui 1.86 masks a password with the font's '*' glyph; for the length of the call the font's '*' looks up
+// the bullet (U+2022) instead, when the font has one. Only while the text is not empty: the hint is drawn in
+// the plain font and may hold a '*' of its own.
+class MaskGlyph {
+ public:
+  explicit MaskGlyph(ImFont* font) {
+    constexpr int kBullet = 0x2022;
+    if (font == nullptr || font->IndexLookup.Size <= kBullet) return;
+    const ImWchar bullet = font->IndexLookup[kBullet];
+    if (bullet == static_cast<ImWchar>(-1)) return;
+    font_ = font;
+    saved_ = font->IndexLookup['*'];
+    font->IndexLookup['*'] = bullet;
+  }
+  MaskGlyph(const MaskGlyph&) = delete;
+  MaskGlyph& operator=(const MaskGlyph&) = delete;
+  ~MaskGlyph() {
+    if (font_ != nullptr) font_->IndexLookup['*'] = saved_;
+  }
+
+ private:
+  ImFont* font_ = nullptr;
+  ImWchar saved_ = 0;
+};
+
+Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options, std::size_t rows) {
   KitContext& ctx = *ui.ctx;
   ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool multiline = rows > 0;
   ImFont* font = options.font != nullptr ? options.font : ImGui::GetFont();
-  const ImVec2 padding = options.inner_margin ? g.Style.FramePadding : ImVec2(0.0f, 0.0f);
-  const float height = font->FontSize + 2.0f * padding.y;
-  const float width = std::isfinite(options.width) && options.width > 0.0f ? options.width : available_size(ui).x;
+  const ImVec2 padding = options.margin                ? ImVec2(options.margin->x, options.margin->y)
+                         : options.inner_margin ? g.Style.FramePadding
+                                                : ImVec2(0.0f, 0.0f);
+  const bool own_padding = options.margin.has_value() || !options.inner_margin;
+  const float lines = multiline ? static_cast<float>(rows) : 1.0f;
+  const float height = font->FontSize * lines + 2.0f * padding.y;
+  const float text_width = std::isfinite(options.width) && options.width > 0.0f ? options.width : available_size(ui).x;
+  // A multi-line edit's margin lies outside its text width; a single-line edit's inside.
+  const float width = multiline ? text_width + 2.0f * padding.x : text_width;
   const Rect rect = layout_next_rect(ui, {width, height});
   layout_advance(ui, rect);
   register_widget(ui, id, rect, Sense::focusable());
@@ -34,10 +138,17 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImGui::PushOverrideID(to_imgui_id(id));
   const ImGuiID edit_id = window->GetID("##edit");
+  const bool was_active = g.ActiveId == edit_id;
   if (!r.has_focus && g.ActiveId == edit_id) ImGui::ClearActiveID();
   // The kit focus just arrived: ImGui activates the edit in this very call, as it does for its own tabbing.
   const bool activate = r.gained_focus && ui.enabled && g.ActiveId != edit_id;
   if (activate) g.NavActivateInputId = edit_id;
+  ImGuiIO& io = ImGui::GetIO();
+  // Only a call that can start the edit copies the caller's text.
+  const bool may_start = g.ActiveId != edit_id && ui.enabled &&
+                         (activate || g.NavActivateId == edit_id || (io.MouseClicked[0] && rect.contains(from_im(io.MousePos))));
+  std::optional<std::string> before;
+  if (may_start) before = text;
 
   // The edit's own ItemAdd makes the same clip test.
   r.visible = !ImGui::IsClippedEx(to_im(rect), edit_id) && is_rect_visible(ui, rect);
@@ -48,21 +159,27 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   }
-  if (!options.inner_margin) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+  if (own_padding) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
   if (options.hint_color) ImGui::PushStyleColor(ImGuiCol_TextDisabled, to_imgui(*options.hint_color));
   // ImGui ignores typed characters in the frame a keyboard activation starts an edit; they are handed to it
-  // again in the next frame instead of being lost.
-  ImGuiIO& io = ImGui::GetIO();
-  if (activate && !io.InputQueueCharacters.empty()) {
+  // again in the next frame instead of being lost. A click that starts the edit holds them over too, so the
+  // text ImGui writes back in the starting call is its own form of the caller's, with nothing typed.
+  if (may_start && !io.InputQueueCharacters.empty()) {
     ctx.carry.held_characters.insert(ctx.carry.held_characters.end(), io.InputQueueCharacters.begin(),
                                      io.InputQueueCharacters.end());
     io.InputQueueCharacters.resize(0);
     request_repaint(ctx);
   }
   const std::string hint(options.hint);
-  r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text);
+  if (multiline) {
+    r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()));
+  } else {
+    const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
+    const MaskGlyph mask(options.password && !text.empty() ? ImGui::GetFont() : nullptr);
+    r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text, flags);
+  }
   if (options.hint_color) ImGui::PopStyleColor();
-  if (!options.inner_margin) ImGui::PopStyleVar();
+  if (own_padding) ImGui::PopStyleVar();
   if (!options.frame) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
@@ -73,6 +190,9 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   const bool activated = ImGui::IsItemActivated();
   const bool deactivated = ImGui::IsItemDeactivated();
   ImGui::PopID();
+  const bool active = g.ActiveId == edit_id;
+  ImGuiInputTextState* started = active && !was_active && g.InputTextState.ID == edit_id ? &g.InputTextState : nullptr;
+  keep_pristine(ctx, id, text, was_active, active, started, before, r.changed);
 
   if (activated && !r.has_focus) {
     focus_request(ctx, id);
@@ -86,6 +206,37 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   }
   if (g.ActiveId == edit_id) ctx.focus.text_edit_active = true;
   return r;
+}
+
+}  // namespace
+
+Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options) {
+  return text_edit_run(ui, id, text, options, 0);
+}
+
+Response text_edit_multiline(Ui& ui, WidgetId id, std::string& text, const TextEditOptions& options,
+                             std::size_t rows) {
+  return text_edit_run(ui, id, text, options, std::max<std::size_t>(rows, 1));
+}
+
+void text_edit_replace_active(Ui& ui, WidgetId id, std::string_view text) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGui::PushOverrideID(to_imgui_id(id));
+  const ImGuiID edit_id = window->GetID("##edit");
+  ImGui::PopID();
+  ImGuiInputTextState& state = g.InputTextState;
+  if (g.ActiveId != edit_id || state.ID != edit_id) return;
+  // The kit set the text: what the edit began with no longer matters.
+  ui.ctx->memory.remove<EditPristine>(pristine_id(id));
+  state.TextW.resize(static_cast<int>(text.size()) + 1);
+  state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(), text.data() + text.size());
+  state.TextA.resize(static_cast<int>(text.size()) + 1);
+  if (!text.empty()) std::memcpy(state.TextA.Data, text.data(), text.size());
+  state.TextA[static_cast<int>(text.size())] = 0;
+  state.CurLenA = static_cast<int>(text.size());
+  state.TextAIsValid = true;
+  state.Stb.cursor = state.Stb.select_start = state.Stb.select_end = state.CurLenW;
 }
 
 bool text_edit_wants_keyboard(const KitContext& ctx) {
