@@ -10,6 +10,7 @@
 #include "menu/behavior_state.hpp"
 #include "menu/menu_rows.hpp"
 #include "primitives/context.hpp"
+#include "primitives/imgui_glue.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/keys.hpp"
 #include "primitives/memory_entries.hpp"
@@ -232,6 +233,87 @@ TEST(MenuKeyboard, RowsShareTheWidestRowsWidthWithAFloorOf232) {
   // Narrower by no more than half a point: nothing changes.
   f.frame();
   EXPECT_EQ(menu_nav_width(f.kit.ctx(), f.args.menu_id), wide);
+}
+
+
+// The menu in a real toolkit popup, opened under the button: the popup's first frame is its hidden sizing pass.
+struct PopupFixture {
+  HeadlessKit kit;
+  MenuArgs args = top_args();
+  std::vector<std::string> labels{"Open", "Save", "Quit"};
+  std::vector<float> widths;  // of the rows in the last pass drawn
+  bool shown = false;
+  int open_requests = 0;  // menu_popup_open calls made at the start of the next frame
+
+  void frame() {
+    widths.clear();
+    shown = false;
+    kit.frame([&](Ui& ui) {
+      allocate_with_id(ui, kButton, {60, 20}, Sense::click_and_focus());
+      for (; open_requests > 0; --open_requests) menu_popup_open(*ui.ctx, args.menu_id);
+      ScopedImGuiContext scope(ui.ctx->imgui);
+      const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                     ImGuiWindowFlags_NoSavedSettings;
+      if (!ImGui::BeginPopupEx(to_imgui_id(args.menu_id), flags)) return;
+      shown = true;
+      Ui menu = ui_for_current_window(*ui.ctx, args.menu_id, &ui);
+      menu.tags.push_back(UiTag{kMenuTag, args.menu_id});
+      menu.used = Rect{menu.cursor, {menu.cursor.x + menu_nav_width(*ui.ctx, args.menu_id), menu.cursor.y}};
+      menu.has_used = true;
+      menu_keyboard_show(menu, args, [&](Ui& content) {
+        widths.clear();
+        for (const std::string& label : labels) {
+          MenuItem item;
+          item.label = label;
+          widths.push_back(menu_item_show(item, content).rect.width());
+        }
+      });
+      ImGui::EndPopup();
+    });
+  }
+  bool open() {
+    ScopedImGuiContext scope(kit.ctx().imgui);
+    return ImGui::IsPopupOpen(to_imgui_id(args.menu_id), ImGuiPopupFlags_None);
+  }
+};
+
+TEST(MenuKeyboardPopup, ANewlyShownWideMenuIsAlignedInsideItsFirstFrame) {
+  PopupFixture f;
+  f.labels[1] = "Save a copy of the capture under another name and type";
+  f.frame();
+  f.open_requests = 1;
+  f.frame();
+  ASSERT_TRUE(f.shown);
+  const float wide = menu_nav_width(f.kit.ctx(), f.args.menu_id);
+  EXPECT_GT(wide, 232.0f);
+  EXPECT_EQ(std::vector<std::string>(f.kit.discard_reasons().begin(), f.kit.discard_reasons().end()),
+            std::vector<std::string>{"align menu row widths"});
+  for (const float w : f.widths) EXPECT_FLOAT_EQ(w, wide);  // the pass that reached the screen
+
+  // Settled: the next frame discards nothing.
+  f.frame();
+  EXPECT_TRUE(f.kit.discard_reasons().empty());
+}
+
+TEST(MenuKeyboardPopup, DownThenEscapeClosesThePopupAndFocusesTheButton) {
+  PopupFixture f;
+  f.frame();
+  menu_popup_open(f.kit.ctx(), f.args.menu_id);  // outside a pass: nothing
+  f.frame();
+  EXPECT_FALSE(f.open());
+  f.open_requests = 2;  // opening an open popup keeps it as it is
+  f.frame();
+  f.frame();
+  f.kit.input().key(Key::ArrowDown);
+  f.frame();
+  f.frame();
+  ASSERT_TRUE(f.kit.focused());
+  EXPECT_NE(*f.kit.focused(), kButton);
+  f.kit.input().key(Key::Escape);
+  f.frame();
+  EXPECT_FALSE(f.open());
+  f.frame();
+  EXPECT_EQ(f.kit.focused(), kButton);
 }
 
 }  // namespace

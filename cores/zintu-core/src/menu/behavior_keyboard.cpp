@@ -60,8 +60,15 @@ void menu_nav_set_pending(KitContext& ctx, WidgetId menu_id, bool last) {
 
 WidgetId menu_popup_id(WidgetId button_id) noexcept { return salted_id(button_id, "popup"); }
 
+namespace {
+
+// Popups are opened and closed from inside a pass only (the toolkit ties them to the current window).
+bool within_pass(const KitContext& ctx) { return ctx.imgui != nullptr && ctx.imgui->CurrentWindow != nullptr; }
+
+}  // namespace
+
 void menu_popup_open(KitContext& ctx, WidgetId menu_id) {
-  if (ctx.imgui == nullptr) return;
+  if (!within_pass(ctx)) return;
   ScopedImGuiContext scope(ctx.imgui);
   const ImGuiID id = to_imgui_id(menu_id);
   // Reopening an open popup would reset it and close what is open above it.
@@ -69,7 +76,7 @@ void menu_popup_open(KitContext& ctx, WidgetId menu_id) {
 }
 
 void menu_popup_close(KitContext& ctx, WidgetId menu_id) {
-  if (ctx.imgui == nullptr) return;
+  if (!within_pass(ctx)) return;
   ScopedImGuiContext scope(ctx.imgui);
   const ImGuiID id = to_imgui_id(menu_id);
   const ImVector<ImGuiPopupData>& stack = ctx.imgui->OpenPopupStack;

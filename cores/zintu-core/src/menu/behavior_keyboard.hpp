@@ -39,7 +39,7 @@ void menu_nav_set_pending(KitContext& ctx, WidgetId menu_id, bool last);
 WidgetId menu_popup_id(WidgetId button_id) noexcept;
 
 // Opens or closes the toolkit popup `menu_id` (closing also closes the popups opened above it). Closing a popup
-// that is not open does nothing.
+// that is not open does nothing, and so does either outside a pass.
 void menu_popup_open(KitContext& ctx, WidgetId menu_id);
 void menu_popup_close(KitContext& ctx, WidgetId menu_id);
 
