@@ -207,6 +207,68 @@ TEST(MenuKeyboard, LeftAndRightStepAcrossTheBarsEnabledMenus) {
   EXPECT_EQ(alone.kit.ctx().memory.read_or(menu_bar_nav_id(kBar), MenuBarNavState{}).opened_menu, 0u);
 }
 
+TEST(MenuKeyboard, AFocusedButtonOpensItsMenuWithItsOwnKeys) {
+  struct Case {
+    bool nested;
+    Key key;
+    bool opens;
+    bool last;
+  };
+  const Case cases[] = {
+      {false, Key::ArrowDown, true, false}, {false, Key::ArrowUp, true, true}, {false, Key::ArrowRight, false, false},
+      {true, Key::ArrowRight, true, false}, {true, Key::ArrowDown, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "nested " << c.nested << " key " << static_cast<int>(c.key));
+    for (const bool focused : {true, false}) {
+      HeadlessKit kit;
+      if (focused) focus_request(kit.ctx(), kButton);
+      kit.frame([](Ui& ui) { allocate_with_id(ui, kButton, {60, 20}, Sense::click_and_focus()); });
+      kit.input().key(c.key);
+      bool open = false, last = false, later = false;
+      kit.frame([&](Ui& ui) {
+        const Response button = allocate_with_id(ui, kButton, {60, 20}, Sense::click_and_focus());
+        last = menu_button_open_keys(ui, button, c.nested, open);
+        later = consume_key_with(*ui.ctx, c.key, Modifiers{});
+      });
+      EXPECT_EQ(open, focused && c.opens);
+      EXPECT_EQ(last, focused && c.last);
+      EXPECT_EQ(later, !(focused && c.opens));  // a key that opened the menu is gone
+    }
+  }
+}
+
+TEST(MenuKeyboard, KeyboardNavigationKeepsANestedMenuOpenUnlessItWasClosedByKey) {
+  struct Case {
+    bool keyboard_active;
+    bool closing;
+    bool toggled_by_key;
+    bool was_open;
+    bool kept;
+  };
+  const Case cases[] = {
+      {true, false, false, false, true}, {true, false, true, false, true}, {true, false, true, true, false},
+      {false, false, false, false, false}, {true, true, false, false, false},
+  };
+  const WidgetId parent = hash_id_str("parent-menu"), sub = hash_id_str("sub-menu");
+  for (const Case& c : cases) {
+    HeadlessKit kit;
+    MenuNavState s;
+    s.keyboard_active = c.keyboard_active;
+    s.closing = c.closing;
+    kit.ctx().memory.write(menu_nav_id(sub), s);
+    kit.frame([&](Ui& ui) {
+      menu_state_mark_visible(ui.ctx->memory, parent, pass_number(*ui.ctx));
+      menu_state_mark_visible(ui.ctx->memory, sub, pass_number(*ui.ctx));
+      ChildSpec spec;
+      menu_tag(spec, parent);
+      ui_child(ui, std::move(spec),
+               [&](Ui& menu) { menu_nav_keep_submenu_open(menu, sub, c.toggled_by_key, c.was_open); });
+    });
+    EXPECT_EQ(kit.ctx().memory.read_or(menu_state_id(parent), MenuOpenState{}).open_item, c.kept ? sub : 0u);
+  }
+}
+
 TEST(MenuKeyboard, RowsShareTheWidestRowsWidthWithAFloorOf232) {
   MenuFixture f;
   f.frame();

@@ -25,8 +25,14 @@ constexpr std::uint8_t kPickStep = 2;
 WidgetId root_heading_id(WidgetId menu_id) noexcept { return salted_id(menu_nav_id(menu_id), "root-heading"); }
 WidgetId complete_menus_id(WidgetId bar_id) noexcept { return salted_id(menu_bar_nav_id(bar_id), "complete"); }
 
-WidgetId root_heading(const KitContext& ctx, WidgetId menu_id) {
-  return ctx.memory.read_or(root_heading_id(menu_id), RootHeading{}).id;
+// The top-level button of the menu's chain: the parent's root heading for a nested menu, else (or when the
+// parent has none) the menu's own button.
+WidgetId chain_heading(const KitContext& ctx, const MenuArgs& args) {
+  if (args.parent_menu_id != 0) {
+    const WidgetId heading = ctx.memory.read_or(root_heading_id(args.parent_menu_id), RootHeading{}).id;
+    if (heading != 0) return heading;
+  }
+  return args.button_id;
 }
 
 bool pointer_moved(const KitContext& ctx) {
@@ -149,11 +155,7 @@ WidgetId menu_bar_nav_step(Ui& ui, const MenuArgs& args, bool left) {
   else
     menus = ctx.memory.read_or(menu_bar_nav_id(args.bar_id), MenuBarNavState{}).menus;
 
-  WidgetId reference = args.button_id;
-  if (args.parent_menu_id != 0) {
-    const WidgetId heading = root_heading(ctx, args.parent_menu_id);
-    if (heading != 0) reference = heading;
-  }
+  const WidgetId reference = chain_heading(ctx, args);
   const WidgetId picked = menu_nav_pick(menus, reference, kPickStep, left);
   if (picked == 0) return 0;
   menu_popup_close(ctx, menu_popup_id(reference));
@@ -182,12 +184,7 @@ void menu_keyboard_show(Ui& ui, const MenuArgs& args, FnRef<void(Ui&)> content) 
   state.pending_focus = kNothingPending;
   ctx.memory.write(nav_id, std::move(state));
 
-  WidgetId heading = args.button_id;
-  if (args.parent_menu_id != 0) {
-    const WidgetId parent_heading = root_heading(ctx, args.parent_menu_id);
-    if (parent_heading != 0) heading = parent_heading;
-  }
-  ctx.memory.write(root_heading_id(args.menu_id), RootHeading{heading});
+  ctx.memory.write(root_heading_id(args.menu_id), RootHeading{chain_heading(ctx, args)});
 
   content(ui);
 
