@@ -31,11 +31,10 @@ using zintutest::HeadlessKit;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-using zintutest::logged_shapes;
 
 std::vector<std::string> texts_of(const HeadlessKit& kit) {
   std::vector<std::string> out;
-  for (const auto& t : logged_shapes<TextShape>(kit)) out.push_back(t.layout->text);
+  for (const auto& t : kit.shapes_of<TextShape>()) out.push_back(t.layout->text);
   return out;
 }
 
@@ -262,7 +261,7 @@ TEST(DataTableHeader, TitlesAreCutAndTheSortedOneShowsItsChevron) {
   s.sort = SortKey{1, true};
   s.frame();
   bool cut = false;
-  for (const auto& t : logged_shapes<TextShape>(s.kit)) {
+  for (const auto& t : s.kit.shapes_of<TextShape>()) {
     if (t.layout->text.size() > 3 && t.layout->text.rfind("…") == t.layout->text.size() - 3) {
       cut = true;
       EXPECT_LE(t.layout->width, s.row_spans[0][2].right - s.row_spans[0][2].left - 16 + 0.5f);
@@ -271,7 +270,7 @@ TEST(DataTableHeader, TitlesAreCutAndTheSortedOneShowsItsChevron) {
   EXPECT_TRUE(cut) << "a 10,000-character title is cut with an ellipsis";
   const Theme t = theme_dark();
   bool sorted_title = false;
-  for (const auto& text : logged_shapes<TextShape>(s.kit)) {
+  for (const auto& text : s.kit.shapes_of<TextShape>()) {
     if (text.layout->text == "Source") sorted_title = text.fallback_color == t.text;
     if (text.layout->text == "No.") {
       EXPECT_EQ(text.fallback_color, t.text_muted);
@@ -288,9 +287,9 @@ TEST(DataTableHeader, WithoutColumnsOnlyThePlateAndItsLine) {
     EXPECT_TRUE(widths.empty());
     data_table_header(ui, s.table, theme_dark(), s.columns, widths, 300, 300, 30, std::nullopt, s.request);
   });
-  EXPECT_EQ(logged_shapes<RectShape>(s.kit).size(), 1u);
-  EXPECT_EQ(logged_shapes<LineSegmentShape>(s.kit).size(), 1u);
-  EXPECT_TRUE(logged_shapes<TextShape>(s.kit).empty());
+  EXPECT_EQ(s.kit.shapes_of<RectShape>().size(), 1u);
+  EXPECT_EQ(s.kit.shapes_of<LineSegmentShape>().size(), 1u);
+  EXPECT_TRUE(s.kit.shapes_of<TextShape>().empty());
 }
 
 #ifndef NDEBUG
@@ -334,7 +333,7 @@ TEST(DataTableRows, BackgroundsBySelectionHoverStripesAndPosition) {
     });
     std::size_t fills = 0;
     bool ring = false;
-    for (const auto& r : logged_shapes<RectShape>(kit)) {
+    for (const auto& r : kit.shapes_of<RectShape>()) {
       if (r.fill.a > 0) ++fills;
       if (r.stroke.width > 0) {
         ring = true;
@@ -344,13 +343,13 @@ TEST(DataTableRows, BackgroundsBySelectionHoverStripesAndPosition) {
     }
     EXPECT_EQ(fills, c.fills) << c.what;
     EXPECT_EQ(ring, c.ring) << c.what;
-    const auto lines = logged_shapes<LineSegmentShape>(kit);
+    const auto lines = kit.shapes_of<LineSegmentShape>();
     EXPECT_EQ(!lines.empty(), c.separator) << c.what;
     if (!lines.empty()) {
       EXPECT_EQ(lines[0].from.y, 37.5f) << c.what;
     }
     if (c.selected) {
-      const auto rects = logged_shapes<RectShape>(kit);
+      const auto rects = kit.shapes_of<RectShape>();
       EXPECT_EQ(rects[0].fill, color_scale(t.accent_soft, 0.92f)) << "light theme";
       EXPECT_EQ(rects[1].rect, (Rect{{10, 13}, {12.5f, 35}})) << "the accent bar";
     }
@@ -376,7 +375,7 @@ TEST(DataTableCells, CellsAlignTheirTextAndANarrowCellStillUsesItsColumn) {
     after = row.next_column;
   });
   EXPECT_EQ(after, 4u) << "a cell past the last span does nothing";
-  const auto texts = logged_shapes<TextShape>(kit);
+  const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].layout->text, "1500");
   EXPECT_FLOAT_EQ(texts[0].pos.x + texts[0].layout->width, 210) << "right-aligned 8 inside";
@@ -400,7 +399,7 @@ TEST(DataTableCells, ABadgeCellShowsTheBadgeInsideTheCellByItsAlignment) {
     data_table_cell_badge(row, "none", Tone::Neutral);  // 1 wide: nothing
     data_table_cell_badge(row, "edited", Tone::Warning);
   });
-  const auto rects = logged_shapes<RectShape>(kit);
+  const auto rects = kit.shapes_of<RectShape>();
   ASSERT_EQ(rects.size(), 3u);
   EXPECT_EQ(rects[0].rect.min.x, 8);
   EXPECT_EQ(rects[1].rect.max.x, 292) << "right-aligned";
@@ -416,15 +415,15 @@ TEST(DataTableBody, TheEmptyBodyShowsTheIconTitleAndDetailCentred) {
   Response frame;
   kit.frame([&](Ui& ui) { frame = data_table_body_frame(ui, "No packets", "Open a capture to begin.", t, 500); });
   EXPECT_EQ(frame.rect.width(), 500.0f) << "20 + (500 - 40) + 20";
-  const auto texts = logged_shapes<TextShape>(kit);
+  const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].layout->text, "No packets");
   EXPECT_EQ(texts[0].fallback_color, t.text);
   EXPECT_EQ(texts[1].fallback_color, t.text_muted);
   EXPECT_NEAR(texts[0].pos.x + texts[0].layout->width * 0.5f, frame.rect.center().x, 0.5);
   EXPECT_GE(texts[0].pos.y, frame.rect.min.y + 26 + 22 + 4 - 0.01f) << "below the 22 × 22 icon, 4 apart";
-  EXPECT_FALSE(logged_shapes<PathShape>(kit).empty() && logged_shapes<CircleShape>(kit).empty() &&
-               logged_shapes<LineSegmentShape>(kit).empty())
+  EXPECT_FALSE(kit.shapes_of<PathShape>().empty() && kit.shapes_of<CircleShape>().empty() &&
+               kit.shapes_of<LineSegmentShape>().empty())
       << "icon 91 is painted";
 }
 

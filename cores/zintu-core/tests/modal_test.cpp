@@ -33,7 +33,6 @@ namespace {
 using namespace zintu;
 using zintutest::HeadlessKit;
 
-using zintutest::logged_shapes;
 
 Theme calm(Theme t) {
   t.reduce_motion = true;
@@ -374,7 +373,7 @@ TEST(ModalHeader, TheTitleColumnAndTheToneTile) {
       frame = modal_header_frame(ui, o, t, closed, c.content);
     });
     EXPECT_FLOAT_EQ(frame.rect.width(), c.want_frame) << c.what;
-    const auto texts = logged_shapes<TextShape>(kit);
+    const auto texts = kit.shapes_of<TextShape>();
     ASSERT_FALSE(texts.empty()) << c.what;
     const float room = c.tone == Tone::None ? 0.0f : 2 * spacing + 38;
     const float column = std::max(c.content - 32 - (spacing + 36) - room, 32.0f);
@@ -385,7 +384,7 @@ TEST(ModalHeader, TheTitleColumnAndTheToneTile) {
       EXPECT_GT(texts[0].layout->width, column - 60) << "it uses its column";
     }
     if (c.tone == Tone::Success) {
-      const auto rects = logged_shapes<RectShape>(kit);
+      const auto rects = kit.shapes_of<RectShape>();
       ASSERT_FALSE(rects.empty());
       EXPECT_EQ(rects[0].fill, color_mix(t.surface, t.success, 0.16f));
       EXPECT_EQ(rects[0].rect.width(), 32);
@@ -411,7 +410,7 @@ TEST(ModalMeasureFirst, NoRenderedFrameShowsTheDialogAtAnotherSizeOrPlace) {
       EXPECT_EQ(s.kit.passes_run(), 1u);
     }
     std::optional<Rect> painted;
-    for (const auto& r : logged_shapes<RectShape>(s.kit)) {
+    for (const auto& r : s.kit.shapes_of<RectShape>()) {
       if (r.fill == window_fill && r.corner_radius == CornerRadius::same(12)) painted = r.rect;
     }
     ASSERT_TRUE(painted) << "frame " << i << " shows the dialog at full opacity";
@@ -431,7 +430,7 @@ TEST(ModalFade, ANewDialogFadesInUnlessMotionIsReduced) {
     s.frame();
     const auto scrims = [&] {
       std::size_t n = 0;
-      for (const auto& r : logged_shapes<RectShape>(s.kit)) n += r.fill == black_alpha(156);
+      for (const auto& r : s.kit.shapes_of<RectShape>()) n += r.fill == black_alpha(156);
       return n;
     };
     EXPECT_EQ(scrims(), reduced ? 1u : 0u) << "first frame, reduced " << reduced;
@@ -481,7 +480,7 @@ TEST(ModalScrim, AlphaByThemeAndSquareCornersWhenMaximised) {
     s.kit.set_window(c.maximized, c.fullscreen);
     s.settle();
     std::optional<RectShape> scrim;
-    for (const auto& r : logged_shapes<RectShape>(s.kit)) {
+    for (const auto& r : s.kit.shapes_of<RectShape>()) {
       if (r.rect == Rect{{0, 0}, {1360, 860}}) scrim = r;
     }
     ASSERT_TRUE(scrim);

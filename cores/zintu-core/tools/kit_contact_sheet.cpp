@@ -13,6 +13,7 @@
 //   kit-contact-sheet <output folder>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <filesystem>
@@ -122,6 +123,17 @@ int ink_width(const RenderedImage& image, Rgb bg, const PixelBox& box) {
   return first < 0 ? 0 : last - first + 1;
 }
 
+// A render harness of that size that draws with the kit's font atlas; null, with the reason on stderr, when
+// it cannot be opened.
+std::unique_ptr<zintutest::RenderHarness> open_sheet_harness(KitContext& kit, int width, int height) {
+  auto harness = zintutest::RenderHarness::open(width, height);
+  if (!harness) {
+    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
+    return nullptr;
+  }
+  (*harness)->use_font_atlas(kit.font_book->atlas());
+  return std::move(*harness);
+}
 
 // [SECTION] Widget gallery
 
@@ -278,12 +290,8 @@ bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
   const int rows = static_cast<int>((cells.size() + kGalleryColumns - 1) / kGalleryColumns);
   const int width = kGalleryColumns * kGalleryW;
   const int height = rows * kGalleryH + 8;  // a strip at the bottom that no cell paints
-  auto harness = zintutest::RenderHarness::open(width, height);
-  if (!harness) {
-    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
-    return false;
-  }
-  (*harness)->use_font_atlas(kit.font_book->atlas());
+  auto harness = open_sheet_harness(kit, width, height);
+  if (!harness) return false;
   bool ok = true;
   for (const bool dark : {true, false}) {
     install_theme(dark ? theme_dark() : theme_light(), kit);
@@ -308,7 +316,7 @@ bool write_gallery(KitContext& kit, const std::filesystem::path& out) {
       zintu::InputLog input;
       input.events.push_back(zintu::PointerMoveEvent{{hover_cell.min.x + 120.0f, hover_cell.min.y + 40.0f}});
       now += 0.5;
-      image = (*harness)->render_kit_frame(kit, std::move(input), draw);
+      image = harness->render_kit_frame(kit, std::move(input), draw);
       // One widget has the focus: the primary button in the dark gallery, the card in the light one.
       if (frame == 4 && focus.size() == 3) focus_request(kit, focus[dark ? 0 : 2]);
     }
@@ -403,12 +411,8 @@ bool write_table_and_modal(KitContext& kit, const std::filesystem::path& out) {
   kit.clock = [&now] { return now; };
   const int width = 1360;  // the application window's inner size
   const int height = 860;
-  auto harness = zintutest::RenderHarness::open(width, height);
-  if (!harness) {
-    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
-    return false;
-  }
-  (*harness)->use_font_atlas(kit.font_book->atlas());
+  auto harness = open_sheet_harness(kit, width, height);
+  if (!harness) return false;
   bool ok = true;
   const Vec2 hover{400, 24 + 30 + 3 * 28 + 14};  // over row 4
   for (const bool dark : {true, false}) {
@@ -447,7 +451,7 @@ bool write_table_and_modal(KitContext& kit, const std::filesystem::path& out) {
         zintu::InputLog input;
         input.events.push_back(zintu::PointerMoveEvent{hover});
         now += 0.5;
-        image = (*harness)->render_kit_frame(kit, std::move(input), draw, clear);
+        image = harness->render_kit_frame(kit, std::move(input), draw, clear);
       }
       const std::string name = std::string(modal ? "kit-modal-" : "kit-table-") + (dark ? "dark" : "light") + ".png";
       if (auto written = zintutest::write_png(image, out / name); !written) {
@@ -496,12 +500,8 @@ int main(int argc, char** argv) {
 
   KitContext kit;  // its font book is what the harness draws with
   load_kit_fonts(kit);
-  auto harness = zintutest::RenderHarness::open(kColumns * kCellW, rows * kCellH);
-  if (!harness) {
-    std::fprintf(stderr, "kit-contact-sheet: %s\n", harness.error().text().c_str());
-    return 1;
-  }
-  (*harness)->use_font_atlas(kit.font_book->atlas());
+  auto harness = open_sheet_harness(kit, kColumns * kCellW, rows * kCellH);
+  if (!harness) return 1;
   bool ok = true;
   for (const bool dark : {true, false}) {
     const Theme theme = dark ? theme_dark() : theme_light();
@@ -514,7 +514,7 @@ int main(int argc, char** argv) {
     };
     const Color bg = theme.background;
     const ImVec4 clear(bg.r / 255.0f, bg.g / 255.0f, bg.b / 255.0f, 1.0f);
-    const RenderedImage image = (*harness)->render_frame(draw, clear);
+    const RenderedImage image = harness->render_frame(draw, clear);
     const std::filesystem::path png = out / (dark ? "kit-contact-sheet-dark.png" : "kit-contact-sheet-light.png");
     if (auto written = zintutest::write_png(image, png); !written) {
       std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
@@ -542,7 +542,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: weights %d / %d / %d px wide\n", png.c_str(), weights[0], weights[1], weights[2]);
   }
-  harness->reset();
+  harness.reset();
   if (!write_gallery(kit, out)) ok = false;
   if (!write_table_and_modal(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.

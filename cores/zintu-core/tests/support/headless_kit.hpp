@@ -102,16 +102,6 @@ class HeadlessKit {
   std::uint32_t passes_run_ = 0;
 };
 
-// The shapes of one kind the last pass painted, in order.
-template <class T>
-std::vector<T> logged_shapes(const HeadlessKit& kit) {
-  std::vector<T> out;
-  for (const zintu::Shape& s : kit.shapes()) {
-    if (const auto* t = std::get_if<T>(&s)) out.push_back(*t);
-  }
-  return out;
-}
-
 // The one font atlas of the process: ImGui's default font, built on first use.
 ImFontAtlas* shared_font_atlas();
 
