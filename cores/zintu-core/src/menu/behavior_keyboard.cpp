@@ -22,23 +22,15 @@ constexpr std::uint8_t kFocusLast = 1;
 constexpr std::uint8_t kNothingPending = 2;
 constexpr std::uint8_t kPickStep = 2;
 
-WidgetId root_heading_id(WidgetId menu_id) noexcept { return salted_id(menu_nav_id(menu_id), "root-heading"); }
-WidgetId complete_menus_id(WidgetId bar_id) noexcept { return salted_id(menu_bar_nav_id(bar_id), "complete"); }
 
 // The top-level button of the menu's chain: the parent's root heading for a nested menu, else (or when the
 // parent has none) the menu's own button.
 WidgetId chain_heading(const KitContext& ctx, const MenuArgs& args) {
   if (args.parent_menu_id != 0) {
-    const WidgetId heading = ctx.memory.read_or(root_heading_id(args.parent_menu_id), RootHeading{}).id;
+    const WidgetId heading = ctx.memory.read_or(menu_root_heading_id(args.parent_menu_id), RootHeading{}).id;
     if (heading != 0) return heading;
   }
   return args.button_id;
-}
-
-bool pointer_moved(const KitContext& ctx) {
-  if (ctx.imgui == nullptr) return false;
-  const ImVec2 d = ctx.imgui->IO.MouseDelta;
-  return d.x != 0.0f || d.y != 0.0f;
 }
 
 bool painter_visible(const Ui& ui) {
@@ -47,6 +39,15 @@ bool painter_visible(const Ui& ui) {
 }
 
 }  // namespace
+
+WidgetId menu_root_heading_id(WidgetId menu_id) noexcept { return salted_id(menu_nav_id(menu_id), "root-heading"); }
+WidgetId menu_complete_id(WidgetId bar_id) noexcept { return salted_id(menu_bar_nav_id(bar_id), "complete"); }
+
+bool menu_pointer_moved(const KitContext& ctx) {
+  if (ctx.imgui == nullptr) return false;
+  const ImVec2 d = ctx.imgui->IO.MouseDelta;
+  return d.x != 0.0f || d.y != 0.0f;
+}
 
 float menu_nav_width(const KitContext& ctx, WidgetId menu_id) {
   float width = kMenuMinWidth;
@@ -150,7 +151,7 @@ WidgetId menu_bar_nav_step(Ui& ui, const MenuArgs& args, bool left) {
   if (args.bar_id == 0) return 0;
   KitContext& ctx = *ui.ctx;
   std::vector<MenuRowEntry> menus;
-  if (const auto complete = ctx.memory.read<CompleteMenus>(complete_menus_id(args.bar_id)))
+  if (const auto complete = ctx.memory.read<CompleteMenus>(menu_complete_id(args.bar_id)))
     menus = complete->menus;
   else
     menus = ctx.memory.read_or(menu_bar_nav_id(args.bar_id), MenuBarNavState{}).menus;
@@ -179,12 +180,12 @@ void menu_keyboard_show(Ui& ui, const MenuArgs& args, FnRef<void(Ui&)> content) 
   state.pass = pass_number(ctx);
   state.bar_id = args.bar_id;
   state.measured_width = 0.0f;
-  if (pointer_moved(ctx)) state.keyboard_active = false;
+  if (menu_pointer_moved(ctx)) state.keyboard_active = false;
   state.closing = false;
   state.pending_focus = kNothingPending;
   ctx.memory.write(nav_id, std::move(state));
 
-  ctx.memory.write(root_heading_id(args.menu_id), RootHeading{chain_heading(ctx, args)});
+  ctx.memory.write(menu_root_heading_id(args.menu_id), RootHeading{chain_heading(ctx, args)});
 
   content(ui);
 
@@ -194,7 +195,8 @@ void menu_keyboard_show(Ui& ui, const MenuArgs& args, FnRef<void(Ui&)> content) 
   const float new_width = std::isfinite(measured) ? std::max(measured, kMenuMinWidth) : width_in_force;
   if (std::fabs(new_width - width_in_force) > 0.5f) {
     ctx.memory.modify<MenuNavState>(nav_id, [&](MenuNavState& s) { s.row_width = new_width; });
-    if (!sizing || !request_discard(ctx, "align menu row widths")) request_repaint(ctx);
+    // A pass already being discarded (a hover switch measuring this popup) runs again anyway.
+    if (!sizing || !(will_discard(ctx) || request_discard(ctx, "align menu row widths"))) request_repaint(ctx);
   }
 
   const auto write_back_pending = [&] {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/transition.hpp"
+#include "components/activation.hpp"
 #include "components/tabs/segments.hpp"
 #include "menu/behavior_state.hpp"
 #include "primitives/a11y.hpp"
@@ -57,6 +58,7 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
   const float used = ui.has_used ? ui.used.width() : 0.0f;
   const Response r = allocate(ui, {std::max(width, used), kRowHeight}, Sense::click_and_focus());
   menu_nav_register_row(ui, r);
+  consume_activation_keys(ui, r);  // the Enter or Space that chose the row acts once
   publish_widget_info(ctx, r, [&] {
     WidgetInfo info;
     info.kind = WidgetKind::Button;
