@@ -10,6 +10,7 @@
 #include "primitives/focus.hpp"
 #include "primitives/imgui_glue.hpp"
 #include "primitives/input.hpp"
+#include "primitives/keys.hpp"
 #include "primitives/memory_entries.hpp"
 #include "primitives/ui.hpp"
 
@@ -42,12 +43,6 @@ bool painter_visible(const Ui& ui) {
 
 WidgetId menu_root_heading_id(WidgetId menu_id) noexcept { return salted_id(menu_nav_id(menu_id), "root-heading"); }
 WidgetId menu_complete_id(WidgetId bar_id) noexcept { return salted_id(menu_bar_nav_id(bar_id), "complete"); }
-
-bool menu_pointer_moved(const KitContext& ctx) {
-  if (ctx.imgui == nullptr) return false;
-  const ImVec2 d = ctx.imgui->IO.MouseDelta;
-  return d.x != 0.0f || d.y != 0.0f;
-}
 
 float menu_nav_width(const KitContext& ctx, WidgetId menu_id) {
   float width = kMenuMinWidth;
@@ -180,7 +175,7 @@ void menu_keyboard_show(Ui& ui, const MenuArgs& args, FnRef<void(Ui&)> content) 
   state.pass = pass_number(ctx);
   state.bar_id = args.bar_id;
   state.measured_width = 0.0f;
-  if (menu_pointer_moved(ctx)) state.keyboard_active = false;
+  if (pointer_moved(ctx)) state.keyboard_active = false;
   state.closing = false;
   state.pending_focus = kNothingPending;
   ctx.memory.write(nav_id, std::move(state));

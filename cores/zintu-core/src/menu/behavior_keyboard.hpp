@@ -32,9 +32,6 @@ inline constexpr float kMenuMinWidth = 232.0f;
 WidgetId menu_root_heading_id(WidgetId menu_id) noexcept;
 WidgetId menu_complete_id(WidgetId bar_id) noexcept;
 
-// The pointer moved in this frame (a non-zero delta on either axis).
-bool menu_pointer_moved(const KitContext& ctx);
-
 // The common row width in force for the menu, at least 232 (232 with no record).
 float menu_nav_width(const KitContext& ctx, WidgetId menu_id);
 

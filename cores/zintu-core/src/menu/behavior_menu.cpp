@@ -14,6 +14,7 @@
 #include "primitives/focus.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/imgui_glue.hpp"
+#include "primitives/keys.hpp"
 #include "primitives/layers.hpp"
 #include "primitives/memory_entries.hpp"
 #include "primitives/painter.hpp"
@@ -265,8 +266,8 @@ MenuButtonResult menu_button_show(Ui& ui, std::string_view title, MenuBody body)
     closed_by_pointer = true;
     ctx.memory.write<bool>(press_key, false);
   }
-  if (nested && r.enabled && (r.clicked || (r.hovered && menu_pointer_moved(ctx)))) open_request = true;
-  if (nested && was_open && !open_request && menu_pointer_moved(ctx) && pointer_in(ctx, layer_last_rect(ctx, *parent)) &&
+  if (nested && r.enabled && (r.clicked || (r.hovered && pointer_moved(ctx)))) open_request = true;
+  if (nested && was_open && !open_request && pointer_moved(ctx) && pointer_in(ctx, layer_last_rect(ctx, *parent)) &&
       !pointer_over && !pointer_in(ctx, layer_last_rect(ctx, args.menu_id))) {
     // The pointer went on to another row of the parent.
     menu_state_clear_open(ctx.memory, *parent, pass);
