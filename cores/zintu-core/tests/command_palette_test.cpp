@@ -268,6 +268,22 @@ TEST(CommandPalette, AClickOnTheScrimClosesButAPressDraggedOffThePaletteDoesNot)
   for (const auto& r : f.results) EXPECT_EQ(r, std::nullopt);
 }
 
+TEST(CommandPalette, AHugeQueryAgainstAThousandCommandsShowsTheEmptyListAndChoosesNothing) {
+  PaletteFixture f;
+  f.commands.clear();
+  for (int i = 0; i < 1000; ++i) {
+    PaletteCommand c = command("Export capture number " + std::to_string(i), "File");
+    c.detail = "Writes the effective capture";
+    f.commands.push_back(std::move(c));
+  }
+  f.query = std::string(10 * 1024, 'e');
+  f.frame();
+  f.key(Key::Enter);
+  EXPECT_TRUE(f.open);
+  EXPECT_EQ(f.results.back(), std::nullopt);
+  EXPECT_TRUE(f.painted_text("0 commands"));
+}
+
 }  // namespace
 
 }  // namespace command_palette_test

@@ -274,14 +274,9 @@ TEST(MenuKeyboard, RowsShareTheWidestRowsWidthWithAFloorOf232) {
   f.frame();
   EXPECT_EQ(menu_nav_width(f.kit.ctx(), f.args.menu_id), 232.0f);
   EXPECT_EQ(menu_nav_width(f.kit.ctx(), hash_id_str("no-such-menu")), 232.0f);
-  // The disabled row is drawn in a child region of its own, which does not see the menu's width.
-  const auto enabled_rows = [&] {
-    std::vector<Response> out;
-    for (std::size_t i = 0; i < f.rows.size(); ++i)
-      if (f.items[i].enabled) out.push_back(f.rows[i]);
-    return out;
-  };
-  for (const Response& r : enabled_rows()) EXPECT_EQ(r.rect.width(), 232.0f);
+  // The disabled row too, though it is drawn in a disabled child region of its own.
+  const auto all_rows = [&] { return f.rows; };
+  for (const Response& r : all_rows()) EXPECT_EQ(r.rect.width(), 232.0f);
 
   // A label widened beyond the floor: the whole menu takes its width from the next run on.
   f.items[2].label = "Save a copy of the capture under another name and type";
@@ -290,7 +285,7 @@ TEST(MenuKeyboard, RowsShareTheWidestRowsWidthWithAFloorOf232) {
   EXPECT_GT(wide, 232.0f);
   EXPECT_TRUE(f.kit.repaint_requested());
   f.frame();
-  for (const Response& r : enabled_rows()) EXPECT_FLOAT_EQ(r.rect.width(), wide);
+  for (const Response& r : all_rows()) EXPECT_FLOAT_EQ(r.rect.width(), wide);
 
   // Narrower by no more than half a point: nothing changes.
   f.frame();

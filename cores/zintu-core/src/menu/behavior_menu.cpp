@@ -43,14 +43,8 @@ bool pointer_in(const KitContext& ctx, const std::optional<Rect>& rect) {
   return rect && ctx.pointer.position && rect->contains(*ctx.pointer.position);
 }
 
-// The top-level button: the title between 10-point paddings, the region's interactive height; selected while
-// its menu is open (accent_soft with a 1-point accent_strong outline), a soft fill while hovered, transparent
-// otherwise (a focused button shows the kit's focus ring instead, drawn after its menu).
-Response top_button(Ui& ui, WidgetId id, std::string_view title, const Theme& theme, bool open) {
-  KitContext& ctx = *ui.ctx;
-  auto label = layout_text_galley(ctx, title, {std::string(kProportional), 13.0f}, kPlaceholderColor);
-  const float height = std::max(ui.style->spacing.interact_size.y, label->height + 6.0f);
-  const Response r = allocate_with_id(ui, id, {label->width + 2.0f * kTopPadding, height}, Sense::click_and_focus());
+// A menu button reads as a button, selected while its menu is open.
+void publish_menu_button(KitContext& ctx, const Response& r, std::string_view title, bool open) {
   publish_widget_info(ctx, r, [&] {
     WidgetInfo info;
     info.kind = WidgetKind::Button;
@@ -59,6 +53,17 @@ Response top_button(Ui& ui, WidgetId id, std::string_view title, const Theme& th
     info.selected = open;
     return info;
   });
+}
+
+// The top-level button: the title between 10-point paddings, the region's interactive height; selected while
+// its menu is open (accent_soft with a 1-point accent_strong outline), a soft fill while hovered, transparent
+// otherwise (a focused button shows the kit's focus ring instead, drawn after its menu).
+Response top_button(Ui& ui, WidgetId id, std::string_view title, const Theme& theme, bool open) {
+  KitContext& ctx = *ui.ctx;
+  auto label = layout_text_galley(ctx, title, {std::string(kProportional), 13.0f}, kPlaceholderColor);
+  const float height = std::max(ui.style->spacing.interact_size.y, label->height + 6.0f);
+  const Response r = allocate_with_id(ui, id, {label->width + 2.0f * kTopPadding, height}, Sense::click_and_focus());
+  publish_menu_button(ctx, r, title, open);
   if (!r.visible) return r;
   const bool selected = open && ui.enabled;
   if (selected) {
@@ -94,14 +99,7 @@ Response nested_button(Ui& ui, WidgetId id, std::string_view title, const Theme&
   const float used = ui.has_used ? ui.used.width() : 0.0f;
   const Response r = allocate_with_id(ui, id, {std::max(width, used), kNestedRowHeight}, Sense::click_and_focus());
   menu_nav_register_row(ui, r);
-  publish_widget_info(ctx, r, [&] {
-    WidgetInfo info;
-    info.kind = WidgetKind::Button;
-    info.enabled = r.enabled;
-    info.label = std::string(title);
-    info.selected = open;
-    return info;
-  });
+  publish_menu_button(ctx, r, title, open);
   if (!r.visible) return r;
   const Rect plate{{r.rect.min.x + 4.0f, r.rect.min.y + 1.0f}, {r.rect.max.x - 4.0f, r.rect.max.y - 1.0f}};
   if (open || r.hovered || r.has_focus)

@@ -10,6 +10,7 @@
 #include "components/key_caps.hpp"
 #include "components/label.hpp"
 #include "components/scroll_area.hpp"
+#include "components/tabs/segments.hpp"
 #include "primitives/a11y.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
@@ -38,13 +39,9 @@ std::string upper_ascii(std::string_view text) {
   return out;
 }
 
+// A laid-out text at its top-left corner (pieces without a colour of their own in `color`).
 void paint_text(const Painter& painter, std::shared_ptr<const TextLayout> layout, Vec2 pos, Color color) {
-  if (!layout) return;
-  TextShape shape;
-  shape.pos = pos;
-  shape.layout = std::move(layout);
-  shape.fallback_color = color;
-  painter_add_shape(painter, std::move(shape));
+  paint_segment_label(painter, std::move(layout), color, pos);
 }
 
 void group_header(Ui& ui, const Theme& t, std::string_view group, bool first) {
@@ -166,7 +163,8 @@ void palette_footer_show(Ui& ui, const PaletteOptions& o, const Theme& t, float 
   frame_show(ui, frame, [&](Ui& inner) {
     ChildSpec row;
     row.layout = Layout::centered(LayoutDir::LeftToRight);
-    row.max_rect = Rect{inner.cursor, {inner.cursor.x + content, inner.max_rect.max.y}};
+    // As tall as the key caps' allocation: the items are centred across it.
+    row.max_rect = Rect{inner.cursor, {inner.cursor.x + content, inner.cursor.y + 20.0f}};
     ui_child(inner, std::move(row), [&](Ui& r) {
       ui_style_mut(r).spacing.item_spacing.x = 6.0f;
       LabelOptions small;
