@@ -417,6 +417,25 @@ TEST(MenuBar, ABarWithNoMenusAndAMenuWhoseRowsVanishTakeInputWithoutFailing) {
   EXPECT_TRUE(f.later_saw_key);
 }
 
+TEST(MenuBar, ANestedMenuFollowsThePointerOntoItsRowAndAwayToAnotherRow) {
+  BarFixture f;
+  f.menus[0].nested_at = 2;
+  open_by_click(f, 0);
+  const Vec2 nested_row = f.nested.button.rect.center();
+  f.move_to({nested_row.x, nested_row.y - 30.0f});
+  f.move_to(nested_row);
+  f.frame();
+  f.frame();
+  EXPECT_TRUE(f.nested.menu_shown);
+  EXPECT_TRUE(f.open(0));
+
+  f.move_to(f.rows[0][3].rect.center());
+  f.frame();
+  f.frame();
+  EXPECT_FALSE(f.nested.menu_shown);
+  EXPECT_TRUE(f.open(0));
+}
+
 }  // namespace
 
 }  // namespace menu_bar_test
