@@ -83,17 +83,7 @@ void BM_menu_rows_tabs_pass(benchmark::State& state) {
   load_kit_fonts(kit.ctx());
   kit.ctx().shape_log.reset();
   const WidgetId menu_id = hash_id_str("bench-menu");
-  std::vector<MenuItem> rows;
-  static constexpr Key kKeys[] = {Key::O, Key::S, Key::E, Key::F, Key::H, Key::Z,
-                                  Key::K, Key::R, Key::P, Key::Q, Key::W};
-  for (std::size_t i = 0; i < 11; ++i) {
-    MenuItem item;
-    item.label = fmt::format("Menu row number {}", i + 1);
-    item.shortcut = KeyboardShortcut{{.ctrl = true, .shift = i % 3 == 0, .command = true}, kKeys[i]};
-    item.enabled = i % 4 != 3;
-    item.icon = static_cast<std::uint8_t>(i * 7);
-    rows.push_back(std::move(item));
-  }
+  const std::vector<MenuItem> rows = zintubench::eleven_menu_rows();
   std::vector<TabItem> tabs;
   for (std::size_t i = 0; i < 6; ++i) {
     TabItem t;

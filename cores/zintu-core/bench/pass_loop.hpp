@@ -4,6 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "menu/menu_rows.hpp"
 #include "primitives/fn_ref.hpp"
 #include "support/headless_kit.hpp"
 
@@ -17,6 +23,23 @@ inline void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, zin
     kit.frame(draw);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// Eleven menu rows with Ctrl shortcuts (every third with Shift), icons, and every fourth row disabled.
+inline std::vector<zintu::MenuItem> eleven_menu_rows() {
+  using zintu::Key;
+  static constexpr Key kKeys[] = {Key::O, Key::S, Key::E, Key::F, Key::H, Key::Z,
+                                  Key::K, Key::R, Key::P, Key::Q, Key::W};
+  std::vector<zintu::MenuItem> rows;
+  for (std::size_t i = 0; i < 11; ++i) {
+    zintu::MenuItem item;
+    item.label = fmt::format("Menu row number {}", i + 1);
+    item.shortcut = zintu::KeyboardShortcut{{.ctrl = true, .shift = i % 3 == 0, .command = true}, kKeys[i]};
+    item.enabled = i % 4 != 3;
+    item.icon = static_cast<std::uint8_t>(i * 7);
+    rows.push_back(std::move(item));
+  }
+  return rows;
 }
 
 }  // namespace zintubench

@@ -12,9 +12,11 @@
 // and revealed; search fields with the key cap and with the clear button; framed and frameless code editors;
 // chips selected, removable and read-only; key/value rows), where a person checks that rings sit outside the
 // border and are not clipped, that texts are centred in the 24, 28 and 34 px fields and that masked text shows
-// bullets. It fails (exit 1) when a sample
-// or gallery cell has no ink, when the three weights draw the same ink width, when an icon grid fails its
-// checks, or when the table sheet has no ink or the scrim covers the window's corner.
+// bullets; and the menu and palette sheets of both themes (a bar with File open: shortcuts, a separator, a
+// disabled row and a nested menu with its triangle; the palette under its group headers, and with highlighted
+// matches for a typed query). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights
+// draw the same ink width, when an icon grid fails its checks, when the table sheet has no ink or the scrim covers
+// the window's corner, or when the open menus or the palette show no ink.
 //   kit-contact-sheet <output folder>
 #include <algorithm>
 #include <array>
@@ -49,6 +51,14 @@
 #include "support/icon_grid.hpp"
 #include "support/render_harness.hpp"
 #include "support/widget_gallery.hpp"
+#include "components/command_palette/widget.hpp"
+#include "menu/behavior_bar.hpp"
+#include "menu/behavior_keyboard.hpp"
+#include "menu/behavior_menu.hpp"
+#include "menu/menu_rows.hpp"
+#include "primitives/style.hpp"
+#include "support/headless_kit.hpp"
+#include "primitives/layers.hpp"
 
 namespace {
 
@@ -749,6 +759,202 @@ bool write_fields(KitContext& kit, const std::filesystem::path& out) {
   return ok;
 }
 
+// [SECTION] Menu and palette sheets
+
+// A bar of five menus with File open: rows with shortcuts and icons, a separator, a disabled row and a nested
+// "Export As" menu, opened by the keyboard so that its triangle and its rows show too.
+struct MenuSheet {
+  WidgetId file_button = 0;
+  WidgetId nested_button = 0;
+  bool open_file = false;
+  Rect file_popup;
+  Rect nested_popup;
+
+  static void separator_row(Ui& menu) {
+    const Response r = allocate(menu, {available_size(menu).x, 9.0f}, Sense::hover());
+    if (!r.visible) return;
+    const float y = r.rect.center().y;
+    painter_add_shape(menu.painter, LineSegmentShape{{r.rect.min.x + 8, y}, {r.rect.max.x - 8, y}, {1.0f, theme_for_ui(menu).border}});
+  }
+
+  static void body(Ui& menu, const MenuArgs& args, FnRef<void(Ui&)> rows) {
+    menu.used = Rect{menu.cursor, {menu.cursor.x + menu_nav_width(*menu.ctx, args.menu_id), menu.cursor.y}};
+    menu.has_used = true;
+    menu_keyboard_show(menu, args, rows);
+  }
+
+  void draw(Ui& root) {
+    if (open_file && file_button != 0) {
+      menu_popup_open(*root.ctx, menu_popup_id(file_button));
+      open_file = false;
+    }
+    ChildSpec top;
+    top.max_rect = Rect{{24, 24}, {900, 60}};
+    ui_child(root, std::move(top), [&](Ui& area) {
+      menu_bar_show(area, hash_id_str("sheet-bar"), [](KitStyle& st) { st.spacing.interact_size.y = 26.0f; }, [&](Ui& bar) {
+        for (const char* title : {"File", "Edit", "Capture", "View", "Help"}) {
+          const bool file = std::string_view(title) == "File";
+          const MenuButtonResult r = menu_button_show(bar, title, [&](Ui& menu, const MenuArgs& args) {
+            body(menu, args, [&](Ui& rows) {
+              MenuItem open;
+              open.label = "Open Capture…";
+              open.icon = 51;
+              open.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::O};
+              menu_item_add(rows, true, open);
+              MenuItem recent;
+              recent.label = "Recent Captures…";
+              recent.icon = 197;
+              menu_item_add(rows, true, recent);
+              separator_row(rows);
+              const MenuButtonResult nested = menu_button_show(rows, "Export As", [&](Ui& sub, const MenuArgs& sub_args) {
+                body(sub, sub_args, [&](Ui& subrows) {
+                  for (const char* l : {"Verified PCAP…", "Verified PCAPNG…", "SHA-256 Manifest…"}) {
+                    MenuItem item;
+                    item.label = l;
+                    item.icon = 64;
+                    menu_item_add(subrows, true, item);
+                  }
+                });
+              });
+              nested_button = nested.button.id;
+              if (nested.menu_shown) nested_popup = layer_last_rect(*rows.ctx, nested.args.menu_id).value_or(Rect{});
+              MenuItem undo;
+              undo.label = "Undo";
+              undo.icon = 77;
+              undo.enabled = false;
+              undo.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::Z};
+              menu_item_add(rows, false, undo);
+              MenuItem reset;
+              reset.label = "Reset All Rules";
+              reset.icon = 81;
+              reset.tone = 1;
+              reset.shortcut = KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::R};
+              menu_item_add(rows, true, reset);
+            });
+          });
+          if (file) {
+            file_button = r.button.id;
+            if (r.menu_shown) file_popup = layer_last_rect(*bar.ctx, r.args.menu_id).value_or(Rect{});
+          }
+        }
+      });
+    });
+  }
+};
+
+std::vector<PaletteCommand> sheet_commands() {
+  const auto make = [](const char* title, const char* group, std::uint8_t icon, const char* shortcut,
+                       const char* detail, bool enabled) {
+    PaletteCommand c;
+    c.title = title;
+    c.group = group;
+    c.icon = icon;
+    if (shortcut) c.shortcut = shortcut;
+    if (detail) c.detail = detail;
+    c.enabled = enabled;
+    return c;
+  };
+  return {make("Open Capture (.pcap / .pcapng)…", "File", 51, "Ctrl+O", nullptr, true),
+          make("Load Example Capture", "File", 56, nullptr, "checkout-incident.pcap", true),
+          make("Export Verified PCAP…", "File", 64, "Ctrl+E", nullptr, true),
+          make("Export SHA-256 Manifest…", "File", 60, nullptr, nullptr, false),
+          make("Find in Packets…", "Navigate", 1, "Ctrl+F", nullptr, true),
+          make("Replay & Export", "Navigate", 104, nullptr, "Switch to the replay workspace", true),
+          make("Toggle Packet Inspector", "View", 32, nullptr, nullptr, true)};
+}
+
+// kit-menus-{dark,light}.png, kit-palette-{dark,light}.png (empty query: group headers) and
+// kit-palette-query-{dark,light}.png ("exp" typed: highlighted matches). False when the open menus or the
+// palette show no ink.
+bool write_menus_and_palette(KitContext& kit, const std::filesystem::path& out) {
+  double now = 200.0;
+  kit.clock = [&now] { return now; };
+  const int width = 1360;
+  const int height = 860;
+  auto harness = open_sheet_harness(kit, width, height);
+  if (!harness) return false;
+  bool ok = true;
+  const auto write = [&](const RenderedImage& image, const std::string& name, const Rect& area, const char* what) {
+    if (auto written = zintutest::write_png(image, out / name); !written) {
+      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+      ok = false;
+      return;
+    }
+    const std::uint8_t* px = image.rgba.data() + (static_cast<std::size_t>(height - 1) * image.width + width - 1) * 4;
+    const Rgb background{px[0], px[1], px[2]};
+    const PixelBox box{static_cast<int>(area.min.x), static_cast<int>(area.min.y), std::max(1, static_cast<int>(area.width())),
+                       std::max(1, static_cast<int>(area.height()))};
+    const std::size_t ink = area.width() > 1.0f ? zintutest::ink_pixels(image, background, box) : 0;
+    if (ink < 500) {
+      std::fprintf(stderr, "kit-contact-sheet: %s has no ink in %s (%zu pixels)\n", what, name.c_str(), ink);
+      ok = false;
+    }
+    std::printf("%s\n", (out / name).c_str());
+  };
+  for (const bool dark : {true, false}) {
+    const Theme theme = dark ? theme_dark() : theme_light();
+    install_theme(theme, kit);
+    const ImVec4 clear(theme.background.r / 255.0f, theme.background.g / 255.0f, theme.background.b / 255.0f, 1.0f);
+    const std::string mode = dark ? "dark" : "light";
+
+    // Menus: a frame to lay the bar out, File opened, the nested button focused and opened with Right.
+    MenuSheet menus;
+    const auto draw_menus = [&](Ui& root) { menus.draw(root); };
+    RenderedImage image = harness->render_kit_frame(kit, {}, draw_menus, clear);
+    menus.open_file = true;
+    for (int frame = 0; frame < 3; ++frame) {
+      now += 0.5;
+      image = harness->render_kit_frame(kit, {}, draw_menus, clear);
+    }
+    focus_request(kit, menus.nested_button);
+    now += 0.5;
+    image = harness->render_kit_frame(kit, {}, draw_menus, clear);
+    zintutest::InputScript right;
+    right.key(Key::ArrowRight);
+    now += 0.5;
+    image = harness->render_kit_frame(kit, right.take(), draw_menus, clear);
+    for (int frame = 0; frame < 4; ++frame) {
+      now += 0.5;
+      image = harness->render_kit_frame(kit, {}, draw_menus, clear);
+    }
+    write(image, "kit-menus-" + mode + ".png", menus.file_popup, "the File menu");
+    if (menus.nested_popup.width() <= 1.0f) {
+      std::fprintf(stderr, "kit-contact-sheet: the nested menu did not open in the %s sheet\n", mode.c_str());
+      ok = false;
+    }
+    // Close what is open, so the palette sheets start clean.
+    zintutest::InputScript escape;
+    escape.key(Key::Escape);
+    harness->render_kit_frame(kit, escape.take(), draw_menus, clear);
+    escape.key(Key::Escape);
+    harness->render_kit_frame(kit, escape.take(), draw_menus, clear);
+
+    // The palette, with an empty query and with "exp" typed.
+    const std::vector<PaletteCommand> commands = sheet_commands();
+    for (const bool typed : {false, true}) {
+      std::string query = typed ? "exp" : "";
+      bool open = true;
+      PaletteOptions o;
+      o.id = hash_id_str(typed ? "sheet-palette-query" : "sheet-palette");
+      o.query = &query;
+      o.placeholder = "Type a command or search…";
+      o.empty_text = "No matching commands";
+      o.navigate_label = "Navigate";
+      o.run_label = "Run";
+      Rect panel;
+      const auto draw = [&](Ui& root) {
+        command_palette_show(root, o, open, commands);
+        panel = layer_last_rect(*root.ctx, salted_id(o.id, "palette")).value_or(Rect{});
+      };
+      for (int frame = 0; frame < 4; ++frame) {
+        now += 0.5;
+        image = harness->render_kit_frame(kit, {}, draw, clear);
+      }
+      write(image, std::string(typed ? "kit-palette-query-" : "kit-palette-") + mode + ".png", panel, "the palette");
+    }
+  }
+  return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -809,6 +1015,7 @@ int main(int argc, char** argv) {
   if (!write_gallery(kit, out)) ok = false;
   if (!write_table_and_modal(kit, out)) ok = false;
   if (!write_fields(kit, out)) ok = false;
+  if (!write_menus_and_palette(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());

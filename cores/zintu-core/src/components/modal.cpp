@@ -243,6 +243,11 @@ Rect modal_screen_margins(const KitContext& ctx) {
 }
 
 bool modal_scrim_click(KitContext& ctx, WidgetId owner, const Response& scrim, const Rect& window) {
+  return modal_scrim_click(ctx, owner, backdrop_id(owner), scrim, window);
+}
+
+bool modal_scrim_click(KitContext& ctx, WidgetId owner, WidgetId scrim_layer, const Response& scrim,
+                       const Rect& window) {
   const WidgetId armed_id = scrim_armed_id(owner);
   const PointerRecord p = scrim_pointer_read(ctx);
   bool outside = false;
@@ -250,7 +255,7 @@ bool modal_scrim_click(KitContext& ctx, WidgetId owner, const Response& scrim, c
   if (p.position) {
     outside = screen_rect(ctx).contains(*p.position) && !window.contains(*p.position);
     const std::optional<WidgetId> under = layer_under_pointer(ctx);
-    if (!under || *under == backdrop_id(owner)) {
+    if (!under || *under == scrim_layer) {
       free = true;
     } else {
       ctx.memory.visit<LayerRegistry>(layer_registry_id(), [&](const LayerRegistry& reg) {

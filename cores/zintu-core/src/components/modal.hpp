@@ -87,6 +87,10 @@ Rect modal_screen_margins(const KitContext& ctx);
 // to close: a click the scrim reported outside `window`, or a release outside it after a press that armed (a
 // press outside the window over nothing but the scrim or layers of background or middle order).
 bool modal_scrim_click(KitContext& ctx, WidgetId owner, const Response& scrim, const Rect& window);
+// The same rule for a scrim drawn as the layer `scrim_layer` (the palette's own scrim layer; the modal's is its
+// backdrop): a press over that layer counts as over nothing but the scrim.
+bool modal_scrim_click(KitContext& ctx, WidgetId owner, WidgetId scrim_layer, const Response& scrim,
+                       const Rect& window);
 
 // Whether the modal's backdrop was the top-most modal layer of the last pass (a modal not drawn there counts
 // as top-most: it goes to the top when it shows).

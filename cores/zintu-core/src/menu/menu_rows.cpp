@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/transition.hpp"
+#include "components/activation.hpp"
 #include "components/tabs/segments.hpp"
 #include "menu/behavior_state.hpp"
 #include "primitives/a11y.hpp"
@@ -40,7 +41,14 @@ Response menu_item_add(Ui& ui, bool enabled, const MenuItem& item) {
   MenuItem shown = item;
   shown.enabled = true;
   Response r;
-  disabled_scope(ui, true, [&](Ui& off) { r = menu_item_show(shown, off); });
+  // The child region starts as wide as what the menu used so far, so the row takes the menu's common width
+  // like its enabled neighbours (its rectangle and accessibility bounds included).
+  const float used = ui.has_used ? ui.used.width() : 0.0f;
+  disabled_scope(ui, true, [&](Ui& off) {
+    off.used = Rect{off.cursor, {off.cursor.x + used, off.cursor.y}};
+    off.has_used = used > 0.0f;
+    r = menu_item_show(shown, off);
+  });
   return r;
 }
 
@@ -57,6 +65,7 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
   const float used = ui.has_used ? ui.used.width() : 0.0f;
   const Response r = allocate(ui, {std::max(width, used), kRowHeight}, Sense::click_and_focus());
   menu_nav_register_row(ui, r);
+  consume_activation_keys(ui, r);  // the Enter or Space that chose the row acts once
   publish_widget_info(ctx, r, [&] {
     WidgetInfo info;
     info.kind = WidgetKind::Button;

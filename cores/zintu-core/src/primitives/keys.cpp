@@ -151,4 +151,10 @@ PointerRecord scrim_pointer_read(const KitContext& ctx) {
   return {ctx.pointer.primary_pressed, ctx.pointer.primary_released, ctx.pointer.position};
 }
 
+bool pointer_moved(const KitContext& ctx) {
+  if (ctx.imgui == nullptr) return false;
+  const ImVec2 d = ctx.imgui->IO.MouseDelta;
+  return d.x != 0.0f || d.y != 0.0f;
+}
+
 }  // namespace zintu

@@ -61,6 +61,9 @@ struct ImeScan {
 };
 ImeScan ime_composition_active(const KitContext& ctx);
 
+// The pointer moved in this frame (the toolkit's pointer delta is not zero on either axis).
+bool pointer_moved(const KitContext& ctx);
+
 // True when the input holds a press of any pointer button or of Tab.
 bool pointer_press_or_tab(const KitContext& ctx);
 
