@@ -445,34 +445,36 @@ void lower_kept(ImDrawList* dl, const LoweringKey& key, Vec2 origin, std::uint32
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// A rectangle in one colour (a fill or a stroke, not both) through its kept lowering.
-void lower_rect(ImDrawList* dl, const RectShape& s) {
+// A shape in one colour (a fill or a stroke, not both) with a finite place through its kept lowering; words
+// gives what fixes its geometry besides the place, for a fill or for a stroke.
+template <class S, class Words>
+void lower_in_one_colour(ImDrawList* dl, const S& s, std::uint32_t kind, Vec2 origin, bool finite_place,
+                         Words&& words) {
   const bool fills = s.fill.a > 0;
-  const bool strokes_edge = strokes(s.stroke);
-  if (fills == strokes_edge || !finite(s.rect)) {
+  if (fills == strokes(s.stroke) || !finite_place) {
     lower(dl, s);
     return;
   }
-  const CornerRadius& r = s.corner_radius;
-  LoweringKey key{kKeptRect,
-                  {bits(s.rect.width()), bits(s.rect.height()),
-                   static_cast<std::uint32_t>(r.nw) | static_cast<std::uint32_t>(r.ne) << 8 |
-                       static_cast<std::uint32_t>(r.sw) << 16 | static_cast<std::uint32_t>(r.se) << 24,
-                   fills ? bits(sanitize_length(s.blur)) : 0u, fills ? 0u : bits(s.stroke.width),
-                   fills ? 0u : 1u + static_cast<std::uint32_t>(s.stroke_kind)}};
-  lower_kept(dl, key, s.rect.min, to_imgui(fills ? s.fill : s.stroke.color), [&] { lower(dl, s); });
+  lower_kept(dl, LoweringKey{kind, words(fills)}, origin, to_imgui(fills ? s.fill : s.stroke.color),
+             [&] { lower(dl, s); });
 }
 
-// A circle in one colour through its kept lowering.
+void lower_rect(ImDrawList* dl, const RectShape& s) {
+  lower_in_one_colour(dl, s, kKeptRect, s.rect.min, finite(s.rect), [&](bool fills) {
+    const CornerRadius& r = s.corner_radius;
+    return std::array<std::uint32_t, 6>{
+        bits(s.rect.width()), bits(s.rect.height()),
+        static_cast<std::uint32_t>(r.nw) | static_cast<std::uint32_t>(r.ne) << 8 |
+            static_cast<std::uint32_t>(r.sw) << 16 | static_cast<std::uint32_t>(r.se) << 24,
+        fills ? bits(sanitize_length(s.blur)) : 0u, fills ? 0u : bits(s.stroke.width),
+        fills ? 0u : 1u + static_cast<std::uint32_t>(s.stroke_kind)};
+  });
+}
+
 void lower_circle(ImDrawList* dl, const CircleShape& s) {
-  const bool fills = s.fill.a > 0;
-  const bool strokes_edge = strokes(s.stroke);
-  if (fills == strokes_edge || !finite(s.center)) {
-    lower(dl, s);
-    return;
-  }
-  LoweringKey key{kKeptCircle, {bits(s.radius), fills ? 0u : bits(s.stroke.width)}};
-  lower_kept(dl, key, s.center, to_imgui(fills ? s.fill : s.stroke.color), [&] { lower(dl, s); });
+  lower_in_one_colour(dl, s, kKeptCircle, s.center, finite(s.center), [&](bool fills) {
+    return std::array<std::uint32_t, 6>{bits(s.radius), fills ? 0u : bits(s.stroke.width)};
+  });
 }
 
 }  // namespace
