@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -266,7 +267,9 @@ struct KeptLowering {
   bool usable = false;
   bool textured = false;  // some vertex lies on the line texture
   Vec2 origin;
-  std::vector<ImVec2> positions;
+  std::uint32_t col = 0;  // the colour and white pixel it was recorded with
+  ImVec2 white;
+  std::vector<ImDrawVert> vertices;  // as recorded
   std::vector<std::uint8_t> classes;  // kClear, kTransparentColour or kSolidColour
   std::vector<std::uint8_t> uvs;      // 0: the white pixel; 1 + 2k: line k's left end; 2 + 2k: its right end
   std::vector<ImDrawIdx> indices;
@@ -349,12 +352,12 @@ void keep_recording(KeptLowering& out, const ImDrawList* dl, int vtx_mark, int i
     return;
   }
   const std::uint32_t col_trans = col & ~IM_COL32_A_MASK;
-  out.positions.clear();
+  out.vertices.clear();
   out.classes.clear();
   out.uvs.clear();
   out.indices.clear();
   out.textured = false;
-  out.positions.reserve(static_cast<std::size_t>(written));
+  out.vertices.reserve(static_cast<std::size_t>(written));
   out.classes.reserve(static_cast<std::size_t>(written));
   out.uvs.reserve(static_cast<std::size_t>(written));
   for (int i = vtx_mark; i < dl->VtxBuffer.Size; ++i) {
@@ -373,7 +376,7 @@ void keep_recording(KeptLowering& out, const ImDrawList* dl, int vtx_mark, int i
     } else {
       return;
     }
-    out.positions.push_back(v.pos);
+    out.vertices.push_back(v);
     out.classes.push_back(c);
   }
   out.indices.reserve(static_cast<std::size_t>(dl->IdxBuffer.Size - idx_mark));
@@ -383,12 +386,15 @@ void keep_recording(KeptLowering& out, const ImDrawList* dl, int vtx_mark, int i
     out.indices.push_back(static_cast<ImDrawIdx>(idx - current_mark));
   }
   out.origin = origin;
+  out.col = col;
+  out.white = dl->_Data->TexUvWhitePixel;
   out.usable = true;
 }
 
-// Writes a kept lowering into the draw list at origin in col.
+// Writes a kept lowering into the draw list at origin in col: where and as it was recorded (a steady screen), a
+// copy of the recorded vertices.
 void play_back(ImDrawList* dl, const KeptLowering& kept, Vec2 origin, std::uint32_t col) {
-  const std::size_t n = kept.positions.size();
+  const std::size_t n = kept.vertices.size();
   if (n == 0 || kept.indices.empty()) return;
   dl->PrimReserve(static_cast<int>(kept.indices.size()), static_cast<int>(n));
   const std::uint32_t cols[3] = {0u, col & ~IM_COL32_A_MASK, col};
@@ -397,10 +403,16 @@ void play_back(ImDrawList* dl, const KeptLowering& kept, Vec2 origin, std::uint3
   const float dx = origin.x - kept.origin.x;
   const float dy = origin.y - kept.origin.y;
   ImDrawVert* out = dl->_VtxWritePtr;
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i].pos = ImVec2(kept.positions[i].x + dx, kept.positions[i].y + dy);
-    out[i].uv = kept.textured ? uv_of(data, kept.uvs[i]) : white;
-    out[i].col = cols[kept.classes[i]];
+  if (dx == 0.0f && dy == 0.0f && col == kept.col && !kept.textured && white.x == kept.white.x &&
+      white.y == kept.white.y) {
+    std::memcpy(out, kept.vertices.data(), n * sizeof(ImDrawVert));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const ImVec2 p = kept.vertices[i].pos;
+      out[i].pos = ImVec2(p.x + dx, p.y + dy);
+      out[i].uv = kept.textured ? uv_of(data, kept.uvs[i]) : white;
+      out[i].col = cols[kept.classes[i]];
+    }
   }
   dl->_VtxWritePtr = out + n;
   const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
@@ -424,7 +436,7 @@ void lower_kept(ImDrawList* dl, const LoweringKey& key, Vec2 origin, std::uint32
                   (col & ~IM_COL32_A_MASK) == 0};
   if (const auto it = kept.table.find(k); it != kept.table.end()) {
     // Past the 16-bit indices' end the lowering itself starts a new vertex offset; it runs as it is.
-    if (it->second.usable && dl->_VtxCurrentIdx + it->second.positions.size() < (1u << 16)) {
+    if (it->second.usable && dl->_VtxCurrentIdx + it->second.vertices.size() < (1u << 16)) {
       play_back(dl, it->second, origin, col);
       ++kept.played;
     } else {
