@@ -1,15 +1,24 @@
 // The painter and the shared painting routines, read from the painted-shape log and from the draw list that
 // ImGui renders: the gradient fill's rows and colours, the shadow's rectangle, the focus ring, opacity and
-// fading, and degenerate shapes that must reach the draw list as nothing non-finite.
+// fading, degenerate shapes that must reach the draw list as nothing non-finite, and the kept lowerings that
+// play shapes and icons back.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "primitives/context.hpp"
+#include "primitives/icons.hpp"
 #include "primitives/painter.hpp"
+#include "primitives/painter_internal.hpp"
 #include "primitives/painting.hpp"
 #include "primitives/ui.hpp"
 #include "support/headless_kit.hpp"
@@ -309,6 +318,116 @@ TEST(Painter, RectanglesStrokesBlurAndLargeMeshesLower) {
     painter_add_shape(ui.painter, RectShape{{{10, 10}, {20, 20}}, CornerRadius::same(0), c, {}, StrokeKind::Inside, kNan});
   });
   EXPECT_GT(finite_vertex_count(), 0u);
+}
+
+// Kept lowerings: what a shape drawn again at the same size plays back must be what lowering it gives (a
+// painter with a shape log lowers every shape). Each case is painted once at one place and colour (recorded),
+// then at another place in another colour (played back), and compared with the logged lowering at that place:
+// colours, texture coordinates, indices and draw commands equal, positions within a hundredth of a pixel;
+// painted again where it was recorded, every shape is played back and the frame is the logged one bit for bit.
+using PaintAt = std::function<void(const Painter&, Vec2, Color)>;
+
+struct KeptCase {
+  std::string name;
+  float opacity = 1.0f;
+  bool narrowed = false;  // a painter clip narrower than the draw list's: an icon pushes it once
+  PaintAt paint;
+};
+
+void expect_near(const DrawSnapshot& got, const DrawSnapshot& want, float tolerance) {
+  ASSERT_EQ(got.positions_and_uvs.size(), want.positions_and_uvs.size());
+  EXPECT_EQ(got.colours, want.colours);
+  EXPECT_EQ(got.indices, want.indices);
+  EXPECT_EQ(got.commands, want.commands);
+  float worst = 0.0f;
+  for (std::size_t i = 0; i < got.positions_and_uvs.size(); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      worst = std::max(worst, std::fabs(got.positions_and_uvs[i][k] - want.positions_and_uvs[i][k]));
+    }
+    EXPECT_EQ(got.positions_and_uvs[i][2], want.positions_and_uvs[i][2]);
+    EXPECT_EQ(got.positions_and_uvs[i][3], want.positions_and_uvs[i][3]);
+  }
+  EXPECT_LE(worst, tolerance);
+}
+
+std::vector<KeptCase> kept_cases() {
+  std::vector<KeptCase> cases;
+  // 46 icons a frame stay within one 16-bit vertex range (past it, a kept icon lowers afresh). At 14 points the
+  // stroke is thinner than a pixel and takes the atlas's line texture.
+  const struct {
+    float side;
+    float opacity;
+    bool narrowed;
+  } icon_cases[] = {{14, 1, false}, {17, 1, false}, {32, 0.5f, false}, {17, 1, true}};
+  for (const auto& ic : icon_cases) {
+    for (int first = 0; first < kIconCount; first += 46) {
+      const float side = ic.side;
+      cases.push_back({fmt::format("icons {}.. at {}{}{}", first, side, ic.opacity < 1 ? ", half opacity" : "",
+                                   ic.narrowed ? ", narrowed clip" : ""),
+                       ic.opacity, ic.narrowed, [side, first](const Painter& p, Vec2 at, Color c) {
+                         Painter painter = p;
+                         for (int i = 0; i < 46; ++i) {
+                           const float x = at.x + static_cast<float>(i % 23) * (side + 6.0f);
+                           const float y = at.y + static_cast<float>(i / 23) * (side + 6.0f);
+                           paint_icon(static_cast<std::uint8_t>(first + i), painter, {{x, y}, {x + side, y + side}}, c);
+                         }
+                       }});
+    }
+  }
+  const PaintAt shapes = [](const Painter& p, Vec2 at, Color c) {
+    const Rect r{at, {at.x + 87.3f, at.y + 28.0f}};
+    painter_add_shape(p, RectShape{r, {0, 6, 12, 255}, c, {}, StrokeKind::Inside, 0.0f});
+    for (StrokeKind kind : {StrokeKind::Inside, StrokeKind::Middle, StrokeKind::Outside}) {
+      painter_add_shape(p, RectShape{r, CornerRadius::same(6), {}, {1.5f, c}, kind, 0.0f});
+    }
+    paint_shadow_rect(p, r, CornerRadius::same(6), Shadow{c, 0, 1, 4, 0});
+    paint_shadow_rect(p, r, CornerRadius::same(5), Shadow{{0, 0, 0, 64}, 0, 1, 4, 0});  // black: a clear ring
+    paint_focus_ring(p, r, CornerRadius::same(6), c);  // its 3-wide ring takes the line texture
+    painter_add_shape(p, CircleShape{{at.x + 120, at.y + 10}, 3.2f, c, {}});
+    painter_add_shape(p, CircleShape{{at.x + 140, at.y + 10}, 7.0f, {}, {1.2f, c}});
+  };
+  cases.push_back({"rectangles, shadows, rings and circles", 1.0f, false, shapes});
+  cases.push_back({"the same under a narrowed clip at half opacity", 0.5f, true, shapes});
+  return cases;
+}
+
+TEST(KeptLowerings, PlayBackWhatTheLoweringGivesMovedAndRecoloured) {
+  const Vec2 recorded_at{13.25f, 21.5f};
+  const Vec2 played_at{41.7f, 300.35f};
+  for (const KeptCase& c : kept_cases()) {
+    SCOPED_TRACE(c.name);
+    const auto painter_of = [&](const Ui& ui) {
+      Painter p = ui.painter;
+      p.opacity = c.opacity;
+      if (c.narrowed) p.clip_rect = {{0, 0}, {300, 500}};
+      return p;
+    };
+    for (const Color colour : {Color{40, 160, 220, 255}, Color{20, 80, 110, 128}}) {
+      const auto logged_at = [&](Vec2 at) {
+        HeadlessKit kit;
+        kit.frame([&](Ui& ui) { c.paint(painter_of(ui), at, colour); });
+        return snapshot_draw_data();
+      };
+      const DrawSnapshot want_played = logged_at(played_at);
+      const DrawSnapshot want_recorded = logged_at(recorded_at);
+
+      clear_kept_lowerings();
+      HeadlessKit kit;
+      kit.ctx().shape_log.reset();
+      const Color other{colour.r, 30, 30, colour.a};  // the same alpha: an opaque colour adds end caps
+      kit.frame([&](Ui& ui) { c.paint(painter_of(ui), recorded_at, other); });
+      const KeptLoweringCounts recorded = kept_lowering_counts();
+      EXPECT_GT(recorded.kept, 0u);
+      EXPECT_EQ(recorded.usable, recorded.kept);  // every shape here can be played back
+      // Moved, an icon whose square's side rounds to other bits is another size and is recorded afresh.
+      kit.frame([&](Ui& ui) { c.paint(painter_of(ui), played_at, colour); });
+      expect_near(snapshot_draw_data(), want_played, 0.01f);
+      const std::size_t played = kept_lowering_counts().played;
+      kit.frame([&](Ui& ui) { c.paint(painter_of(ui), recorded_at, colour); });
+      EXPECT_GE(kept_lowering_counts().played - played, recorded.usable);  // every shape played back
+      expect_near(snapshot_draw_data(), want_recorded, 0.0f);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "animation/transition.hpp"
 #include "components/activation.hpp"
+#include "components/tabs/segments.hpp"
 #include "components/tooltip.hpp"
 #include "primitives/a11y.hpp"
 #include "primitives/context.hpp"
@@ -154,14 +155,6 @@ void publish_button(Ui& ui, const Response& r, std::string_view label, bool acti
   });
 }
 
-void paint_text(const Painter& p, std::shared_ptr<const TextLayout> layout, Vec2 pos, Color colour) {
-  TextShape shape;
-  shape.pos = pos;
-  shape.layout = std::move(layout);
-  shape.fallback_color = colour;
-  painter_add_shape(p, std::move(shape));
-}
-
 }  // namespace
 
 // [SECTION] Text button
@@ -249,7 +242,7 @@ Response button_show(Ui& ui, const Button& b) {
     const Rect band{{x, rect.min.y}, {limit, rect.max.y}};
     const Rect bounds{pos, {pos.x + label->width, pos.y + label->height}};
     // Cut by the clip at the band's right end; a label that fits needs no clip.
-    paint_text(inside(band, bounds) ? p : clipped_to(clipped, band), label, pos, c);
+    paint_segment_label(inside(band, bounds) ? p : clipped_to(clipped, band), label, c, pos);
     cursor = std::min(limit, x + content_w);
   }
   float hint_right = rect.max.x - m.padding;
@@ -265,7 +258,7 @@ Response button_show(Ui& ui, const Button& b) {
   if (hint) {
     const Vec2 pos{std::max(cursor + 6.0f, hint_right - hint->width), cy - hint->height * 0.5f};
     const Rect bounds{pos, {pos.x + hint->width, pos.y + hint->height}};
-    paint_text(painter_for(p, clipped, rect, bounds), hint, pos, color_scale(c, 0.72f));
+    paint_segment_label(painter_for(p, clipped, rect, bounds), hint, color_scale(c, 0.72f), pos);
   }
   if (r.has_focus) button_focus_ring(p, rect, m.radius, focus_colour(t, b.variant));
   consume_activation_keys(ui, r);

@@ -1,6 +1,7 @@
 // The kit's 230 vector icons: `paint_icon`, the range painters it tries, and the drawing primitives every icon
-// is made of. Icons are drawn every frame without caching; each primitive builds at most one point list, sized
-// in advance, and hands it to the painter. Geometry (grid mapping, corner rounding, curve samples) is in
+// is made of. Each primitive builds at most one point list, sized in advance, and hands it to the painter; a
+// painter without a shape log keeps what an icon lowered to per id, scale and opaque colour, and plays it back
+// for the next paint_icon of the same icon at the same size (painter_internal.hpp, kept lowerings). Geometry (grid mapping, corner rounding, curve samples) is in
 // icon_geometry.hpp.
 //
 // [SECTION] Dispatch
@@ -10,8 +11,9 @@
 // Call flow: paint_icon(id, painter, rect, colour)
 //   → icon_placement(rect) (nothing for a rectangle without a positive finite side)
 //   → the pen: origin, scale = side / 20, stroke 1.42 × scale, one colour for stroke and fills
+//   → ids 230..255 draw nothing; a kept lowering of (id, scale, opaque) is played back, else
 //   → ids 0..29 inline, else paint_icons_30_49 … paint_icons_195_212 until one takes the id, then
-//     paint_icons_213_229, which ignores ids outside its range (so 230..255 draw nothing)
+//     paint_icons_213_229, which ignores ids outside its range
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,13 @@
 #include "primitives/painter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <span>
+#include <unordered_map>
 
 #include "primitives/imgui_glue.hpp"
 #include "primitives/painter_internal.hpp"
@@ -253,6 +256,255 @@ void lower_mesh(ImDrawList* dl, std::span<const MeshVertex> vertices, std::span<
   flush();
 }
 
+// [SECTION] Kept lowerings
+
+namespace {
+
+// A recorded lowering: its vertices where it was recorded, each one's colour class and texture coordinate, and
+// its indices from the first vertex. Unusable when the recording was not a plain run of vertices in the call's
+// colour on the white pixel or the atlas's line texture.
+struct KeptLowering {
+  bool usable = false;
+  bool textured = false;  // some vertex lies on the line texture
+  Vec2 origin;
+  std::uint32_t col = 0;  // the colour and white pixel it was recorded with
+  ImVec2 white;
+  std::vector<ImDrawVert> vertices;  // as recorded
+  std::vector<std::uint8_t> classes;  // kClear, kTransparentColour or kSolidColour
+  std::vector<std::uint8_t> uvs;      // 0: the white pixel; 1 + 2k: line k's left end; 2 + 2k: its right end
+  std::vector<ImDrawIdx> indices;
+};
+
+// Thin anti-aliased lines of whole widths take their texture coordinates from the atlas's baked lines (each
+// row k: left u, right u and the row's v). A coordinate is kept as which row and end, so that a rebuilt atlas
+// is read afresh; -1 for one that is neither the white pixel nor a line end.
+int uv_class(const ImDrawListSharedData& data, ImVec2 uv) {
+  if (uv.x == data.TexUvWhitePixel.x && uv.y == data.TexUvWhitePixel.y) return 0;
+  if (data.TexUvLines == nullptr) return -1;
+  for (int k = 0; k <= IM_DRAWLIST_TEX_LINES_WIDTH_MAX; ++k) {
+    const ImVec4& line = data.TexUvLines[k];
+    if (uv.y != line.y || line.y != line.w) continue;
+    if (uv.x == line.x) return 1 + 2 * k;
+    if (uv.x == line.z) return 2 + 2 * k;
+  }
+  return -1;
+}
+
+ImVec2 uv_of(const ImDrawListSharedData& data, std::uint8_t c) {
+  if (c == 0) return data.TexUvWhitePixel;
+  const ImVec4& line = data.TexUvLines[(c - 1) / 2];
+  return {c % 2 == 1 ? line.x : line.z, line.y};
+}
+
+constexpr std::uint8_t kClear = 0;
+constexpr std::uint8_t kTransparentColour = 1;
+constexpr std::uint8_t kSolidColour = 2;
+
+// The caller's key with what the draw list adds to the geometry: its flags, fringe and circle tolerance, and
+// whether the colour's channels are 0 (its transparent form is then also the clear vertex).
+struct KeptKey {
+  LoweringKey shape;
+  std::uint32_t flags = 0;
+  std::uint32_t fringe = 0;
+  std::uint32_t circle_error = 0;
+  bool black = false;
+  friend bool operator==(const KeptKey&, const KeptKey&) = default;
+};
+
+struct KeptKeyHash {
+  std::size_t operator()(const KeptKey& k) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ k.shape.kind;
+    const auto mix = [&h](std::uint64_t v) {
+      h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+      h *= 0xFF51AFD7ED558CCDull;
+    };
+    for (std::uint32_t w : k.shape.words) mix(w);
+    mix(k.flags);
+    mix(k.fringe);
+    mix(k.circle_error);
+    mix(k.black ? 1 : 0);
+    return static_cast<std::size_t>(h ^ (h >> 33));
+  }
+};
+
+// The kept lowerings of the thread (the UI thread). A screen's shapes come in a few hundred sizes; past this
+// many (a long scroll through rows of varying widths) the table starts again rather than grow.
+constexpr std::size_t kMostKept = 4096;
+
+struct KeptLowerings {
+  std::unordered_map<KeptKey, KeptLowering, KeptKeyHash> table;
+  int recording = 0;  // lowerings inside a recording are recorded with it, not kept on their own
+  std::size_t played = 0;
+};
+
+KeptLowerings& kept_lowerings() {
+  static thread_local KeptLowerings kept;
+  return kept;
+}
+
+// Keeps what lower wrote into the draw list since the marks, when it can be played back as the lowering.
+void keep_recording(KeptLowering& out, const ImDrawList* dl, int vtx_mark, int idx_mark, int cmd_mark,
+                    unsigned int current_mark, Vec2 origin, std::uint32_t col) {
+  out.usable = false;
+  const int written = dl->VtxBuffer.Size - vtx_mark;
+  if (dl->CmdBuffer.Size != cmd_mark || written < 0 ||
+      dl->_VtxCurrentIdx - current_mark != static_cast<unsigned int>(written)) {
+    return;
+  }
+  const std::uint32_t col_trans = col & ~IM_COL32_A_MASK;
+  out.vertices.clear();
+  out.classes.clear();
+  out.uvs.clear();
+  out.indices.clear();
+  out.textured = false;
+  out.vertices.reserve(static_cast<std::size_t>(written));
+  out.classes.reserve(static_cast<std::size_t>(written));
+  out.uvs.reserve(static_cast<std::size_t>(written));
+  for (int i = vtx_mark; i < dl->VtxBuffer.Size; ++i) {
+    const ImDrawVert& v = dl->VtxBuffer[i];
+    const int uv = uv_class(*dl->_Data, v.uv);
+    if (uv < 0) return;
+    out.uvs.push_back(static_cast<std::uint8_t>(uv));
+    out.textured = out.textured || uv != 0;
+    std::uint8_t c = 0;
+    if (v.col == col) {
+      c = kSolidColour;
+    } else if (v.col == col_trans) {
+      c = kTransparentColour;
+    } else if (v.col == 0) {
+      c = kClear;
+    } else {
+      return;
+    }
+    out.vertices.push_back(v);
+    out.classes.push_back(c);
+  }
+  out.indices.reserve(static_cast<std::size_t>(dl->IdxBuffer.Size - idx_mark));
+  for (int i = idx_mark; i < dl->IdxBuffer.Size; ++i) {
+    const unsigned int idx = dl->IdxBuffer[i];
+    if (idx < current_mark || idx - current_mark >= static_cast<unsigned int>(written)) return;
+    out.indices.push_back(static_cast<ImDrawIdx>(idx - current_mark));
+  }
+  out.origin = origin;
+  out.col = col;
+  out.white = dl->_Data->TexUvWhitePixel;
+  out.usable = true;
+}
+
+// Writes a kept lowering into the draw list at origin in col: where and as it was recorded (a steady screen), a
+// copy of the recorded vertices.
+void play_back(ImDrawList* dl, const KeptLowering& kept, Vec2 origin, std::uint32_t col) {
+  const std::size_t n = kept.vertices.size();
+  if (n == 0 || kept.indices.empty()) return;
+  dl->PrimReserve(static_cast<int>(kept.indices.size()), static_cast<int>(n));
+  const std::uint32_t cols[3] = {0u, col & ~IM_COL32_A_MASK, col};
+  const ImDrawListSharedData& data = *dl->_Data;
+  const ImVec2 white = data.TexUvWhitePixel;
+  const float dx = origin.x - kept.origin.x;
+  const float dy = origin.y - kept.origin.y;
+  ImDrawVert* out = dl->_VtxWritePtr;
+  if (dx == 0.0f && dy == 0.0f && col == kept.col && !kept.textured && white.x == kept.white.x &&
+      white.y == kept.white.y) {
+    std::memcpy(out, kept.vertices.data(), n * sizeof(ImDrawVert));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const ImVec2 p = kept.vertices[i].pos;
+      out[i].pos = ImVec2(p.x + dx, p.y + dy);
+      out[i].uv = kept.textured ? uv_of(data, kept.uvs[i]) : white;
+      out[i].col = cols[kept.classes[i]];
+    }
+  }
+  dl->_VtxWritePtr = out + n;
+  const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+  ImDrawIdx* idx = dl->_IdxWritePtr;
+  for (const ImDrawIdx i : kept.indices) *idx++ = static_cast<ImDrawIdx>(base + i);
+  dl->_IdxWritePtr = idx;
+  dl->_VtxCurrentIdx += static_cast<unsigned int>(n);
+}
+
+// Runs lower (which writes into dl in col, its geometry fixed by key, moving with origin) or plays back its
+// kept recording.
+template <class Lower>
+void lower_kept(ImDrawList* dl, const LoweringKey& key, Vec2 origin, std::uint32_t col, Lower&& lower) {
+  KeptLowerings& kept = kept_lowerings();
+  if (kept.recording > 0 || (col & IM_COL32_A_MASK) == 0 || !finite(origin)) {
+    lower();
+    return;
+  }
+  const KeptKey k{key, static_cast<std::uint32_t>(dl->Flags), std::bit_cast<std::uint32_t>(dl->_FringeScale),
+                  std::bit_cast<std::uint32_t>(dl->_Data->CircleSegmentMaxError),
+                  (col & ~IM_COL32_A_MASK) == 0};
+  if (const auto it = kept.table.find(k); it != kept.table.end()) {
+    // Past the 16-bit indices' end the lowering itself starts a new vertex offset; it runs as it is.
+    if (it->second.usable && dl->_VtxCurrentIdx + it->second.vertices.size() < (1u << 16)) {
+      play_back(dl, it->second, origin, col);
+      ++kept.played;
+    } else {
+      lower();
+    }
+    return;
+  }
+  if (kept.table.size() >= kMostKept) kept.table.clear();
+  const int vtx_mark = dl->VtxBuffer.Size;
+  const int idx_mark = dl->IdxBuffer.Size;
+  const int cmd_mark = dl->CmdBuffer.Size;
+  const unsigned int current_mark = dl->_VtxCurrentIdx;
+  ++kept.recording;
+  lower();
+  --kept.recording;
+  keep_recording(kept.table[k], dl, vtx_mark, idx_mark, cmd_mark, current_mark, origin, col);
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// A shape in one colour (a fill or a stroke, not both) with a finite place through its kept lowering; words
+// gives what fixes its geometry besides the place, for a fill or for a stroke.
+template <class S, class Words>
+void lower_in_one_colour(ImDrawList* dl, const S& s, std::uint32_t kind, Vec2 origin, bool finite_place,
+                         Words&& words) {
+  const bool fills = s.fill.a > 0;
+  if (fills == strokes(s.stroke) || !finite_place) {
+    lower(dl, s);
+    return;
+  }
+  lower_kept(dl, LoweringKey{kind, words(fills)}, origin, to_imgui(fills ? s.fill : s.stroke.color),
+             [&] { lower(dl, s); });
+}
+
+void lower_rect(ImDrawList* dl, const RectShape& s) {
+  lower_in_one_colour(dl, s, kKeptRect, s.rect.min, finite(s.rect), [&](bool fills) {
+    const CornerRadius& r = s.corner_radius;
+    return std::array<std::uint32_t, 6>{
+        bits(s.rect.width()), bits(s.rect.height()),
+        static_cast<std::uint32_t>(r.nw) | static_cast<std::uint32_t>(r.ne) << 8 |
+            static_cast<std::uint32_t>(r.sw) << 16 | static_cast<std::uint32_t>(r.se) << 24,
+        fills ? bits(sanitize_length(s.blur)) : 0u, fills ? 0u : bits(s.stroke.width),
+        fills ? 0u : 1u + static_cast<std::uint32_t>(s.stroke_kind)};
+  });
+}
+
+void lower_circle(ImDrawList* dl, const CircleShape& s) {
+  lower_in_one_colour(dl, s, kKeptCircle, s.center, finite(s.center), [&](bool fills) {
+    return std::array<std::uint32_t, 6>{bits(s.radius), fills ? 0u : bits(s.stroke.width)};
+  });
+}
+
+}  // namespace
+
+void clear_kept_lowerings() {
+  kept_lowerings().table.clear();
+  kept_lowerings().played = 0;
+}
+
+KeptLoweringCounts kept_lowering_counts() {
+  const KeptLowerings& kept = kept_lowerings();
+  KeptLoweringCounts out;
+  out.kept = kept.table.size();
+  for (const auto& [key, lowering] : kept.table) out.usable += lowering.usable ? 1 : 0;
+  out.played = kept.played;
+  return out;
+}
+
 float painter_alpha(const Painter& painter) {
   const float a = painter.opacity * painter.fade;
   return std::isfinite(a) ? std::clamp(a, 0.0f, 1.0f) : 0.0f;
@@ -362,11 +614,17 @@ void painter_add_shape(const Painter& painter, Shape shape) {
         }
       },
       shape);
+  const bool keeps = painter.log == nullptr;
   within_clip(painter, [&](ImDrawList* dl) {
     std::visit(
-        [dl, alpha](const auto& s) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, TextShape>) {
+        [dl, alpha, keeps](const auto& s) {
+          using S = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<S, TextShape>) {
             lower_text(dl, s, alpha);  // the pieces' own colours still take the factor
+          } else if constexpr (std::is_same_v<S, RectShape>) {
+            keeps ? lower_rect(dl, s) : lower(dl, s);
+          } else if constexpr (std::is_same_v<S, CircleShape>) {
+            keeps ? lower_circle(dl, s) : lower(dl, s);
           } else {
             lower(dl, s);
           }
@@ -374,6 +632,17 @@ void painter_add_shape(const Painter& painter, Shape shape) {
         shape);
   });
   if (painter.log != nullptr) painter.log->shapes.push_back(std::move(shape));
+}
+
+void painter_add_kept(const Painter& painter, const LoweringKey& key, Vec2 origin, Color colour, FnRef<void()> draw) {
+  const float alpha = painter_alpha(painter);
+  if (painter.log != nullptr || !paints(painter, alpha)) {
+    draw();
+    return;
+  }
+  // A painter clip narrower than the draw list's is pushed once around all the shapes rather than around each:
+  // ImGui merges the commands of consecutive pushes of the same rectangle, so the commands are the same.
+  within_clip(painter, [&](ImDrawList* dl) { lower_kept(dl, key, origin, to_imgui(faded(colour, alpha)), draw); });
 }
 
 RectShape shadow_shape(const Shadow& shadow, const Rect& rect, CornerRadius corner_radius) {

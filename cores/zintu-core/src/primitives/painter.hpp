@@ -13,7 +13,9 @@
 //   mesh       PrimReserve with the white-pixel uv, split into pieces below 65,536 vertices (ImDrawIdx is 16-bit)
 //   text       the laid-out text's pieces in their colours
 // Shapes with NaN or infinite coordinates, negative sizes or a non-positive stroke width lose the part that is
-// undefined (or everything); nothing non-finite reaches the draw list. UI thread only.
+// undefined (or everything); nothing non-finite reaches the draw list. Without a shape log, a rectangle or
+// circle in one colour (a fill or a stroke) is lowered once per size and its triangles are played back moved and
+// recoloured after that (painter_internal.hpp, kept lowerings). UI thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 // paint_icon and icons 0 to 73: navigation chevrons and arrows, dots and handles, window layouts, lists,
 // magnifiers and pins (0..49), folders, documents, transfers, clipboards and links (50..73). Each case lists
 // the icon's shapes in drawing order.
+#include <bit>
+
 #include "primitives/icons/icon_set_draw.hpp"
+#include "primitives/painter_internal.hpp"
 
 namespace zintu {
 
@@ -161,16 +164,23 @@ void paint_icon(std::uint8_t id, Painter& painter, const Rect& rect, Color color
   pen.stroke_width = kIconStroke * at->scale;
   pen.stroke_color = color;
   pen.color = color;
-  if (id < 30) {
-    paint_icons_0_29(id, pen);
-    return;
-  }
-  if (paint_icons_30_49(id, pen) || paint_icons_50_73(id, pen) || paint_icons_74_99(id, pen) ||
-      paint_icons_100_130(id, pen) || paint_icons_131_152(id, pen) || paint_icons_153_176(id, pen) ||
-      paint_icons_177_194(id, pen) || paint_icons_195_212(id, pen)) {
-    return;
-  }
-  paint_icons_213_229(id, pen);
+  const auto draw = [&] {
+    if (id < 30) {
+      paint_icons_0_29(id, pen);
+      return;
+    }
+    if (paint_icons_30_49(id, pen) || paint_icons_50_73(id, pen) || paint_icons_74_99(id, pen) ||
+        paint_icons_100_130(id, pen) || paint_icons_131_152(id, pen) || paint_icons_153_176(id, pen) ||
+        paint_icons_177_194(id, pen) || paint_icons_195_212(id, pen)) {
+      return;
+    }
+    paint_icons_213_229(id, pen);
+  };
+  if (id >= kIconCount) return;
+  // An icon's shapes depend on its id, its scale and whether its colour is opaque (end caps); painted again at
+  // the same size, its kept triangles are played back.
+  const LoweringKey key{kKeptIcon, {id, std::bit_cast<std::uint32_t>(at->scale), color.a == 255 ? 1u : 0u}};
+  painter_add_kept(painter, key, at->origin, color, draw);
 }
 
 bool paint_icons_30_49(std::uint8_t id, const IconPen& p) {
