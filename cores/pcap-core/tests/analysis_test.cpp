@@ -232,6 +232,36 @@ TEST_F(Analysis, FindingCapsAndTheOverviewsCuts) {
   EXPECT_EQ(o->analysis.counters, a.counters);
 }
 
+// Endpoints and directions are told apart by their texts alone, however a text was put together: an address
+// that holds its port text joins the address with that port, the text "-" of a source joins a missing source in
+// the TCP rules' directions, and so do two direction texts whose ">" came from different addresses.
+TEST_F(Analysis, EqualTextsJoinHoweverTheyWereMade) {
+  const ByteBuffer segment = pcaptest::tcp_frame("10.0.0.1", "10.0.0.2", 1000, 80, tcp_flags::kTcpAck, 7, 1, "data");
+  std::string hex;
+  for (std::uint8_t b : segment) hex += fmt::format("{:02x}", b);
+  const CaptureAnalysis a = analyze(
+      {row(1, "TCP", "a>b", "c"), row(2, "TCP", "a", "b>c"), row(3, "TCP", std::nullopt, "c"), row(4, "TCP", "-", "c"),
+       row(5, "TCP", "10.0.0.1", "10.0.0.2", 1, 2), row(6, "TCP", "10.0.0.1", "10.0.0.2", 2, 1),
+       row(7, "UDP", "10.0.0.1:80", "fe80::1:80"), row(8, "UDP", "10.0.0.1", "fe80::1", 80, 80)},
+      "update packets set preview=x'" + hex + "' where packet_number<=6;");
+  std::vector<std::uint64_t> resent;
+  for (const auto& f : a.findings)
+    if (f.title == "Possible TCP retransmission") resent.push_back(f.packet_number.value_or(0));
+  EXPECT_EQ(resent, (std::vector<std::uint64_t>{2, 4}));
+
+  const auto endpoint = [&](const std::string& text) {
+    for (const auto& e : a.endpoints)
+      if (e.endpoint == text) return e;
+    return EndpointStat{};
+  };
+  EXPECT_EQ(endpoint("10.0.0.1:80").packets_sent, 2u);
+  EXPECT_EQ(endpoint("fe80::1:80").packets_received, 2u);
+  EXPECT_EQ(endpoint("-").packets_sent, 1u);
+  ASSERT_FALSE(a.conversations.empty());
+  EXPECT_EQ(a.conversations[0].id, "UDP:10.0.0.1:80<->fe80::1:80");
+  EXPECT_EQ(a.conversations[0].packets, 2u);
+}
+
 TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
   struct Case {
     const char* name;

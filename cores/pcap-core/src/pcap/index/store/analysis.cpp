@@ -138,8 +138,11 @@ Result<void> read_analysis_row(const Statement& stmt, double resolution, Analysi
   return {};
 }
 
+// An endpoint while the pass runs: its key in the endpoint table and its counts (its packets are the ones it
+// sent and received).
 struct EndpointEntry {
-  std::uint64_t packets = 0, bytes = 0, sent = 0, received = 0;
+  std::uint64_t key = 0;
+  std::uint64_t bytes = 0, sent = 0, received = 0;
   double first_seen = 0, last_seen = 0;
 };
 
@@ -162,7 +165,7 @@ struct ConversationKeyIdsHash {
 };
 struct ConversationEntry {
   ConversationKeyIds key;
-  std::uint32_t protocol = 0;
+  std::uint32_t protocol = 0;  // the protocols table's number
   std::uint64_t packets = 0, bytes = 0;
   double first_seen = 0, last_seen = 0;
 };
@@ -177,8 +180,9 @@ struct TextRanks {
   std::vector<bool> prefix_at_rank;  // the text of that rank is a proper prefix of the next one
 };
 
-template <class V>
-TextRanks rank_texts(const TextTable<V>& table) {
+template <class Table>
+TextRanks rank_texts(const Table& table) {
+  std::string bx, by;  // the texts of tables that make them
   // Sorted by the first sixteen bytes (big-endian, zero-padded) with the entry number: most comparisons look
   // at no table memory; equal prefixes compare the rest of the texts.
   struct Key {
@@ -193,13 +197,13 @@ TextRanks rank_texts(const TextTable<V>& table) {
   };
   std::vector<Key> keys(table.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string_view text = table.text(i);
+    const std::string_view text = table.text(i, bx);
     keys[i] = Key{load(text, 0), load(text, 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
     if (x.head != y.head) return x.head < y.head;
     if (x.next != y.next) return x.next < y.next;
-    return table.text(x.index) < table.text(y.index);
+    return table.text(x.index, bx) < table.text(y.index, by);
   });
   TextRanks out;
   out.rank.resize(keys.size());
@@ -207,7 +211,7 @@ TextRanks rank_texts(const TextTable<V>& table) {
   for (std::size_t r = 0; r < keys.size(); ++r) {
     out.rank[keys[r].index] = static_cast<std::uint32_t>(r);
     if (r + 1 < keys.size())
-      out.prefix_at_rank[r] = table.text(keys[r + 1].index).starts_with(table.text(keys[r].index));
+      out.prefix_at_rank[r] = table.text(keys[r + 1].index, bx).starts_with(table.text(keys[r].index, by));
   }
   return out;
 }
@@ -262,15 +266,18 @@ class AnalysisPass {
     }
   }
 
-  // The two halves of a row's work, which share nothing but the row and its key: the counters and lists
-  // (`key` gets the row's conversation key or none), and the finding rules, which read the key.
-  void count(const AnalysisRow& row, std::optional<std::string>& key) {
+  // The two halves of a row's work, which share nothing but the row, its key and its direction: the counters
+  // and lists (`key` gets the row's conversation key or none, `direction` its direction key for the rules),
+  // and the finding rules, which read the two.
+  void count(const AnalysisRow& row, std::optional<std::string>& key, std::uint64_t& direction) {
     key_ = &key;
+    direction_ = &direction;
     accumulate(row);
     key_ = nullptr;
+    direction_ = nullptr;
   }
-  void judge(const AnalysisRow& row, const std::optional<std::string>& key) {
-    tcp_stream_findings(row, key, tables_, findings_, rule_counters_);
+  void judge(const AnalysisRow& row, const std::optional<std::string>& key, std::uint64_t direction) {
+    tcp_stream_findings(row, key, tables_, findings_, rule_counters_, direction);
     dns_error_findings(row, key, tables_, findings_);
     network_findings(row, key, tables_, findings_);
   }
@@ -328,10 +335,11 @@ class AnalysisPass {
     };
     std::vector<Key> keys(endpoints_.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
-      keys[i] = Key{endpoints_.value(i).bytes, ranked_ ? endpoint_ranks_.rank[i] : 0, static_cast<std::uint32_t>(i)};
+      keys[i] = Key{endpoints_[i].bytes, ranked_ ? endpoint_ranks_.rank[i] : 0, static_cast<std::uint32_t>(i)};
+    std::string bx, by;
     sort_first(keys, limits_.endpoints, [&](const Key& x, const Key& y) {
       if (x.bytes != y.bytes) return x.bytes > y.bytes;
-      return ranked_ ? x.rank < y.rank : endpoints_.text(x.index) < endpoints_.text(y.index);
+      return ranked_ ? x.rank < y.rank : endpoints_.text(x.index, bx) < endpoints_.text(y.index, by);
     });
     std::vector<std::uint32_t> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
@@ -339,22 +347,27 @@ class AnalysisPass {
     return rows_in_order<EndpointStat>(
         order,
         [&](EndpointStat& s, std::uint32_t i) {
-          const EndpointEntry& e = endpoints_.value(i);
-          s = EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen,
-                           e.last_seen};
+          const EndpointEntry& e = endpoints_[i];
+          endpoints_.append_text(i, s.endpoint);
+          s.packets = e.sent + e.received;
+          s.bytes = e.bytes;
+          s.packets_sent = e.sent;
+          s.packets_received = e.received;
+          s.first_seen = e.first_seen;
+          s.last_seen = e.last_seen;
         },
-        [&](std::uint32_t i) {
-          endpoints_.prefetch(i);
-          __builtin_prefetch(endpoints_.text(i).data());
-        });
+        [&](std::uint32_t i) { endpoints_.prefetch(i); });
   }
 
   // "{protocol}:{A}<->{B}" into `out`.
   void write_id(std::string& out, const ConversationKeyIds& k) const {
-    const std::string_view protocol = key_protocols_.text(k.protocol), a = endpoints_.text(k.a), b = endpoints_.text(k.b);
+    const std::string_view protocol = key_protocols_.text(k.protocol);
     out.clear();
-    out.reserve(protocol.size() + a.size() + b.size() + 4);  // one allocation for a new row's id
-    out.append(protocol).append(":").append(a).append("<->").append(b);
+    out.reserve(protocol.size() + 48);  // one allocation for a new row's id with IPv4 endpoints
+    out.append(protocol).append(":");
+    endpoints_.append_text(k.a, out);
+    out.append("<->");
+    endpoints_.append_text(k.b, out);
   }
 
   // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
@@ -371,7 +384,7 @@ class AnalysisPass {
                               endpoint_ranks_.rank[c.key.b], static_cast<std::uint32_t>(i)}
                         : Key{c.bytes, 0, 0, 0, static_cast<std::uint32_t>(i)};
     }
-    conversation_index_ = {};
+    conversations_.drop_lookup();
     // The ranks decide unless the smaller of two differing texts is a prefix of another text; then the key
     // texts themselves are compared.
     const auto by_rank = [](const TextRanks& ranks, std::uint32_t x, std::uint32_t y) -> std::optional<bool> {
@@ -405,8 +418,8 @@ class AnalysisPass {
           const ConversationEntry& c = conversations_[i];
           write_id(s.id, c.key);
           s.protocol = std::string(protocols_.text(c.protocol));
-          s.endpoint_a = std::string(endpoints_.text(c.key.a));
-          s.endpoint_b = std::string(endpoints_.text(c.key.b));
+          endpoints_.append_text(c.key.a, s.endpoint_a);
+          endpoints_.append_text(c.key.b, s.endpoint_b);
           s.packets = c.packets;
           s.bytes = c.bytes;
           s.first_seen = c.first_seen;
@@ -415,13 +428,13 @@ class AnalysisPass {
           if (!issues_.empty())
             if (auto it = issues_.find(s.id); it != issues_.end()) s.issue_count = it->second;
         },
-        [&](std::uint32_t i) { __builtin_prefetch(&conversations_[i]); });
+        [&](std::uint32_t i) { conversations_.prefetch(i); });
     conversations_ = {};
     return rows;
   }
 
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
-  // conversation key text (or none) in *key_.
+  // conversation key text (or none) in *key_ and its direction key in *direction_.
   void accumulate(const AnalysisRow& row) {
     const std::size_t protocol = protocols_.find_or_add(row.protocol).first;
     ProtocolStat& proto = protocols_.value(protocol);
@@ -442,16 +455,26 @@ class AnalysisPass {
     if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
 
     std::uint32_t source = 0, destination = 0;
+    std::uint32_t source_part = kNoEndpoint, destination_part = kNoEndpoint;
+    bool by_text = false;
+    // The direction's part of one endpoint: its number, kNoEndpoint for the text "-" as for no address.
+    const auto direction_part = [&by_text](const std::string& text, std::uint32_t number) {
+      if (text.find('>') != std::string::npos || number >= kNoEndpoint - 1) by_text = true;
+      return text == "-" ? kNoEndpoint : number;
+    };
     if (row.source) {
       source_.clear();
       net::append_endpoint_text(source_, *row.source, row.source_port);
       source = count_endpoint(source_, row, true);
+      source_part = direction_part(source_, source);
     }
     if (row.destination) {
       destination_.clear();
       net::append_endpoint_text(destination_, *row.destination, row.destination_port);
       destination = count_endpoint(destination_, row, false);
+      destination_part = direction_part(destination_, destination);
     }
+    *direction_ = by_text ? kDirectionByText : std::uint64_t{source_part} << 32 | destination_part;
     if (!row.source || !row.destination) {
       key_->reset();
       return;
@@ -465,15 +488,12 @@ class AnalysisPass {
     const bool swapped = destination_ < source_;  // as the key orders them
     ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
                            swapped ? source : destination};
-    auto [index, added] = conversation_index_.try_emplace(ids, static_cast<std::uint32_t>(conversations_.size()));
+    auto [index, added] = conversations_.find_or_add(ids);
+    ConversationEntry& c = conversations_[index];
     if (added) {
-      ConversationEntry entry;
-      entry.key = ids;
-      entry.protocol = static_cast<std::uint32_t>(protocol);
-      entry.first_seen = entry.last_seen = row.timestamp;
-      conversations_.push_back(entry);
+      c.protocol = static_cast<std::uint32_t>(protocol);
+      c.first_seen = c.last_seen = row.timestamp;
     }
-    ConversationEntry& c = conversations_[*index];
     ++c.packets;
     c.bytes += row.captured_len;
     c.first_seen = std::min(c.first_seen, row.timestamp);
@@ -502,9 +522,8 @@ class AnalysisPass {
 
   std::uint32_t count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
     auto [index, added] = endpoints_.find_or_add(text);
-    EndpointEntry& e = endpoints_.value(index);
+    EndpointEntry& e = endpoints_[index];
     if (added) e.first_seen = e.last_seen = row.timestamp;
-    ++e.packets;
     e.bytes += row.captured_len;
     ++(as_source ? e.sent : e.received);
     e.first_seen = std::min(e.first_seen, row.timestamp);
@@ -518,16 +537,16 @@ class AnalysisPass {
   AnalysisListLimits limits_;
   std::vector<TimelineBucket> timeline_;
   TextTable<ProtocolStat> protocols_;
-  TextTable<EndpointEntry> endpoints_;
+  EndpointTable<EndpointEntry> endpoints_;
   TextTable<char> key_protocols_;               // the protocol parts of the conversation keys
   std::vector<std::uint32_t> key_protocol_of_;  // stored protocol number -> key protocol number
-  FlatHashMap<ConversationKeyIds, std::uint32_t, ConversationKeyIdsHash> conversation_index_;
-  BlockVector<ConversationEntry> conversations_;
+  KeyedTable<ConversationEntry, ConversationKeyIds, ConversationKeyIdsHash> conversations_;
   bool ranked_ = false;
   TextRanks endpoint_ranks_, key_protocol_ranks_;  // made when ranked_
   std::unordered_map<std::string_view, std::uint64_t> issues_;  // conversation key text -> findings recorded
   std::string source_, destination_;  // the row's endpoint texts
   std::optional<std::string>* key_ = nullptr;  // the row's conversation key, while count() runs
+  std::uint64_t* direction_ = nullptr;         // the row's direction key, likewise
   std::vector<CaptureFinding> findings_;
   AnalysisCounters counters_;       // count()'s
   AnalysisCounters rule_counters_;  // judge()'s
@@ -543,6 +562,7 @@ constexpr std::size_t kAnalysisBatchRows = 4096;
 struct AnalysisBatch {
   std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
   std::vector<std::optional<std::string>> keys;  // each row's conversation key, from count()
+  std::vector<std::uint64_t> directions;         // each row's direction key, from count()
   std::size_t size = 0;
 };
 
@@ -588,6 +608,7 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     if (batch.rows.empty()) {
       batch.rows.resize(kAnalysisBatchRows);
       batch.keys.resize(kAnalysisBatchRows);
+      batch.directions.resize(kAnalysisBatchRows);
     }
     while (!exhausted && batch.size < kAnalysisBatchRows) {
       auto more = sqlite_rows_advance(*stmt);
@@ -613,12 +634,12 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     AnalysisBatch* judged = step >= 2 ? &batches[(step + 1) % 3] : nullptr;
     if (counted != nullptr && counted->size > 0) {
       counting.start([&pass, counted] {
-        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i]);
+        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i], counted->directions[i]);
       });
     }
     if (judged != nullptr && judged->size > 0) {
       judging.start([&pass, judged] {
-        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i]);
+        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i], judged->directions[i]);
       });
     }
     Result<void> read_outcome = read(reading);
