@@ -262,6 +262,29 @@ TEST_F(Analysis, EqualTextsJoinHoweverTheyWereMade) {
   EXPECT_EQ(a.conversations[0].packets, 2u);
 }
 
+// An endpoint's counts gather its conversations' and its one-sided rows' (no source or no destination), in
+// whole lists and in their heads alike; its first and last times may come from either.
+TEST_F(Analysis, EndpointCountsJoinConversationsAndOneSidedRows) {
+  const std::vector<FixturePacket> rows = {
+      row(1, "UDP", std::nullopt, "10.0.0.1", {}, 53, 100, 1700000001), row(2, "UDP", "10.0.0.1", "10.0.0.2", 53, 9, 60, 1700000005),
+      row(3, "UDP", "10.0.0.2", "10.0.0.1", 9, 53, 70, 1700000003),     row(4, "TCP", "10.0.0.1", "10.0.0.3", 53, 1, 80, 1700000004),
+      row(5, "UDP", "10.0.0.1", std::nullopt, 53, {}, 90, 1700000009),  row(6, "UDP", "10.0.0.4", "10.0.0.4", {}, {}, 10, 1700000002),
+  };
+  const CaptureAnalysis a = analyze(rows);
+  ASSERT_FALSE(a.endpoints.empty());
+  EXPECT_EQ(a.endpoints[0], (EndpointStat{"10.0.0.1:53", 5, 400, 3, 2, 1700000001.0, 1700000009.0}));
+  EXPECT_EQ(a.endpoints.back(), (EndpointStat{"10.0.0.4", 2, 20, 1, 1, 1700000002.0, 1700000002.0}));
+  auto conn = sqlite_open_connection(index());
+  ASSERT_TRUE(conn) << conn.error().message;
+  for (const std::size_t n : {1u, 2u, 4u}) {
+    auto head = analyze_capture(*conn, AnalysisListLimits{n, n});
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(head->endpoints, std::vector<EndpointStat>(a.endpoints.begin(), a.endpoints.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(head->conversations,
+              std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, a.conversations.size()))));
+  }
+}
+
 TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
   struct Case {
     const char* name;

@@ -80,7 +80,7 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
     direction_key = kDirectionTextTag | tables.direction_texts.find_or_add(forward_text()).first;
   const auto direction = static_cast<std::uint32_t>(tables.directions.find_or_add(direction_key).first);
   if (tcp->payload_len > 0) {
-    if (!tables.retransmission_keys.try_emplace(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
+    if (!tables.retransmission_keys.try_emplace(RetransmissionKey{direction, tcp->seq, static_cast<std::uint32_t>(tcp->payload_len)}).second)
       push_finding(findings, "warning", "tcp", "Possible TCP retransmission",
                    fmt::format("same sequence {} and payload length {} appeared again", tcp->seq, tcp->payload_len),
                    number, conversation);

@@ -29,17 +29,18 @@ struct ArpBindingEntry {
   std::uint64_t packet_number = 0;
 };
 
-// A resent-segment key: the direction's number, the sequence number and the declared payload length.
+// A resent-segment key: the direction's number, the sequence number and the declared payload length (from the
+// 16-bit IPv4 total length, so 32 bits hold it).
 struct RetransmissionKey {
   std::uint32_t direction = 0;
   std::uint32_t sequence = 0;
-  std::uint64_t payload_len = 0;
+  std::uint32_t payload_len = 0;
   friend bool operator==(const RetransmissionKey&, const RetransmissionKey&) = default;
 };
 struct RetransmissionKeyHash {
   std::size_t operator()(const RetransmissionKey& k) const noexcept {
     std::uint64_t h = (std::uint64_t{k.direction} << 32 | k.sequence) * 0x9E3779B97F4A7C15ull;
-    h ^= (h >> 29) ^ (k.payload_len * 0xC2B2AE3D27D4EB4Full);
+    h ^= (h >> 29) ^ (std::uint64_t{k.payload_len} * 0xC2B2AE3D27D4EB4Full);
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
 };

@@ -174,7 +174,7 @@ class KeyedTable {
   const Entry& operator[](std::size_t i) const noexcept { return items_[i]; }
   void prefetch(std::size_t i) const noexcept { __builtin_prefetch(&items_[i]); }
   // Gives back the lookup; the entries stay readable, but nothing may be added any more.
-  void drop_lookup() noexcept { slots_ = {}; }
+  void drop_lookup() noexcept { LargeVector<std::uint64_t>().swap(slots_); }
 
  private:
   static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
@@ -402,6 +402,8 @@ class EndpointTable {
   Entry& operator[](std::size_t i) noexcept { return entries_[i]; }
   const Entry& operator[](std::size_t i) const noexcept { return entries_[i]; }
   void prefetch(std::size_t i) const noexcept { entries_.prefetch(i); }
+  // Gives back the lookup of the packed keys; the entries and texts stay readable, but nothing may be added.
+  void drop_lookup() noexcept { entries_.drop_lookup(); }
 
   // The text of entry i appended to `out`.
   void append_text(std::size_t i, std::string& out) const {
