@@ -141,6 +141,22 @@ class FlatHashMap {
   std::size_t size_ = 0;
 };
 
+// The lookup of the tables below for `count` entries, entry i with the hash hash_of(i), in `size` slots (a power
+// of two): each slot holds the upper half of its entry's hash beside the entry number + 1, 0 when free.
+template <class HashOf>
+LargeVector<std::uint64_t> tagged_slots(std::size_t size, std::size_t count, HashOf hash_of) {
+  constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+  LargeVector<std::uint64_t> slots(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hash_of(i);
+    std::size_t s = hash & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = (hash & kTagBits) | (i + 1);
+  }
+  return slots;
+}
+
 // A table of fixed-size entries found by their `key` member (of type Key, equality-comparable), each with a
 // number (its position, from 0 in order of first sight): the entries lie in a BlockVector and the lookup is one
 // flat array of slots holding the upper half of the key's hash beside the entry number, 8 bytes a slot, so an
@@ -180,15 +196,8 @@ class KeyedTable {
   static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
 
   void grow() {
-    LargeVector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::uint64_t hash = Hash{}(items_[i].key);
-      std::size_t s = hash & mask;
-      while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = (hash & kTagBits) | (i + 1);
-    }
-    slots_ = std::move(slots);
+    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+                          [this](std::size_t i) { return static_cast<std::uint64_t>(Hash{}(items_[i].key)); });
   }
 
   BlockVector<Entry> items_;
@@ -300,15 +309,8 @@ class TextTable {
   }
 
   void grow() {
-    LargeVector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::uint64_t hash = items_[i].hash;
-      std::size_t s = hash & mask;
-      while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = (hash & kTagBits) | (i + 1);
-    }
-    slots_ = std::move(slots);
+    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+                          [this](std::size_t i) { return items_[i].hash; });
   }
 
   struct ArenaFree {
