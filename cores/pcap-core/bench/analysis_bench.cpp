@@ -3,7 +3,8 @@
 // windows, resent segments, unanswered SYNs and queries, NXDOMAIN answers, ARP conflicts, duplicate ACKs),
 // generated and imported once before timing; arg unique_flows picks the landed mix (0) or traffic with one
 // conversation per packet (1). Counters: packets per second (items), the peak resident set of the benchmark's own
-// run, for the analysis the time `tshark -q -z expert` takes over the same file, alternated with ours round by
+// run and its growth over the resident set at the run's start (what the process held before, such as the heap the
+// import left, is not the analysis'), for the analysis the time `tshark -q -z expert` takes over the same file, alternated with ours round by
 // round, and the median of the per-round ratios (tshark_over_ours), and for the verification the SHA-256
 // throughput.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include "pcap/editing/export.hpp"
@@ -97,14 +99,25 @@ struct BenchCapture {
   }
 };
 
+// The resident set when the running benchmark's capture was handed out.
+double rss_at_start_mib = 0;
+
 // The capture of the benchmark's unique_flows arg (0 when it has none), made on first use and kept to the end
 // of the process; the peak resident set is reset after it is made.
 BenchCapture& bench_capture(const benchmark::State& state) {
   static BenchCapture* captures[2] = {};
   const bool unique = state.range(0) != 0;
   if (!captures[unique]) captures[unique] = new BenchCapture(unique);
+  malloc_trim(0);  // what earlier runs freed goes back, so that it neither counts nor serves this run unseen
   reset_peak_rss();
+  rss_at_start_mib = pcaptest::current_rss_mib();
   return *captures[unique];
+}
+
+void report_peak(benchmark::State& state) {
+  const double peak = pcaptest::peak_rss_mib();
+  state.counters["peak_rss_mib"] = peak;
+  state.counters["peak_growth_mib"] = peak - rss_at_start_mib;
 }
 
 void BM_analyze_1M(benchmark::State& state) {
@@ -132,7 +145,7 @@ void BM_analyze_1M(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
+  report_peak(state);
   state.counters["ours_s"] = median(ours);
   if (!peer.empty()) {
     state.counters["tshark_expert_s"] = median(peer);
@@ -164,7 +177,7 @@ void BM_capture_overview_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(o->analysis.findings.size());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
-  state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
+  report_peak(state);
 }
 
 void BM_verify_export_1M(benchmark::State& state) {

@@ -232,6 +232,59 @@ TEST_F(Analysis, FindingCapsAndTheOverviewsCuts) {
   EXPECT_EQ(o->analysis.counters, a.counters);
 }
 
+// Endpoints and directions are told apart by their texts alone, however a text was put together: an address
+// that holds its port text joins the address with that port, the text "-" of a source joins a missing source in
+// the TCP rules' directions, and so do two direction texts whose ">" came from different addresses.
+TEST_F(Analysis, EqualTextsJoinHoweverTheyWereMade) {
+  const ByteBuffer segment = pcaptest::tcp_frame("10.0.0.1", "10.0.0.2", 1000, 80, tcp_flags::kTcpAck, 7, 1, "data");
+  std::string hex;
+  for (std::uint8_t b : segment) hex += fmt::format("{:02x}", b);
+  const CaptureAnalysis a = analyze(
+      {row(1, "TCP", "a>b", "c"), row(2, "TCP", "a", "b>c"), row(3, "TCP", std::nullopt, "c"), row(4, "TCP", "-", "c"),
+       row(5, "TCP", "10.0.0.1", "10.0.0.2", 1, 2), row(6, "TCP", "10.0.0.1", "10.0.0.2", 2, 1),
+       row(7, "UDP", "10.0.0.1:80", "fe80::1:80"), row(8, "UDP", "10.0.0.1", "fe80::1", 80, 80)},
+      "update packets set preview=x'" + hex + "' where packet_number<=6;");
+  std::vector<std::uint64_t> resent;
+  for (const auto& f : a.findings)
+    if (f.title == "Possible TCP retransmission") resent.push_back(f.packet_number.value_or(0));
+  EXPECT_EQ(resent, (std::vector<std::uint64_t>{2, 4}));
+
+  const auto endpoint = [&](const std::string& text) {
+    for (const auto& e : a.endpoints)
+      if (e.endpoint == text) return e;
+    return EndpointStat{};
+  };
+  EXPECT_EQ(endpoint("10.0.0.1:80").packets_sent, 2u);
+  EXPECT_EQ(endpoint("fe80::1:80").packets_received, 2u);
+  EXPECT_EQ(endpoint("-").packets_sent, 1u);
+  ASSERT_FALSE(a.conversations.empty());
+  EXPECT_EQ(a.conversations[0].id, "UDP:10.0.0.1:80<->fe80::1:80");
+  EXPECT_EQ(a.conversations[0].packets, 2u);
+}
+
+// An endpoint's counts gather its conversations' and its one-sided rows' (no source or no destination), in
+// whole lists and in their heads alike; its first and last times may come from either.
+TEST_F(Analysis, EndpointCountsJoinConversationsAndOneSidedRows) {
+  const std::vector<FixturePacket> rows = {
+      row(1, "UDP", std::nullopt, "10.0.0.1", {}, 53, 100, 1700000001), row(2, "UDP", "10.0.0.1", "10.0.0.2", 53, 9, 60, 1700000005),
+      row(3, "UDP", "10.0.0.2", "10.0.0.1", 9, 53, 70, 1700000003),     row(4, "TCP", "10.0.0.1", "10.0.0.3", 53, 1, 80, 1700000004),
+      row(5, "UDP", "10.0.0.1", std::nullopt, 53, {}, 90, 1700000009),  row(6, "UDP", "10.0.0.4", "10.0.0.4", {}, {}, 10, 1700000002),
+  };
+  const CaptureAnalysis a = analyze(rows);
+  ASSERT_FALSE(a.endpoints.empty());
+  EXPECT_EQ(a.endpoints[0], (EndpointStat{"10.0.0.1:53", 5, 400, 3, 2, 1700000001.0, 1700000009.0}));
+  EXPECT_EQ(a.endpoints.back(), (EndpointStat{"10.0.0.4", 2, 20, 1, 1, 1700000002.0, 1700000002.0}));
+  auto conn = sqlite_open_connection(index());
+  ASSERT_TRUE(conn) << conn.error().message;
+  for (const std::size_t n : {1u, 2u, 4u}) {
+    auto head = analyze_capture(*conn, AnalysisListLimits{n, n});
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(head->endpoints, std::vector<EndpointStat>(a.endpoints.begin(), a.endpoints.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(head->conversations,
+              std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(n, a.conversations.size()))));
+  }
+}
+
 TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 // The analysis's working tables past their first blocks: a block vector over several growing blocks, a text
-// table whose arena, entries and lookup grow into blocks mapped on their own, and both moved.
+// table whose arena, entries and lookup grow into blocks mapped on their own, and both moved; the endpoint
+// table's packed keys, which must give every text back and tell apart exactly the texts that differ.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,10 @@ namespace pcap {
 namespace analysis_text_table_test {
 
 // Enough elements for several blocks after the first, the last of them above the 2 MiB of a mapped block.
+struct EndpointKeyEntry {
+  std::uint64_t key = 0;
+};
+
 constexpr std::size_t kMany = (std::size_t{1} << kTextTableBlockShift) * 40 + 7;
 
 TEST(AnalysisTextTable, BlockVectorKeepsEveryElementAcrossBlocks) {
@@ -48,6 +53,38 @@ TEST(AnalysisTextTable, TextsKeepTheirNumbersAsTheTableGrows) {
   EXPECT_EQ(moved.find(text(kMany - 1)), kMany - 1);
   EXPECT_EQ(moved.find("10.0.0:80"), std::nullopt);
   EXPECT_EQ(moved.find_or_add(""), (std::pair<std::size_t, bool>{kMany, true}));
+}
+
+// Only texts that a packed key gives back exactly are packed; every text, packed or not, comes back from the
+// table, and a text reached from two splits (address "10.0.0.1:80" without a port, address "10.0.0.1" with
+// port 80) is one entry.
+TEST(AnalysisTextTable, EndpointTextsPackOnlyWhereTheyComeBackExactly) {
+  struct Case {
+    std::string_view text;
+    bool packs;
+  };
+  const Case cases[] = {
+      {"0.0.0.0", true},          {"255.255.255.255:65535", true}, {"10.0.0.1:0", true},
+      {"192.168.100.200:54321", true}, {"010.0.0.1", false},      {"10.0.0.1:080", false},
+      {"10.0.0.1:65536", false},  {"10.0.0.256", false},           {"10.0.0", false},
+      {"10.0.0.1.", false},       {"10.0.0.1:", false},            {"10.0.0.1:8:8", false},
+      {"10.0.0.1234", false},     {"fe80::1:80", false},           {"-", false},
+      {"", false},                {"1.2.3.4:123456", false},       {"aa:bb:cc:dd:ee:ff", false},
+  };
+  EndpointTable<EndpointKeyEntry> table;
+  std::string text;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(pack_endpoint_text(cases[i].text).has_value(), cases[i].packs) << cases[i].text;
+    auto [number, added] = table.find_or_add(cases[i].text);
+    ASSERT_TRUE(added) << cases[i].text;
+    ASSERT_EQ(number, i);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(table.text(i, text), cases[i].text);
+    EXPECT_EQ(table.find_or_add(std::string(cases[i].text)), (std::pair<std::size_t, bool>{i, false}));
+  }
+  EXPECT_EQ(table.find_or_add("10.0.0.1:0").first, 2u);
+  EXPECT_EQ(table.size(), std::size(cases));
 }
 
 }  // namespace analysis_text_table_test

@@ -63,6 +63,7 @@ std::uint64_t bench_packet_count(std::uint64_t full);
 using tindraltest::bench_smoke;
 
 // The peak-memory readers live in the base test support (testing/memory_use.hpp), shared with the kit.
+using tindraltest::current_rss_mib;
 using tindraltest::peak_rss_mib;
 using tindraltest::reset_peak_rss;
 

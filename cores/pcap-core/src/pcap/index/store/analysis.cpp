@@ -138,9 +138,32 @@ Result<void> read_analysis_row(const Statement& stmt, double resolution, Analysi
   return {};
 }
 
+// An endpoint while the pass runs is its key in the endpoint table alone: its counts are those of the
+// conversations it belongs to, summed at the end, and of the rows that have no other side (EndpointCounts).
 struct EndpointEntry {
-  std::uint64_t packets = 0, bytes = 0, sent = 0, received = 0;
-  double first_seen = 0, last_seen = 0;
+  std::uint64_t key = 0;
+};
+
+// An endpoint's counts (its packets are the ones it sent and received), starting from nothing seen.
+struct EndpointCounts {
+  std::uint64_t bytes = 0, sent = 0, received = 0;
+  double first_seen = std::numeric_limits<double>::infinity();
+  double last_seen = -std::numeric_limits<double>::infinity();
+
+  void add(std::uint64_t b, std::uint64_t s, std::uint64_t r, double first, double last) noexcept {
+    bytes += b;
+    sent += s;
+    received += r;
+    first_seen = std::min(first_seen, first);
+    last_seen = std::max(last_seen, last);
+  }
+};
+
+// The counts of an endpoint from the rows that name it without the other side (a source without a
+// destination, or the reverse), by the endpoint's number.
+struct LoneEndpointEntry {
+  std::uint32_t key = 0;
+  EndpointCounts counts;
 };
 
 // A conversation while the pass runs: no text of its own. Its key is the number of its protocol key text
@@ -162,8 +185,9 @@ struct ConversationKeyIdsHash {
 };
 struct ConversationEntry {
   ConversationKeyIds key;
-  std::uint32_t protocol = 0;
-  std::uint64_t packets = 0, bytes = 0;
+  std::uint32_t protocol = 0;  // the protocols table's number
+  std::uint64_t from_a = 0, from_b = 0;  // packets sent by endpoint A (the source when the two are equal) and B
+  std::uint64_t bytes = 0;
   double first_seen = 0, last_seen = 0;
 };
 
@@ -177,8 +201,9 @@ struct TextRanks {
   std::vector<bool> prefix_at_rank;  // the text of that rank is a proper prefix of the next one
 };
 
-template <class V>
-TextRanks rank_texts(const TextTable<V>& table) {
+template <class Table>
+TextRanks rank_texts(const Table& table) {
+  std::string bx, by;  // the texts of tables that make them
   // Sorted by the first sixteen bytes (big-endian, zero-padded) with the entry number: most comparisons look
   // at no table memory; equal prefixes compare the rest of the texts.
   struct Key {
@@ -193,13 +218,13 @@ TextRanks rank_texts(const TextTable<V>& table) {
   };
   std::vector<Key> keys(table.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string_view text = table.text(i);
+    const std::string_view text = table.text(i, bx);
     keys[i] = Key{load(text, 0), load(text, 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
     if (x.head != y.head) return x.head < y.head;
     if (x.next != y.next) return x.next < y.next;
-    return table.text(x.index) < table.text(y.index);
+    return table.text(x.index, bx) < table.text(y.index, by);
   });
   TextRanks out;
   out.rank.resize(keys.size());
@@ -207,9 +232,15 @@ TextRanks rank_texts(const TextTable<V>& table) {
   for (std::size_t r = 0; r < keys.size(); ++r) {
     out.rank[keys[r].index] = static_cast<std::uint32_t>(r);
     if (r + 1 < keys.size())
-      out.prefix_at_rank[r] = table.text(keys[r + 1].index).starts_with(table.text(keys[r].index));
+      out.prefix_at_rank[r] = table.text(keys[r + 1].index, bx).starts_with(table.text(keys[r].index, by));
   }
   return out;
+}
+
+// Frees what a vector holds (assigning {} would only clear it and keep its memory).
+template <class Vector>
+void give_back(Vector& v) noexcept {
+  Vector().swap(v);
 }
 
 // Sorts `keys` and keeps the first `count`: a total order's first entries, whether all are sorted or only those.
@@ -221,6 +252,27 @@ void sort_first(std::vector<Key>& keys, std::size_t count, Less less) {
   }
   std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count), keys.end(), less);
   keys.resize(count);
+}
+
+// The numbers 0 to n - 1 in the order of `less`, only the first `count`: for the heads of long lists, each number
+// passes once through a heap of the `count` first so far, which holds no more than they.
+template <class Less>
+std::vector<std::uint32_t> first_numbers(std::size_t n, std::size_t count, Less less) {
+  std::vector<std::uint32_t> heap;
+  heap.reserve(std::min(n, count));
+  for (std::size_t i = 0; i < n && count > 0; ++i) {
+    const auto number = static_cast<std::uint32_t>(i);
+    if (heap.size() < count) {
+      heap.push_back(number);
+      std::push_heap(heap.begin(), heap.end(), less);
+    } else if (less(number, heap.front())) {
+      std::pop_heap(heap.begin(), heap.end(), less);
+      heap.back() = number;
+      std::push_heap(heap.begin(), heap.end(), less);
+    }
+  }
+  std::sort_heap(heap.begin(), heap.end(), less);
+  return heap;
 }
 
 // The sorted tables are read in an order unrelated to where their entries lie: while one row is filled, the
@@ -262,15 +314,18 @@ class AnalysisPass {
     }
   }
 
-  // The two halves of a row's work, which share nothing but the row and its key: the counters and lists
-  // (`key` gets the row's conversation key or none), and the finding rules, which read the key.
-  void count(const AnalysisRow& row, std::optional<std::string>& key) {
+  // The two halves of a row's work, which share nothing but the row, its key and its direction: the counters
+  // and lists (`key` gets the row's conversation key or none, `direction` its direction key for the rules),
+  // and the finding rules, which read the two.
+  void count(const AnalysisRow& row, std::optional<std::string>& key, std::uint64_t& direction) {
     key_ = &key;
+    direction_ = &direction;
     accumulate(row);
     key_ = nullptr;
+    direction_ = nullptr;
   }
-  void judge(const AnalysisRow& row, const std::optional<std::string>& key) {
-    tcp_stream_findings(row, key, tables_, findings_, rule_counters_);
+  void judge(const AnalysisRow& row, const std::optional<std::string>& key, std::uint64_t direction) {
+    tcp_stream_findings(row, key, tables_, findings_, rule_counters_, direction);
     dns_error_findings(row, key, tables_, findings_);
     network_findings(row, key, tables_, findings_);
   }
@@ -292,23 +347,30 @@ class AnalysisPass {
     std::sort(out.protocols.begin(), out.protocols.end(), [](const ProtocolStat& a, const ProtocolStat& b) {
       return a.packets != b.packets ? a.packets > b.packets : a.protocol < b.protocol;
     });
+    // Nothing is added any more: the lookups go.
+    conversations_.drop_lookup();
+    endpoints_.drop_lookup();
     // Whole lists are ordered by text ranks; the heads of lists, where few comparisons ever reach the texts,
     // by the texts themselves, which spares ranking every endpoint.
     ranked_ = limits_.conversations >= conversations_.size() || limits_.endpoints >= endpoints_.size();
+    std::future<std::vector<EndpointStat>> endpoints;
     if (ranked_) {
+      sum_endpoint_counts();
       endpoint_ranks_ = rank_texts(endpoints_);
       key_protocol_ranks_ = rank_texts(key_protocols_);
-    }
-    // The endpoint list is sorted and built on a second thread while this one builds the conversations: both
-    // only read the tables. Without a thread to be had, the same work runs here.
-    std::future<std::vector<EndpointStat>> endpoints;
-    try {
-      endpoints = std::async(std::launch::async, [this] { return endpoint_stats(); });
-    } catch (const std::system_error&) {
-      out.endpoints = endpoint_stats();
+      // The endpoint list is sorted and built on a second thread while this one builds the conversations:
+      // both only read the tables. Without a thread to be had, the same work runs here.
+      try {
+        endpoints = std::async(std::launch::async, [this] { return endpoint_stats(); });
+      } catch (const std::system_error&) {
+        out.endpoints = endpoint_stats();
+      }
+    } else {
+      out.endpoints = endpoint_heads();
     }
     out.conversations = conversation_summaries();
     if (endpoints.valid()) out.endpoints = endpoints.get();
+    give_back(endpoint_counts_);
     if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
     out.findings = std::move(findings_);
     out.timeline = std::move(timeline_);
@@ -319,6 +381,69 @@ class AnalysisPass {
   }
 
  private:
+  // Calls share(endpoint number, bytes, sent, received, first seen, last seen) for each side of each
+  // conversation and for each endpoint's rows without another side: an endpoint's counts are the sums of its
+  // shares.
+  template <class Share>
+  void for_each_endpoint_share(Share share) const {
+    for (std::size_t i = 0; i < conversations_.size(); ++i) {
+      const ConversationEntry& c = conversations_[i];
+      share(c.key.a, c.bytes, c.from_a, c.from_b, c.first_seen, c.last_seen);
+      share(c.key.b, c.bytes, c.from_b, c.from_a, c.first_seen, c.last_seen);
+    }
+    for (std::size_t i = 0; i < lone_endpoints_.size(); ++i) {
+      const LoneEndpointEntry& lone = lone_endpoints_[i];
+      const EndpointCounts& c = lone.counts;
+      share(lone.key, c.bytes, c.sent, c.received, c.first_seen, c.last_seen);
+    }
+  }
+
+  // Each endpoint's counts.
+  void sum_endpoint_counts() {
+    endpoint_counts_ = LargeVector<EndpointCounts>(endpoints_.size());
+    for_each_endpoint_share([this](std::uint32_t e, std::uint64_t bytes, std::uint64_t sent, std::uint64_t received,
+                                   double first, double last) {
+      endpoint_counts_[e].add(bytes, sent, received, first, last);
+    });
+    lone_endpoints_ = {};
+  }
+
+  // The head of the endpoint list: every endpoint's bytes pick it, and only its endpoints' other counts are
+  // summed.
+  std::vector<EndpointStat> endpoint_heads() {
+    LargeVector<std::uint64_t> bytes(endpoints_.size(), 0);
+    for_each_endpoint_share([&bytes](std::uint32_t e, std::uint64_t b, std::uint64_t, std::uint64_t, double, double) {
+      bytes[e] += b;
+    });
+    std::string bx, by;
+    const auto order = first_numbers(endpoints_.size(), limits_.endpoints, [&](std::uint32_t x, std::uint32_t y) {
+      if (bytes[x] != bytes[y]) return bytes[x] > bytes[y];
+      return endpoints_.text(x, bx) < endpoints_.text(y, by);
+    });
+    give_back(bytes);
+    std::unordered_map<std::uint32_t, std::size_t> place;  // endpoint number -> its row
+    for (std::size_t i = 0; i < order.size(); ++i) place.emplace(order[i], i);
+    std::vector<EndpointCounts> counts(order.size());
+    for_each_endpoint_share([&](std::uint32_t e, std::uint64_t b, std::uint64_t sent, std::uint64_t received,
+                                double first, double last) {
+      if (auto it = place.find(e); it != place.end()) counts[it->second].add(b, sent, received, first, last);
+    });
+    lone_endpoints_ = {};
+    std::vector<EndpointStat> rows(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) fill_endpoint_row(rows[i], order[i], counts[i]);
+    return rows;
+  }
+
+  void fill_endpoint_row(EndpointStat& s, std::uint32_t endpoint, const EndpointCounts& e) const {
+    endpoints_.append_text(endpoint, s.endpoint);
+    s.packets = e.sent + e.received;
+    s.bytes = e.bytes;
+    s.packets_sent = e.sent;
+    s.packets_received = e.received;
+    s.first_seen = e.first_seen;
+    s.last_seen = e.last_seen;
+  }
+
   // Bytes descending, then endpoint text ascending: its rank.
   std::vector<EndpointStat> endpoint_stats() const {
     struct Key {
@@ -328,37 +453,47 @@ class AnalysisPass {
     };
     std::vector<Key> keys(endpoints_.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
-      keys[i] = Key{endpoints_.value(i).bytes, ranked_ ? endpoint_ranks_.rank[i] : 0, static_cast<std::uint32_t>(i)};
+      keys[i] = Key{endpoint_counts_[i].bytes, endpoint_ranks_.rank[i], static_cast<std::uint32_t>(i)};
     sort_first(keys, limits_.endpoints, [&](const Key& x, const Key& y) {
       if (x.bytes != y.bytes) return x.bytes > y.bytes;
-      return ranked_ ? x.rank < y.rank : endpoints_.text(x.index) < endpoints_.text(y.index);
+      return x.rank < y.rank;
     });
     std::vector<std::uint32_t> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
-    keys = {};
+    give_back(keys);
     return rows_in_order<EndpointStat>(
-        order,
-        [&](EndpointStat& s, std::uint32_t i) {
-          const EndpointEntry& e = endpoints_.value(i);
-          s = EndpointStat{std::string(endpoints_.text(i)), e.packets, e.bytes, e.sent, e.received, e.first_seen,
-                           e.last_seen};
-        },
+        order, [&](EndpointStat& s, std::uint32_t i) { fill_endpoint_row(s, i, endpoint_counts_[i]); },
         [&](std::uint32_t i) {
           endpoints_.prefetch(i);
-          __builtin_prefetch(endpoints_.text(i).data());
+          __builtin_prefetch(&endpoint_counts_[i]);
         });
   }
 
   // "{protocol}:{A}<->{B}" into `out`.
   void write_id(std::string& out, const ConversationKeyIds& k) const {
-    const std::string_view protocol = key_protocols_.text(k.protocol), a = endpoints_.text(k.a), b = endpoints_.text(k.b);
+    const std::string_view protocol = key_protocols_.text(k.protocol);
     out.clear();
-    out.reserve(protocol.size() + a.size() + b.size() + 4);  // one allocation for a new row's id
-    out.append(protocol).append(":").append(a).append("<->").append(b);
+    out.reserve(protocol.size() + 48);  // one allocation for a new row's id with IPv4 endpoints
+    out.append(protocol).append(":");
+    endpoints_.append_text(k.a, out);
+    out.append("<->");
+    endpoints_.append_text(k.b, out);
   }
 
   // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
   std::vector<ConversationSummary> conversation_summaries() {
+    if (!ranked_) {
+      std::string sx, sy;
+      const auto order =
+          first_numbers(conversations_.size(), limits_.conversations, [&](std::uint32_t x, std::uint32_t y) {
+            const ConversationEntry &cx = conversations_[x], &cy = conversations_[y];
+            if (cx.bytes != cy.bytes) return cx.bytes > cy.bytes;
+            write_id(sx, cx.key);
+            write_id(sy, cy.key);
+            return sx < sy;
+          });
+      return conversation_rows(order);
+    }
     struct Key {
       std::uint64_t bytes;
       std::uint32_t protocol_rank, a_rank, b_rank;
@@ -367,11 +502,9 @@ class AnalysisPass {
     std::vector<Key> keys(conversations_.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const ConversationEntry& c = conversations_[i];
-      keys[i] = ranked_ ? Key{c.bytes, key_protocol_ranks_.rank[c.key.protocol], endpoint_ranks_.rank[c.key.a],
-                              endpoint_ranks_.rank[c.key.b], static_cast<std::uint32_t>(i)}
-                        : Key{c.bytes, 0, 0, 0, static_cast<std::uint32_t>(i)};
+      keys[i] = Key{c.bytes, key_protocol_ranks_.rank[c.key.protocol], endpoint_ranks_.rank[c.key.a],
+                    endpoint_ranks_.rank[c.key.b], static_cast<std::uint32_t>(i)};
     }
-    conversation_index_ = {};
     // The ranks decide unless the smaller of two differing texts is a prefix of another text; then the key
     // texts themselves are compared.
     const auto by_rank = [](const TextRanks& ranks, std::uint32_t x, std::uint32_t y) -> std::optional<bool> {
@@ -382,32 +515,35 @@ class AnalysisPass {
     std::string sx, sy;
     sort_first(keys, limits_.conversations, [&](const Key& x, const Key& y) {
       if (x.bytes != y.bytes) return x.bytes > y.bytes;
-      if (ranked_) {
-        std::optional<bool> less;
-        if (x.protocol_rank != y.protocol_rank)
-          less = by_rank(key_protocol_ranks_, x.protocol_rank, y.protocol_rank);
-        else if (x.a_rank != y.a_rank)
-          less = by_rank(endpoint_ranks_, x.a_rank, y.a_rank);
-        else
-          return x.b_rank < y.b_rank;
-        if (less) return *less;
-      }
+      std::optional<bool> less;
+      if (x.protocol_rank != y.protocol_rank)
+        less = by_rank(key_protocol_ranks_, x.protocol_rank, y.protocol_rank);
+      else if (x.a_rank != y.a_rank)
+        less = by_rank(endpoint_ranks_, x.a_rank, y.a_rank);
+      else
+        return x.b_rank < y.b_rank;
+      if (less) return *less;
       write_id(sx, conversations_[x.index].key);
       write_id(sy, conversations_[y.index].key);
       return sx < sy;
     });
     std::vector<std::uint32_t> order(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
-    keys = {};
+    give_back(keys);
+    return conversation_rows(order);
+  }
+
+  // The conversations' rows in `order`. The conversation table is given back as they are built.
+  std::vector<ConversationSummary> conversation_rows(const std::vector<std::uint32_t>& order) {
     auto rows = rows_in_order<ConversationSummary>(
         order,
         [&](ConversationSummary& s, std::uint32_t i) {
           const ConversationEntry& c = conversations_[i];
           write_id(s.id, c.key);
           s.protocol = std::string(protocols_.text(c.protocol));
-          s.endpoint_a = std::string(endpoints_.text(c.key.a));
-          s.endpoint_b = std::string(endpoints_.text(c.key.b));
-          s.packets = c.packets;
+          endpoints_.append_text(c.key.a, s.endpoint_a);
+          endpoints_.append_text(c.key.b, s.endpoint_b);
+          s.packets = c.from_a + c.from_b;
           s.bytes = c.bytes;
           s.first_seen = c.first_seen;
           s.last_seen = c.last_seen;
@@ -415,13 +551,13 @@ class AnalysisPass {
           if (!issues_.empty())
             if (auto it = issues_.find(s.id); it != issues_.end()) s.issue_count = it->second;
         },
-        [&](std::uint32_t i) { __builtin_prefetch(&conversations_[i]); });
+        [&](std::uint32_t i) { conversations_.prefetch(i); });
     conversations_ = {};
     return rows;
   }
 
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
-  // conversation key text (or none) in *key_.
+  // conversation key text (or none) in *key_ and its direction key in *direction_.
   void accumulate(const AnalysisRow& row) {
     const std::size_t protocol = protocols_.find_or_add(row.protocol).first;
     ProtocolStat& proto = protocols_.value(protocol);
@@ -442,17 +578,29 @@ class AnalysisPass {
     if (equals_ascii_lower(row.protocol, "arp")) ++counters_.arp_packets;
 
     std::uint32_t source = 0, destination = 0;
+    std::uint32_t source_part = kNoEndpoint, destination_part = kNoEndpoint;
+    bool by_text = false;
+    // The direction's part of one endpoint: its number, kNoEndpoint for the text "-" as for no address.
+    const auto direction_part = [&by_text](const std::string& text, std::uint32_t number) {
+      if (text.find('>') != std::string::npos || number >= kNoEndpoint - 1) by_text = true;
+      return text == "-" ? kNoEndpoint : number;
+    };
     if (row.source) {
       source_.clear();
       net::append_endpoint_text(source_, *row.source, row.source_port);
-      source = count_endpoint(source_, row, true);
+      source = count_endpoint(source_);
+      source_part = direction_part(source_, source);
     }
     if (row.destination) {
       destination_.clear();
       net::append_endpoint_text(destination_, *row.destination, row.destination_port);
-      destination = count_endpoint(destination_, row, false);
+      destination = count_endpoint(destination_);
+      destination_part = direction_part(destination_, destination);
     }
+    *direction_ = by_text ? kDirectionByText : std::uint64_t{source_part} << 32 | destination_part;
     if (!row.source || !row.destination) {
+      if (row.source) count_lone_endpoint(source, row, true);
+      if (row.destination) count_lone_endpoint(destination, row, false);
       key_->reset();
       return;
     }
@@ -465,16 +613,13 @@ class AnalysisPass {
     const bool swapped = destination_ < source_;  // as the key orders them
     ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
                            swapped ? source : destination};
-    auto [index, added] = conversation_index_.try_emplace(ids, static_cast<std::uint32_t>(conversations_.size()));
+    auto [index, added] = conversations_.find_or_add(ids);
+    ConversationEntry& c = conversations_[index];
     if (added) {
-      ConversationEntry entry;
-      entry.key = ids;
-      entry.protocol = static_cast<std::uint32_t>(protocol);
-      entry.first_seen = entry.last_seen = row.timestamp;
-      conversations_.push_back(entry);
+      c.protocol = static_cast<std::uint32_t>(protocol);
+      c.first_seen = c.last_seen = row.timestamp;
     }
-    ConversationEntry& c = conversations_[*index];
-    ++c.packets;
+    ++(swapped ? c.from_b : c.from_a);
     c.bytes += row.captured_len;
     c.first_seen = std::min(c.first_seen, row.timestamp);
     c.last_seen = std::max(c.last_seen, row.timestamp);
@@ -500,16 +645,13 @@ class AnalysisPass {
     return static_cast<std::size_t>(scaled);
   }
 
-  std::uint32_t count_endpoint(const std::string& text, const AnalysisRow& row, bool as_source) {
-    auto [index, added] = endpoints_.find_or_add(text);
-    EndpointEntry& e = endpoints_.value(index);
-    if (added) e.first_seen = e.last_seen = row.timestamp;
-    ++e.packets;
-    e.bytes += row.captured_len;
-    ++(as_source ? e.sent : e.received);
-    e.first_seen = std::min(e.first_seen, row.timestamp);
-    e.last_seen = std::max(e.last_seen, row.timestamp);
-    return static_cast<std::uint32_t>(index);
+  std::uint32_t count_endpoint(const std::string& text) {
+    return static_cast<std::uint32_t>(endpoints_.find_or_add(text).first);
+  }
+
+  void count_lone_endpoint(std::uint32_t endpoint, const AnalysisRow& row, bool as_source) {
+    EndpointCounts& c = lone_endpoints_[lone_endpoints_.find_or_add(endpoint).first].counts;
+    c.add(row.captured_len, as_source ? 1 : 0, as_source ? 0 : 1, row.timestamp, row.timestamp);
   }
 
   static constexpr std::uint32_t kUnknown = ~std::uint32_t{0};
@@ -518,16 +660,18 @@ class AnalysisPass {
   AnalysisListLimits limits_;
   std::vector<TimelineBucket> timeline_;
   TextTable<ProtocolStat> protocols_;
-  TextTable<EndpointEntry> endpoints_;
+  EndpointTable<EndpointEntry> endpoints_;
   TextTable<char> key_protocols_;               // the protocol parts of the conversation keys
   std::vector<std::uint32_t> key_protocol_of_;  // stored protocol number -> key protocol number
-  FlatHashMap<ConversationKeyIds, std::uint32_t, ConversationKeyIdsHash> conversation_index_;
-  BlockVector<ConversationEntry> conversations_;
+  KeyedTable<ConversationEntry, ConversationKeyIds, ConversationKeyIdsHash> conversations_;
+  KeyedTable<LoneEndpointEntry, std::uint32_t, U64KeyHash> lone_endpoints_;
+  LargeVector<EndpointCounts> endpoint_counts_;  // by endpoint number, from sum_endpoint_counts()
   bool ranked_ = false;
   TextRanks endpoint_ranks_, key_protocol_ranks_;  // made when ranked_
   std::unordered_map<std::string_view, std::uint64_t> issues_;  // conversation key text -> findings recorded
   std::string source_, destination_;  // the row's endpoint texts
   std::optional<std::string>* key_ = nullptr;  // the row's conversation key, while count() runs
+  std::uint64_t* direction_ = nullptr;         // the row's direction key, likewise
   std::vector<CaptureFinding> findings_;
   AnalysisCounters counters_;       // count()'s
   AnalysisCounters rule_counters_;  // judge()'s
@@ -543,6 +687,7 @@ constexpr std::size_t kAnalysisBatchRows = 4096;
 struct AnalysisBatch {
   std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
   std::vector<std::optional<std::string>> keys;  // each row's conversation key, from count()
+  std::vector<std::uint64_t> directions;         // each row's direction key, from count()
   std::size_t size = 0;
 };
 
@@ -588,6 +733,7 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     if (batch.rows.empty()) {
       batch.rows.resize(kAnalysisBatchRows);
       batch.keys.resize(kAnalysisBatchRows);
+      batch.directions.resize(kAnalysisBatchRows);
     }
     while (!exhausted && batch.size < kAnalysisBatchRows) {
       auto more = sqlite_rows_advance(*stmt);
@@ -613,12 +759,12 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     AnalysisBatch* judged = step >= 2 ? &batches[(step + 1) % 3] : nullptr;
     if (counted != nullptr && counted->size > 0) {
       counting.start([&pass, counted] {
-        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i]);
+        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i], counted->directions[i]);
       });
     }
     if (judged != nullptr && judged->size > 0) {
       judging.start([&pass, judged] {
-        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i]);
+        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i], judged->directions[i]);
       });
     }
     Result<void> read_outcome = read(reading);

@@ -40,7 +40,7 @@ void report_pending(const std::unordered_map<std::string, PendingAnswer>& pendin
 
 void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
                          AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
-                         AnalysisCounters& counters) {
+                         AnalysisCounters& counters, std::uint64_t direction_key) {
   const PacketBytes preview(row.preview);
   const auto tcp = parse_tcp_segment_info(row.link_type, preview);
   if (!tcp) {
@@ -49,8 +49,14 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
   }
   ++counters.tcp_segments;
   const std::uint64_t number = row.packet_number;
+  // The forward direction text, made only where it is needed.
   std::string& forward = tables.scratch;
-  write_conversation_direction(forward, row, false);
+  bool forward_made = false;
+  const auto forward_text = [&]() -> const std::string& {
+    if (!forward_made) write_conversation_direction(forward, row, false);
+    forward_made = true;
+    return forward;
+  };
   const bool ack = (tcp->flags & kAck) != 0;
 
   if (tcp->flags & kSyn) {
@@ -58,7 +64,7 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
     if (ack)
       tables.pending_syns.erase(format_conversation_reverse(row));
     else
-      tables.pending_syns.insert_or_assign(forward, PendingAnswer{number, conversation});
+      tables.pending_syns.insert_or_assign(forward_text(), PendingAnswer{number, conversation});
   }
   if (tcp->flags & kRst) {
     ++counters.tcp_resets;
@@ -70,13 +76,15 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
                  format_endpoint(row.source, row.source_port) + " advertised a zero receive window", number,
                  conversation);
 
-  const auto direction = static_cast<std::uint32_t>(tables.directions.find_or_add(forward, kNoSequence).first);
+  if (direction_key == kDirectionByText)
+    direction_key = kDirectionTextTag | tables.direction_texts.find_or_add(forward_text()).first;
+  const auto direction = static_cast<std::uint32_t>(tables.directions.find_or_add(direction_key).first);
   if (tcp->payload_len > 0) {
-    if (!tables.retransmission_keys.try_emplace(RetransmissionKey{direction, tcp->seq, tcp->payload_len}).second)
+    if (!tables.retransmission_keys.try_emplace(RetransmissionKey{direction, tcp->seq, static_cast<std::uint32_t>(tcp->payload_len)}).second)
       push_finding(findings, "warning", "tcp", "Possible TCP retransmission",
                    fmt::format("same sequence {} and payload length {} appeared again", tcp->seq, tcp->payload_len),
                    number, conversation);
-    std::uint64_t& last = tables.directions.value(direction);
+    std::uint64_t& last = tables.directions[direction].last_sequence;
     const std::uint64_t previous = last;
     last = tcp->seq;
     if (previous != kNoSequence && tcp->seq < previous)

@@ -1,10 +1,11 @@
-// A table of distinct texts, each with a number (its position, from 0 in order of first sight) and a value.
-// The analysis keeps up to millions of endpoints, conversations and directions per pass: here each entry holds
-// its value and, when short, its text (longer texts live in an arena of growing blocks), the entries lie in
-// growing blocks too, and the lookup is one flat array with linear probing, so a pass allocates nothing per
-// entry, never copies what it stored to grow, and frees a few dozen blocks at its end. Each slot holds the upper
-// half of its text's hash beside the entry number, so a probe past another text rarely has to look at the
-// entries or the arena.
+// The analysis's working tables. A table of distinct texts, each with a number (its position, from 0 in order
+// of first sight) and a value: the analysis keeps up to millions of endpoints, conversations and directions per
+// pass, so each entry holds its value and, when short, its text (longer texts live in an arena of growing
+// blocks), the entries lie in growing blocks too, and the lookup is one flat array with linear probing, so a
+// pass allocates nothing per entry, never copies what it stored to grow, and frees a few dozen blocks at its end.
+// Each slot holds the upper half of its text's hash beside the entry number, so a probe past another text rarely
+// has to look at the entries or the arena. Tables of fixed keys (KeyedTable) and of endpoint texts packed into
+// fixed keys (EndpointTable) are built the same way and hold no text at all where a key gives it back.
 #pragma once
 
 #include <algorithm>
@@ -140,6 +141,79 @@ class FlatHashMap {
   std::size_t size_ = 0;
 };
 
+// The lookup of the tables below for `count` entries, entry i with the hash hash_of(i), in `size` slots (a power
+// of two): each slot holds the upper half of its entry's hash beside the entry number + 1, 0 when free.
+template <class HashOf>
+LargeVector<std::uint64_t> tagged_slots(std::size_t size, std::size_t count, HashOf hash_of) {
+  constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+  LargeVector<std::uint64_t> slots(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hash_of(i);
+    std::size_t s = hash & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = (hash & kTagBits) | (i + 1);
+  }
+  return slots;
+}
+
+// A table of fixed-size entries found by their `key` member (of type Key, equality-comparable), each with a
+// number (its position, from 0 in order of first sight): the entries lie in a BlockVector and the lookup is one
+// flat array of slots holding the upper half of the key's hash beside the entry number, 8 bytes a slot, so an
+// entry costs its own size and a few bytes more.
+template <class Entry, class Key, class Hash>
+class KeyedTable {
+ public:
+  // The number of the entry of `key`, adding a value-initialised one with that key when it is new; the flag
+  // says whether it was added.
+  std::pair<std::size_t, bool> find_or_add(const Key& key) {
+    if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
+    const std::uint64_t hash = Hash{}(key);
+    const std::uint64_t tag = hash & kTagBits;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) {
+        slots_[s] = tag | (items_.size() + 1);
+        Entry entry{};
+        entry.key = key;
+        items_.push_back(entry);
+        return {items_.size() - 1, true};
+      }
+      const std::size_t i = static_cast<std::size_t>(slot & ~kTagBits) - 1;
+      if ((slot & kTagBits) == tag && items_[i].key == key) return {i, false};
+    }
+  }
+
+  std::size_t size() const noexcept { return items_.size(); }
+  Entry& operator[](std::size_t i) noexcept { return items_[i]; }
+  const Entry& operator[](std::size_t i) const noexcept { return items_[i]; }
+  void prefetch(std::size_t i) const noexcept { __builtin_prefetch(&items_[i]); }
+  // Gives back the lookup; the entries stay readable, but nothing may be added any more.
+  void drop_lookup() noexcept { LargeVector<std::uint64_t>().swap(slots_); }
+
+ private:
+  static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+
+  void grow() {
+    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+                          [this](std::size_t i) { return static_cast<std::uint64_t>(Hash{}(items_[i].key)); });
+  }
+
+  BlockVector<Entry> items_;
+  LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
+};
+
+// A 64-bit key spread over all 64 bits of its hash (the low bits pick the slot, the high ones are its tag).
+struct U64KeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept {
+    std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
 template <class V>
 class TextTable {
  public:
@@ -176,6 +250,8 @@ class TextTable {
   }
 
   std::size_t size() const noexcept { return items_.size(); }
+  // The text of entry i; the buffer is unused (it is there for tables that make their texts, EndpointTable).
+  std::string_view text(std::size_t i, std::string& /*buffer*/) const noexcept { return text(i); }
   std::string_view text(std::size_t i) const noexcept {
     const Item& item = items_[i];
     if (item.length <= kLocalText) return {item.local, item.length};
@@ -233,15 +309,8 @@ class TextTable {
   }
 
   void grow() {
-    LargeVector<std::uint64_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::uint64_t hash = items_[i].hash;
-      std::size_t s = hash & mask;
-      while (slots[s] != 0) s = (s + 1) & mask;
-      slots[s] = (hash & kTagBits) | (i + 1);
-    }
-    slots_ = std::move(slots);
+    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+                          [this](std::size_t i) { return items_[i].hash; });
   }
 
   struct ArenaFree {
@@ -256,6 +325,106 @@ class TextTable {
   std::size_t arena_free_ = 0;
   BlockVector<Item> items_;
   LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
+};
+
+// The endpoint texts of a pass ("{address}" or "{address}:{port}") as fixed 64-bit keys. A text made of an IPv4
+// address in dotted decimal without leading zeros, alone or with a decimal port without leading zeros (at most
+// 65535), is packed into the key itself; any other text takes a number in a text table. A text packs in one way
+// only, so equal texts give equal keys, and every key gives its text back.
+inline constexpr std::uint64_t kEndpointTextKey = std::uint64_t{1} << 63;  // the low bits are the text's number
+inline constexpr std::uint64_t kEndpointIpv4Key = std::uint64_t{1} << 62;  // the low 32 bits are the address
+inline constexpr std::uint64_t kEndpointPortBit = std::uint64_t{1} << 48;  // bits 32-47 are the port
+
+// A decimal number at text[at] of 1 to `digits` digits, without a leading zero, at most `max`; moves `at` past it.
+inline std::optional<std::uint32_t> parse_canonical_decimal(std::string_view text, std::size_t& at, std::size_t digits,
+                                                            std::uint32_t max) noexcept {
+  const std::size_t from = at;
+  std::uint32_t value = 0;
+  while (at < text.size() && at - from <= digits && text[at] >= '0' && text[at] <= '9')
+    value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
+  const std::size_t length = at - from;
+  if (length == 0 || length > digits || (length > 1 && text[from] == '0') || value > max) return std::nullopt;
+  return value;
+}
+
+// The packed key of an endpoint text, or none when the text is not of the packed form.
+inline std::optional<std::uint64_t> pack_endpoint_text(std::string_view text) noexcept {
+  std::size_t at = 0;
+  std::uint64_t address = 0;
+  for (int octet = 0; octet < 4; ++octet) {
+    if (octet > 0) {
+      if (at >= text.size() || text[at] != '.') return std::nullopt;
+      ++at;
+    }
+    const auto value = parse_canonical_decimal(text, at, 3, 255);
+    if (!value) return std::nullopt;
+    address = address << 8 | *value;
+  }
+  if (at == text.size()) return kEndpointIpv4Key | address;
+  if (text[at] != ':') return std::nullopt;
+  ++at;
+  const auto port = parse_canonical_decimal(text, at, 5, 65535);
+  if (!port || at != text.size()) return std::nullopt;
+  return kEndpointIpv4Key | kEndpointPortBit | std::uint64_t{*port} << 32 | address;
+}
+
+// The decimal digits of `value` appended to `out`.
+inline void append_decimal(std::string& out, std::uint32_t value) {
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < sizeof digits);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+// The text of a packed key, appended to `out`.
+inline void append_packed_endpoint_text(std::string& out, std::uint64_t key) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    append_decimal(out, static_cast<std::uint32_t>((key >> shift) & 0xFF));
+    if (shift > 0) out.push_back('.');
+  }
+  if (key & kEndpointPortBit) {
+    out.push_back(':');
+    append_decimal(out, static_cast<std::uint32_t>((key >> 32) & 0xFFFF));
+  }
+}
+
+// Endpoint entries (each with a `key` member of 64 bits) found by their texts, each with a number from 0 in order
+// of first sight. An entry holds no text: an IPv4 endpoint's text is made again from its key.
+template <class Entry>
+class EndpointTable {
+ public:
+  std::pair<std::size_t, bool> find_or_add(std::string_view text) {
+    const auto packed = pack_endpoint_text(text);
+    return entries_.find_or_add(packed ? *packed : kEndpointTextKey | texts_.find_or_add(text).first);
+  }
+  std::size_t size() const noexcept { return entries_.size(); }
+  Entry& operator[](std::size_t i) noexcept { return entries_[i]; }
+  const Entry& operator[](std::size_t i) const noexcept { return entries_[i]; }
+  void prefetch(std::size_t i) const noexcept { entries_.prefetch(i); }
+  // Gives back the lookup of the packed keys; the entries and texts stay readable, but nothing may be added.
+  void drop_lookup() noexcept { entries_.drop_lookup(); }
+
+  // The text of entry i appended to `out`.
+  void append_text(std::size_t i, std::string& out) const {
+    const std::uint64_t key = entries_[i].key;
+    if (key & kEndpointTextKey)
+      out.append(texts_.text(static_cast<std::size_t>(key & ~kEndpointTextKey)));
+    else
+      append_packed_endpoint_text(out, key);
+  }
+  // The text of entry i, made in `buffer` (replacing its content).
+  std::string_view text(std::size_t i, std::string& buffer) const {
+    buffer.clear();
+    append_text(i, buffer);
+    return buffer;
+  }
+
+ private:
+  TextTable<char> texts_;  // the texts that do not pack
+  KeyedTable<Entry, std::uint64_t, U64KeyHash> entries_;
 };
 
 }  // namespace pcap
