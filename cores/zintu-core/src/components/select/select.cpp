@@ -104,12 +104,7 @@ SelectRowsResult select_option_rows(Ui& ui, WidgetId select, std::span<const Fil
     const Response& r = row.response;
     const bool is_selected = selected == f.index;
     publish_widget_info(ctx, r, [&] {
-      WidgetInfo info;
-      info.kind = WidgetKind::SelectableLabel;
-      info.enabled = option.enabled && r.enabled;
-      info.label = option.label;
-      info.selected = is_selected;
-      return info;
+      return labelled_info(WidgetKind::SelectableLabel, option.enabled && r.enabled, option.label, is_selected);
     });
     if (option.enabled && r.clicked) {
       out.chosen = true;
@@ -248,13 +243,7 @@ Response select_show(Ui& ui, const SelectConfig& config, std::optional<std::size
       current ? std::string_view(current->label)
               : (config.placeholder ? *config.placeholder : kit_tr(ctx, kit_key("select.prompt")));
   const std::uint8_t icon = current && current->icon != kNoIcon ? current->icon : config.fallback_icon;
-  publish_widget_info(ctx, r, [&] {
-    WidgetInfo info;
-    info.kind = WidgetKind::ComboBox;
-    info.enabled = r.enabled;
-    info.label = std::string(shown);
-    return info;
-  });
+  publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::ComboBox, r.enabled, shown); });
 
   // 6. A click toggles the popup; opening it empties the search and focuses its field.
   bool opened_now = false;
