@@ -25,6 +25,7 @@
 //   area / "zintu-scroll"                            ScrollAreaState (scroll_area) temporary scroll areas
 //   panel / "zintu-panel-size"                       PanelSize                    persisted  resizable panels
 //   number field / "native-editor-id"                WidgetId                     temporary  number field
+//   number field / "value-edit"                      NumberFieldEdit (number_field) temporary number field
 //   field / "reveal-secret", field / "ime-composition"  bool                      temporary  fields
 //   search field / "cleared"                         std::string                  temporary  search field
 //   text edit / "pristine"                           EditPristine (text_edit)     temporary  text edits
