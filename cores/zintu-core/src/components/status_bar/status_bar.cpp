@@ -113,7 +113,8 @@ Response status_bar_contents(Ui& ui, const StatusBar& bar, const Theme& theme) {
     ChildSpec spec;
     spec.id = id_of_parent_and_text(bar.id, "performance");
     spec.max_rect = right_rect;
-    spec.layout = Layout{LayoutDir::RightToLeft, Align::Center, true};
+    // Centred across (a label paints at the top of its rectangle, so it is not stretched over the height).
+    spec.layout = Layout::centered(LayoutDir::RightToLeft);
     status_scope(ui, std::move(spec), [&](Ui& child) {
       status_bar_trailing_label(child, right_rect, right, mono, theme.text_muted);
     });
