@@ -8,6 +8,7 @@
 #include "components/label.hpp"
 #include "components/layer_area.hpp"
 #include "components/scroll_area.hpp"
+#include "components/separator.hpp"
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/fonts.hpp"
@@ -56,18 +57,6 @@ void fix_width(Ui& ui, float width) {
   ui_grow_used(ui, {ui.cursor, {ui.cursor.x + width, ui.cursor.y}});
 }
 
-// A 1-high strip of `width` with a 1-wide line in `border` through its middle.
-void separator(Ui& ui, float width, Color border) {
-  const Response r = allocate(ui, {width, 1.0f}, Sense::hover());
-  if (!r.visible) return;
-  LineSegmentShape line;
-  const float y = r.rect.center().y;
-  line.from = {r.rect.min.x, y};
-  line.to = {r.rect.max.x, y};
-  line.stroke = {1.0f, border};
-  painter_add_shape(ui.painter, line);
-}
-
 float sanitize_or(float v, float fallback) { return std::isnan(v) ? fallback : v; }
 
 struct Geometry {
@@ -84,7 +73,7 @@ Geometry modal_geometry(const KitContext& ctx, const ModalOptions& o) {
 
 void modal_footer_show(Ui& ui, const ModalOptions& o, const Theme& t, float width, float content, float stored,
                        const KitStyle& saved, FnRef<void(Ui&)> footer) {
-  separator(ui, width, t.border);
+  horizontal_separator(ui, width, t.border);
   FrameSettings frame;
   frame.fill = t.surface;
   frame.inner_margin = {18, 18, 12, 12};
@@ -178,7 +167,7 @@ ModalResponse show(Ui& ui, const ModalOptions& o, FnRef<void(Ui&)> content, cons
       fix_width(w, g.width);
       ui_style_mut(w).spacing.item_spacing.y = 0.0f;
       const Response header = modal_header_frame(w, o, t, out.closed, g.width);
-      separator(w, g.width, t.border);
+      horizontal_separator(w, g.width, t.border);
       body_budget = std::max(0.0f, g.height - header.rect.height() - (footer ? 28.0f : 32.0f) - stored_footer - 3.0f);
       FrameSettings body_frame;
       body_frame.inner_margin = {18, 18, 14, static_cast<std::int8_t>(footer ? 14 : 18)};

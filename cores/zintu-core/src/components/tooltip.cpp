@@ -44,7 +44,7 @@ bool tooltip_due(Ui& ui, const Response& r, bool hovered) {
   return false;
 }
 
-void show_tooltip_layer(Ui& ui, WidgetId widget, std::string_view text) {
+void show_tooltip_layer(Ui& ui, WidgetId widget, FnRef<void(Ui&)> content) {
   KitContext& ctx = *ui.ctx;
   const WidgetId layer = tooltip_layer_id(widget);
   const Vec2 display = ctx.display_size;
@@ -61,11 +61,15 @@ void show_tooltip_layer(Ui& ui, WidgetId widget, std::string_view text) {
   settings.pos = pos;
   const FrameSettings frame = popup_frame_settings(*ui.style);
   layer_area_show(ui, settings, [&](Ui& area) {
-    frame_show(area, frame, [&](Ui& inside) {
-      LabelOptions options;
-      options.wrap_width = kTooltipWrap;
-      label(inside, text, options);
-    });
+    frame_show(area, frame, content);
+  });
+}
+
+void show_tooltip_layer(Ui& ui, WidgetId widget, std::string_view text) {
+  show_tooltip_layer(ui, widget, [&](Ui& inside) {
+    LabelOptions options;
+    options.wrap_width = kTooltipWrap;
+    label(inside, text, options);
   });
 }
 
@@ -84,6 +88,11 @@ Response kit_tooltip_show(Ui& ui, const Response& response, std::string_view tex
 
 void kit_tooltip_show_window_control(Ui& ui, const Response& response, std::string_view text) {
   if (tooltip_due(ui, response, response.hovered && !text.empty())) show_tooltip_layer(ui, response.id, text);
+}
+
+Response kit_tooltip_show_ui(Ui& ui, const Response& response, FnRef<void(Ui&)> content) {
+  if (tooltip_due(ui, response, enabled_hover_rule(response))) show_tooltip_layer(ui, response.id, content);
+  return response;
 }
 
 Response kit_tooltip_show_status(Ui& ui, const Response& response, std::string_view text) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "primitives/fn_ref.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/response.hpp"
 
@@ -28,6 +29,9 @@ struct TooltipTimer {
 // Shows `text` as the widget's tooltip while the hover-tooltip rule holds and the delay has passed; returns the
 // response unchanged, for the caller to hand back. An empty text shows nothing.
 Response kit_tooltip_show(Ui& ui, const Response& response, std::string_view text);
+
+// The same tooltip with content of the caller's own (the number field's hint), drawn in the tooltip's frame.
+Response kit_tooltip_show_ui(Ui& ui, const Response& response, FnRef<void(Ui&)> content);
 
 // The same tooltip for a window control's label: shown while the control is hovered.
 void kit_tooltip_show_window_control(Ui& ui, const Response& response, std::string_view text);

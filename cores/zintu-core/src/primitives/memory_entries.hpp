@@ -25,6 +25,7 @@
 //   area / "zintu-scroll"                            ScrollAreaState (scroll_area) temporary scroll areas
 //   panel / "zintu-panel-size"                       PanelSize                    persisted  resizable panels
 //   number field / "native-editor-id"                WidgetId                     temporary  number field
+//   number field / "value-edit"                      NumberFieldEdit (number_field) temporary number field
 //   field / "reveal-secret", field / "ime-composition"  bool                      temporary  fields
 //
 // Every entry is temporary except "zintu.language.selection" and the panel sizes. Nothing expires on its own.

@@ -152,6 +152,8 @@ struct KitStyle {
   KitMotion motion;
   TextOptions text;
   float tooltip_delay = 0.5f;  // seconds before a tooltip shows
+  // Tooltips that explain a widget's value show that value too (the number field's tooltip leads with it).
+  bool explanation_tooltips = false;
   friend bool operator==(const KitStyle&, const KitStyle&) = default;
 };
 

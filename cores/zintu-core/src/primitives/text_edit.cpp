@@ -1,5 +1,7 @@
 #include "primitives/text_edit.hpp"
 
+#include <cstring>
+
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -15,7 +17,10 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   KitContext& ctx = *ui.ctx;
   ImGuiContext& g = *ImGui::GetCurrentContext();
   ImFont* font = options.font != nullptr ? options.font : ImGui::GetFont();
-  const ImVec2 padding = options.inner_margin ? g.Style.FramePadding : ImVec2(0.0f, 0.0f);
+  const ImVec2 padding = options.margin                ? ImVec2(options.margin->x, options.margin->y)
+                         : options.inner_margin ? g.Style.FramePadding
+                                                : ImVec2(0.0f, 0.0f);
+  const bool own_padding = options.margin.has_value() || !options.inner_margin;
   const float height = font->FontSize + 2.0f * padding.y;
   const float width = std::isfinite(options.width) && options.width > 0.0f ? options.width : available_size(ui).x;
   const Rect rect = layout_next_rect(ui, {width, height});
@@ -48,7 +53,7 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   }
-  if (!options.inner_margin) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+  if (own_padding) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
   if (options.hint_color) ImGui::PushStyleColor(ImGuiCol_TextDisabled, to_imgui(*options.hint_color));
   // ImGui ignores typed characters in the frame a keyboard activation starts an edit; they are handed to it
   // again in the next frame instead of being lost.
@@ -60,9 +65,10 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
     request_repaint(ctx);
   }
   const std::string hint(options.hint);
-  r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text);
+  const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
+  r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text, flags);
   if (options.hint_color) ImGui::PopStyleColor();
-  if (!options.inner_margin) ImGui::PopStyleVar();
+  if (own_padding) ImGui::PopStyleVar();
   if (!options.frame) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
@@ -86,6 +92,25 @@ Response text_edit_singleline(Ui& ui, WidgetId id, std::string& text, const Text
   }
   if (g.ActiveId == edit_id) ctx.focus.text_edit_active = true;
   return r;
+}
+
+void text_edit_replace_active(Ui& ui, WidgetId id, std::string_view text) {
+  (void)ui;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGui::PushOverrideID(to_imgui_id(id));
+  const ImGuiID edit_id = window->GetID("##edit");
+  ImGui::PopID();
+  ImGuiInputTextState& state = g.InputTextState;
+  if (g.ActiveId != edit_id || state.ID != edit_id) return;
+  state.TextW.resize(static_cast<int>(text.size()) + 1);
+  state.CurLenW = ImTextStrFromUtf8(state.TextW.Data, state.TextW.Size, text.data(), text.data() + text.size());
+  state.TextA.resize(static_cast<int>(text.size()) + 1);
+  if (!text.empty()) std::memcpy(state.TextA.Data, text.data(), text.size());
+  state.TextA[static_cast<int>(text.size())] = 0;
+  state.CurLenA = static_cast<int>(text.size());
+  state.TextAIsValid = true;
+  state.Stb.cursor = state.Stb.select_start = state.Stb.select_end = state.CurLenW;
 }
 
 bool text_edit_wants_keyboard(const KitContext& ctx) {

@@ -441,6 +441,8 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
         remember_geometry(shell);
         while (running) {
           InputLog log;
+          // A frame without key events still has the keys held down (Shift during a drag).
+          log.modifiers = ctx.carry.modifiers;
           SDL_Event event;
           if (settle == 0) {
             // Reactive: sleep until input, a repaint request, the earliest repaint deadline or the next save.

@@ -107,6 +107,11 @@ InputScript& InputScript::focus_lost() {
   return *this;
 }
 
+InputScript& InputScript::hold(Modifiers modifiers) {
+  log_.modifiers = modifiers;
+  return *this;
+}
+
 InputLog InputScript::take() {
   InputLog out = std::move(log_);
   log_ = InputLog{};

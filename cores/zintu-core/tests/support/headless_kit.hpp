@@ -36,6 +36,8 @@ class InputScript {
   InputScript& wheel(zintu::Vec2 delta);
   InputScript& pointer_left();
   InputScript& focus_lost();
+  // The modifiers held down from here on in this frame (a Shift held through a drag).
+  InputScript& hold(zintu::Modifiers modifiers);
 
   zintu::InputLog take();
 
