@@ -7,11 +7,14 @@
 // card); the gallery of menu rows, tab strips, key caps and palette rows (support/widget_gallery.hpp); and the
 // table and modal sheets of both themes (a table with a sorted column, a selected and a hovered row and a badge
 // column, an empty table; a modal dialog with its header and footer over its scrim, whose corners a person
-// checks are rounded 10 px, with the close cross centred in its 34 × 34 button); and the chrome sheets of both
-// themes (the status bar in its five tones and with a cut message, the file-drop overlay, the window controls
-// with and without colour). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights
-// draw the same ink width, when an icon grid fails its checks, when the table sheet has no ink or the scrim
-// covers the window's corner, or when a piece of the chrome sheet has no ink.
+// checks are rounded 10 px, with the close cross centred in its 34 × 34 button); the choice widgets of both
+// themes (an open select with a disabled option and a cut label, segmented controls with an icon segment and a
+// disabled one, a number field focused and at its limit); and the chrome sheets of both themes (the status bar
+// in its five tones and with a cut message, the file-drop overlay, the window controls with and without
+// colour). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights draw the same ink
+// width, when an icon grid fails its checks, when the table sheet has no ink or the scrim covers the window's
+// corner, when a choice widget or a piece of the chrome sheet has no ink, or when the select's popup did not
+// open.
 //   kit-contact-sheet <output folder>
 #include <array>
 #include <cstdio>
@@ -29,6 +32,10 @@
 #include "components/data_table.hpp"
 #include "components/drop_overlay.hpp"
 #include "components/modal.hpp"
+#include "components/number_field.hpp"
+#include "components/segmented_control/segmented_control.hpp"
+#include "components/select/popup_area.hpp"
+#include "components/select/select.hpp"
 #include "components/empty_state.hpp"
 #include "components/label.hpp"
 #include "components/status_bar/status_bar.hpp"
@@ -491,6 +498,124 @@ bool write_table_and_modal(KitContext& kit, const std::filesystem::path& out) {
   return ok;
 }
 
+// [SECTION] Choice widgets
+
+// Draws an open select with a disabled option, a segmented control with an icon segment, and a number field
+// focused and at its limit, in both themes: kit-choices-{dark,light}.png. False when a widget's part of the
+// sheet has no ink or the select's popup did not open.
+bool write_choice_widgets(KitContext& kit, const std::filesystem::path& out) {
+  double now = 200.0;
+  kit.clock = [&now] { return now; };
+  const int width = 760;
+  const int height = 420;
+  auto harness = open_sheet_harness(kit, width, height);
+  if (!harness) return false;
+  bool ok = true;
+  const std::vector<SelectOption> options = [] {
+    std::vector<SelectOption> o(5);
+    o[0].label = "Drop packets";
+    o[0].icon = 76;
+    o[1].label = "Rewrite IPv4 addresses";
+    o[1].secondary = "Source and destination, by prefix";
+    o[2].label = "Anonymise MAC addresses (needs a capture)";
+    o[2].enabled = false;
+    o[3].label = "Scrub HTTP secrets";
+    o[4].label = "A kind whose name is far too long for the popup's width to show it whole";
+    return o;
+  }();
+  const std::vector<Segment> segments{{"Filter", 1, true}, {"Text", kNoIcon, true}, {"Hex", kNoIcon, true},
+                                      {"Regex", kNoIcon, false}};
+  const Rect select_cell{{24, 24}, {344, 396}};
+  const Rect segment_cell{{380, 24}, {736, 84}};
+  const Rect number_cell{{380, 120}, {736, 180}};
+  for (const bool dark : {true, false}) {
+    const Theme theme = dark ? theme_dark() : theme_light();
+    install_theme(theme, kit);
+    const ImVec4 clear(theme.background.r / 255.0f, theme.background.g / 255.0f, theme.background.b / 255.0f, 1.0f);
+    std::optional<std::size_t> selected = 1;
+    std::size_t segment = 0;
+    std::int32_t loops = 8;
+    WidgetId sid = 0;
+    WidgetId number_value = 0;
+    bool open_now = true;
+    const auto draw = [&](Ui& root) {
+      install_theme_and_refresh(theme, root);
+      ChildSpec left;
+      left.id = hash_id_str("choices-select");
+      left.max_rect = select_cell;
+      ui_child(root, std::move(left), [&](Ui& cell) {
+        SelectConfig config;
+        config.id = hash_id_str("pcap-rule-kind");
+        config.width = 260.0f;
+        sid = select_id(cell, config.id);
+        if (open_now) select_popup_open(kit, sid);
+        open_now = false;
+        select_show(cell, config, selected, options);
+      });
+      ChildSpec right;
+      right.id = hash_id_str("choices-segments");
+      right.max_rect = segment_cell;
+      ui_child(root, std::move(right), [&](Ui& cell) {
+        segmented_control_show(cell, SegmentedControl{std::nullopt, hash_id_str("pcap-find-mode"), true,
+                                                      ButtonSize::Auto},
+                               segment, segments);
+        segmented_control_show(cell, SegmentedControl{150.0f, hash_id_str("pcap-find-mode-narrow"), true,
+                                                      ButtonSize::Large},
+                               segment, segments);
+      });
+      ChildSpec field;
+      field.id = hash_id_str("choices-number");
+      field.max_rect = number_cell;
+      ui_child(root, std::move(field), [&](Ui& cell) {
+        const NumberField nf{.decimals = std::nullopt, .id = hash_id_str("pcap-replay-loops"), .value = loops,
+                             .suffix = "\xC3\x97", .prefix = {}, .step = 1.0, .labels = {}, .hint = {}, .min = 1,
+                             .max = 8, .width = 140.0f, .update_while_typing = false, .size = ButtonSize::Auto};
+        number_value = number_field_part(number_field_id(cell, nf.id), "value");
+        number_field_show(cell, nf);
+      });
+    };
+    RenderedImage image;
+    for (int frame = 0; frame < 8; ++frame) {
+      zintu::InputLog input;
+      input.events.push_back(zintu::PointerMoveEvent{{600, 400}});
+      now += 0.5;
+      image = harness->render_kit_frame(kit, std::move(input), draw, clear);
+      if (frame == 4) focus_request(kit, number_value);
+    }
+    if (!select_popup_is_open(kit, sid)) {
+      std::fprintf(stderr, "kit-contact-sheet: the %s select's popup did not open\n", dark ? "dark" : "light");
+      ok = false;
+    }
+    select_popup_close(kit, sid);
+    const std::string name = std::string("kit-choices-") + (dark ? "dark" : "light") + ".png";
+    if (auto written = zintutest::write_png(image, out / name); !written) {
+      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+      return false;
+    }
+    const std::uint8_t* corner = image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
+    const Rgb background{corner[0], corner[1], corner[2]};
+    const struct {
+      const char* name;
+      Rect rect;
+      std::size_t least;
+    } parts[] = {{"select popup", {{24, 60}, {344, 300}}, 2000}, {"segmented control", segment_cell, 300},
+                 {"number field", number_cell, 200}};
+    for (const auto& part : parts) {
+      const PixelBox box{static_cast<int>(part.rect.min.x), static_cast<int>(part.rect.min.y),
+                         static_cast<int>(part.rect.width()), static_cast<int>(part.rect.height())};
+      const std::size_t ink = zintutest::ink_pixels(image, background, box);
+      if (ink < part.least) {
+        std::fprintf(stderr, "kit-contact-sheet: the %s %s has no ink (%zu pixels)\n", dark ? "dark" : "light",
+                     part.name, ink);
+        ok = false;
+      }
+    }
+    std::printf("%s\n", (out / name).c_str());
+  }
+  return ok;
+}
+
+
 // [SECTION] Chrome sheet
 
 constexpr int kChromeW = 1360;
@@ -655,6 +780,7 @@ int main(int argc, char** argv) {
   harness.reset();
   if (!write_gallery(kit, out)) ok = false;
   if (!write_table_and_modal(kit, out)) ok = false;
+  if (!write_choice_widgets(kit, out)) ok = false;
   if (!write_chrome_sheet(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "primitives/imgui_glue.hpp"
+#include "primitives/background_channel.hpp"
 #include "primitives/painting.hpp"
 #include "primitives/ui.hpp"
 #include "primitives/ui_internal.hpp"
@@ -39,12 +39,7 @@ Response frame_show(Ui& ui, const FrameSettings& settings, FnRef<void(Ui&)> cont
   const Vec2 content_start = content_max.min;
 
   // The background's channel comes first in the draw list; the content draws into the second.
-  ImDrawList* dl = ui.painter.draw_list;
-  ImDrawListSplitter splitter;
-  if (dl != nullptr) {
-    splitter.Split(dl, 2);
-    splitter.SetCurrentChannel(dl, 1);
-  }
+  BackgroundChannel background(ui.painter.draw_list);
   ChildSpec spec;
   spec.max_rect =
       Rect{content_start, {std::max(content_max.max.x, content_start.x), std::max(content_max.max.y, content_start.y)}};
@@ -56,7 +51,7 @@ Response frame_show(Ui& ui, const FrameSettings& settings, FnRef<void(Ui&)> cont
   const WidgetId id = sense.id ? *sense.id : ui_next_auto_id(ui);
   layout_advance(ui, layout_next_rect(ui, outer.size()));
   const Response r = allocate_rect(ui, id, painted, sense.sense);
-  if (dl != nullptr) splitter.SetCurrentChannel(dl, 0);
+  background.to_background();
   if (r.visible) {
     paint_shadow_rect(ui.painter, painted, settings.corner_radius, settings.shadow);
     RectShape body;
@@ -67,7 +62,7 @@ Response frame_show(Ui& ui, const FrameSettings& settings, FnRef<void(Ui&)> cont
     body.stroke_kind = StrokeKind::Inside;
     if (body.fill.a > 0 || (sw > 0.0f && body.stroke.color.a > 0)) painter_add_shape(ui.painter, body);
   }
-  if (dl != nullptr) splitter.Merge(dl);
+  background.merge();
   return r;
 }
 

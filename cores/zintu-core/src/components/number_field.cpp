@@ -18,6 +18,7 @@
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
 #include "primitives/fonts.hpp"
+#include "primitives/background_channel.hpp"
 #include "primitives/imgui_glue.hpp"
 #include "primitives/keys.hpp"
 #include "primitives/painter.hpp"
@@ -155,12 +156,12 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
   const bool editor_focused = remembered != 0 && focus_is(ctx, remembered);
   NumberFieldEdit st = ctx.memory.read_or<NumberFieldEdit>(edit_key, {});
   const bool was_typing = st.typing;
-  ImDrawList* dl = ui.painter.draw_list;
-  ImDrawListSplitter splitter;
-  if (dl != nullptr) {
-    splitter.Split(dl, 2);
-    splitter.SetCurrentChannel(dl, 1);
+  if (!enabled && st.typing) {  // disabled while typing: the text is dropped, nothing is written
+    st.typing = false;
+    st.text.clear();
+    if (focus_is(ctx, text_id)) focus_drop(ctx);
   }
+  BackgroundChannel background(ui.painter.draw_list);
 
   ChildSpec controls_spec;
   controls_spec.id = salted_id(fid, "controls");
@@ -197,13 +198,7 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
     const std::string_view dec_label = nf.labels ? nf.labels->first : kit_tr(ctx, kit_key("value.decrease"));
     const std::string_view inc_label = nf.labels ? nf.labels->second : kit_tr(ctx, kit_key("value.increase"));
     for (const auto& [resp, label_text, on] : {std::tuple{&dec, dec_label, dec_on}, std::tuple{&inc, inc_label, inc_on}}) {
-      publish_widget_info(ctx, *resp, [&] {
-        WidgetInfo info;
-        info.kind = WidgetKind::Button;
-        info.enabled = on;
-        info.label = std::string(label_text);
-        return info;
-      });
+      publish_widget_info(ctx, *resp, [&] { return labelled_info(WidgetKind::Button, on, label_text); });
     }
     const bool dec_hit = dec_on && dec.clicked;
     const bool inc_hit = inc_on && inc.clicked;
@@ -333,7 +328,7 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
   editor.changed = nf.value != start;
 
   // Painting.
-  if (dl != nullptr) splitter.SetCurrentChannel(dl, 0);
+  background.to_background();
   if (box.visible) {
     const bool focused = focus_is(ctx, drag_id) || focus_is(ctx, text_id) || focus_is(ctx, dec_id) || focus_is(ctx, inc_id);
     const float t = theme_animate_bool(theme, ctx, salted_id(controls_id, "focus"), focused, 1, 0.14f);
@@ -369,10 +364,7 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
     }
     painter_add_shape(p, RectShape{r, CornerRadius::same(radius), kTransparent, {focused ? 1.5f : 1.0f, outline}});
   }
-  if (dl != nullptr) {
-    splitter.SetCurrentChannel(dl, 1);
-    splitter.Merge(dl);
-  }
+  background.merge();
   if (box.visible) {
     Painter p = ui.painter;
     const auto icon = [&](const Response& b, bool on, std::uint8_t id) {

@@ -75,6 +75,18 @@ struct FieldStatus {
 // all when there is neither an event nor a node.
 void publish_widget_info(KitContext& ctx, const Response& response, FnRef<WidgetInfo()> make_info);
 
+// The information most widgets give: a kind, the enabled state, a label and, for selectable ones, whether
+// they are selected. Pure.
+inline WidgetInfo labelled_info(WidgetKind kind, bool enabled, std::string_view label,
+                                std::optional<bool> selected = std::nullopt) {
+  WidgetInfo info;
+  info.kind = kind;
+  info.enabled = enabled;
+  info.label = std::string(label);
+  info.selected = selected;
+  return info;
+}
+
 // A text field's label, help and invalid mark on its node: false (and nothing changes) when the widget has no
 // node in this frame. The warning's message becomes the description; an error marks the node invalid and sets
 // its message as the description; the other tags clear both.

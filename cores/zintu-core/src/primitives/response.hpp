@@ -44,4 +44,19 @@ struct Response {
   bool changed = false;         // the widget changed its value in this frame (set by the widget)
 };
 
+// Folds a part's response into a composite widget's (tab strips, segmented controls): the rectangles joined,
+// the flags OR-ed; the id and `visible` stay the composite's.
+inline void merge_response(Response& all, const Response& part) {
+  all.rect = rect_union(all.rect, part.rect);
+  all.hovered |= part.hovered;
+  all.pressed |= part.pressed;
+  all.clicked |= part.clicked;
+  all.activated_by_key |= part.activated_by_key;
+  all.double_clicked |= part.double_clicked;
+  all.triple_clicked |= part.triple_clicked;
+  all.has_focus |= part.has_focus;
+  all.gained_focus |= part.gained_focus;
+  all.changed |= part.changed;
+}
+
 }  // namespace zintu

@@ -40,19 +40,6 @@ SegmentMetrics segment_metrics(const Theme& theme, ButtonSize size) {
   }
 }
 
-void merge_segment(Response& all, const Response& seg) {
-  all.rect = rect_union(all.rect, seg.rect);
-  all.hovered |= seg.hovered;
-  all.pressed |= seg.pressed;
-  all.clicked |= seg.clicked;
-  all.activated_by_key |= seg.activated_by_key;
-  all.double_clicked |= seg.double_clicked;
-  all.triple_clicked |= seg.triple_clicked;
-  all.has_focus |= seg.has_focus;
-  all.gained_focus |= seg.gained_focus;
-  all.changed |= seg.changed;
-}
-
 }  // namespace
 
 WidgetId segmented_control_id(const Ui& ui, WidgetId id) noexcept { return derive_child_id(ui.id, id); }
@@ -127,14 +114,7 @@ Response segmented_control_show(Ui& ui, const SegmentedControl& control, std::si
       }
       if (focus_is(ctx, sid)) consume_space_and_enter(ctx);
     }
-    publish_widget_info(ctx, r, [&] {
-      WidgetInfo info;
-      info.kind = WidgetKind::RadioButton;
-      info.enabled = interactive;
-      info.label = seg.label;
-      info.selected = i == selected;
-      return info;
-    });
+    publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::RadioButton, interactive, seg.label, i == selected); });
 
     const float t = transition_value(1, ctx, salted_id(sid, "selection"), theme.reduce_motion, true, 0.16f,
                                      i == selected ? 1.0f : 0.0f);
@@ -166,7 +146,7 @@ Response segmented_control_show(Ui& ui, const SegmentedControl& control, std::si
         painter_add_shape(p, RectShape{ring, CornerRadius::same(5), kTransparent, {1.5f, theme.accent}, StrokeKind::Middle});
       }
     }
-    merge_segment(all, r);
+    merge_response(all, r);
   }
   all.id = cid;
   all.rect = rect_union(all.rect, box);

@@ -36,18 +36,6 @@ Metrics strip_metrics(std::uint8_t size, bool contained, bool comfortable) {
   return {row[0], row[1], contained ? 2.0f : 0.0f, contained ? 2.0f : 4.0f};
 }
 
-void merge_into(Response& all, const Response& tab) {
-  all.rect = rect_union(all.rect, tab.rect);
-  all.hovered |= tab.hovered;
-  all.pressed |= tab.pressed;
-  all.clicked |= tab.clicked;
-  all.activated_by_key |= tab.activated_by_key;
-  all.double_clicked |= tab.double_clicked;
-  all.triple_clicked |= tab.triple_clicked;
-  all.has_focus |= tab.has_focus;
-  all.gained_focus |= tab.gained_focus;
-}
-
 Rect inset(const Rect& r, float left, float top, float right, float bottom) {
   return {{r.min.x + left, r.min.y + top}, {r.max.x - right, r.max.y - bottom}};
 }
@@ -140,7 +128,7 @@ Response tabs_show(Ui& ui, const TabsOptions& options) {
     }
   }
   Response all = responses[0];
-  for (std::size_t i = 1; i < n; ++i) merge_into(all, responses[i]);
+  for (std::size_t i = 1; i < n; ++i) merge_response(all, responses[i]);
   all.id = strip_id;
   all.visible = strip_response.visible;
 
