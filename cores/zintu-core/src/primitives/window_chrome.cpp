@@ -108,13 +108,7 @@ bool window_controls_show(Ui& ui, const WindowControlColors& colors, bool maximi
       if (any_hovered || r.has_focus) paint_control_glyph(ui.painter, control, maximized, c);
     }
     kit_tooltip_show_window_control(ui, r, text);
-    publish_widget_info(ctx, r, [&] {
-      WidgetInfo info;
-      info.kind = WidgetKind::Button;
-      info.enabled = r.enabled;
-      info.label = std::string(text);
-      return info;
-    });
+    publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::Button, r.enabled, text); });
     if (!r.clicked) continue;
     switch (control) {
       case WindowControl::Minimize: send_window_command(ctx, {WindowCommandKind::Minimize}); break;

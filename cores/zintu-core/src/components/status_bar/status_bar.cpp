@@ -84,13 +84,7 @@ Response status_bar_contents(Ui& ui, const StatusBar& bar, const Theme& theme) {
   const Vec2 room = available_size(ui);
   const Response r =
       allocate(ui, {sanitize_length(room.x), std::min(sanitize_length(room.y), kStatusBarHeight)}, Sense::hover());
-  publish_widget_info(ctx, r, [&] {
-    WidgetInfo info;
-    info.kind = WidgetKind::Label;
-    info.enabled = r.enabled;
-    info.label = bar.message;
-    return info;
-  });
+  publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::Label, r.enabled, bar.message); });
   if (!r.visible) {
     if (bar.detail) kit_tooltip_show_status(ui, r, fmt::format("{}\n{}", bar.message, *bar.detail));
     return r;
