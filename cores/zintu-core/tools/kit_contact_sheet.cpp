@@ -16,9 +16,11 @@
 // disabled row and a nested menu with its triangle; the palette under its group headers, and with highlighted
 // matches for a typed query); and the choice widgets of both themes (an open select with a disabled option and
 // a cut label, segmented controls with an icon segment and a disabled one, a number field focused and at its
-// limit). It fails (exit 1) when a sample or gallery cell has no ink, when the three weights
-// draw the same ink width, when an icon grid fails its checks, when the table sheet has no ink or the scrim covers
-// the window's corner, or when the open menus or the palette show no ink.
+// limit); and the chrome sheets of both themes (the status bar in its five tones and with a cut message, the
+// file-drop overlay, the window controls with and without colour). It fails (exit 1) when a sample or gallery
+// cell has no ink, when the three weights draw the same ink width, when an icon grid fails its checks, when the
+// table sheet has no ink or the scrim covers the window's corner, when the open menus or the palette show no ink,
+// when a choice widget or a piece of the chrome sheet has no ink, or when the select's popup did not open.
 //   kit-contact-sheet <output folder>
 #include <algorithm>
 #include <array>
@@ -40,11 +42,13 @@
 #include "components/search_field/search_field.hpp"
 #include "components/text_field.hpp"
 #include "components/data_table.hpp"
+#include "components/drop_overlay.hpp"
 #include "components/modal.hpp"
 #include "components/number_field.hpp"
 #include "components/segmented_control/segmented_control.hpp"
 #include "components/select/popup_area.hpp"
 #include "components/select/select.hpp"
+#include "components/status_bar/status_bar.hpp"
 #include "components/empty_state.hpp"
 #include "components/label.hpp"
 #include "primitives/context.hpp"
@@ -54,6 +58,7 @@
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "primitives/window_chrome.hpp"
 #include "support/icon_grid.hpp"
 #include "support/render_harness.hpp"
 #include "support/widget_gallery.hpp"
@@ -1078,6 +1083,111 @@ bool write_choice_widgets(KitContext& kit, const std::filesystem::path& out) {
   return ok;
 }
 
+// [SECTION] Chrome sheet
+
+constexpr int kChromeW = 1360;
+constexpr int kChromeH = 470;
+
+// The status bar in its five tones and with a cut message, the drop overlay over some text, and the window
+// controls with colour (hovered, so their glyphs show), with colour at rest and without colour.
+struct ChromeLayout {
+  static constexpr float kBarsX = 24.0f;
+  static constexpr float kBarsW = 620.0f;
+  static constexpr Rect overlay{{680, 24}, {1336, 330}};
+  static Rect bar(int i) {
+    const float y = 24.0f + 44.0f * static_cast<float>(i);
+    return {{kBarsX, y}, {kBarsX + kBarsW, y + 29.0f}};
+  }
+  static Vec2 controls(int i) { return {24.0f + 90.0f * static_cast<float>(i), 340.0f}; }
+};
+
+void draw_chrome(Ui& root) {
+  static constexpr const char* kMessages[] = {
+      "Ready: open a capture or drop a file on the window", "Indexing checkout-incident.pcap…",
+      "Verified capture exported", "2 packets exceed the snap length", "The capture engine stopped unexpectedly"};
+  for (int i = 0; i < 6; ++i) {
+    StatusBar bar;
+    bar.id = id_of_text_and_index("sheet-status-bar", static_cast<std::uint64_t>(i));
+    bar.tone = i < 5 ? static_cast<Tone>(i) : Tone::Danger;
+    bar.message = i < 5 ? kMessages[i]
+                        : "Export failed: the folder /home/engineer/captures/2026/checkout-incident/outputs is not "
+                          "writable by this user";
+    bar.trailing = i == 5 ? std::optional<std::string>("1,204 / 1,204 packets · 3 rules") : std::nullopt;
+    if (i < 5) bar.trailing_segments = {"1,204 packets", "", "3 rules"};
+    bar.round_bottom = true;
+    const Rect r = ChromeLayout::bar(i);
+    ChildSpec spec;
+    spec.id = bar.id;
+    spec.max_rect = i == 5 ? Rect{r.min, {r.min.x + 420.0f, r.max.y}} : r;
+    ui_child(root, std::move(spec), [&](Ui& ui) { status_bar_show(ui, bar); });
+  }
+  ChildSpec under;
+  under.max_rect = Rect{{ChromeLayout::overlay.min.x + 16, ChromeLayout::overlay.min.y + 12}, ChromeLayout::overlay.max};
+  ui_child(root, std::move(under), [](Ui& ui) {
+    for (int i = 0; i < 10; ++i) label(ui, "No.  Time      Source        Destination   Protocol  Info");
+  });
+  const Theme t = theme_for_ui(root);
+  paint_drop_overlay(root.painter, ChromeLayout::overlay, CornerRadius::same(10), t.dark, t.accent,
+                     "Drop “checkout-incident.pcap” to open it");
+  for (int i = 0; i < 3; ++i) {
+    ChildSpec spec;
+    spec.id = id_of_text_and_index("sheet-window-controls", static_cast<std::uint64_t>(i));
+    spec.max_rect = Rect{ChromeLayout::controls(i), ChromeLayout::controls(i) + Vec2{80.0f, 26.0f}};
+    ui_child(root, std::move(spec), [&](Ui& ui) {
+      window_controls_show(ui, window_control_colors(*ui.ctx), i == 1, i < 2, window_control_label(Language::en));
+    });
+  }
+}
+
+// Draws the chrome sheet in both themes: kit-chrome-{dark,light}.png. False when a status bar, the overlay or
+// a set of window controls has no ink.
+bool write_chrome_sheet(KitContext& kit, const std::filesystem::path& out) {
+  double now = 200.0;
+  kit.clock = [&now] { return now; };
+  auto harness = open_sheet_harness(kit, kChromeW, kChromeH);
+  if (!harness) return false;
+  bool ok = true;
+  for (const bool dark : {true, false}) {
+    const Theme theme = dark ? theme_dark() : theme_light();
+    install_theme(theme, kit);
+    const ImVec4 clear(theme.background.r / 255.0f, theme.background.g / 255.0f, theme.background.b / 255.0f, 1.0f);
+    RenderedImage image;
+    const Vec2 hover = ChromeLayout::controls(0) + Vec2{27.0f, 13.0f};
+    for (int frame = 0; frame < 6; ++frame) {
+      zintu::InputLog input;
+      input.events.push_back(zintu::PointerMoveEvent{hover});
+      now += 0.1;
+      image = harness->render_kit_frame(kit, std::move(input), draw_chrome, clear);
+    }
+    const std::string name = std::string("kit-chrome-") + (dark ? "dark" : "light") + ".png";
+    if (auto written = zintutest::write_png(image, out / name); !written) {
+      std::fprintf(stderr, "kit-contact-sheet: %s\n", written.error().text().c_str());
+      return false;
+    }
+    const std::uint8_t* corner =
+        image.rgba.data() + (static_cast<std::size_t>(image.height - 1) * image.width + image.width - 1) * 4;
+    const Rgb background{corner[0], corner[1], corner[2]};
+    const auto check = [&](const char* what, Rect r, std::size_t least) {
+      const PixelBox box{static_cast<int>(r.min.x), static_cast<int>(r.min.y), static_cast<int>(r.width()),
+                         static_cast<int>(r.height())};
+      const std::size_t ink = zintutest::ink_pixels(image, background, box);
+      if (ink < least) {
+        std::fprintf(stderr, "kit-contact-sheet: the %s of the %s chrome sheet has no ink (%zu pixels)\n", what,
+                     dark ? "dark" : "light", ink);
+        ok = false;
+      }
+    };
+    for (int i = 0; i < 6; ++i) check("status bar", ChromeLayout::bar(i), 400);
+    check("drop overlay", ChromeLayout::overlay, 20000);
+    for (int i = 0; i < 3; ++i) {
+      const Vec2 at = ChromeLayout::controls(i);
+      check("window controls", {at, at + Vec2{55.0f, 26.0f}}, 150);
+    }
+    std::printf("%s\n", (out / name).c_str());
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1140,6 +1250,7 @@ int main(int argc, char** argv) {
   if (!write_fields(kit, out)) ok = false;
   if (!write_menus_and_palette(kit, out)) ok = false;
   if (!write_choice_widgets(kit, out)) ok = false;
+  if (!write_chrome_sheet(kit, out)) ok = false;
   // The icon grids, on a harness of their own size.
   for (const std::string& fault : zintutest::write_icon_sheets(out)) {
     std::fprintf(stderr, "kit-contact-sheet: %s\n", fault.c_str());

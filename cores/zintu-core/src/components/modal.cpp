@@ -20,6 +20,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "primitives/ui_internal.hpp"
+#include "primitives/window_chrome.hpp"
 
 namespace zintu {
 
@@ -37,9 +38,6 @@ struct ModalBackdropMark {
 WidgetId backdrop_id(WidgetId modal) { return salted_id(modal, "backdrop"); }
 WidgetId dialog_id(WidgetId modal) { return salted_id(modal, "dialog"); }
 
-Rect screen_rect(const KitContext& ctx) {
-  return {{0.0f, 0.0f}, {sanitize_length(ctx.display_size.x), sanitize_length(ctx.display_size.y)}};
-}
 
 // The tile and icon colour of a tone: Neutral and Accent accent_strong.
 Color header_tone_color(const Theme& t, Tone tone) {
@@ -68,7 +66,7 @@ struct Geometry {
 
 Geometry modal_geometry(const KitContext& ctx, const ModalOptions& o) {
   const ModalSize size = modal_size(ctx, o);
-  return {screen_rect(ctx), size.width, size.height, size.content};
+  return {window_screen_rect(ctx), size.width, size.height, size.content};
 }
 
 void modal_footer_show(Ui& ui, const ModalOptions& o, const Theme& t, float width, float content, float stored,
@@ -229,7 +227,7 @@ Shadow modal_shadow(bool dark) {
 }
 
 Rect modal_screen_margins(const KitContext& ctx) {
-  const Rect s = screen_rect(ctx);
+  const Rect s = window_screen_rect(ctx);
   const auto margin = [](float extent, float most) {
     const float m = 0.1f * extent;
     return std::isnan(m) ? 0.0f : std::clamp(m, 0.0f, most);
@@ -253,7 +251,7 @@ bool modal_scrim_click(KitContext& ctx, WidgetId owner, WidgetId scrim_layer, co
   bool outside = false;
   bool free = false;
   if (p.position) {
-    outside = screen_rect(ctx).contains(*p.position) && !window.contains(*p.position);
+    outside = window_screen_rect(ctx).contains(*p.position) && !window.contains(*p.position);
     const std::optional<WidgetId> under = layer_under_pointer(ctx);
     if (!under || *under == scrim_layer) {
       free = true;
@@ -297,10 +295,9 @@ bool modal_is_top_most(const KitContext& ctx, WidgetId modal) {
 bool any_popup_open(const KitContext& ctx) { return ctx.imgui != nullptr && ctx.imgui->OpenPopupStack.Size > 0; }
 
 void paint_modal_scrim(const KitContext& ctx, const Painter& painter, std::uint8_t alpha) {
-  const ViewportState v = viewport_maximized_fullscreen(ctx);
   RectShape scrim;
-  scrim.rect = rect_intersection(screen_rect(ctx), painter.clip_rect);
-  scrim.corner_radius = CornerRadius::same(v.maximized || v.fullscreen ? 0 : 10);
+  scrim.rect = rect_intersection(window_screen_rect(ctx), painter.clip_rect);
+  scrim.corner_radius = CornerRadius::same(static_cast<std::uint8_t>(window_corner_radius(ctx)));
   scrim.fill = black_alpha(alpha);
   if (scrim.rect.is_positive()) painter_add_shape(painter, scrim);
 }
