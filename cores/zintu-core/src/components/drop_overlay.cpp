@@ -7,6 +7,7 @@
 #include "primitives/fonts.hpp"
 #include "primitives/painting.hpp"
 #include "primitives/text_layout.hpp"
+#include "primitives/ui.hpp"
 
 namespace zintu {
 
