@@ -141,20 +141,43 @@ class FlatHashMap {
   std::size_t size_ = 0;
 };
 
+// The slots of the tables below: each holds the upper half of its entry's hash (the tag) beside the entry
+// number + 1, 0 when free.
+inline constexpr std::uint64_t kSlotTagBits = 0xFFFFFFFF00000000ull;
+
 // The lookup of the tables below for `count` entries, entry i with the hash hash_of(i), in `size` slots (a power
-// of two): each slot holds the upper half of its entry's hash beside the entry number + 1, 0 when free.
+// of two).
 template <class HashOf>
 LargeVector<std::uint64_t> tagged_slots(std::size_t size, std::size_t count, HashOf hash_of) {
-  constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
   LargeVector<std::uint64_t> slots(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t hash = hash_of(i);
     std::size_t s = hash & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = (hash & kTagBits) | (i + 1);
+    slots[s] = (hash & kSlotTagBits) | (i + 1);
   }
   return slots;
+}
+
+// Where a probe of the slots for `hash` ended: at the entry for which matches(i) held, or at the free slot where a
+// new entry would go (entry kNoSlotEntry).
+inline constexpr std::size_t kNoSlotEntry = static_cast<std::size_t>(-1);
+struct SlotProbe {
+  std::size_t slot;
+  std::size_t entry;
+};
+
+template <class Matches>
+SlotProbe probe_slots(const LargeVector<std::uint64_t>& slots, std::uint64_t hash, Matches matches) {
+  const std::uint64_t tag = hash & kSlotTagBits;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const std::uint64_t slot = slots[s];
+    if (slot == 0) return {s, kNoSlotEntry};
+    const std::size_t i = static_cast<std::size_t>(slot & ~kSlotTagBits) - 1;
+    if ((slot & kSlotTagBits) == tag && matches(i)) return {s, i};
+  }
 }
 
 // A table of fixed-size entries found by their `key` member (of type Key, equality-comparable), each with a
@@ -169,20 +192,13 @@ class KeyedTable {
   std::pair<std::size_t, bool> find_or_add(const Key& key) {
     if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t hash = Hash{}(key);
-    const std::uint64_t tag = hash & kTagBits;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-      const std::uint64_t slot = slots_[s];
-      if (slot == 0) {
-        slots_[s] = tag | (items_.size() + 1);
-        Entry entry{};
-        entry.key = key;
-        items_.push_back(entry);
-        return {items_.size() - 1, true};
-      }
-      const std::size_t i = static_cast<std::size_t>(slot & ~kTagBits) - 1;
-      if ((slot & kTagBits) == tag && items_[i].key == key) return {i, false};
-    }
+    const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return items_[i].key == key; });
+    if (probe.entry != kNoSlotEntry) return {probe.entry, false};
+    slots_[probe.slot] = (hash & kSlotTagBits) | (items_.size() + 1);
+    Entry entry{};
+    entry.key = key;
+    items_.push_back(entry);
+    return {items_.size() - 1, true};
   }
 
   std::size_t size() const noexcept { return items_.size(); }
@@ -193,7 +209,6 @@ class KeyedTable {
   void drop_lookup() noexcept { LargeVector<std::uint64_t>().swap(slots_); }
 
  private:
-  static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
 
   void grow() {
     slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
@@ -221,32 +236,20 @@ class TextTable {
   std::pair<std::size_t, bool> find_or_add(std::string_view text, V value = V{}) {
     if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    const std::uint64_t tag = hash & kTagBits;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-      const std::uint64_t slot = slots_[s];
-      if (slot == 0) {
-        slots_[s] = tag | (items_.size() + 1);
-        items_.push_back(make_item(hash, text, std::move(value)));
-        return {items_.size() - 1, true};
-      }
-      const std::size_t i = static_cast<std::size_t>(slot & ~kTagBits) - 1;
-      if ((slot & kTagBits) == tag && this->text(i) == text) return {i, false};
-    }
+    const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return this->text(i) == text; });
+    if (probe.entry != kNoSlotEntry) return {probe.entry, false};
+    slots_[probe.slot] = (hash & kSlotTagBits) | (items_.size() + 1);
+    items_.push_back(make_item(hash, text, std::move(value)));
+    return {items_.size() - 1, true};
   }
 
   // The number of `text`, or none.
   std::optional<std::size_t> find(std::string_view text) const {
     if (slots_.empty()) return std::nullopt;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    const std::uint64_t tag = hash & kTagBits;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-      const std::uint64_t slot = slots_[s];
-      if (slot == 0) return std::nullopt;
-      const std::size_t i = static_cast<std::size_t>(slot & ~kTagBits) - 1;
-      if ((slot & kTagBits) == tag && this->text(i) == text) return i;
-    }
+    const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return this->text(i) == text; });
+    if (probe.entry == kNoSlotEntry) return std::nullopt;
+    return probe.entry;
   }
 
   std::size_t size() const noexcept { return items_.size(); }
@@ -265,7 +268,6 @@ class TextTable {
   void prefetch(std::size_t i) const noexcept { __builtin_prefetch(&items_[i]); }
 
  private:
-  static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
   static constexpr std::size_t kArenaBlock = kTextTableArenaBlock;
 
   // An entry: its hash, its text and its value side by side, so that a lookup past its slot reads one place in
