@@ -27,8 +27,7 @@ using namespace zintu;
 
 void BM_chrome_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit(theme_dark());
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
   kit.input().pointer_move({640, 420});
   StatusBar bar;
   bar.id = hash_id_str("pcap-status-bar");

@@ -34,8 +34,7 @@ using namespace zintu;
 
 // The kit's fonts, no shape log, and one settling frame (the atlas bakes what the first frame asked for).
 void prepare(zintutest::HeadlessKit& kit) {
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
 }
 
 // What a packet table's cells hold: numbers, addresses, protocols, lengths, times.

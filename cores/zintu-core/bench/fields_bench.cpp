@@ -38,8 +38,7 @@ using namespace zintu;
 using zintubench::run_passes;
 
 void prepare(zintutest::HeadlessKit& kit) {
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
 }
 
 // A one-line text of `bytes` printable ASCII bytes: words of a packet dump.

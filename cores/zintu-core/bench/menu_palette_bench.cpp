@@ -30,8 +30,7 @@ using namespace zintu;
 
 void BM_menu_bar_open_menu(benchmark::State& state) {
   zintutest::HeadlessKit kit;
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
   const std::vector<MenuItem> rows = zintubench::eleven_menu_rows();
   const char* titles[] = {"File", "Edit", "Capture", "View", "Help"};
   const WidgetId bar_id = hash_id_str("bench-bar");
@@ -66,8 +65,7 @@ BENCHMARK(BM_menu_bar_open_menu)->Unit(benchmark::kMillisecond);
 
 void BM_palette_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit;
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
   static constexpr const char* kGroups[] = {"File", "Edit", "Capture", "View"};
   static constexpr const char* kWords[] = {"Open",     "Capture", "Replay", "Export", "Packets",  "Report",
                                            "Sanitize", "Filter",  "Target", "Verify", "Manifest", "Timeline"};

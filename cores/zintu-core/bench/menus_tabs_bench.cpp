@@ -80,8 +80,7 @@ BENCHMARK(BM_select_filter);
 
 void BM_menu_rows_tabs_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit;
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
   const WidgetId menu_id = hash_id_str("bench-menu");
   const std::vector<MenuItem> rows = zintubench::eleven_menu_rows();
   std::vector<TabItem> tabs;

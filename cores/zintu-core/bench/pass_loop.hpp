@@ -11,9 +11,16 @@
 
 #include "menu/menu_rows.hpp"
 #include "primitives/fn_ref.hpp"
+#include "primitives/fonts.hpp"
 #include "support/headless_kit.hpp"
 
 namespace zintubench {
+
+// The kit's fonts, and painting as the real window does: without a shape log.
+inline void prepare_window_like(zintutest::HeadlessKit& kit) {
+  zintu::load_kit_fonts(kit.ctx());
+  kit.ctx().shape_log.reset();
+}
 
 inline void run_passes(benchmark::State& state, zintutest::HeadlessKit& kit, zintu::FnRef<void(zintu::Ui&)> draw) {
   kit.frame(draw);

@@ -26,8 +26,7 @@ using namespace zintu;
 
 void BM_select_popup_pass(benchmark::State& state) {
   zintutest::HeadlessKit kit(theme_dark());
-  load_kit_fonts(kit.ctx());
-  kit.ctx().shape_log.reset();
+  zintubench::prepare_window_like(kit);
   std::vector<SelectOption> options;
   for (int i = 0; i < 40; ++i) {
     SelectOption o;
