@@ -1,0 +1,14 @@
+// The modal windows over the main window, at most one at a time (the draft's `overlay`): Preferences, the
+// about box, the keyboard shortcuts and the third-party notices; with none open, the startup screen while it
+// is wanted. The Sanitize window is the sanitise view's.
+#pragma once
+
+#include "app/frame.hpp"
+
+namespace tindral {
+
+// Shows the open overlay, or the startup screen when none is open, `startup_visible` is set and the palette
+// is closed.
+void render_overlays(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
+
+}  // namespace tindral

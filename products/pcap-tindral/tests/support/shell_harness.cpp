@@ -1,0 +1,52 @@
+#include "support/shell_harness.hpp"
+
+#include <utility>
+
+#include "ui/shell/shell.hpp"
+
+namespace tindraltest {
+
+ShellHarness::ShellHarness() : ctx(make_kit_context(kit, &scheme)) {
+  app.ctx = ctx;
+  link = attach_worker_link(app);
+}
+
+ShellHarness::~ShellHarness() = default;
+
+tindral::UiActions ShellHarness::frame(const tindral::RenderShell* shell) {
+  tindral::UiActions seen;
+  bool recorded = false;
+  auto wrapped = [&](zintu::Ui& ui, const tindral::FrameView& view, tindral::EditorForm& form,
+                     tindral::UiActions& actions) {
+    if (shell != nullptr) {
+      (*shell)(ui, view, form, actions);
+    } else {
+      tindral::render_shell(ui, view, form, actions);
+    }
+    // The first pass supplies the actions unless it pushed none; then a later one does (frame.cpp).
+    if (!recorded || seen.empty()) {
+      seen = actions;
+      recorded = true;
+    }
+  };
+  gui_frame(kit, [&](zintu::Ui& ui) { tindral::update(app, *ctx, ui, wrapped); });
+  return seen;
+}
+
+tindral::UiActions ShellHarness::panel(tindral::RenderShell panel, std::string status_text,
+                                       std::string status_counter) {
+  tindral::UiActions pushed;
+  gui_frame(kit, [&](zintu::Ui& ui) {
+    const tindral::FrameView view{.app = app,
+                                  .ctx = *ctx,
+                                  .status_text = status_text,
+                                  .status_counter = status_counter,
+                                  .notices_text = tindral::kThirdPartyNoticesText,
+                                  .hovered_file_text = app.hovered_file_text};
+    pushed.clear();
+    panel(ui, view, draft, pushed);
+  });
+  return pushed;
+}
+
+}  // namespace tindraltest

@@ -1,0 +1,43 @@
+// A headless window for the screens' tests and benchmarks: the kit's harness, the application's real GUI
+// context over it (with a scripted desktop colour scheme), and App with a worker link in place of the worker.
+// `frame` runs one frame of the real controller (app/frame.hpp `update`) with the given shell, the real
+// `render_shell` by default, and returns what the shell pushed in the pass that supplied the actions; the
+// reducer has applied them by then. `panel` draws one panel function alone over a frame view of App and the
+// harness's own draft, which the test can set up and read back, without committing or reducing anything.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "app/kit_gui_context.hpp"
+#include "app/ui_action.hpp"
+#include "support/app_harness.hpp"
+#include "support/headless_gui.hpp"
+#include "support/headless_kit.hpp"
+
+namespace tindraltest {
+
+struct ShellHarness {
+  ShellHarness();
+  ShellHarness(const ShellHarness&) = delete;
+  ShellHarness& operator=(const ShellHarness&) = delete;
+  ~ShellHarness();
+
+  // One frame of `update` with `shell` (the real shell when null); the actions its supplying pass pushed.
+  tindral::UiActions frame(const tindral::RenderShell* shell = nullptr);
+
+  // One kit frame that draws `panel` alone with the draft `draft` and the given status texts; the actions it
+  // pushed.
+  tindral::UiActions panel(tindral::RenderShell panel, std::string status_text = {}, std::string status_counter = {});
+
+  zintutest::HeadlessKit kit;
+  tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
+  std::shared_ptr<tindral::KitGuiContext> ctx;
+  tindral::App app;
+  WorkerLink link;
+  tindral::EditorForm draft = tindral::editor_form_default();
+};
+
+}  // namespace tindraltest
