@@ -7,7 +7,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
@@ -31,6 +33,14 @@ struct ShellHarness {
   // One kit frame that draws `panel` alone with the draft `draft` and the given status texts; the actions it
   // pushed.
   tindral::UiActions panel(tindral::RenderShell panel, std::string status_text = {}, std::string status_counter = {});
+
+  // A primary click at `at` as a user makes it, over frames of `panel` alone: the pointer moves there (two
+  // frames), the button goes down in one frame and up in the next. What those frames pushed, in order.
+  tindral::UiActions click_panel(tindral::RenderShell panel, zintu::Vec2 at);
+
+  // The bounds of the first widget of the last frame whose accessible label is `label`; none when there is no
+  // such widget or the accessibility tree is off (kit.set_accessibility(true) turns it on).
+  std::optional<zintu::Rect> widget_bounds(std::string_view label);
 
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
