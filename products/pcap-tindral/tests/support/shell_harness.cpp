@@ -3,7 +3,6 @@
 #include <iterator>
 #include <utility>
 
-#include "primitives/a11y.hpp"
 #include "ui/shell/shell.hpp"
 
 namespace tindraltest {
@@ -68,12 +67,12 @@ tindral::UiActions ShellHarness::click(zintu::Vec2 at, const tindral::RenderShel
   return all;
 }
 
-std::optional<zintu::Rect> ShellHarness::labelled(std::string_view label) {
+const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {
   for (const zintu::A11yNode& node : kit.ctx().a11y.nodes) {
     const bool named = (node.label && *node.label == label) || (node.info && node.info->label && *node.info->label == label);
-    if (named) return node.bounds;
+    if (named) return &node;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace tindraltest

@@ -15,6 +15,7 @@
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
 #include "app/ui_action.hpp"
+#include "primitives/a11y.hpp"
 #include "support/app_harness.hpp"
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
@@ -38,9 +39,9 @@ struct ShellHarness {
   // through frames of the real shell, or of `panel` alone as `panel` draws it; every action pushed, in order.
   tindral::UiActions click(zintu::Vec2 at, const tindral::RenderShell* panel = nullptr);
 
-  // The rectangle of the first accessibility node labelled `label` in the last frame (the tree is switched on
-  // with the harness); none when no node has that label.
-  std::optional<zintu::Rect> labelled(std::string_view label);
+  // The first accessibility node labelled `label` in the last frame (the harness switches the tree on); null
+  // when no node has that label. Valid until the next frame.
+  const zintu::A11yNode* labelled(std::string_view label);
 
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
