@@ -1,8 +1,8 @@
 #include "support/shell_harness.hpp"
 
+#include <iterator>
 #include <utility>
 
-#include "primitives/a11y.hpp"
 #include "ui/shell/shell.hpp"
 
 namespace tindraltest {
@@ -10,6 +10,7 @@ namespace tindraltest {
 ShellHarness::ShellHarness() : ctx(make_kit_context(kit, &scheme)) {
   app.ctx = ctx;
   link = attach_worker_link(app);
+  kit.set_accessibility(true);
 }
 
 ShellHarness::~ShellHarness() = default;
@@ -50,26 +51,28 @@ tindral::UiActions ShellHarness::panel(tindral::RenderShell panel, std::string s
   return pushed;
 }
 
-tindral::UiActions ShellHarness::click_panel(tindral::RenderShell panel_fn, zintu::Vec2 at) {
+tindral::UiActions ShellHarness::click(zintu::Vec2 at, const tindral::RenderShell* panel) {
   tindral::UiActions all;
-  const auto frame_with = [&] {
-    for (tindral::UiAction& a : panel(panel_fn)) all.push_back(std::move(a));
+  const auto step = [&] {
+    tindral::UiActions pushed = panel != nullptr ? this->panel(*panel) : frame();
+    all.insert(all.end(), std::make_move_iterator(pushed.begin()), std::make_move_iterator(pushed.end()));
   };
   kit.input().pointer_move(at);
-  frame_with();
-  frame_with();
+  step();
+  step();
   kit.input().press();
-  frame_with();
+  step();
   kit.input().release();
-  frame_with();
+  step();
   return all;
 }
 
-std::optional<zintu::Rect> ShellHarness::widget_bounds(std::string_view label) {
+const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {
   for (const zintu::A11yNode& node : kit.ctx().a11y.nodes) {
-    if (node.info && node.info->label && *node.info->label == label) return node.bounds;
+    const bool named = (node.label && *node.label == label) || (node.info && node.info->label && *node.info->label == label);
+    if (named) return &node;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace tindraltest

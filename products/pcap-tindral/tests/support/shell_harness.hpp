@@ -15,6 +15,7 @@
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
 #include "app/ui_action.hpp"
+#include "primitives/a11y.hpp"
 #include "support/app_harness.hpp"
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
@@ -34,13 +35,13 @@ struct ShellHarness {
   // pushed.
   tindral::UiActions panel(tindral::RenderShell panel, std::string status_text = {}, std::string status_counter = {});
 
-  // A primary click at `at` as a user makes it, over frames of `panel` alone: the pointer moves there (two
-  // frames), the button goes down in one frame and up in the next. What those frames pushed, in order.
-  tindral::UiActions click_panel(tindral::RenderShell panel, zintu::Vec2 at);
+  // A primary click at `at` as the kit's harness clicks (the pointer moves, then the button goes down and up),
+  // through frames of the real shell, or of `panel` alone as `panel` draws it; every action pushed, in order.
+  tindral::UiActions click(zintu::Vec2 at, const tindral::RenderShell* panel = nullptr);
 
-  // The bounds of the first widget of the last frame whose accessible label is `label`; none when there is no
-  // such widget or the accessibility tree is off (kit.set_accessibility(true) turns it on).
-  std::optional<zintu::Rect> widget_bounds(std::string_view label);
+  // The first accessibility node labelled `label` in the last frame (the harness switches the tree on); null
+  // when no node has that label. Valid until the next frame.
+  const zintu::A11yNode* labelled(std::string_view label);
 
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
