@@ -333,6 +333,36 @@ TEST(AppMenus, ThePopupHasTheRaisedFillItsOutlineAndTheShadowOfTheThemesMode) {
   }
 }
 
+TEST(AppMenus, ThroughTheWholeShellAChosenRowReachesTheAppAndTheMenuCloses) {
+  tindraltest::ShellHarness h;
+  h.ctx->load_kit_fonts();
+  h.app.form.startup_visible = false;
+  h.frame();
+  const auto centre = [&](std::string_view label) {
+    const zintu::A11yNode* node = h.labelled(label);
+    EXPECT_NE(node, nullptr) << label;
+    return node != nullptr ? node->bounds.center() : zintu::Vec2{};
+  };
+  // A menu's title button reads as selected while its menu is open.
+  const auto menu_open = [&](std::string_view menu) {
+    const zintu::A11yNode* node = h.labelled(menu);
+    return node != nullptr && node->info && node->info->selected.value_or(false);
+  };
+  const auto open_and_choose = [&](std::string_view menu, std::string_view row) {
+    h.click(centre(menu));
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(menu_open(menu));
+    h.click(centre(row));
+    h.frame();
+    EXPECT_FALSE(menu_open(menu));
+  };
+  open_and_choose("View", "Replay & Export");
+  EXPECT_EQ(h.app.workspace, Workspace::Deliver);
+  open_and_choose("Help", "About PCAP Tindral");
+  EXPECT_EQ(h.app.form.overlay, Overlay::About);
+}
+
 // The code points of the frame's painted texts that their font draws with its fallback glyph.
 std::vector<char32_t> missing_glyphs(const TitlebarFixture& f) {
   std::vector<char32_t> missing;
