@@ -49,12 +49,6 @@ struct ToolbarHarness : ShellHarness {
   }
 };
 
-pcap::PcapEditRule rule(bool enabled) {
-  pcap::PcapEditRule r;
-  r.enabled = enabled;
-  return r;
-}
-
 // [SECTION] Controls
 
 TEST(Toolbar, EachControlPushesItsActionOrOpensItsWindow) {
@@ -137,17 +131,20 @@ TEST(Toolbar, SelectedAndDisabledStatesFollowAppAndTheDraft) {
 
 TEST(Toolbar, BatchRulesCountsTheEnabledRules) {
   struct Case {
-    std::vector<pcap::PcapEditRule> rules;
+    std::vector<bool> enabled;  // one rule each
     const char* label;
   };
   const Case cases[] = {
       {{}, "Batch Rules"},
-      {{rule(false)}, "Batch Rules"},
-      {{rule(true), rule(false), rule(true)}, "Batch Rules (2)"},
+      {{false}, "Batch Rules"},
+      {{true, false, true}, "Batch Rules (2)"},
   };
   for (const Case& c : cases) {
     ToolbarHarness h;
-    h.app.rules = c.rules;
+    for (const bool enabled : c.enabled) {
+      h.app.rules.emplace_back();
+      h.app.rules.back().enabled = enabled;
+    }
     h.draw();
     EXPECT_NE(h.labelled(c.label), nullptr) << c.label;
   }
@@ -261,7 +258,7 @@ TEST(Toolbar, AtTheMinimumWindowLongLabelsStayInsideTheToolbar) {
       h.app.live.running = live;
       h.app.interfaces.push_back({"enp0s31f6", "enp0s31f6 (up) with a very long description of its driver", true, false});
       h.app.capture_interface = "enp0s31f6";
-      h.app.rules.assign(12, rule(true));
+      h.app.rules.assign(12, pcap::PcapEditRule{});  // enabled
       h.draw();
       h.draw();
       ASSERT_FALSE(h.kit.shapes().empty());
