@@ -32,7 +32,9 @@ using namespace tindral;
 using titlebartest::TitlebarFixture;
 
 // What a row does to the draft, besides the action it pushes.
-enum class Draft : std::uint8_t { None, Startup, Find, Replace, Sanitize, Palette, Settings, Shortcuts, About, Notices };
+enum class Draft : std::uint8_t {
+  None, Startup, Find, Replace, Sanitize, Palette, Settings, Shortcuts, About, Notices
+};
 
 struct Row {
   std::string_view label;
@@ -144,8 +146,8 @@ TEST(AppMenus, EveryRowShowsAndDoesWhatTheMenusDocumentInBothStates) {
 
       // What the table gives for the state: label, icon, shortcut text, enabled.
       std::vector<zintu::MenuItem> items;
-      for (const MenuRowSpec& spec : menu_rows(menu_at(m)))
-        if (menu_row_shown(spec, f.h.app)) items.push_back(menu_row_item(spec, f.h.app, zintu::Language::en));
+      for (const AppMenuRow& row : menu_rows(menu_at(m)))
+        if (menu_row_shown(row, f.h.app)) items.push_back(menu_row_item(row, f.h.app, zintu::Language::en));
       ASSERT_EQ(items.size(), menus[m].rows.size());
       for (std::size_t r = 0; r < items.size(); ++r) {
         const Row& want = menus[m].rows[r];
