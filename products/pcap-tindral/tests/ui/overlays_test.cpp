@@ -1,0 +1,529 @@
+// The overlays over the main window: which window each overlay shows, how the three windows that only inform
+// close, the Preferences window's gestures and its save through the real reducer (an invalid prefix never
+// touches the settings file), the notices list against the libraries the program loads, and the glyphs of
+// every text the shell draws in every language.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_catalog.hpp"
+#include "app/settings.hpp"
+#include "app/shortcuts.hpp"
+#include "app/ui_action.hpp"
+#include "base/utf8.hpp"
+#include "components/command_palette/matching.hpp"
+#include "i18n/kit_catalog.hpp"
+#include "i18n/language.hpp"
+#include "primitives/context.hpp"
+#include "primitives/fonts.hpp"
+#include "primitives/painter.hpp"
+#include "primitives/text_layout.hpp"
+#include "primitives/ui.hpp"
+#include "support/app_harness.hpp"
+#include "support/shell_harness.hpp"
+#include "ui/shell/overlays.hpp"
+#include "ui/shell/palette_commands.hpp"
+#include "ui/shell/settings.hpp"
+
+namespace overlays_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace actions = tindral::actions;
+using tindral::Overlay;
+using tindraltest::ShellHarness;
+
+const tindral::RenderShell kOverlays{[](zintu::Ui& ui, const tindral::FrameView& frame, tindral::EditorForm& form,
+                                        tindral::UiActions& pushed) {
+  tindral::render_overlays(ui, frame, form, pushed);
+}};
+
+// Whether a text shape of the last frame shows `text` whole (or, with `part`, contains it).
+bool painted(const ShellHarness& h, std::string_view text, bool part = false) {
+  for (const zintu::TextShape& s : h.kit.shapes_of<zintu::TextShape>()) {
+    if (!s.layout) continue;
+    if (part ? s.layout->text.find(text) != std::string::npos : s.layout->text == text) return true;
+  }
+  return false;
+}
+
+// The centre of the accessibility node with that label, of that kind when given (the tree is on in these
+// tests).
+std::optional<zintu::Vec2> node_centre(ShellHarness& h, std::string_view label,
+                                       std::optional<zintu::WidgetKind> kind = std::nullopt) {
+  for (const zintu::A11yNode& n : h.kit.ctx().a11y.nodes) {
+    const bool named = (n.info && n.info->label == label) || n.label == label;
+    if (named && (!kind || (n.info && n.info->kind == *kind))) return n.bounds.center();
+  }
+  return std::nullopt;
+}
+
+// Draws the overlays over the harness's draft for a few frames, so a newly shown window has settled and faded
+// in (the harness's clock moves only when told).
+void settle(ShellHarness& h) {
+  for (int i = 0; i < 3; ++i) {
+    h.kit.advance(0.5);
+    h.panel(kOverlays);
+  }
+}
+
+// A pointer click at `at` over the overlays drawn alone; the actions of all four frames.
+tindral::UiActions click_panel(ShellHarness& h, zintu::Vec2 at) {
+  tindral::UiActions all;
+  const auto step = [&] {
+    for (const tindral::UiAction& a : h.panel(kOverlays)) all.push_back(a);
+  };
+  h.kit.input().pointer_move(at);
+  step();
+  step();
+  h.kit.input().press();
+  step();
+  h.kit.input().release();
+  step();
+  return all;
+}
+
+// The same click through whole frames of the controller (the reducer applies what was pushed).
+void click_frames(ShellHarness& h, zintu::Vec2 at) {
+  h.kit.input().pointer_move(at);
+  h.frame(&kOverlays);
+  h.frame(&kOverlays);
+  h.kit.input().press();
+  h.frame(&kOverlays);
+  h.kit.input().release();
+  h.frame(&kOverlays);
+}
+
+template <class Kind>
+const Kind* only_action(const tindral::UiActions& pushed) {
+  if (pushed.size() != 1) return nullptr;
+  return std::get_if<Kind>(&pushed.front());
+}
+
+}  // namespace
+
+TEST(OverlayDispatch, EachOverlayShowsItsOwnWindowAndNothingElse) {
+  struct Case {
+    Overlay overlay;
+    const char* title;   // null: no overlay window
+    const char* body;    // a text of the body, searched within the painted texts
+  };
+  const Case cases[] = {
+      {Overlay::Settings, "Preferences", "Save Preferences"},
+      {Overlay::Shortcuts, "Keyboard Shortcuts", "Open Batch Transform & Rules modal"},
+      {Overlay::About, "About PCAP Tindral", "Version 0.1.12"},
+      {Overlay::Notices, "Third-Party Notices", "PCAP Tindral — Third-Party Software Notices"},
+      {Overlay::Sanitize, nullptr, nullptr},
+      {Overlay::None, nullptr, nullptr},
+  };
+  const char* titles[] = {"Preferences", "Keyboard Shortcuts", "About PCAP Tindral", "Third-Party Notices"};
+  ShellHarness h;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.overlay));
+    h.draft = tindral::editor_form_default();
+    h.draft.startup_visible = false;
+    h.draft.overlay = c.overlay;
+    settle(h);
+    for (const char* title : titles) EXPECT_EQ(painted(h, title), c.title != nullptr && title == std::string(c.title));
+    if (c.body != nullptr) {
+      EXPECT_TRUE(painted(h, c.body, true)) << c.body;
+    }
+    EXPECT_EQ(h.draft.overlay, c.overlay) << "showing a window changes nothing";
+    EXPECT_TRUE(h.panel(kOverlays).empty());
+  }
+}
+
+TEST(OverlayDispatch, TheShortcutsWindowListsEveryRowAndTheAboutBoxDescribesTheProduct) {
+  ShellHarness h;
+  h.draft.overlay = Overlay::Shortcuts;
+  settle(h);
+  for (const tindral::ShortcutRow& row : tindral::shortcut_rows()) {
+    EXPECT_TRUE(painted(h, row.keys)) << row.keys;
+    EXPECT_TRUE(painted(h, row.description, true)) << row.description;
+  }
+  EXPECT_TRUE(painted(h, "↑ / ↓ or J / K"));
+  h.draft.overlay = Overlay::About;
+  settle(h);
+  EXPECT_TRUE(painted(h, "PCAP Tindral"));
+  EXPECT_TRUE(painted(h, "Native offline PCAP/PCAPNG", true));
+}
+
+TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
+  enum class Gesture { Escape, Scrim, CloseButton };
+  for (Overlay overlay : {Overlay::Shortcuts, Overlay::About, Overlay::Notices}) {
+    for (Gesture gesture : {Gesture::Escape, Gesture::Scrim, Gesture::CloseButton}) {
+      SCOPED_TRACE(testing::Message() << "overlay " << static_cast<int>(overlay) << " gesture "
+                                      << static_cast<int>(gesture));
+      ShellHarness h;
+      h.kit.set_accessibility(true);
+      h.draft.overlay = overlay;
+      settle(h);
+      EXPECT_EQ(h.draft.overlay, overlay);
+      tindral::UiActions pushed;
+      switch (gesture) {
+        case Gesture::Escape:
+          h.kit.input().key(zintu::Key::Escape);
+          pushed = h.panel(kOverlays);
+          break;
+        case Gesture::Scrim: pushed = click_panel(h, {12.0f, 12.0f}); break;
+        case Gesture::CloseButton: {
+          const std::optional<zintu::Vec2> close = node_centre(h, "Close");
+          ASSERT_TRUE(close);
+          pushed = click_panel(h, *close);
+          break;
+        }
+      }
+      EXPECT_EQ(h.draft.overlay, Overlay::None);
+      EXPECT_TRUE(pushed.empty());
+    }
+  }
+}
+
+TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {
+  ShellHarness h;
+  h.kit.set_accessibility(true);
+  h.draft.overlay = Overlay::Settings;
+  settle(h);
+  const std::optional<zintu::Vec2> system = node_centre(h, "System");
+  ASSERT_TRUE(system);
+  const tindral::UiActions theme = click_panel(h, *system);
+  const auto* set_theme = only_action<actions::SetTheme>(theme);
+  ASSERT_NE(set_theme, nullptr);
+  EXPECT_EQ(set_theme->theme, tindral::ThemeSetting::System);
+  EXPECT_EQ(h.draft.overlay, Overlay::Settings);
+
+  const std::optional<zintu::Vec2> select = node_centre(h, "English");
+  ASSERT_TRUE(select) << "the select shows the current language";
+  EXPECT_TRUE(click_panel(h, *select).empty());
+  const std::optional<zintu::Vec2> german = node_centre(h, "Deutsch");
+  ASSERT_TRUE(german) << "the popup lists the languages";
+  const tindral::UiActions language = click_panel(h, *german);
+  const auto* set_language = only_action<actions::SetLanguage>(language);
+  ASSERT_NE(set_language, nullptr);
+  EXPECT_EQ(set_language->code, "de");
+  EXPECT_EQ(h.draft.overlay, Overlay::Settings);
+}
+
+TEST(SettingsWindow, SavePushesTheDraftAndClosesWhileEscapeKeepsTheDraftAndPushesNothing) {
+  ShellHarness h;
+  h.kit.set_accessibility(true);
+  h.draft.overlay = Overlay::Settings;
+  h.draft.anonymize_prefix_draft = "10.99.0.0/16";
+  h.draft.auto_repair_draft = false;
+  h.draft.verify_draft = true;
+  h.draft.settings_error = "Anonymization prefix must not be empty.";
+  settle(h);
+  EXPECT_TRUE(painted(h, "Anonymization prefix must not be empty."));
+  h.kit.input().key(zintu::Key::Escape);
+  EXPECT_TRUE(h.panel(kOverlays).empty());
+  EXPECT_EQ(h.draft.overlay, Overlay::None);
+  EXPECT_EQ(h.draft.anonymize_prefix_draft, "10.99.0.0/16");
+  EXPECT_EQ(h.draft.settings_error, "Anonymization prefix must not be empty.");
+
+  h.draft.overlay = Overlay::Settings;
+  settle(h);
+  const std::optional<zintu::Vec2> save = node_centre(h, "Save Preferences");
+  ASSERT_TRUE(save);
+  const tindral::UiActions pushed = click_panel(h, *save);
+  const auto* apply = only_action<actions::ApplySettings>(pushed);
+  ASSERT_NE(apply, nullptr);
+  EXPECT_FALSE(apply->auto_repair_checksums);
+  EXPECT_TRUE(apply->verify_after_export);
+  EXPECT_EQ(apply->anonymize_prefix, "10.99.0.0/16");
+  EXPECT_EQ(h.draft.overlay, Overlay::None);
+}
+
+// The window through the controller and the real reducer, with the settings file in the test's folder.
+class SettingsSave : public tindraltest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    h = std::make_unique<ShellHarness>();
+    h->kit.set_accessibility(true);
+    h->app.paths.settings_file = settings_file();
+    fs::create_directories(settings_file().parent_path());
+    std::ofstream(settings_file(), std::ios::binary) << tindral::serialize_settings(h->app.settings);
+    bytes_before = read_file();
+    time_before = fs::last_write_time(settings_file());
+    h->app.form.startup_visible = false;
+  }
+
+  std::string read_file() const {
+    std::ifstream in(settings_file(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  void open_settings() {
+    h->app.form.overlay = Overlay::Settings;
+    for (int i = 0; i < 3; ++i) {
+      h->kit.advance(0.5);
+      h->frame(&kOverlays);
+    }
+  }
+
+  void save() {
+    const std::optional<zintu::Vec2> button = node_centre(*h, "Save Preferences");
+    ASSERT_TRUE(button);
+    click_frames(*h, *button);
+  }
+
+  std::unique_ptr<ShellHarness> h;
+  std::string bytes_before;
+  fs::file_time_type time_before;
+};
+
+TEST_F(SettingsSave, AnInvalidPrefixReopensTheWindowWithItsMessageAndLeavesTheFileAlone) {
+  struct Case {
+    const char* name;
+    std::string typed;  // pasted into the emptied field
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", "Anonymization prefix must not be empty."},
+      {"a 100 KB paste", std::string(100 * 1024, 'A'),
+       "Anonymization prefix must start with a valid IPv4 address (e.g. 10.77.0.0/16)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h->app.form.settings_error.reset();
+    h->app.form.anonymize_prefix_draft.clear();
+    open_settings();
+    if (!c.typed.empty()) {
+      const std::optional<zintu::Vec2> field = node_centre(*h, "Default IPv4 Anonymization Prefix", zintu::WidgetKind::TextEdit);
+      ASSERT_TRUE(field) << "the prefix field, by its name";
+      click_frames(*h, *field);
+      h->kit.input().text(c.typed);
+      h->frame(&kOverlays);
+      EXPECT_EQ(h->app.form.anonymize_prefix_draft.size(), c.typed.size());
+    }
+    save();
+    h->frame(&kOverlays);
+    h->kit.advance(0.5);
+    h->frame(&kOverlays);
+    EXPECT_EQ(h->app.form.overlay, Overlay::Settings) << "the window reopens";
+    EXPECT_EQ(h->app.form.settings_error, c.message);
+    EXPECT_TRUE(h->app.form.anonymize_prefix_draft == c.typed) << "the field keeps the user's text";
+    EXPECT_TRUE(painted(*h, c.message));
+    EXPECT_EQ(h->app.settings.anonymize_prefix, "10.77.0.0/16");
+    EXPECT_EQ(read_file(), bytes_before);
+    EXPECT_EQ(fs::last_write_time(settings_file()), time_before);
+  }
+}
+
+TEST_F(SettingsSave, AValidPrefixWithBothTogglesOffIsStoredAndTheWindowStaysClosed) {
+  h->app.form.anonymize_prefix_draft = "10.77.0.0/16";
+  h->app.form.auto_repair_draft = false;
+  h->app.form.verify_draft = false;
+  h->app.form.settings_error = "Anonymization prefix must not be empty.";
+  open_settings();
+  save();
+  h->frame(&kOverlays);
+  EXPECT_EQ(h->app.form.overlay, Overlay::None);
+  EXPECT_FALSE(h->app.form.settings_error);
+  EXPECT_FALSE(h->app.settings.auto_repair_checksums);
+  EXPECT_FALSE(h->app.settings.verify_after_export);
+  const auto stored = tindral::parse_settings_file(read_file());
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->auto_repair_checksums);
+  EXPECT_FALSE(stored->verify_after_export);
+  EXPECT_EQ(stored->anonymize_prefix, "10.77.0.0/16");
+}
+
+TEST_F(SettingsSave, ChoosingSystemAppliesBeforeAnySaveAndClosingKeepsIt) {
+  open_settings();
+  const std::optional<zintu::Vec2> system = node_centre(*h, "System");
+  ASSERT_TRUE(system);
+  click_frames(*h, *system);
+  EXPECT_EQ(h->app.settings.theme, tindral::ThemeSetting::System);
+  EXPECT_EQ(h->app.form.overlay, Overlay::Settings);
+  h->kit.input().key(zintu::Key::Escape);
+  h->frame(&kOverlays);
+  EXPECT_EQ(h->app.form.overlay, Overlay::None);
+  EXPECT_EQ(h->app.settings.theme, tindral::ThemeSetting::System);
+  const auto stored = tindral::parse_settings_file(read_file());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->theme, tindral::ThemeSetting::System);
+}
+
+// [SECTION] Notices
+
+namespace {
+
+// The shared libraries the program itself links (its NEEDED entries), by file name.
+std::vector<std::string> linked_libraries(const fs::path& program) {
+  const std::string command = "readelf -d '" + program.string() + "' 2>/dev/null";
+  std::vector<std::string> names;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  std::array<char, 512> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+    const std::string_view text(line.data());
+    if (text.find("(NEEDED)") == std::string_view::npos) continue;
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    if (open != std::string_view::npos && close > open) names.emplace_back(text.substr(open + 1, close - open - 1));
+  }
+  ::pclose(pipe);
+  return names;
+}
+
+// "libSDL2-2.0.so.0" -> "libSDL2", "libharfbuzz-subset.so.0" -> "libharfbuzz-subset".
+std::string library_stem(std::string_view file) {
+  std::string_view stem = file.substr(0, file.find(".so"));
+  if (const std::size_t dash = stem.rfind('-'); dash != std::string_view::npos && dash + 1 < stem.size() &&
+                                                std::isdigit(static_cast<unsigned char>(stem[dash + 1])) != 0)
+    stem = stem.substr(0, dash);
+  return std::string(stem);
+}
+
+// The notices name a library by its file stem in the parentheses after its name: "(libcrypto, libssl)".
+bool names_library(std::string_view notices, const std::string& stem) {
+  for (const std::string& form : {"(" + stem + ")", "(" + stem + ",", " " + stem + ",", " " + stem + ")"})
+    if (notices.find(form) != std::string_view::npos) return true;
+  return false;
+}
+
+bool runtime_library(std::string_view stem) {
+  static const std::set<std::string_view> runtime{"libc", "libm", "libstdc++", "libgcc_s", "libpthread", "libdl",
+                                                  "librt", "ld-linux-x86-64", "libasan", "libubsan", "liblsan",
+                                                  "libtsan"};
+  return runtime.contains(stem);
+}
+
+}  // namespace
+
+TEST(NoticesText, NamesEveryLibraryTheProgramLinksAndTheFontsItEmbeds) {
+  const std::string_view notices = tindral::kThirdPartyNoticesText;
+  EXPECT_TRUE(notices.starts_with("PCAP Tindral — Third-Party Software Notices\n"));
+  const std::vector<std::string> linked = linked_libraries(fs::read_symlink("/proc/self/exe"));
+  ASSERT_GE(linked.size(), 10u) << "readelf found the program's libraries";
+  std::size_t checked = 0;
+  for (const std::string& file : linked) {
+    const std::string stem = library_stem(file);
+    if (runtime_library(stem)) continue;
+    ++checked;
+    EXPECT_TRUE(names_library(notices, stem)) << file << " is not named";
+  }
+  EXPECT_GE(checked, 12u);
+  // Linked statically or header-only, so no file shows them; and the fonts compiled into the program.
+  for (std::string_view name : {"nlohmann-json", "Dear ImGui", "stb", "Inter", "Noto Sans CJK SC", "DejaVu Sans Mono",
+                                "SIL Open Font License 1.1", "MIT License"})
+    EXPECT_NE(notices.find(name), std::string_view::npos) << name;
+}
+
+// [SECTION] Glyphs
+
+namespace {
+
+// The literal texts the shell draws beside its catalog texts: the palette, the shortcuts and the windows'
+// fixed texts, the language names, and the marks and arrows of the titlebar, the palette and the status line.
+std::vector<std::string> shell_literal_texts() {
+  std::vector<std::string> texts{"About PCAP Tindral",
+                                 "Third-Party Notices",
+                                 "Close",
+                                 "Dark",
+                                 "Light",
+                                 "System",
+                                 "PCAP Tindral",
+                                 "Version 0.1.12",
+                                 "v0.1.12",
+                                 "100% Local",
+                                 "Type a command, search action, or workspace…",
+                                 "No matching commands",
+                                 "16 commands",
+                                 "Navigate",
+                                 "Run",
+                                 "Esc",
+                                 "Enter",
+                                 "Ready — Capture or Open PCAP",
+                                 ".pcap · .pcapng · .cap",
+                                 "● Live",
+                                 "●",
+                                 "…",
+                                 "→",
+                                 "↑↓",
+                                 "×",
+                                 "—",
+                                 "·",
+                                 std::string(tindral::kThirdPartyNoticesText)};
+  for (std::string_view name : tindral::kSettingsLanguageNames) texts.emplace_back(name);
+  for (const tindral::ShortcutRow& row : tindral::shortcut_rows()) {
+    texts.push_back(row.keys);
+    texts.emplace_back(row.description);
+  }
+  for (const zintu::PaletteCommand& command : tindral::palette_commands()) {
+    texts.push_back(command.title);
+    if (command.group) texts.push_back(*command.group);
+    if (command.shortcut) texts.push_back(*command.shortcut);
+  }
+  return texts;
+}
+
+void add_catalog_texts(const zintu::Catalog& catalog, std::vector<std::string>& texts) {
+  for (const zintu::CatalogEntry& entry : catalog.base) texts.emplace_back(catalog.tr(entry.key));
+}
+
+std::vector<char32_t> text_code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = tindral::text::next_code_point(text, i);
+    if (c >= 0x20) out.push_back(c);  // line feeds are never drawn as glyphs
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ShellGlyphs, EveryTextOfTheShellHasItsGlyphsInTheAtlasInEveryLanguage) {
+  ShellHarness h;
+  h.ctx->load_kit_fonts();
+  const std::vector<std::string> literals = shell_literal_texts();
+  const std::array<std::string_view, 4> families{zintu::kProportional, zintu::kEmphasisFamily, zintu::kButtonFamily,
+                                                 zintu::kMonospace};
+  for (std::size_t index = 0; index < zintu::kLanguageCount; ++index) {
+    const zintu::Language language = zintu::language_at(index);
+    SCOPED_TRACE(std::string(zintu::language_code(language)));
+    h.ctx->set_language(language);
+    std::vector<std::string> texts = literals;
+    add_catalog_texts(tindral::app_catalog(language), texts);
+    add_catalog_texts(zintu::kit_catalog(language), texts);
+    std::set<char32_t> points;
+    for (const std::string& text : texts)
+      for (char32_t c : text_code_points(text)) points.insert(c);
+    // Laid out as the widgets lay them out: what the atlas lacks is added before the next frame.
+    h.kit.frame([&](zintu::Ui& ui) {
+      for (std::string_view family : families) {
+        const auto source = zintu::context_glyph_source(*ui.ctx, {std::string(family), 12.5f});
+        for (char32_t c : points) source->glyph(c);
+      }
+    });
+    h.kit.idle_frame();
+    zintu::FontBook& book = *h.kit.ctx().font_book;
+    EXPECT_FALSE(book.budget_reached());
+    for (std::string_view family : families) {
+      ImFont* font = zintu::font_book_font(book, family, 12.5f);
+      ASSERT_NE(font, nullptr);
+      for (char32_t c : points) {
+        ASSERT_LE(c, 0xFFFFu) << "drawn as the replacement character";
+        EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+            << family << " lacks U+" << std::hex << static_cast<std::uint32_t>(c);
+      }
+    }
+  }
+}
+
+}  // namespace overlays_test
