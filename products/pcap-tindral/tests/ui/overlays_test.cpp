@@ -359,6 +359,33 @@ TEST_F(SettingsSave, ChoosingSystemAppliesBeforeAnySaveAndClosingKeepsIt) {
   EXPECT_EQ(stored->theme, tindral::ThemeSetting::System);
 }
 
+TEST_F(SettingsSave, GermanTurnsTheCatalogTextsFromTheNextPassWhileTheFixedEnglishTextsStay) {
+  open_settings();
+  const std::optional<zintu::Vec2> select = node_centre(*h, "English", zintu::WidgetKind::ComboBox);
+  ASSERT_TRUE(select);
+  click_frames(*h, *select);
+  const std::optional<zintu::Vec2> german = node_centre(*h, "Deutsch");
+  ASSERT_TRUE(german);
+  click_frames(*h, *german);
+  EXPECT_EQ(h->ctx->current_language(), zintu::Language::de);
+  EXPECT_EQ(h->app.settings.language, "de");
+  const zintu::Catalog de = tindral::app_catalog(zintu::Language::de);
+  h->kit.advance(0.5);
+  h->frame(&kOverlays);
+  EXPECT_TRUE(painted(*h, de.tr("settings.apply")));
+  EXPECT_FALSE(painted(*h, "Save Preferences"));
+  EXPECT_TRUE(painted(*h, "System")) << "the appearance segments are fixed texts";
+  h->kit.input().key(zintu::Key::Escape);
+  h->frame(&kOverlays);
+  EXPECT_EQ(h->ctx->current_language(), zintu::Language::de) << "closing undoes nothing";
+  h->app.form.overlay = Overlay::Shortcuts;
+  for (int i = 0; i < 3; ++i) {
+    h->kit.advance(0.5);
+    h->frame(&kOverlays);
+  }
+  EXPECT_TRUE(painted(*h, "Open Command Palette"));
+}
+
 // [SECTION] Notices
 
 namespace {
@@ -409,8 +436,15 @@ bool runtime_library(std::string_view stem) {
 TEST(NoticesText, NamesEveryLibraryTheProgramLinksAndTheFontsItEmbeds) {
   const std::string_view notices = tindral::kThirdPartyNoticesText;
   EXPECT_TRUE(notices.starts_with("PCAP Tindral — Third-Party Software Notices\n"));
-  const std::vector<std::string> linked = linked_libraries(fs::read_symlink("/proc/self/exe"));
-  ASSERT_GE(linked.size(), 10u) << "readelf found the program's libraries";
+  // This binary links what the program links (the product's library under the tests); the program itself is
+  // checked too when it was built beside it.
+  std::vector<std::string> linked = linked_libraries(fs::read_symlink("/proc/self/exe"));
+  ASSERT_GE(linked.size(), 10u) << "readelf found the test program's libraries";
+  if (fs::exists(TINDRAL_BINARY)) {
+    const std::vector<std::string> program = linked_libraries(TINDRAL_BINARY);
+    EXPECT_GE(program.size(), 10u);
+    linked.insert(linked.end(), program.begin(), program.end());
+  }
   std::size_t checked = 0;
   for (const std::string& file : linked) {
     const std::string stem = library_stem(file);
