@@ -7,7 +7,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
@@ -31,6 +33,14 @@ struct ShellHarness {
   // One kit frame that draws `panel` alone with the draft `draft` and the given status texts; the actions it
   // pushed.
   tindral::UiActions panel(tindral::RenderShell panel, std::string status_text = {}, std::string status_counter = {});
+
+  // A primary click at `at` as the kit's harness clicks (the pointer moves, then the button goes down and up),
+  // through frames of the real shell, or of `panel` alone as `panel` draws it; every action pushed, in order.
+  tindral::UiActions click(zintu::Vec2 at, const tindral::RenderShell* panel = nullptr);
+
+  // The rectangle of the first accessibility node labelled `label` in the last frame (the tree is switched on
+  // with the harness); none when no node has that label.
+  std::optional<zintu::Rect> labelled(std::string_view label);
 
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
