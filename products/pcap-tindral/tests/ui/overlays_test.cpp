@@ -61,13 +61,11 @@ bool painted(const ShellHarness& h, std::string_view text, bool part = false) {
   return false;
 }
 
-// The centre of the accessibility node with that label, of that kind when given (the tree is on in these
-// tests).
-std::optional<zintu::Vec2> node_centre(ShellHarness& h, std::string_view label,
-                                       std::optional<zintu::WidgetKind> kind = std::nullopt) {
+// The centre of the accessibility node of that kind with that label, where a plain label shares the name (a
+// field is named by its section's label).
+std::optional<zintu::Vec2> widget_centre(ShellHarness& h, std::string_view label, zintu::WidgetKind kind) {
   for (const zintu::A11yNode& n : h.kit.ctx().a11y.nodes) {
-    const bool named = (n.info && n.info->label == label) || n.label == label;
-    if (named && (!kind || (n.info && n.info->kind == *kind))) return n.bounds.center();
+    if (n.info && n.info->kind == kind && n.info->label == label) return n.bounds.center();
   }
   return std::nullopt;
 }
@@ -81,31 +79,10 @@ void settle(ShellHarness& h) {
   }
 }
 
-// A pointer click at `at` over the overlays drawn alone; the actions of all four frames.
-tindral::UiActions click_panel(ShellHarness& h, zintu::Vec2 at) {
-  tindral::UiActions all;
-  const auto step = [&] {
-    for (const tindral::UiAction& a : h.panel(kOverlays)) all.push_back(a);
-  };
-  h.kit.input().pointer_move(at);
-  step();
-  step();
-  h.kit.input().press();
-  step();
-  h.kit.input().release();
-  step();
-  return all;
-}
-
-// The same click through whole frames of the controller (the reducer applies what was pushed).
-void click_frames(ShellHarness& h, zintu::Vec2 at) {
-  h.kit.input().pointer_move(at);
-  h.frame(&kOverlays);
-  h.frame(&kOverlays);
-  h.kit.input().press();
-  h.frame(&kOverlays);
-  h.kit.input().release();
-  h.frame(&kOverlays);
+// The centre of the labelled node (the harness keeps the accessibility tree on).
+std::optional<zintu::Vec2> centre_of(ShellHarness& h, std::string_view label) {
+  const std::optional<zintu::Rect> r = h.labelled(label);
+  return r ? std::optional<zintu::Vec2>(r->center()) : std::nullopt;
 }
 
 template <class Kind>
@@ -169,7 +146,6 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
       SCOPED_TRACE(testing::Message() << "overlay " << static_cast<int>(overlay) << " gesture "
                                       << static_cast<int>(gesture));
       ShellHarness h;
-      h.kit.set_accessibility(true);
       h.draft.overlay = overlay;
       settle(h);
       EXPECT_EQ(h.draft.overlay, overlay);
@@ -179,11 +155,11 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
           h.kit.input().key(zintu::Key::Escape);
           pushed = h.panel(kOverlays);
           break;
-        case Gesture::Scrim: pushed = click_panel(h, {12.0f, 12.0f}); break;
+        case Gesture::Scrim: pushed = h.click({12.0f, 12.0f}, &kOverlays); break;
         case Gesture::CloseButton: {
-          const std::optional<zintu::Vec2> close = node_centre(h, "Close");
+          const std::optional<zintu::Vec2> close = centre_of(h, "Close");
           ASSERT_TRUE(close);
-          pushed = click_panel(h, *close);
+          pushed = h.click(*close, &kOverlays);
           break;
         }
       }
@@ -195,23 +171,22 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
 
 TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {
   ShellHarness h;
-  h.kit.set_accessibility(true);
   h.draft.overlay = Overlay::Settings;
   settle(h);
-  const std::optional<zintu::Vec2> system = node_centre(h, "System");
+  const std::optional<zintu::Vec2> system = centre_of(h, "System");
   ASSERT_TRUE(system);
-  const tindral::UiActions theme = click_panel(h, *system);
+  const tindral::UiActions theme = h.click(*system, &kOverlays);
   const auto* set_theme = only_action<actions::SetTheme>(theme);
   ASSERT_NE(set_theme, nullptr);
   EXPECT_EQ(set_theme->theme, tindral::ThemeSetting::System);
   EXPECT_EQ(h.draft.overlay, Overlay::Settings);
 
-  const std::optional<zintu::Vec2> select = node_centre(h, "English");
+  const std::optional<zintu::Vec2> select = centre_of(h, "English");
   ASSERT_TRUE(select) << "the select shows the current language";
-  EXPECT_TRUE(click_panel(h, *select).empty());
-  const std::optional<zintu::Vec2> german = node_centre(h, "Deutsch");
+  EXPECT_TRUE(h.click(*select, &kOverlays).empty());
+  const std::optional<zintu::Vec2> german = centre_of(h, "Deutsch");
   ASSERT_TRUE(german) << "the popup lists the languages";
-  const tindral::UiActions language = click_panel(h, *german);
+  const tindral::UiActions language = h.click(*german, &kOverlays);
   const auto* set_language = only_action<actions::SetLanguage>(language);
   ASSERT_NE(set_language, nullptr);
   EXPECT_EQ(set_language->code, "de");
@@ -220,7 +195,6 @@ TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {
 
 TEST(SettingsWindow, SavePushesTheDraftAndClosesWhileEscapeKeepsTheDraftAndPushesNothing) {
   ShellHarness h;
-  h.kit.set_accessibility(true);
   h.draft.overlay = Overlay::Settings;
   h.draft.anonymize_prefix_draft = "10.99.0.0/16";
   h.draft.auto_repair_draft = false;
@@ -236,9 +210,9 @@ TEST(SettingsWindow, SavePushesTheDraftAndClosesWhileEscapeKeepsTheDraftAndPushe
 
   h.draft.overlay = Overlay::Settings;
   settle(h);
-  const std::optional<zintu::Vec2> save = node_centre(h, "Save Preferences");
+  const std::optional<zintu::Vec2> save = centre_of(h, "Save Preferences");
   ASSERT_TRUE(save);
-  const tindral::UiActions pushed = click_panel(h, *save);
+  const tindral::UiActions pushed = h.click(*save, &kOverlays);
   const auto* apply = only_action<actions::ApplySettings>(pushed);
   ASSERT_NE(apply, nullptr);
   EXPECT_FALSE(apply->auto_repair_checksums);
@@ -247,13 +221,13 @@ TEST(SettingsWindow, SavePushesTheDraftAndClosesWhileEscapeKeepsTheDraftAndPushe
   EXPECT_EQ(h.draft.overlay, Overlay::None);
 }
 
-// The window through the controller and the real reducer, with the settings file in the test's folder.
+// The window through whole frames of the controller with the real shell and reducer, with the settings file in
+// the test's folder.
 class SettingsSave : public tindraltest::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
     h = std::make_unique<ShellHarness>();
-    h->kit.set_accessibility(true);
     h->app.paths.settings_file = settings_file();
     fs::create_directories(settings_file().parent_path());
     std::ofstream(settings_file(), std::ios::binary) << tindral::serialize_settings(h->app.settings);
@@ -271,14 +245,14 @@ class SettingsSave : public tindraltest::AppTest {
     h->app.form.overlay = Overlay::Settings;
     for (int i = 0; i < 3; ++i) {
       h->kit.advance(0.5);
-      h->frame(&kOverlays);
+      h->frame();
     }
   }
 
   void save() {
-    const std::optional<zintu::Vec2> button = node_centre(*h, "Save Preferences");
+    const std::optional<zintu::Vec2> button = centre_of(*h, "Save Preferences");
     ASSERT_TRUE(button);
-    click_frames(*h, *button);
+    h->click(*button);
   }
 
   std::unique_ptr<ShellHarness> h;
@@ -303,17 +277,17 @@ TEST_F(SettingsSave, AnInvalidPrefixReopensTheWindowWithItsMessageAndLeavesTheFi
     h->app.form.anonymize_prefix_draft.clear();
     open_settings();
     if (!c.typed.empty()) {
-      const std::optional<zintu::Vec2> field = node_centre(*h, "Default IPv4 Anonymization Prefix", zintu::WidgetKind::TextEdit);
+      const std::optional<zintu::Vec2> field = widget_centre(*h, "Default IPv4 Anonymization Prefix", zintu::WidgetKind::TextEdit);
       ASSERT_TRUE(field) << "the prefix field, by its name";
-      click_frames(*h, *field);
+      h->click(*field);
       h->kit.input().text(c.typed);
-      h->frame(&kOverlays);
+      h->frame();
       EXPECT_EQ(h->app.form.anonymize_prefix_draft.size(), c.typed.size());
     }
     save();
-    h->frame(&kOverlays);
+    h->frame();
     h->kit.advance(0.5);
-    h->frame(&kOverlays);
+    h->frame();
     EXPECT_EQ(h->app.form.overlay, Overlay::Settings) << "the window reopens";
     EXPECT_EQ(h->app.form.settings_error, c.message);
     EXPECT_TRUE(h->app.form.anonymize_prefix_draft == c.typed) << "the field keeps the user's text";
@@ -331,7 +305,7 @@ TEST_F(SettingsSave, AValidPrefixWithBothTogglesOffIsStoredAndTheWindowStaysClos
   h->app.form.settings_error = "Anonymization prefix must not be empty.";
   open_settings();
   save();
-  h->frame(&kOverlays);
+  h->frame();
   EXPECT_EQ(h->app.form.overlay, Overlay::None);
   EXPECT_FALSE(h->app.form.settings_error);
   EXPECT_FALSE(h->app.settings.auto_repair_checksums);
@@ -345,13 +319,13 @@ TEST_F(SettingsSave, AValidPrefixWithBothTogglesOffIsStoredAndTheWindowStaysClos
 
 TEST_F(SettingsSave, ChoosingSystemAppliesBeforeAnySaveAndClosingKeepsIt) {
   open_settings();
-  const std::optional<zintu::Vec2> system = node_centre(*h, "System");
+  const std::optional<zintu::Vec2> system = centre_of(*h, "System");
   ASSERT_TRUE(system);
-  click_frames(*h, *system);
+  h->click(*system);
   EXPECT_EQ(h->app.settings.theme, tindral::ThemeSetting::System);
   EXPECT_EQ(h->app.form.overlay, Overlay::Settings);
   h->kit.input().key(zintu::Key::Escape);
-  h->frame(&kOverlays);
+  h->frame();
   EXPECT_EQ(h->app.form.overlay, Overlay::None);
   EXPECT_EQ(h->app.settings.theme, tindral::ThemeSetting::System);
   const auto stored = tindral::parse_settings_file(read_file());
@@ -361,27 +335,27 @@ TEST_F(SettingsSave, ChoosingSystemAppliesBeforeAnySaveAndClosingKeepsIt) {
 
 TEST_F(SettingsSave, GermanTurnsTheCatalogTextsFromTheNextPassWhileTheFixedEnglishTextsStay) {
   open_settings();
-  const std::optional<zintu::Vec2> select = node_centre(*h, "English", zintu::WidgetKind::ComboBox);
+  const std::optional<zintu::Vec2> select = widget_centre(*h, "English", zintu::WidgetKind::ComboBox);
   ASSERT_TRUE(select);
-  click_frames(*h, *select);
-  const std::optional<zintu::Vec2> german = node_centre(*h, "Deutsch");
+  h->click(*select);
+  const std::optional<zintu::Vec2> german = centre_of(*h, "Deutsch");
   ASSERT_TRUE(german);
-  click_frames(*h, *german);
+  h->click(*german);
   EXPECT_EQ(h->ctx->current_language(), zintu::Language::de);
   EXPECT_EQ(h->app.settings.language, "de");
   const zintu::Catalog de = tindral::app_catalog(zintu::Language::de);
   h->kit.advance(0.5);
-  h->frame(&kOverlays);
+  h->frame();
   EXPECT_TRUE(painted(*h, de.tr("settings.apply")));
   EXPECT_FALSE(painted(*h, "Save Preferences"));
   EXPECT_TRUE(painted(*h, "System")) << "the appearance segments are fixed texts";
   h->kit.input().key(zintu::Key::Escape);
-  h->frame(&kOverlays);
+  h->frame();
   EXPECT_EQ(h->ctx->current_language(), zintu::Language::de) << "closing undoes nothing";
   h->app.form.overlay = Overlay::Shortcuts;
   for (int i = 0; i < 3; ++i) {
     h->kit.advance(0.5);
-    h->frame(&kOverlays);
+    h->frame();
   }
   EXPECT_TRUE(painted(*h, "Open Command Palette"));
 }

@@ -74,13 +74,7 @@ struct PaletteFixture {
     frame();
   }
   void click(zintu::Vec2 at) {
-    h.kit.input().pointer_move(at);
-    frame();
-    frame();
-    h.kit.input().press();
-    frame();
-    h.kit.input().release();
-    frame();
+    for (const tindral::UiAction& a : h.click(at, &kPalette)) pushed.push_back(a);
   }
 };
 
@@ -235,12 +229,7 @@ TEST(PaletteCommands, ClosingWithoutAChoiceKeepsTheQueryAsItStands) {
       h.kit.input().key(zintu::Key::Escape);
       frame();
     } else {
-      h.kit.input().pointer_move({10.0f, 850.0f});
-      frame();
-      h.kit.input().press();
-      frame();
-      h.kit.input().release();
-      frame();
+      for (const tindral::UiAction& a : h.click({10.0f, 850.0f}, &kPalette)) pushed.push_back(a);
     }
     EXPECT_FALSE(h.draft.palette_open);
     EXPECT_EQ(h.draft.palette_query, expected);
