@@ -227,7 +227,9 @@ void startup_pill(Ui& ui, std::string_view text, Color text_color, Color fill) {
   const auto layout = zintu::layout_text_galley(ctx, text, monospace(9.5f), text_color);
   const zintu::Response r = zintu::allocate(ui, {layout->width + 10.0f, 17.0f}, zintu::Sense::hover());
   if (!r.visible) return;
-  paint_rect(ui.painter, r.rect, 9, fill, {});
+  // Fully rounded ends: 9 px is more than half the height, and the largest whole radius within half (8) keeps
+  // the two end arcs from meeting in one point at mid-height, where the anti-aliased fill draws a hairline.
+  paint_rect(ui.painter, r.rect, 8, fill, {});
   paint_text(ui.painter, {r.rect.min.x + 5.0f, r.rect.center().y - layout->height * 0.5f}, layout, text_color);
 }
 
