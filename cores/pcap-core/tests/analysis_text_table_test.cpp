@@ -87,5 +87,35 @@ TEST(AnalysisTextTable, EndpointTextsPackOnlyWhereTheyComeBackExactly) {
   EXPECT_EQ(table.size(), std::size(cases));
 }
 
+// Removing keys from runs of colliding slots keeps every other key reachable and lets removed keys come back.
+TEST(AnalysisTextTable, FlatMapErasesInsideCollidingRuns) {
+  struct FewHomes {
+    std::size_t operator()(std::uint64_t k) const noexcept { return static_cast<std::size_t>(k % 5) * 13; }
+  };
+  FlatHashMap<std::uint64_t, std::uint64_t, FewHomes> map;
+  constexpr std::uint64_t kKeys = 3000;
+  for (std::uint64_t k = 0; k < kKeys; ++k) ASSERT_TRUE(map.try_emplace(k, k * 7).second);
+  for (std::uint64_t k = 0; k < kKeys; k += 3) map.erase(k);
+  map.erase(kKeys + 1);  // absent: nothing changes
+  EXPECT_EQ(map.size(), kKeys - kKeys / 3);
+  for (std::uint64_t k = 0; k < kKeys; ++k) {
+    const std::uint64_t* value = map.find(k);
+    if (k % 3 == 0) {
+      EXPECT_EQ(value, nullptr) << k;
+    } else {
+      ASSERT_NE(value, nullptr) << k;
+      EXPECT_EQ(*value, k * 7);
+    }
+  }
+  std::uint64_t visited = 0;
+  map.for_each([&](std::uint64_t k, std::uint64_t v) {
+    EXPECT_EQ(v, k * 7);
+    ++visited;
+  });
+  EXPECT_EQ(visited, map.size());
+  for (std::uint64_t k = 0; k < kKeys; k += 3) map.insert_or_assign(k, 1);
+  for (std::uint64_t k = 0; k < kKeys; ++k) EXPECT_EQ(*map.find(k), k % 3 == 0 ? 1 : k * 7) << k;
+}
+
 }  // namespace analysis_text_table_test
 }  // namespace pcap

@@ -116,6 +116,35 @@ class FlatHashMap {
       if (slot.key == key) return {&slot.value, false};
     }
   }
+  // The value of `key`, set to `value` whether or not the key was there.
+  void insert_or_assign(const K& key, V value) { *try_emplace(key, value).first = value; }
+  // The value of `key`, or null.
+  const V* find(const K& key) const noexcept {
+    const std::size_t s = slot_of(key);
+    return s == kNone ? nullptr : &slots_[s].value;
+  }
+  // Removes `key` if it is there. The entries after it in its run move back into the hole when the hole lies
+  // on their probe path, so a later lookup never stops short of them and no slot is left marked as removed.
+  void erase(const K& key) noexcept {
+    std::size_t hole = slot_of(key);
+    if (hole == kNone) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t n = (hole + 1) & mask; slots_[n].used; n = (n + 1) & mask) {
+      const std::size_t home = Hash{}(slots_[n].key) & mask;
+      if (((n - home) & mask) >= ((n - hole) & mask)) {
+        slots_[hole] = slots_[n];
+        hole = n;
+      }
+    }
+    slots_[hole] = Slot{};
+    --size_;
+  }
+  // Calls f(key, value) for each entry, in no particular order.
+  template <class F>
+  void for_each(F f) const {
+    for (const Slot& slot : slots_)
+      if (slot.used) f(slot.key, slot.value);
+  }
   std::size_t size() const noexcept { return size_; }
 
  private:
@@ -124,6 +153,16 @@ class FlatHashMap {
     V value{};
     bool used = false;
   };
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t slot_of(const K& key) const noexcept {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = Hash{}(key) & mask;; s = (s + 1) & mask) {
+      if (!slots_[s].used) return kNone;
+      if (slots_[s].key == key) return s;
+    }
+  }
 
   void grow() {
     LargeVector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
@@ -180,24 +219,42 @@ SlotProbe probe_slots(const LargeVector<std::uint64_t>& slots, std::uint64_t has
   }
 }
 
-// A table of fixed-size entries found by their `key` member (of type Key, equality-comparable), each with a
-// number (its position, from 0 in order of first sight): the entries lie in a BlockVector and the lookup is one
-// flat array of slots holding the upper half of the key's hash beside the entry number, 8 bytes a slot, so an
-// entry costs its own size and a few bytes more.
-template <class Entry, class Key, class Hash>
+// The key of an entry that holds it in its `key` member.
+struct MemberKey {
+  template <class Entry>
+  const auto& operator()(const Entry& entry) const noexcept {
+    return entry.key;
+  }
+};
+
+// A table of fixed-size entries found by their key (of type Key, equality-comparable; KeyOf gives an entry's,
+// by default its `key` member), each with a number (its position, from 0 in order of first sight): the entries
+// lie in a BlockVector and the lookup is one flat array of slots holding the upper half of the key's hash
+// beside the entry number, 8 bytes a slot, so an entry costs its own size and a few bytes more.
+template <class Entry, class Key, class Hash, class KeyOf = MemberKey>
 class KeyedTable {
  public:
+  KeyedTable() = default;
+  explicit KeyedTable(KeyOf key_of) : key_of_(std::move(key_of)) {}
+
   // The number of the entry of `key`, adding a value-initialised one with that key when it is new; the flag
   // says whether it was added.
   std::pair<std::size_t, bool> find_or_add(const Key& key) {
+    return find_or_add(key, [&key] {
+      Entry entry{};
+      entry.key = key;
+      return entry;
+    });
+  }
+  // The same, the new entry being make(), whose key is `key`.
+  template <class Make>
+  std::pair<std::size_t, bool> find_or_add(const Key& key, Make make) {
     if ((items_.size() + 1) * 4 > slots_.size() * 3) grow();
     const std::uint64_t hash = Hash{}(key);
-    const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return items_[i].key == key; });
+    const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return key_of_(items_[i]) == key; });
     if (probe.entry != kNoSlotEntry) return {probe.entry, false};
     slots_[probe.slot] = (hash & kSlotTagBits) | (items_.size() + 1);
-    Entry entry{};
-    entry.key = key;
-    items_.push_back(entry);
+    items_.push_back(make());
     return {items_.size() - 1, true};
   }
 
@@ -212,9 +269,10 @@ class KeyedTable {
 
   void grow() {
     slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
-                          [this](std::size_t i) { return static_cast<std::uint64_t>(Hash{}(items_[i].key)); });
+                          [this](std::size_t i) { return static_cast<std::uint64_t>(Hash{}(key_of_(items_[i]))); });
   }
 
+  [[no_unique_address]] KeyOf key_of_{};
   BlockVector<Entry> items_;
   LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
 };
