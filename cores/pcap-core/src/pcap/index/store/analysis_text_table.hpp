@@ -3,8 +3,8 @@
 // pass, so each entry holds its value and, when short, its text (longer texts live in an arena of growing
 // blocks), the entries lie in growing blocks too, and the lookup is one flat array with linear probing, so a
 // pass allocates nothing per entry, never copies what it stored to grow, and frees a few dozen blocks at its end.
-// Each slot holds the upper half of its text's hash beside the entry number, so a probe past another text rarely
-// has to look at the entries or the arena. Tables of fixed keys (KeyedTable) and of endpoint texts packed into
+// Each slot holds bits of its text's hash beside the entry number, so a probe past another text rarely has to
+// look at the entries or the arena. Tables of fixed keys (KeyedTable) and of endpoint texts packed into
 // fixed keys (EndpointTable) are built the same way and hold no text at all where a key gives it back.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -180,21 +181,43 @@ class FlatHashMap {
   std::size_t size_ = 0;
 };
 
-// The slots of the tables below: each holds the upper half of its entry's hash (the tag) beside the entry
-// number + 1, 0 when free.
-inline constexpr std::uint64_t kSlotTagBits = 0xFFFFFFFF00000000ull;
+// The slots of the tables below, 4 bytes each: an entry number + 1 in the low bits, as many as the slot count's
+// (a power of two of which the tables fill at most three quarters, so the numbers fit), and above them as many
+// bits of the upper half of the entry's hash as are left (the tag); 0 is free. A table holds at most 2^32 slots.
+using TableSlot = std::uint32_t;
+using TableSlots = LargeVector<TableSlot>;
+
+struct SlotLayout {
+  unsigned index_bits;
+  TableSlot index_mask;
+
+  explicit SlotLayout(std::size_t size) noexcept
+      : index_bits(static_cast<unsigned>(std::countr_zero(size))),
+        index_mask(index_bits >= 32 ? ~TableSlot{0} : (TableSlot{1} << index_bits) - 1) {}
+  TableSlot tag(std::uint64_t hash) const noexcept {
+    return index_bits >= 32 ? 0 : static_cast<TableSlot>((hash >> 32) << index_bits);
+  }
+};
+
+// The next slot count of a table that holds `size` slots (64 for none); throws past 2^32.
+inline std::size_t grown_slot_count(std::size_t size) {
+  if (size == 0) return 64;
+  if (size >= (std::size_t{1} << 32)) throw std::length_error("analysis table beyond 2^32 slots");
+  return size * 2;
+}
 
 // The lookup of the tables below for `count` entries, entry i with the hash hash_of(i), in `size` slots (a power
 // of two).
 template <class HashOf>
-LargeVector<std::uint64_t> tagged_slots(std::size_t size, std::size_t count, HashOf hash_of) {
-  LargeVector<std::uint64_t> slots(size, 0);
+TableSlots tagged_slots(std::size_t size, std::size_t count, HashOf hash_of) {
+  TableSlots slots(size, 0);
+  const SlotLayout layout(size);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t hash = hash_of(i);
     std::size_t s = hash & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = (hash & kSlotTagBits) | (i + 1);
+    slots[s] = layout.tag(hash) | static_cast<TableSlot>(i + 1);
   }
   return slots;
 }
@@ -208,15 +231,21 @@ struct SlotProbe {
 };
 
 template <class Matches>
-SlotProbe probe_slots(const LargeVector<std::uint64_t>& slots, std::uint64_t hash, Matches matches) {
-  const std::uint64_t tag = hash & kSlotTagBits;
+SlotProbe probe_slots(const TableSlots& slots, std::uint64_t hash, Matches matches) {
+  const SlotLayout layout(slots.size());
+  const TableSlot tag = layout.tag(hash);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-    const std::uint64_t slot = slots[s];
+    const TableSlot slot = slots[s];
     if (slot == 0) return {s, kNoSlotEntry};
-    const std::size_t i = static_cast<std::size_t>(slot & ~kSlotTagBits) - 1;
-    if ((slot & kSlotTagBits) == tag && matches(i)) return {s, i};
+    const std::size_t i = static_cast<std::size_t>(slot & layout.index_mask) - 1;
+    if ((slot & ~layout.index_mask) == tag && matches(i)) return {s, i};
   }
+}
+
+// Puts entry `number` with `hash` into the free slot a probe found.
+inline void fill_slot(TableSlots& slots, const SlotProbe& probe, std::uint64_t hash, std::size_t number) noexcept {
+  slots[probe.slot] = SlotLayout(slots.size()).tag(hash) | static_cast<TableSlot>(number + 1);
 }
 
 // The key of an entry that holds it in its `key` member.
@@ -253,7 +282,7 @@ class KeyedTable {
     const std::uint64_t hash = Hash{}(key);
     const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return key_of_(items_[i]) == key; });
     if (probe.entry != kNoSlotEntry) return {probe.entry, false};
-    slots_[probe.slot] = (hash & kSlotTagBits) | (items_.size() + 1);
+    fill_slot(slots_, probe, hash, items_.size());
     items_.push_back(make());
     return {items_.size() - 1, true};
   }
@@ -263,18 +292,18 @@ class KeyedTable {
   const Entry& operator[](std::size_t i) const noexcept { return items_[i]; }
   void prefetch(std::size_t i) const noexcept { __builtin_prefetch(&items_[i]); }
   // Gives back the lookup; the entries stay readable, but nothing may be added any more.
-  void drop_lookup() noexcept { LargeVector<std::uint64_t>().swap(slots_); }
+  void drop_lookup() noexcept { TableSlots().swap(slots_); }
 
  private:
 
   void grow() {
-    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+    slots_ = tagged_slots(grown_slot_count(slots_.size()), items_.size(),
                           [this](std::size_t i) { return static_cast<std::uint64_t>(Hash{}(key_of_(items_[i]))); });
   }
 
   [[no_unique_address]] KeyOf key_of_{};
   BlockVector<Entry> items_;
-  LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
+  TableSlots slots_;
 };
 
 // A 64-bit key spread over all 64 bits of its hash (the low bits pick the slot, the high ones are its tag).
@@ -296,7 +325,7 @@ class TextTable {
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
     const SlotProbe probe = probe_slots(slots_, hash, [&](std::size_t i) { return this->text(i) == text; });
     if (probe.entry != kNoSlotEntry) return {probe.entry, false};
-    slots_[probe.slot] = (hash & kSlotTagBits) | (items_.size() + 1);
+    fill_slot(slots_, probe, hash, items_.size());
     items_.push_back(make_item(hash, text, std::move(value)));
     return {items_.size() - 1, true};
   }
@@ -330,8 +359,9 @@ class TextTable {
 
   // An entry: its hash, its text and its value side by side, so that a lookup past its slot reads one place in
   // memory. A text of up to kLocalText bytes lies in the entry itself, a longer one in the arena, whose
-  // address the entry's first bytes then hold.
-  static constexpr std::size_t kLocalText = 28;
+  // address the entry's first bytes then hold. 35 bytes fill an entry with a one-byte value to 48 bytes, the
+  // size its hash and length already round it to, and hold most IPv6 endpoint texts.
+  static constexpr std::size_t kLocalText = 35;
   struct Item {
     std::uint64_t hash = 0;
     std::uint32_t length = 0;
@@ -369,7 +399,7 @@ class TextTable {
   }
 
   void grow() {
-    slots_ = tagged_slots(slots_.empty() ? 64 : slots_.size() * 2, items_.size(),
+    slots_ = tagged_slots(grown_slot_count(slots_.size()), items_.size(),
                           [this](std::size_t i) { return items_[i].hash; });
   }
 
@@ -384,7 +414,7 @@ class TextTable {
   char* arena_next_ = nullptr;
   std::size_t arena_free_ = 0;
   BlockVector<Item> items_;
-  LargeVector<std::uint64_t> slots_;  // upper hash half | entry number + 1; 0 is free
+  TableSlots slots_;
 };
 
 // The endpoint texts of a pass ("{address}" or "{address}:{port}") as fixed 64-bit keys. A text made of an IPv4
