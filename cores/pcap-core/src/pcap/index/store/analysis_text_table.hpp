@@ -8,7 +8,10 @@
 // fixed keys (EndpointTable) are built the same way and hold no text at all where a key gives it back.
 #pragma once
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "pcap/index/store/large_blocks.hpp"
+#include "pcap/text/address_text.hpp"
 
 namespace pcap {
 
@@ -419,11 +423,13 @@ class TextTable {
 
 // The endpoint texts of a pass ("{address}" or "{address}:{port}") as fixed 64-bit keys. A text made of an IPv4
 // address in dotted decimal without leading zeros, alone or with a decimal port without leading zeros (at most
-// 65535), is packed into the key itself; any other text takes a number in a text table. A text packs in one way
-// only, so equal texts give equal keys, and every key gives its text back.
+// 65535), is packed into the key itself; an IPv6 text of the packed form (Ipv6EndpointKey) takes a number in a
+// table of fixed IPv6 keys; any other text takes a number in a text table. A text packs in one way only, so
+// equal texts give equal keys, and every key gives its text back.
 inline constexpr std::uint64_t kEndpointTextKey = std::uint64_t{1} << 63;  // the low bits are the text's number
 inline constexpr std::uint64_t kEndpointIpv4Key = std::uint64_t{1} << 62;  // the low 32 bits are the address
 inline constexpr std::uint64_t kEndpointPortBit = std::uint64_t{1} << 48;  // bits 32-47 are the port
+inline constexpr std::uint64_t kEndpointIpv6Key = std::uint64_t{1} << 61;  // the low bits are the IPv6 key's number
 
 // A decimal number at text[at] of 1 to `digits` digits, without a leading zero, at most `max`; moves `at` past it.
 inline std::optional<std::uint32_t> parse_canonical_decimal(std::string_view text, std::size_t& at, std::size_t digits,
@@ -481,14 +487,68 @@ inline void append_packed_endpoint_text(std::string& out, std::uint64_t key) {
   }
 }
 
+// An IPv6 endpoint text as a fixed key: the address's sixteen bytes and the port with kIpv6EndpointPortBit, 0
+// without one. A text packs when it is an address in the RFC 5952 form (text::format_ipv6_text), alone or
+// followed by ":" and a decimal port without leading zeros; a text that reads both ways (an address whose last
+// group could be a port) is taken as the address alone. A text so packs in one way only and comes back exactly.
+inline constexpr std::uint32_t kIpv6EndpointPortBit = std::uint32_t{1} << 16;
+struct Ipv6EndpointKey {
+  std::array<std::uint8_t, 16> address{};
+  std::uint32_t port = 0;
+  friend bool operator==(const Ipv6EndpointKey&, const Ipv6EndpointKey&) = default;
+};
+struct Ipv6EndpointKeyHash {
+  std::size_t operator()(const Ipv6EndpointKey& k) const noexcept {
+    std::uint64_t high = 0, low = 0;
+    std::memcpy(&high, k.address.data(), 8);
+    std::memcpy(&low, k.address.data() + 8, 8);
+    std::uint64_t h = (high * 0x9E3779B97F4A7C15ull) ^ std::rotl(low * 0xC2B2AE3D27D4EB4Full, 31) ^ k.port;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
+// True when `text` is the RFC 5952 form of an IPv6 address, which is put into `address`.
+inline bool read_canonical_ipv6_text(std::string_view text, std::array<std::uint8_t, 16>& address) {
+  char buffer[INET6_ADDRSTRLEN];
+  if (text.size() < 2 || text.size() >= sizeof buffer || text.find(':') == std::string_view::npos) return false;
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return inet_pton(AF_INET6, buffer, address.data()) == 1 && text::format_ipv6_text(address) == text;
+}
+
+// The key of an IPv6 endpoint text, or none when the text is not of the packed form.
+inline std::optional<Ipv6EndpointKey> pack_ipv6_endpoint_text(std::string_view text) {
+  Ipv6EndpointKey key;
+  if (read_canonical_ipv6_text(text, key.address)) return key;
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t at = colon + 1;
+  const auto port = parse_canonical_decimal(text, at, 5, 65535);
+  if (!port || at != text.size() || !read_canonical_ipv6_text(text.substr(0, colon), key.address)) return std::nullopt;
+  key.port = kIpv6EndpointPortBit | *port;
+  return key;
+}
+
+// The text of an IPv6 key, appended to `out`.
+inline void append_ipv6_endpoint_text(std::string& out, const Ipv6EndpointKey& key) {
+  out.append(text::format_ipv6_text(key.address));
+  if (key.port & kIpv6EndpointPortBit) {
+    out.push_back(':');
+    append_decimal(out, key.port & 0xFFFF);
+  }
+}
+
 // Endpoint entries (each with a `key` member of 64 bits) found by their texts, each with a number from 0 in order
 // of first sight. An entry holds no text: an IPv4 endpoint's text is made again from its key.
 template <class Entry>
 class EndpointTable {
  public:
   std::pair<std::size_t, bool> find_or_add(std::string_view text) {
-    const auto packed = pack_endpoint_text(text);
-    return entries_.find_or_add(packed ? *packed : kEndpointTextKey | texts_.find_or_add(text).first);
+    if (const auto packed = pack_endpoint_text(text)) return entries_.find_or_add(*packed);
+    if (const auto ipv6 = pack_ipv6_endpoint_text(text)) return entries_.find_or_add(kEndpointIpv6Key | ipv6_.find_or_add(*ipv6).first);
+    return entries_.find_or_add(kEndpointTextKey | texts_.find_or_add(text).first);
   }
   std::size_t size() const noexcept { return entries_.size(); }
   Entry& operator[](std::size_t i) noexcept { return entries_[i]; }
@@ -502,6 +562,8 @@ class EndpointTable {
     const std::uint64_t key = entries_[i].key;
     if (key & kEndpointTextKey)
       out.append(texts_.text(static_cast<std::size_t>(key & ~kEndpointTextKey)));
+    else if (key & kEndpointIpv6Key)
+      append_ipv6_endpoint_text(out, ipv6_[static_cast<std::size_t>(key & ~kEndpointIpv6Key)].key);
     else
       append_packed_endpoint_text(out, key);
   }
@@ -513,7 +575,11 @@ class EndpointTable {
   }
 
  private:
-  TextTable<char> texts_;  // the texts that do not pack
+  struct Ipv6Entry {
+    Ipv6EndpointKey key;
+  };
+  KeyedTable<Ipv6Entry, Ipv6EndpointKey, Ipv6EndpointKeyHash> ipv6_;  // the IPv6 texts that pack
+  TextTable<char> texts_;  // the texts that pack in neither way
   KeyedTable<Entry, std::uint64_t, U64KeyHash> entries_;
 };
 
