@@ -79,9 +79,6 @@ struct AckKeyHash {
   }
 };
 
-// The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction's number in
-// `directions` (equal numbers for equal direction texts), so the hot TCP tables hold no strings.
-
 // A row's forward direction "{source endpoint}>{destination endpoint}" as a fixed key: the numbers of the two
 // endpoint texts in the caller's endpoint table, the source's in the upper half, kNoEndpoint for "-" (no address,
 // or the text "-" itself). Equal keys mean equal direction texts as long as no endpoint text holds a ">"; a row
@@ -102,6 +99,9 @@ struct DirectionKeyOf {
   std::uint64_t operator()(const DirectionEntry& e) const noexcept { return std::uint64_t{e.key_high} << 32 | e.key_low; }
 };
 
+// The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction's number in
+// `directions` (equal numbers for equal direction texts) and the waiting SYNs and queries by direction keys, so
+// the tables hold no strings but those of directions and conversations found by their texts.
 struct AnalysisRuleTables {
   KeyedTable<DirectionEntry, std::uint64_t, U64KeyHash, DirectionKeyOf> directions;
   TextTable<char> direction_texts;  // the texts of the directions found by text
