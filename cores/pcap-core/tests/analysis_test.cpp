@@ -285,6 +285,82 @@ TEST_F(Analysis, EndpointCountsJoinConversationsAndOneSidedRows) {
   }
 }
 
+// Unanswered SYNs and queries wait under their direction and (for a query) its id: an answer finds its question
+// when the texts of its reverse direction are equal however they were made (a missing source and "-", an IPv6
+// address whose last group reads as a port, texts holding ">"), and not when a port or the id differs. The
+// report names the waiting row's conversation.
+TEST_F(Analysis, AnswersFindTheirQuestionsByDirectionAndId) {
+  const auto hex = [](const ByteBuffer& frame) {
+    std::string out;
+    for (std::uint8_t b : frame) out += fmt::format("{:02x}", b);
+    return out;
+  };
+  const auto query = [&](std::uint16_t id) {
+    return hex(pcaptest::udp_frame("10.9.0.1", "10.9.0.2", 1, 53, pcaptest::dns_query(id, "q.example")));
+  };
+  const auto answer = [&](std::uint16_t id) {
+    return hex(pcaptest::udp_frame("10.9.0.2", "10.9.0.1", 53, 1, pcaptest::dns_response(id, "q.example", 0, std::nullopt)));
+  };
+  const std::string syn = hex(pcaptest::tcp_frame("10.9.0.1", "10.9.0.2", 1, 80, tcp_flags::kTcpSyn, 1, 0, {}));
+  const std::string syn_ack =
+      hex(pcaptest::tcp_frame("10.9.0.2", "10.9.0.1", 80, 1, tcp_flags::kTcpSyn | tcp_flags::kTcpAck, 1, 2, {}));
+  struct Row {
+    FixturePacket packet;
+    std::string preview;
+  };
+  const Row rows[] = {
+      {row(1, "DNS", "10.0.0.1", "10.0.0.2", 5000, 53), query(1)},       // answered by 2
+      {row(2, "DNS", "10.0.0.2", "10.0.0.1", 53, 5000), answer(1)},
+      {row(3, "DNS", "10.0.0.1", "10.0.0.2", 5001, 53), query(2)},       // waits: the answer's id differs
+      {row(4, "DNS", "10.0.0.2", "10.0.0.1", 53, 5001), answer(3)},
+      {row(5, "DNS", "10.0.0.1", "10.0.0.2", 5002, 53), query(4)},       // waits: the answer's port differs
+      {row(6, "DNS", "10.0.0.2", "10.0.0.1", 53, 5003), answer(4)},
+      {row(7, "DNS", "fd00::1", "fd00::2", 5005, 53), query(5)},         // answered by 8: "fd00::1:5005"
+      {row(8, "DNS", "fd00::2:53", "fd00::1:5005"), answer(5)},
+      {row(9, "DNS", std::nullopt, "10.0.0.2", {}, 53), query(6)},       // answered by 10: "-"
+      {row(10, "DNS", "10.0.0.2", "-", 53), answer(6)},
+      {row(11, "DNS", "x>y", "10.0.0.2", 7, 53), query(7)},              // answered by 12, by the texts
+      {row(12, "DNS", "10.0.0.2", "x>y", 53, 7), answer(7)},
+      {row(13, "DNS", "x", "y>10.0.0.2", 7, 53), query(7)},              // waits: another split of its ">"
+      {row(14, "TCP", "10.0.0.1", "10.0.0.2", 6000, 80), syn},           // answered by 15
+      {row(15, "TCP", "10.0.0.2", "10.0.0.1", 80, 6000), syn_ack},
+      {row(16, "TCP", "10.0.0.1", "10.0.0.2", 6001, 80), syn},           // waits: the answer comes from 81
+      {row(17, "TCP", "10.0.0.2", "10.0.0.1", 81, 6001), syn_ack},
+      {row(18, "TCP", "a>b", "c"), syn},                                 // answered by 19, by the texts
+      {row(19, "TCP", "c", "a>b"), syn_ack},
+  };
+  std::vector<FixturePacket> packets;
+  std::string sql;
+  for (const Row& r : rows) {
+    packets.push_back(r.packet);
+    sql += fmt::format("update packets set preview=x'{}' where packet_number={};", r.preview, r.packet.number);
+  }
+  const CaptureAnalysis a = analyze(packets, sql);
+  std::vector<std::pair<std::uint64_t, std::optional<std::string>>> waiting;
+  for (const auto& f : a.findings)
+    if (f.title == "TCP SYN without SYN-ACK" || f.title == "DNS query without response")
+      waiting.emplace_back(f.packet_number.value_or(0), f.conversation_id);
+  using Waiting = std::vector<std::pair<std::uint64_t, std::optional<std::string>>>;
+  EXPECT_EQ(waiting, (Waiting{{16, "TCP:10.0.0.1:6001<->10.0.0.2:80"},
+                              {3, "DNS:10.0.0.1:5001<->10.0.0.2:53"},
+                              {5, "DNS:10.0.0.1:5002<->10.0.0.2:53"},
+                              {13, "DNS:x:7<->y>10.0.0.2:53"}}));
+}
+
+// A conversation's and an endpoint's counts go past 32 bits.
+TEST_F(Analysis, CountsGoPastThirtyTwoBits) {
+  constexpr std::int64_t kLong = 4294967295;  // the longest captured length a row holds
+  const CaptureAnalysis a = analyze({row(1, "UDP", "10.0.0.1", "10.0.0.2", 1, 2, kLong),
+                                     row(2, "UDP", "10.0.0.2", "10.0.0.1", 2, 1, kLong),
+                                     row(3, "UDP", "10.0.0.1", "10.0.0.2", 1, 2, kLong)});
+  ASSERT_EQ(a.conversations.size(), 1u);
+  EXPECT_EQ(a.conversations[0].bytes, 3 * std::uint64_t{4294967295});
+  EXPECT_EQ(a.conversations[0].packets, 3u);
+  ASSERT_EQ(a.endpoints.size(), 2u);
+  EXPECT_EQ(a.endpoints[0].bytes, 3 * std::uint64_t{4294967295});
+  EXPECT_EQ(a.endpoints[0].packets_sent + a.endpoints[1].packets_sent, 3u);
+}
+
 TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
   struct Case {
     const char* name;

@@ -166,10 +166,11 @@ struct LoneEndpointEntry {
   EndpointCounts counts;
 };
 
-// A conversation while the pass runs: no text of its own. Its key is the number of its protocol key text
-// (upper case, HTTP and TLS as TCP) in the pass's conversation-protocol table and the numbers of its two
-// endpoint texts in the endpoint table, A the bytewise smaller; its protocol is the protocols table's entry
-// of its first packet.
+// A conversation while the pass runs: no text of its own. It is found by its key: the number of its protocol
+// key text (upper case, HTTP and TLS as TCP) in the pass's conversation-protocol table and the numbers of its
+// two endpoint texts in the endpoint table, A the bytewise smaller. It keeps the protocols table's number of its
+// first packet's protocol, which also gives its key's protocol number (equal stored texts give equal key
+// texts), and the low 32 bits of its counts; a count's carries beyond them lie in the pass's carry table.
 struct ConversationKeyIds {
   std::uint32_t protocol = 0;
   std::uint32_t a = 0;
@@ -184,11 +185,25 @@ struct ConversationKeyIdsHash {
   }
 };
 struct ConversationEntry {
-  ConversationKeyIds key;
-  std::uint32_t protocol = 0;  // the protocols table's number
-  std::uint64_t from_a = 0, from_b = 0;  // packets sent by endpoint A (the source when the two are equal) and B
-  std::uint64_t bytes = 0;
+  std::uint32_t a = 0, b = 0;
+  std::uint32_t protocol = 0;                    // the protocols table's number
+  std::uint32_t from_a = 0, from_b = 0;          // packets sent by endpoint A (the source when the two are equal)
+  std::uint32_t bytes = 0;                       //   and B, and the bytes, each modulo 2^32
   double first_seen = 0, last_seen = 0;
+};
+static_assert(sizeof(ConversationEntry) == 40);
+
+// A conversation's key: its endpoints and the key protocol number of its stored protocol.
+struct ConversationKeyOf {
+  const std::vector<std::uint32_t>* key_protocol_of = nullptr;  // stored protocol number -> key protocol number
+  ConversationKeyIds operator()(const ConversationEntry& c) const noexcept {
+    return ConversationKeyIds{(*key_protocol_of)[c.protocol], c.a, c.b};
+  }
+};
+
+// A conversation's full counts.
+struct ConversationCounts {
+  std::uint64_t from_a = 0, from_b = 0, bytes = 0;
 };
 
 // The bytewise text order of a table's entries, as each entry's rank, and for each rank whether its text is a
@@ -317,22 +332,32 @@ class AnalysisPass {
   // The two halves of a row's work, which share nothing but the row, its key and its direction: the counters
   // and lists (`key` gets the row's conversation key or none, `direction` its direction key for the rules),
   // and the finding rules, which read the two.
-  void count(const AnalysisRow& row, std::optional<std::string>& key, std::uint64_t& direction) {
+  // count() also gives the row's conversation as the rules keep it (analysis_rules.hpp).
+  void count(const AnalysisRow& row, std::optional<std::string>& key, std::uint64_t& direction,
+             std::uint32_t& conversation) {
     key_ = &key;
     direction_ = &direction;
+    conversation_ = &conversation;
     accumulate(row);
     key_ = nullptr;
     direction_ = nullptr;
+    conversation_ = nullptr;
   }
-  void judge(const AnalysisRow& row, const std::optional<std::string>& key, std::uint64_t direction) {
-    tcp_stream_findings(row, key, tables_, findings_, rule_counters_, direction);
-    dns_error_findings(row, key, tables_, findings_);
+  void judge(const AnalysisRow& row, const std::optional<std::string>& key, std::uint64_t direction,
+             std::uint32_t conversation) {
+    tcp_stream_findings(row, key, tables_, findings_, rule_counters_, direction, conversation);
+    dns_error_findings(row, key, tables_, findings_, direction, conversation);
     network_findings(row, key, tables_, findings_);
   }
 
   CaptureAnalysis finish() && {
-    tcp_handshake_findings(tables_, findings_);
-    dns_response_findings(tables_, findings_);
+    const ConversationText conversation_text = [this](std::uint32_t i) {
+      std::string id;
+      write_id(id, conversations_[i]);
+      return id;
+    };
+    tcp_handshake_findings(tables_, findings_, conversation_text);
+    dns_response_findings(tables_, findings_, conversation_text);
     tables_ = AnalysisRuleTables{};  // the rules are done: their tables go before the lists are built
     for (const CaptureFinding& f : findings_)
       if (f.conversation_id) ++issues_[*f.conversation_id];
@@ -388,8 +413,9 @@ class AnalysisPass {
   void for_each_endpoint_share(Share share) const {
     for (std::size_t i = 0; i < conversations_.size(); ++i) {
       const ConversationEntry& c = conversations_[i];
-      share(c.key.a, c.bytes, c.from_a, c.from_b, c.first_seen, c.last_seen);
-      share(c.key.b, c.bytes, c.from_b, c.from_a, c.first_seen, c.last_seen);
+      const ConversationCounts n = counts(i);
+      share(c.a, n.bytes, n.from_a, n.from_b, c.first_seen, c.last_seen);
+      share(c.b, n.bytes, n.from_b, n.from_a, c.first_seen, c.last_seen);
     }
     for (std::size_t i = 0; i < lone_endpoints_.size(); ++i) {
       const LoneEndpointEntry& lone = lone_endpoints_[i];
@@ -470,14 +496,33 @@ class AnalysisPass {
   }
 
   // "{protocol}:{A}<->{B}" into `out`.
-  void write_id(std::string& out, const ConversationKeyIds& k) const {
-    const std::string_view protocol = key_protocols_.text(k.protocol);
+  void write_id(std::string& out, const ConversationEntry& c) const {
+    const std::string_view protocol = key_protocols_.text(key_protocol_of_[c.protocol]);
     out.clear();
     out.reserve(protocol.size() + 48);  // one allocation for a new row's id with IPv4 endpoints
     out.append(protocol).append(":");
-    endpoints_.append_text(k.a, out);
+    endpoints_.append_text(c.a, out);
     out.append("<->");
-    endpoints_.append_text(k.b, out);
+    endpoints_.append_text(c.b, out);
+  }
+
+  // Conversation i's counts, its carries added.
+  ConversationCounts counts(std::size_t i) const {
+    const ConversationEntry& c = conversations_[i];
+    ConversationCounts n{c.from_a, c.from_b, c.bytes};
+    if (carries_.size() > 0) {
+      const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(i)} << 2;
+      if (const auto* carry = carries_.find(key | kCarryFromA)) n.from_a += std::uint64_t{*carry} << 32;
+      if (const auto* carry = carries_.find(key | kCarryFromB)) n.from_b += std::uint64_t{*carry} << 32;
+      if (const auto* carry = carries_.find(key | kCarryBytes)) n.bytes += std::uint64_t{*carry} << 32;
+    }
+    return n;
+  }
+  std::uint64_t conversation_bytes(std::size_t i) const { return carries_.size() > 0 ? counts(i).bytes : conversations_[i].bytes; }
+
+  // Adds one to the carry of count `which` of conversation i, whose low 32 bits just wrapped.
+  void carry(std::size_t i, std::uint64_t which) {
+    ++*carries_.try_emplace(std::uint64_t{static_cast<std::uint32_t>(i)} << 2 | which).first;
   }
 
   // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
@@ -486,10 +531,10 @@ class AnalysisPass {
       std::string sx, sy;
       const auto order =
           first_numbers(conversations_.size(), limits_.conversations, [&](std::uint32_t x, std::uint32_t y) {
-            const ConversationEntry &cx = conversations_[x], &cy = conversations_[y];
-            if (cx.bytes != cy.bytes) return cx.bytes > cy.bytes;
-            write_id(sx, cx.key);
-            write_id(sy, cy.key);
+            const std::uint64_t bx = conversation_bytes(x), by = conversation_bytes(y);
+            if (bx != by) return bx > by;
+            write_id(sx, conversations_[x]);
+            write_id(sy, conversations_[y]);
             return sx < sy;
           });
       return conversation_rows(order);
@@ -502,8 +547,8 @@ class AnalysisPass {
     std::vector<Key> keys(conversations_.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const ConversationEntry& c = conversations_[i];
-      keys[i] = Key{c.bytes, key_protocol_ranks_.rank[c.key.protocol], endpoint_ranks_.rank[c.key.a],
-                    endpoint_ranks_.rank[c.key.b], static_cast<std::uint32_t>(i)};
+      keys[i] = Key{conversation_bytes(i), key_protocol_ranks_.rank[key_protocol_of_[c.protocol]],
+                    endpoint_ranks_.rank[c.a], endpoint_ranks_.rank[c.b], static_cast<std::uint32_t>(i)};
     }
     // The ranks decide unless the smaller of two differing texts is a prefix of another text; then the key
     // texts themselves are compared.
@@ -523,8 +568,8 @@ class AnalysisPass {
       else
         return x.b_rank < y.b_rank;
       if (less) return *less;
-      write_id(sx, conversations_[x.index].key);
-      write_id(sy, conversations_[y.index].key);
+      write_id(sx, conversations_[x.index]);
+      write_id(sy, conversations_[y.index]);
       return sx < sy;
     });
     std::vector<std::uint32_t> order(keys.size());
@@ -539,12 +584,13 @@ class AnalysisPass {
         order,
         [&](ConversationSummary& s, std::uint32_t i) {
           const ConversationEntry& c = conversations_[i];
-          write_id(s.id, c.key);
+          const ConversationCounts n = counts(i);
+          write_id(s.id, c);
           s.protocol = std::string(protocols_.text(c.protocol));
-          endpoints_.append_text(c.key.a, s.endpoint_a);
-          endpoints_.append_text(c.key.b, s.endpoint_b);
-          s.packets = c.from_a + c.from_b;
-          s.bytes = c.bytes;
+          endpoints_.append_text(c.a, s.endpoint_a);
+          endpoints_.append_text(c.b, s.endpoint_b);
+          s.packets = n.from_a + n.from_b;
+          s.bytes = n.bytes;
           s.first_seen = c.first_seen;
           s.last_seen = c.last_seen;
           s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
@@ -553,6 +599,7 @@ class AnalysisPass {
         },
         [&](std::uint32_t i) { conversations_.prefetch(i); });
     conversations_ = {};
+    carries_ = {};
     return rows;
   }
 
@@ -602,6 +649,7 @@ class AnalysisPass {
       if (row.source) count_lone_endpoint(source, row, true);
       if (row.destination) count_lone_endpoint(destination, row, false);
       key_->reset();
+      *conversation_ = kNoConversation;
       return;
     }
 
@@ -613,14 +661,20 @@ class AnalysisPass {
     const bool swapped = destination_ < source_;  // as the key orders them
     ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
                            swapped ? source : destination};
-    auto [index, added] = conversations_.find_or_add(ids);
+    const auto [index, added] = conversations_.find_or_add(ids, [&] {
+      ConversationEntry entry;
+      entry.a = ids.a;
+      entry.b = ids.b;
+      entry.protocol = static_cast<std::uint32_t>(protocol);
+      entry.first_seen = entry.last_seen = row.timestamp;
+      return entry;
+    });
+    *conversation_ = index < kRuleConversationTag ? static_cast<std::uint32_t>(index) : kConversationByText;
     ConversationEntry& c = conversations_[index];
-    if (added) {
-      c.protocol = static_cast<std::uint32_t>(protocol);
-      c.first_seen = c.last_seen = row.timestamp;
-    }
-    ++(swapped ? c.from_b : c.from_a);
+    if (++(swapped ? c.from_b : c.from_a) == 0) carry(index, swapped ? kCarryFromB : kCarryFromA);
+    const std::uint32_t bytes = c.bytes;
     c.bytes += row.captured_len;
+    if (c.bytes < bytes) carry(index, kCarryBytes);
     c.first_seen = std::min(c.first_seen, row.timestamp);
     c.last_seen = std::max(c.last_seen, row.timestamp);
   }
@@ -663,7 +717,11 @@ class AnalysisPass {
   EndpointTable<EndpointEntry> endpoints_;
   TextTable<char> key_protocols_;               // the protocol parts of the conversation keys
   std::vector<std::uint32_t> key_protocol_of_;  // stored protocol number -> key protocol number
-  KeyedTable<ConversationEntry, ConversationKeyIds, ConversationKeyIdsHash> conversations_;
+  KeyedTable<ConversationEntry, ConversationKeyIds, ConversationKeyIdsHash, ConversationKeyOf> conversations_{
+      ConversationKeyOf{&key_protocol_of_}};
+  // conversation number << 2 | which count -> the count's carries beyond 32 bits
+  static constexpr std::uint64_t kCarryFromA = 0, kCarryFromB = 1, kCarryBytes = 2;
+  FlatHashMap<std::uint64_t, std::uint32_t, U64KeyHash> carries_;
   KeyedTable<LoneEndpointEntry, std::uint32_t, U64KeyHash> lone_endpoints_;
   LargeVector<EndpointCounts> endpoint_counts_;  // by endpoint number, from sum_endpoint_counts()
   bool ranked_ = false;
@@ -672,6 +730,7 @@ class AnalysisPass {
   std::string source_, destination_;  // the row's endpoint texts
   std::optional<std::string>* key_ = nullptr;  // the row's conversation key, while count() runs
   std::uint64_t* direction_ = nullptr;         // the row's direction key, likewise
+  std::uint32_t* conversation_ = nullptr;      // the row's conversation number, likewise
   std::vector<CaptureFinding> findings_;
   AnalysisCounters counters_;       // count()'s
   AnalysisCounters rule_counters_;  // judge()'s
@@ -688,6 +747,7 @@ struct AnalysisBatch {
   std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
   std::vector<std::optional<std::string>> keys;  // each row's conversation key, from count()
   std::vector<std::uint64_t> directions;         // each row's direction key, from count()
+  std::vector<std::uint32_t> conversations;      // each row's conversation number, from count()
   std::size_t size = 0;
 };
 
@@ -734,6 +794,7 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
       batch.rows.resize(kAnalysisBatchRows);
       batch.keys.resize(kAnalysisBatchRows);
       batch.directions.resize(kAnalysisBatchRows);
+      batch.conversations.resize(kAnalysisBatchRows);
     }
     while (!exhausted && batch.size < kAnalysisBatchRows) {
       auto more = sqlite_rows_advance(*stmt);
@@ -759,12 +820,14 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     AnalysisBatch* judged = step >= 2 ? &batches[(step + 1) % 3] : nullptr;
     if (counted != nullptr && counted->size > 0) {
       counting.start([&pass, counted] {
-        for (std::size_t i = 0; i < counted->size; ++i) pass.count(counted->rows[i], counted->keys[i], counted->directions[i]);
+        for (std::size_t i = 0; i < counted->size; ++i)
+          pass.count(counted->rows[i], counted->keys[i], counted->directions[i], counted->conversations[i]);
       });
     }
     if (judged != nullptr && judged->size > 0) {
       judging.start([&pass, judged] {
-        for (std::size_t i = 0; i < judged->size; ++i) pass.judge(judged->rows[i], judged->keys[i], judged->directions[i]);
+        for (std::size_t i = 0; i < judged->size; ++i)
+          pass.judge(judged->rows[i], judged->keys[i], judged->directions[i], judged->conversations[i]);
       });
     }
     Result<void> read_outcome = read(reading);

@@ -6,10 +6,11 @@
 // push_finding, so at most 600 are recorded per pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "pcap/index/store/analysis.hpp"
@@ -17,15 +18,41 @@
 
 namespace pcap {
 
+// The conversation of a row as the rules keep it for a report at the end of the pass: the number the pass gave
+// the row's conversation, kNoConversation for a row without one, or (a caller without numbers passes
+// kConversationByText) a number of the rules' own for the row's conversation text, kRuleConversationTag set.
+// The pass's numbers lie below kRuleConversationTag; a pass with more conversations passes the texts.
+inline constexpr std::uint32_t kNoConversation = ~std::uint32_t{0};
+inline constexpr std::uint32_t kConversationByText = ~std::uint32_t{0} - 1;
+inline constexpr std::uint32_t kRuleConversationTag = std::uint32_t{1} << 31;
+
+// The text of a conversation number the pass gave (asked only for the few findings reported at the end).
+using ConversationText = std::function<std::string(std::uint32_t)>;
+
 // A SYN or DNS query still waiting for its answer.
 struct PendingAnswer {
   std::uint64_t packet_number = 0;
-  std::optional<std::string> conversation_id;
+  std::uint32_t conversation = kNoConversation;
 };
 
-// The first ARP frame seen announcing an address.
+// A query waiting for its response: the query's direction key (below) and its id.
+struct PendingQueryKey {
+  std::uint64_t direction = 0;
+  std::uint32_t id = 0;
+  friend bool operator==(const PendingQueryKey&, const PendingQueryKey&) = default;
+};
+struct PendingQueryKeyHash {
+  std::size_t operator()(const PendingQueryKey& k) const noexcept {
+    std::uint64_t h = (k.direction ^ (std::uint64_t{k.id} << 17)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
+// The first ARP frame seen announcing an address: the sender's hardware address and the packet.
 struct ArpBindingEntry {
-  std::string mac;
+  std::array<std::uint8_t, 6> mac{};
   std::uint64_t packet_number = 0;
 };
 
@@ -52,10 +79,6 @@ struct AckKeyHash {
   }
 };
 
-// The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction's number in
-// `directions` (equal numbers for equal direction texts), so the hot TCP tables hold no strings.
-inline constexpr std::uint64_t kNoSequence = ~std::uint64_t{0};
-
 // A row's forward direction "{source endpoint}>{destination endpoint}" as a fixed key: the numbers of the two
 // endpoint texts in the caller's endpoint table, the source's in the upper half, kNoEndpoint for "-" (no address,
 // or the text "-" itself). Equal keys mean equal direction texts as long as no endpoint text holds a ">"; a row
@@ -65,21 +88,30 @@ inline constexpr std::uint32_t kNoEndpoint = ~std::uint32_t{0};
 inline constexpr std::uint64_t kDirectionByText = ~std::uint64_t{0};
 inline constexpr std::uint64_t kDirectionTextTag = std::uint64_t{0xFFFFFFFEu} << 32;  // | the text's number
 
-// One direction of the TCP rules: its key and the last sequence seen (kNoSequence before any).
+// One direction of the TCP rules: its key, in two halves so that the entry takes 12 bytes, and the last
+// sequence seen, 0 before any (a segment is out of order when its sequence is below the last one, and no
+// sequence is below 0).
 struct DirectionEntry {
-  std::uint64_t key = 0;
-  std::uint64_t last_sequence = kNoSequence;
+  std::uint32_t key_high = 0, key_low = 0;
+  std::uint32_t last_sequence = 0;
+};
+struct DirectionKeyOf {
+  std::uint64_t operator()(const DirectionEntry& e) const noexcept { return std::uint64_t{e.key_high} << 32 | e.key_low; }
 };
 
+// The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction's number in
+// `directions` (equal numbers for equal direction texts) and the waiting SYNs and queries by direction keys, so
+// the tables hold no strings but those of directions and conversations found by their texts.
 struct AnalysisRuleTables {
-  KeyedTable<DirectionEntry, std::uint64_t, U64KeyHash> directions;
+  KeyedTable<DirectionEntry, std::uint64_t, U64KeyHash, DirectionKeyOf> directions;
   TextTable<char> direction_texts;  // the texts of the directions found by text
   FlatHashMap<RetransmissionKey, bool, RetransmissionKeyHash> retransmission_keys;  // the value is unused
   FlatHashMap<std::uint64_t, std::uint32_t, AckKeyHash> ack_repeats;  // direction << 32 | acknowledgement
-  std::unordered_map<std::string, PendingAnswer> pending_syns;      // forward direction text of the SYN
-  std::unordered_map<std::string, PendingAnswer> pending_queries;   // "{src}>{dst}:{id}"
-  std::unordered_map<std::string, ArpBindingEntry> arp_bindings;    // sender IPv4 address text
-  std::string scratch;                                              // the row's direction text
+  FlatHashMap<std::uint64_t, PendingAnswer, U64KeyHash> pending_syns;  // the SYN's direction key
+  FlatHashMap<PendingQueryKey, PendingAnswer, PendingQueryKeyHash> pending_queries;
+  FlatHashMap<std::uint32_t, ArpBindingEntry, U64KeyHash> arp_bindings;  // sender IPv4 address
+  TextTable<char> conversation_texts;  // the texts of kConversationByText rows waiting for an answer
+  std::string scratch;                 // the row's direction text
 };
 
 // At most this many SYNs and as many queries are reported at the end of a pass.
@@ -88,14 +120,18 @@ inline constexpr std::size_t kPendingReported = 50;
 // The TCP counters (udp_packets for rows that are no TCP segment) and the reset, zero-window,
 // retransmission, out-of-order, duplicate-ACK, TLS ClientHello and HTTP rules, and the pending SYNs.
 // `direction` is the row's direction key (above); kDirectionByText finds the direction by its text.
+// `conversation_number` is the row's conversation as the rules keep it (above).
 void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
                          AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
-                         AnalysisCounters& counters, std::uint64_t direction = kDirectionByText);
+                         AnalysisCounters& counters, std::uint64_t direction = kDirectionByText,
+                         std::uint32_t conversation_number = kConversationByText);
 
 // DNS query and response matching by endpoints and id; "DNS NXDOMAIN" and "DNS SERVFAIL" for response codes
 // 3 and 2, whether or not the query was seen.
 void dns_error_findings(const AnalysisRow& row, const std::optional<std::string>& conversation,
-                        AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+                        AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
+                        std::uint64_t direction = kDirectionByText,
+                        std::uint32_t conversation_number = kConversationByText);
 
 // ARP duplicate IP (against the first binding of the address, without a conversation id), IPv4 fragment and
 // ICMP fragmentation-needed findings, whatever the row's protocol text.
@@ -104,7 +140,10 @@ void network_findings(const AnalysisRow& row, const std::optional<std::string>& 
 
 // End of pass: "TCP SYN without SYN-ACK" for at most 50 pending SYNs, then "DNS query without response" for at
 // most 50 pending queries; each in packet-number order, so the same capture always gives the same findings.
-void tcp_handshake_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
-void dns_response_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings);
+// `conversation_text` gives the texts of the pass's conversation numbers (none is needed without them).
+void tcp_handshake_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
+                            const ConversationText& conversation_text = {});
+void dns_response_findings(const AnalysisRuleTables& tables, std::vector<CaptureFinding>& findings,
+                           const ConversationText& conversation_text = {});
 
 }  // namespace pcap

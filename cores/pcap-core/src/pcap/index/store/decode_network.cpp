@@ -179,12 +179,18 @@ std::optional<std::string> icmp_frag_needed_text(std::uint32_t link_type, Packet
   return fmt::format("destination unreachable fragmentation needed, next-hop MTU {}", read_be16(bytes, p + 6));
 }
 
-std::optional<ArpSenderBinding> arp_sender_binding(PacketBytes bytes) {
+std::optional<std::size_t> arp_sender_offset(PacketBytes bytes) {
   auto stack = net::parse_vlan_stack(bytes);
   if (!stack || stack->ethertype != 0x0806) return std::nullopt;
   const std::size_t o = stack->payload_offset;
   if (bytes.size() < o + 28) return std::nullopt;
-  return ArpSenderBinding{ipv4_text_at(bytes, o + 14), net::format_mac_text(bytes.subspan(o + 8, 6))};
+  return o;
+}
+
+std::optional<ArpSenderBinding> arp_sender_binding(PacketBytes bytes) {
+  const auto o = arp_sender_offset(bytes);
+  if (!o) return std::nullopt;
+  return ArpSenderBinding{ipv4_text_at(bytes, *o + 14), net::format_mac_text(bytes.subspan(*o + 8, 6))};
 }
 
 std::optional<TransportPayload> locate_transport_payload(std::uint32_t link_type, PacketBytes bytes) {

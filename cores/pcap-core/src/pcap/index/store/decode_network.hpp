@@ -66,7 +66,9 @@ std::optional<Ipv4HeaderFacts> ipv4_header_facts(PacketBytes bytes, std::uint32_
 std::optional<std::string> icmp_frag_needed_text(std::uint32_t link_type, PacketBytes bytes);
 
 // The sender of an ARP packet in an Ethernet frame, whatever the capture's link type; none for another
-// EtherType or fewer than 28 ARP bytes.
+// EtherType or fewer than 28 ARP bytes. arp_sender_offset gives where the ARP body starts in such a frame (the
+// sender's hardware address at +8, its protocol address at +14), arp_sender_binding the sender's texts.
+std::optional<std::size_t> arp_sender_offset(PacketBytes bytes);
 std::optional<ArpSenderBinding> arp_sender_binding(PacketBytes bytes);
 
 // The TCP payload (after the data offset, which is not checked against 5, up to the effective length) or the
