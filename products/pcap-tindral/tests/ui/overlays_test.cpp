@@ -199,6 +199,18 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
   }
 }
 
+// Until the sanitise view draws its window the overlay shows nothing, yet it blocks the shortcuts: Escape must
+// take it away, or the window would stay without shortcuts behind an empty screen.
+TEST(OverlayClose, EscapeEndsTheSanitizeOverlayThatHasNoWindowYet) {
+  ShellHarness h;
+  h.draft.overlay = Overlay::Sanitize;
+  settle(h);
+  EXPECT_EQ(h.draft.overlay, Overlay::Sanitize) << "nothing else closes it";
+  h.kit.input().key(zintu::Key::Escape);
+  EXPECT_TRUE(h.panel(kOverlays).empty());
+  EXPECT_EQ(h.draft.overlay, Overlay::None);
+}
+
 TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {
   ShellHarness h;
   h.draft.overlay = Overlay::Settings;
