@@ -138,6 +138,7 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
   // The wait, and the sanitizer's leak check at the exit.
   const int status = wait_exit(tindral::kWorkerShutdownWait + 10s);
   const auto took = std::chrono::steady_clock::now() - closed;
+  RecordProperty("close_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_EQ(status, 0);
   EXPECT_LT(took, tindral::kWorkerShutdownWait + 10s);
   EXPECT_EQ(index_files(), std::vector<std::string>{});
@@ -157,10 +158,16 @@ TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPosition
   EXPECT_GE(geometry->y, 0);
   EXPECT_LE(geometry->x + geometry->width, 1366);
   EXPECT_LE(geometry->y + geometry->height, 768);
-  // The picture of the whole screen, kept beside the test's output for a person to look at.
+  // The window once it has drawn (the pointer over it asks for frames), kept beside the test's output for a
+  // person to look at: the status line at its bottom edge shows on the screen.
+  std::this_thread::sleep_for(2s);
+  (void)x_tool("/usr/bin/xdotool", {"mousemove", "--sync", "683", "700"});
+  std::this_thread::sleep_for(1s);
   const fs::path shot = fs::current_path() / "window-1366x768.png";
-  (void)x_tool("/usr/bin/import", {"-window", "root", shot.string()});
-  EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 0u) << shot;
+  EXPECT_TRUE(x_tool("/usr/bin/import", {"-window", "root", shot.string()})) << "no screenshot " << shot;
+  // More than the background's colour: something is drawn.
+  const auto colours = x_tool("/usr/local/bin/convert", {shot.string(), "-format", "%k", "info:"});
+  EXPECT_GT(colours ? std::stoi(*colours) : 0, 2) << shot;
   alt_f4(window);
   ASSERT_EQ(wait_exit(30s), 0);
 
