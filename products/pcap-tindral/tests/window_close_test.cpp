@@ -82,18 +82,19 @@ class ClosingWindow : public ::testing::Test {
   }
 
   // The exit status once the program ended, waiting at most `limit`; -1 when it did not end in time.
-  int wait_exit(std::chrono::milliseconds limit) {
+  static int wait_exit(ChildProcess& child, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-      auto polled = child_.try_wait();
+      auto polled = child.try_wait();
       if (polled && *polled) {
-        child_ = ChildProcess();
+        child = ChildProcess();
         return (*polled)->code.value_or(-1);
       }
       std::this_thread::sleep_for(10ms);
     }
     return -1;
   }
+  int wait_exit(std::chrono::milliseconds limit) { return wait_exit(child_, limit); }
 
   void alt_f4(const std::string& window) {
     (void)x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window});
@@ -145,6 +146,28 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
   EXPECT_TRUE(fs::exists(capture));
 }
 
+TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouchingItsFiles) {
+  begin();
+  const fs::path capture = session_->dir() / "big1m.pcap";
+  write_small_frame_capture(capture, 1000000);
+  const std::string window = start({capture.string()});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(platformtest::wait_until([&] { return !index_files().empty(); }, 30.0));
+  const std::vector<std::string> first_files = index_files();
+
+  // The second one sweeps the folder as it starts, and closes while the first still imports.
+  auto second = platform::system_process_runner().spawn({TINDRAL_BINARY, {}, Stdio::Null, Stdio::Null, Stdio::Null});
+  ASSERT_TRUE(second);
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(second->signal(SIGTERM).has_value());
+  EXPECT_EQ(wait_exit(*second, tindral::kWorkerShutdownWait + 10s), 0);
+  for (const std::string& name : first_files) EXPECT_TRUE(fs::exists(indexes_ / name)) << name;
+
+  alt_f4(window);
+  EXPECT_EQ(wait_exit(tindral::kWorkerShutdownWait + 10s), 0);
+  EXPECT_EQ(index_files(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, ClosingWhileIndexing, ::testing::Values(CloseBy::AltF4, CloseBy::Sigterm),
                          [](const auto& info) { return info.param == CloseBy::AltF4 ? "AltF4" : "Sigterm"; });
 
@@ -160,14 +183,20 @@ TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPosition
   EXPECT_LE(geometry->y + geometry->height, 768);
   // The window once it has drawn (the pointer over it asks for frames), kept beside the test's output for a
   // person to look at: the status line at its bottom edge shows on the screen.
-  std::this_thread::sleep_for(2s);
-  (void)x_tool("/usr/bin/xdotool", {"mousemove", "--sync", "683", "700"});
-  std::this_thread::sleep_for(1s);
   const fs::path shot = fs::current_path() / "window-1366x768.png";
-  EXPECT_TRUE(x_tool("/usr/bin/import", {"-window", "root", shot.string()})) << "no screenshot " << shot;
-  // More than the background's colour: something is drawn.
-  const auto colours = x_tool("/usr/local/bin/convert", {shot.string(), "-format", "%k", "info:"});
-  EXPECT_GT(colours ? std::stoi(*colours) : 0, 2) << shot;
+  int moves = 0;
+  EXPECT_TRUE(platformtest::wait_until(
+      [&] {
+        ++moves;
+        (void)x_tool("/usr/bin/xdotool", {"mousemove", "--sync", std::to_string(600 + moves % 2), "700"});
+        std::this_thread::sleep_for(500ms);
+        if (!x_tool("/usr/bin/import", {"-window", "root", shot.string()})) return false;
+        // More than the background's colours: the window has drawn.
+        const auto colours = x_tool("/usr/local/bin/convert", {shot.string(), "-format", "%k", "info:"});
+        return colours && std::stoi(*colours) > 2;
+      },
+      30.0))
+      << "the window never drew: " << shot;
   alt_f4(window);
   ASSERT_EQ(wait_exit(30s), 0);
 
