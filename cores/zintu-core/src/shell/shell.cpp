@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -25,6 +26,7 @@
 #include "shell/mesa_modules.hpp"
 #include "shell/native_window.hpp"
 #include "shell/state_file.hpp"
+#include "shell/window_geometry.hpp"
 
 namespace zintu {
 
@@ -166,6 +168,18 @@ struct Shell {
   Cursors cursors;
 };
 
+// The usable areas of the displays (without panels and docks), in SDL's screen coordinates.
+std::vector<ScreenRect> usable_displays() {
+  std::vector<ScreenRect> areas;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    areas.push_back(ScreenRect{r.x, r.y, r.w, r.h});
+  }
+  return areas;
+}
+
 void remember_geometry(Shell& shell) {
   const auto flags = SDL_GetWindowFlags(shell.window);
   if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
@@ -179,6 +193,16 @@ void remember_geometry(Shell& shell) {
   }
 }
 
+// A position that hides the title bar or the status bar is not one to come back to: the state then keeps
+// none, and the next start centres the window.
+bool position_worth_saving(const Shell& shell) {
+  if (!shell.normal_x || !shell.normal_y) return false;
+  const std::vector<ScreenRect> displays = usable_displays();
+  return displays.empty() ||
+         window_bars_visible(ScreenRect{*shell.normal_x, *shell.normal_y, shell.normal_width, shell.normal_height},
+                             displays, shell.options.keep_visible_top, shell.options.keep_visible_bottom);
+}
+
 void save_state(Shell& shell, KitContext& ctx, const AppCallbacks& callbacks) {
   if (callbacks.save) callbacks.save();
   if (!shell.state_path || !shell.options.write_file) return;
@@ -186,8 +210,10 @@ void save_state(Shell& shell, KitContext& ctx, const AppCallbacks& callbacks) {
   WindowState state;
   state.width = shell.normal_width;
   state.height = shell.normal_height;
-  state.x = shell.normal_x;
-  state.y = shell.normal_y;
+  if (position_worth_saving(shell)) {
+    state.x = shell.normal_x;
+    state.y = shell.normal_y;
+  }
   state.maximized = (SDL_GetWindowFlags(shell.window) & SDL_WINDOW_MAXIMIZED) != 0;
   const bool persist = callbacks.persist_widget_memory ? callbacks.persist_widget_memory() : true;
   state.memory = persist ? persisted_snapshot(ctx.memory) : "{}";
@@ -351,17 +377,31 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
   shell.state_path = window_state_path(opts.state_folder);
   const auto state = load_state(shell.state_path);
 
-  const int min_w = std::max(0, static_cast<int>(std::lround(opts.min_inner_size.x)));
-  const int min_h = std::max(0, static_cast<int>(std::lround(opts.min_inner_size.y)));
-  int width = state ? state->width : static_cast<int>(std::lround(opts.inner_size.x));
-  int height = state ? state->height : static_cast<int>(std::lround(opts.inner_size.y));
-  width = std::max({width, min_w, 1});
-  height = std::max({height, min_h, 1});
+  PlacementWish wish;
+  wish.default_width = static_cast<int>(std::lround(opts.inner_size.x));
+  wish.default_height = static_cast<int>(std::lround(opts.inner_size.y));
+  wish.min_width = std::max(0, static_cast<int>(std::lround(opts.min_inner_size.x)));
+  wish.min_height = std::max(0, static_cast<int>(std::lround(opts.min_inner_size.y)));
+  if (state) {
+    wish.saved_width = state->width;
+    wish.saved_height = state->height;
+    if (!shell.wayland) {
+      wish.saved_x = state->x;
+      wish.saved_y = state->y;
+    }
+  }
+  wish.title_band = opts.keep_visible_top;
+  wish.status_band = opts.keep_visible_bottom;
+  const WindowPlacement placement = place_window(usable_displays(), wish);
+  const int min_w = placement.min_width;
+  const int min_h = placement.min_height;
+  const int width = placement.width;
+  const int height = placement.height;
   int x = SDL_WINDOWPOS_UNDEFINED;
   int y = SDL_WINDOWPOS_UNDEFINED;
-  if (state && state->x && state->y && !shell.wayland) {
-    x = *state->x;
-    y = *state->y;
+  if (placement.x && placement.y && !shell.wayland) {
+    x = *placement.x;
+    y = *placement.y;
   }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);

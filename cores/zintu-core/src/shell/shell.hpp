@@ -4,7 +4,8 @@
 // Sections: Options · Callbacks · Running.
 //
 // Call flow of run_shell:
-//   SDL_Init(video) → window (size from the state file, else the options; never below the minimum) → GL 3.3
+//   SDL_Init(video) → window (size from the state file, else the options; clamped to the display's usable
+//   area, never below the minimum; a saved position that hides the title or status bar is centred) → GL 3.3
 //   core context → KitContext → state file's persisted memory restored → creator(ctx) → loop:
 //     wait for events (up to the earliest repaint deadline; a repaint handle's request wakes it with an SDL user
 //     event) → input_from_sdl for each event, drops into ctx.shell → window flags, handles, display size →
@@ -56,6 +57,10 @@ struct ShellOptions {
   Vec2 min_inner_size{0.0f, 0.0f};
   bool decorated = true;
   bool resizable = true;
+  // How much of the window's top (its title bar) and bottom (its status bar) must lie on a display for a saved
+  // position to be restored or saved (shell/window_geometry.hpp).
+  int keep_visible_top = 32;
+  int keep_visible_bottom = 24;
   std::optional<IconImage> icon;
   // The state file's folder under the per-user data folder, such as "maker/app"; empty: no state file.
   std::string state_folder;

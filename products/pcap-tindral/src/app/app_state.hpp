@@ -147,6 +147,7 @@ struct AppState {
   LiveCaptureStatus live;
   std::vector<pcap::SearchHit> search_hits;
   ReplayProgress replay_progress;  // the UI's copy of the shared progress
+  OpenProgress open_progress;      // the UI's copy of the open's shared progress, taken every frame
   pcap::SecretsScanReport baseline_secrets;
   pcap::SecretsScanReport secrets;
   AiBriefDocument ai_brief{.text = {}, .estimated_tokens = 0};  // empty text, zero counters

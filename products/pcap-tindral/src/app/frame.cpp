@@ -153,6 +153,7 @@ void update(App& app, GuiContext& ctx, zintu::Ui& ui, RenderShell render_shell) 
     apply_worker_events(app);
     poll_live_capture(app);
     if (app.replay_running) app.replay_progress = read_replay_progress(app.worker);
+    app.open_progress = read_open_progress(app.worker);
     take_dropped_files(app, ctx);
   }
   if (first_pass || !app.draft) {

@@ -53,9 +53,9 @@ struct FrameView {
 using RenderShell = zintu::FnRef<void(zintu::Ui&, const FrameView&, EditorForm&, UiActions&)>;
 
 // One call per layout pass, with the pass's root region. The first pass rebuilds the dialog template, polls the
-// pending dialog, drains the worker events, polls the live capture, copies the replay progress, opens a dropped
-// file and opens a fresh draft; a later pass goes on with the open draft (or opens one when the last pass
-// committed). Only the first pass of a frame that pushed actions supplies them; a pass that will be discarded
+// pending dialog, drains the worker events, polls the live capture, copies the replay and the open's progress,
+// opens a dropped file and opens a fresh draft; a later pass goes on with the open draft (or opens one when the
+// last pass committed). Only the first pass of a frame that pushed actions supplies them; a pass that will be discarded
 // commits nothing.
 void update(App& app, GuiContext& ctx, zintu::Ui& ui, RenderShell render_shell);
 

@@ -47,6 +47,9 @@ zintu::ShellOptions native_options(std::string_view id_base, std::string_view ti
   options.min_inner_size = {980.0f, 620.0f};
   options.decorated = false;
   options.resizable = true;
+  // The titlebar (44 px) and the status bar (29 px) must show where a saved position puts the window.
+  options.keep_visible_top = 44;
+  options.keep_visible_bottom = 29;
   options.icon = window_icon();
   options.state_folder = std::string(kStateFolder);
   options.write_file = [](const std::string& path, std::string_view bytes) {

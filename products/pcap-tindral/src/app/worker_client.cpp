@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "app/app_state.hpp"
+#include "backend/scratch_files.hpp"
 #include "base/temp_file.hpp"
 
 namespace tindral {
@@ -39,6 +40,9 @@ WorkerClient& WorkerClient::operator=(WorkerClient&& other) noexcept {
   live_data = std::move(other.live_data);
   replay_stop = std::move(other.replay_stop);
   replay_progress = std::move(other.replay_progress);
+  stop = std::move(other.stop);
+  open_progress = std::move(other.open_progress);
+  index_dir = std::move(other.index_dir);
   thread = std::move(other.thread);
   exit_signal = std::move(other.exit_signal);
   shutdown_wait = other.shutdown_wait;
@@ -55,6 +59,7 @@ void WorkerClient::shutdown() noexcept {
   // First the stop flag, so that a replay in progress ends, then both channel ends: the worker's loop ends at
   // its next receive or send (a request still queued is served at most once more, its answer unread), and a
   // worker blocked on a full event queue ends at once.
+  if (stop) stop->store(true);
   if (replay_stop) replay_stop->store(true);
   requests.reset();
   held_query.reset();
@@ -67,11 +72,14 @@ void WorkerClient::shutdown() noexcept {
       // It finishes its clean-up on its own; everything it uses it holds shared.
       thread.detach();
     }
+    if (shutdown_wait.count() > 0) remove_claimed_scratch_files(index_dir);
   }
   exit_signal.reset();
   live_data.reset();
   replay_stop.reset();
   replay_progress.reset();
+  stop.reset();
+  open_progress.reset();
 }
 
 // [SECTION] Spawning
@@ -85,6 +93,9 @@ Result<WorkerClient> spawn_worker(std::filesystem::path index_dir, GuiContextHan
   client.replay_stop = std::make_shared<std::atomic<bool>>(false);
   client.replay_progress = std::make_shared<SharedReplayProgress>();
   client.exit_signal = std::make_shared<WorkerExitSignal>();
+  client.stop = std::make_shared<std::atomic<bool>>(false);
+  client.open_progress = std::make_shared<SharedOpenProgress>();
+  client.index_dir = index_dir;
   client.dispatch = dispatch;
 
   const std::function<void()> repaint = repaint_callback(std::move(ctx));
@@ -94,6 +105,8 @@ Result<WorkerClient> spawn_worker(std::filesystem::path index_dir, GuiContextHan
   context.index_dir = std::move(index_dir);
   context.replay_stop = client.replay_stop;
   context.replay_progress = client.replay_progress;
+  context.stop = client.stop;
+  context.open_progress = client.open_progress;
   context.live_notifier = [live_data = client.live_data, repaint] {
     if (!live_data->exchange(true)) repaint();
   };
@@ -199,6 +212,11 @@ bool take_superseded_answer(App& app, const RequestTicket& ticket) {
 ReplayProgress read_replay_progress(const WorkerClient& client) {
   if (!client.replay_progress) return ReplayProgress{};
   return client.replay_progress->copy();
+}
+
+OpenProgress read_open_progress(const WorkerClient& client) {
+  if (!client.open_progress) return OpenProgress{};
+  return client.open_progress->copy();
 }
 
 }  // namespace tindral

@@ -39,11 +39,14 @@ struct WorkerExitSignal {
 // How long dropping a client waits for its worker thread to end before it lets the thread go on alone.
 inline constexpr std::chrono::milliseconds kWorkerShutdownWait{3000};
 
-// A client owns its end of both channels and the worker thread. Dropping it shuts the worker down: the replay
-// stop flag is set, the request sender dropped (the worker's loop then ends, stopping a live capture and
-// removing the session's index files) and the event receiver released; then it waits up to shutdown_wait for
-// the thread to end and joins it, or detaches it when it is still running. Move-only; a moved-from or default
-// client has no channel and no thread.
+// A client owns its end of both channels and the worker thread. Dropping it shuts the worker down: the closing
+// flag and the replay stop flag are raised (the operation in progress ends at its next batch and rolls back),
+// the request sender dropped (the worker's loop then ends, stopping a live capture and removing the session's
+// index files) and the event receiver released; then it waits up to shutdown_wait for the thread to end and
+// joins it, or detaches it when it is still running. After a wait (shutdown_wait above 0) whatever scratch
+// files of this process the worker had no time to remove are removed here (remove_claimed_scratch_files), so
+// that nothing of a capture outlives the program. Move-only; a moved-from or default client has no channel and
+// no thread.
 class WorkerClient {
  public:
   WorkerClient() = default;
@@ -56,6 +59,9 @@ class WorkerClient {
   std::shared_ptr<std::atomic<bool>> live_data;                 // new live packets were written
   std::shared_ptr<std::atomic<bool>> replay_stop;               // asks a running replay to stop
   std::shared_ptr<SharedReplayProgress> replay_progress;        // written by the replay loop
+  std::shared_ptr<std::atomic<bool>> stop;                      // raised when the client shuts down
+  std::shared_ptr<SharedOpenProgress> open_progress;            // written while a capture opens
+  std::filesystem::path index_dir;                              // the worker's folder
   std::jthread thread;                                          // not joinable when there is none
   std::shared_ptr<WorkerExitSignal> exit_signal;
   std::chrono::milliseconds shutdown_wait = kWorkerShutdownWait;  // 0: never wait (a restart)
@@ -112,6 +118,9 @@ bool take_superseded_answer(App& app, const RequestTicket& ticket);
 // A copy of the shared replay progress, every field with its lists included; the empty record for a client
 // without one.
 ReplayProgress read_replay_progress(const WorkerClient& client);
+
+// A copy of the shared open progress; the idle record for a client without one.
+OpenProgress read_open_progress(const WorkerClient& client);
 
 inline constexpr const char* kWorkerQueueFullTitle = "Worker queue full";
 inline constexpr const char* kWorkerQueueFullDetail = "Wait a moment for the active PCAP operation to complete.";

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "backend/worker_session.hpp"
 #include "backend/worker_state.hpp"
 #include "base/temp_file.hpp"
+#include "pcap/index/store/stop_scope.hpp"
 
 namespace tindral {
 
@@ -66,14 +68,64 @@ namespace {
 // New names are tried this often when sweeps of other processes keep taking them.
 constexpr int kClaimAttempts = 8;
 
+// The claims this process holds, for the closing program's last clean-up.
+struct HeldClaim {
+  fs::path folder;  // as the claim was made
+  fs::path data;
+  std::string lock;
+  ScratchKind kind;
+};
+
+struct HeldClaims {
+  std::mutex mutex;
+  std::vector<HeldClaim> claims;
+};
+
+HeldClaims& held_claims() {
+  static HeldClaims* const claims = new HeldClaims();  // never destroyed: a detached worker may still use it
+  return *claims;
+}
+
+void register_claim(const fs::path& folder, const fs::path& data, const std::string& lock, ScratchKind kind) {
+  HeldClaims& held = held_claims();
+  std::lock_guard guard(held.mutex);
+  held.claims.push_back(HeldClaim{folder, data, lock, kind});
+}
+
+void unregister_claim(const fs::path& data) noexcept {
+  HeldClaims& held = held_claims();
+  std::lock_guard guard(held.mutex);
+  std::erase_if(held.claims, [&](const HeldClaim& c) { return c.data == data; });
+}
+
 }  // namespace
 
+void remove_claimed_scratch_files(const fs::path& index_dir) noexcept {
+  try {
+    HeldClaims& held = held_claims();
+    std::lock_guard guard(held.mutex);
+    for (const HeldClaim& claim : held.claims) {
+      if (claim.folder.lexically_normal() != index_dir.lexically_normal()) continue;
+      remove_scratch_data(claim.data, claim.kind);
+      std::error_code ignored;
+      fs::remove(claim.lock, ignored);
+    }
+  } catch (...) {
+    // Out of memory comparing names: the next start's sweep takes what stays.
+  }
+}
+
 Result<ScratchClaim> ScratchClaim::create(const fs::path& index_dir, ScratchKind kind) {
+  if (pcap::stop_requested()) return fail(std::string(pcap::kStoppedText), ErrorKind::Io);
   int last_error = ESTALE;
   for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
     const std::string id = new_scratch_id();
     auto lock = FileLock::create(scratch_lock_path(index_dir, kind, id).string());
-    if (lock) return ScratchClaim(scratch_data_path(index_dir, kind, id), kind, std::move(*lock));
+    if (lock) {
+      ScratchClaim claim(scratch_data_path(index_dir, kind, id), kind, std::move(*lock));
+      register_claim(index_dir, claim.path_, claim.lock_.path(), kind);
+      return claim;
+    }
     last_error = lock.error().code;
     // EEXIST: the id is taken; ESTALE: a sweep removed the new lock before it was held. Both try another id.
     if (last_error != EEXIST && last_error != ESTALE) return fail(lock.error().message, ErrorKind::Io);
@@ -98,6 +150,7 @@ void ScratchClaim::release() noexcept {
   // The data first, the lock last: a lock that exists guards whatever data may still be there.
   remove_scratch_data(path_, kind_);
   static_cast<void>(lock_.remove());
+  unregister_claim(path_);
 }
 
 // [SECTION] Sweep

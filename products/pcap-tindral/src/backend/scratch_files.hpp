@@ -40,7 +40,8 @@ class ScratchClaim {
 
   // A new id in the folder: its lock file created and locked, checked to still name the locked file (a sweep
   // may take a new lock before it is held; then another id is tried). The folder must exist. Fails with the
-  // system's text.
+  // system's text, and with pcap::kStoppedText once the thread's stop flag is raised (a closing program makes
+  // no new scratch files).
   static Result<ScratchClaim> create(const std::filesystem::path& index_dir, ScratchKind kind);
 
   const std::filesystem::path& path() const noexcept { return path_; }
@@ -57,6 +58,12 @@ class ScratchClaim {
   ScratchKind kind_ = ScratchKind::Index;
   FileLock lock_;
 };
+
+// Removes what is left of every claim this process still holds in the folder: each data file with its
+// companions, then its lock file. For the closing program, once its worker has had its time to release them
+// itself: only the process's own claims are touched, never a file another instance's lock holds, never a live
+// capture. The claims stay held (their owner's release then finds nothing left). Never fails.
+void remove_claimed_scratch_files(const std::filesystem::path& index_dir) noexcept;
 
 // Removes a scratch data file with whichever of its companions exist ("-wal", "-shm" and "-journal" for an
 // index). Never fails; errors are ignored.

@@ -53,8 +53,11 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   if (!claim) return fail(claim.error());
   const fs::path index_path = claim->path();
 
+  // Published for the busy text's progress, and back to idle whichever way the open ends.
+  OpenProgressReporter progress(state.open_progress, state.repaint);
   MonotonicTime phase = std::chrono::steady_clock::now();
-  Result<pcap::IndexedCapture> imported = pcap::index_capture_file(source, index_path);
+  Result<pcap::IndexedCapture> imported = pcap::index_capture_file(
+      source, index_path, [&](std::uint64_t offset, std::uint64_t size) { progress.import_reached(offset, size); });
   make_scratch_files_private(index_path);
   if (!imported) return fail(imported.error());
   if (timings) timings->import_ms = elapsed_ms_since(phase);
@@ -65,7 +68,10 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   // The baselines are the unedited capture's first results, and the first snapshot takes them and the rest of
   // the default view's results from the cache: all of them are computed here, side by side.
   ResultTimings baselines;
-  ResultPrefetch(*session, every_result(pcap::PacketFilter{})).finish(&baselines);
+  const WantedResults wanted = every_result(pcap::PacketFilter{});
+  // Each computation is one step, the first snapshot the last.
+  progress.baselines_started(wanted_result_count(wanted) + 1);
+  ResultPrefetch(*session, wanted, [&progress] { progress.step_done(); }).finish(&baselines);
   if (timings) {
     timings->baseline_secrets_ms = baselines.secrets_ms;
     timings->baseline_privacy_ms = baselines.privacy_ms;
@@ -89,6 +95,7 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   phase = std::chrono::steady_clock::now();
   Result<SessionSnapshot> snapshot = build_session_snapshot(state, default_view(brief, focus), start);
   if (timings) timings->snapshot_ms = elapsed_ms_since(phase);
+  progress.step_done();
   return snapshot;
 }
 

@@ -13,6 +13,7 @@
 #include "backend/live_ops.hpp"
 #include "backend/query_ops.hpp"
 #include "backend/session_ops.hpp"
+#include "pcap/index/store/stop_scope.hpp"
 
 namespace tindral {
 
@@ -270,9 +271,15 @@ WorkerEvent dispatch_guarded(const WorkerDispatcher& dispatch, WorkerState& stat
 
 void worker_main(WorkerContext context, WorkerDispatcher dispatch) {
   set_current_thread_name(kWorkerThreadName);
+  // Made before the state, so that it outlives every index connection the state's session opens.
+  const std::shared_ptr<std::atomic<bool>> stop =
+      context.stop ? std::move(context.stop) : std::make_shared<std::atomic<bool>>(false);
+  const pcap::StopScope stop_scope(stop.get());
   WorkerState state = new_worker_state(context.index_dir);
+  state.stop = stop;
   if (context.replay_stop) state.replay_stop = std::move(context.replay_stop);
   if (context.replay_progress) state.replay_progress = std::move(context.replay_progress);
+  if (context.open_progress) state.open_progress = std::move(context.open_progress);
   state.live_notifier = std::move(context.live_notifier);
   state.repaint = std::move(context.replay_repaint);
 

@@ -27,6 +27,8 @@ struct WorkerContext {
   std::filesystem::path index_dir;
   std::shared_ptr<std::atomic<bool>> replay_stop;           // created when absent
   std::shared_ptr<SharedReplayProgress> replay_progress;    // created when absent
+  std::shared_ptr<std::atomic<bool>> stop;                  // the closing flag; created when absent
+  std::shared_ptr<SharedOpenProgress> open_progress;        // created when absent
   LiveNotifier live_notifier;             // handed to the live capture writer
   std::function<void()> replay_repaint;   // handed to the replay loop
   std::function<void()> repaint;          // called after every event the loop sends
@@ -54,7 +56,8 @@ WorkerEvent make_worker_error_event(const RequestTicket& ticket);
 // sender is gone (after the queued requests are served) or the event receiver is gone. Everything an
 // operation throws is caught and answered with "Capture worker error"; the loop goes on. Sends block while 16
 // events are unread; after each sent event the repaint callback runs. On the way out the state is released:
-// a running live capture is stopped and the session's scratch index files are removed.
+// a running live capture is stopped and the session's scratch index files are removed. The closing flag is
+// the thread's stop flag throughout: once raised, the operation in progress ends at its next batch.
 void worker_main(WorkerContext context, WorkerDispatcher dispatch = dispatch_request);
 
 // Starts worker_main on its own thread.

@@ -9,6 +9,7 @@
 
 #include "base/temp_file.hpp"
 #include "pcap/editing/rule_ops.hpp"
+#include "pcap/index/store/stop_scope.hpp"
 #include "pcap/privacy/inventory/inventory.hpp"
 
 namespace tindral {
@@ -184,14 +185,19 @@ using Pending = std::optional<std::future<Result<T>>>;
 
 // One computation on a thread of its own, timed. The thread reads only what `compute` captured (the capture's
 // handle); its result is stored by the caller after the join.
+// It stops with the thread that launched it, and reports its end through `ended`.
 template <class T, class Compute>
-Pending<T> launch(Compute compute, double* elapsed_ms) {
-  return std::async(std::launch::async, [compute = std::move(compute), elapsed_ms] {
-    const auto start = std::chrono::steady_clock::now();
-    Result<T> result = compute();
-    *elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return result;
-  });
+Pending<T> launch(Compute compute, double* elapsed_ms, const std::function<void()>& ended) {
+  return std::async(std::launch::async,
+                    [compute = std::move(compute), elapsed_ms, stop = pcap::current_stop_flag(), &ended] {
+                      const pcap::StopScope scope(stop);
+                      const auto start = std::chrono::steady_clock::now();
+                      Result<T> result = compute();
+                      *elapsed_ms =
+                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                      if (ended) ended();
+                      return result;
+                    });
 }
 
 template <class T>
@@ -215,6 +221,7 @@ WantedResults every_result(const pcap::PacketFilter& view_filter) {
 // capture handle (in the session) and the preflight's scope and row facts (here; the facts go back to the
 // session in finish()), and the identifier set a baseline scan collects (here, until finish()).
 struct ResultPrefetch::Tasks {
+  std::function<void()> computed;  // read by the computations' threads; declared first, so it goes last
   ResultTimings timings;
   IdentifierSet collected;
   std::optional<pcap::PacketFilter> scope;
@@ -227,11 +234,18 @@ struct ResultPrefetch::Tasks {
   Pending<std::vector<pcap::PcapEditRule>> rules;
 };
 
-ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& wanted)
+std::uint32_t wanted_result_count(const WantedResults& wanted) noexcept {
+  return static_cast<std::uint32_t>(wanted.secrets) + wanted.privacy + wanted.overview + wanted.summary +
+         wanted.rules + wanted.preflight.has_value();
+}
+
+ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& wanted, std::function<void()> computed)
     : session_(session), tasks_(std::make_unique<Tasks>()) {
   const pcap::IndexedCapture& capture = session.capture;
   SessionResults& results = session.results;
   Tasks& t = *tasks_;
+  t.computed = std::move(computed);
+  const std::function<void()>& ended = t.computed;
   bool preflight = false;
   if (wanted.preflight) {
     t.scope = preflight_scope(*wanted.preflight);
@@ -244,17 +258,19 @@ ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& want
         [&capture, searched = searched_identifiers(session), collected] {
           return compute_secrets(capture, searched, collected);
         },
-        &t.timings.secrets_ms);
+        &t.timings.secrets_ms, ended);
   }
   if (wanted.overview && !results.overview) {
-    t.overview =
-        launch<pcap::CaptureOverview>([&capture] { return compute_overview(capture); }, &t.timings.overview_ms);
+    t.overview = launch<pcap::CaptureOverview>([&capture] { return compute_overview(capture); },
+                                               &t.timings.overview_ms, ended);
   }
   if (wanted.privacy && !results.privacy) {
-    t.privacy = launch<pcap::PrivacyInventory>([&capture] { return compute_privacy(capture); }, &t.timings.privacy_ms);
+    t.privacy = launch<pcap::PrivacyInventory>([&capture] { return compute_privacy(capture); },
+                                               &t.timings.privacy_ms, ended);
   }
   if (wanted.summary && !results.summary) {
-    t.summary = launch<pcap::CaptureSummary>([&capture] { return compute_summary(capture); }, &t.timings.summary_ms);
+    t.summary = launch<pcap::CaptureSummary>([&capture] { return compute_summary(capture); },
+                                             &t.timings.summary_ms, ended);
   }
   if (preflight) {
     const std::optional<pcap::PacketFilter>& scope = t.scope;
@@ -262,11 +278,12 @@ ResultPrefetch::ResultPrefetch(WorkerSession& session, const WantedResults& want
     facts = std::move(results.row_facts);
     results.row_facts.reset();
     t.preflight = launch<pcap::ExportPreflight>(
-        [&capture, &scope, &facts] { return compute_preflight(capture, scope, facts); }, &t.timings.preflight_ms);
+        [&capture, &scope, &facts] { return compute_preflight(capture, scope, facts); }, &t.timings.preflight_ms,
+        ended);
   }
   if (wanted.rules && !results.rules) {
     t.rules = launch<std::vector<pcap::PcapEditRule>>([&capture] { return compute_rules(capture); },
-                                                      &t.timings.rules_ms);
+                                                      &t.timings.rules_ms, ended);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -146,6 +147,9 @@ struct WantedResults {
 // Every result, the preflight for the view's filter.
 WantedResults every_result(const pcap::PacketFilter& view_filter);
 
+// How many computations the wanted results are at most (each flag and the preflight count one).
+std::uint32_t wanted_result_count(const WantedResults& wanted) noexcept;
+
 // How long each computation that ran took, in milliseconds (0 for a cached result).
 struct ResultTimings {
   double secrets_ms = 0;
@@ -161,10 +165,12 @@ struct ResultTimings {
 // the caller may read the view's page and detail on its own thread, but must not use the session's results;
 // finish() joins the computations and caches each one that succeeded. A failure is not reported here and
 // caches nothing: the getters above compute such a result again and give its error in the order their caller
-// reads them. Dropped without finish(), it joins the computations and keeps nothing.
+// reads them. Dropped without finish(), it joins the computations and keeps nothing. Each computation runs
+// under the maker's stop flag (pcap/index/store/stop_scope.hpp) and calls `computed` on its own thread when it
+// ends, whether it succeeded or not.
 class ResultPrefetch {
  public:
-  ResultPrefetch(WorkerSession& session, const WantedResults& wanted);
+  ResultPrefetch(WorkerSession& session, const WantedResults& wanted, std::function<void()> computed = {});
   ResultPrefetch(const ResultPrefetch&) = delete;
   ResultPrefetch& operator=(const ResultPrefetch&) = delete;
   ~ResultPrefetch();

@@ -35,6 +35,8 @@ WorkerState new_worker_state(std::filesystem::path index_dir) {
   state.index_dir = std::move(index_dir);
   state.replay_stop = std::make_shared<std::atomic<bool>>(false);
   state.replay_progress = std::make_shared<SharedReplayProgress>();
+  state.stop = std::make_shared<std::atomic<bool>>(false);
+  state.open_progress = std::make_shared<SharedOpenProgress>();
   return state;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backend/live_capture.hpp"
+#include "backend/open_progress.hpp"
 #include "backend/replay.hpp"
 #include "backend/worker_session.hpp"
 #include "base/result.hpp"
@@ -94,12 +95,16 @@ struct WorkerState {
   std::unique_ptr<LiveCaptureHandle> live;  // the running live capture, if any
   std::shared_ptr<std::atomic<bool>> replay_stop;
   std::shared_ptr<SharedReplayProgress> replay_progress;
+  // Raised when the program closes: the worker's imports, scans and queries then end at their next batch
+  // (pcap/index/store/stop_scope.hpp), so that it can remove its scratch files before the process ends.
+  std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<SharedOpenProgress> open_progress;  // how far an open has come
   LiveNotifier live_notifier;     // empty: none
   std::function<void()> repaint;  // for the replay loop; empty: none
 };
 
-// A state with no session, an empty name, no live capture, a new lowered stop flag, a new empty replay
-// progress and no callbacks.
+// A state with no session, an empty name, no live capture, new lowered stop flags, new empty replay and open
+// progress records and no callbacks.
 WorkerState new_worker_state(std::filesystem::path index_dir);
 
 // Takes the running live capture (there must be one) out of the state and stops it; its result is the

@@ -157,9 +157,9 @@ Result<void> write_sample_capture(const std::string& path) {
     if (ec) return fail(tindral::io_error(ec.value()));
   }
   const ByteBuffer bytes = build_sample_capture();
-  // Mode 0666 before the umask: the mode the file would get if it were created in place.
+  // Private to the user, whatever the umask: it is a capture, and it lies beside the scratch indexes.
   tindral::TempFileOptions options;
-  options.mode = 0666;
+  options.mode = 0600;
   auto temp = tindral::TempFile::create(tindral::parent_folder_of(path), ".output-", ".part", options);
   if (!temp) return fail(tindral::io_error(temp.error()));
   if (auto written = temp->write_all(std::as_bytes(std::span(bytes))); !written) {

@@ -34,8 +34,9 @@ sample::ByteBuffer build_sample_capture();
 // Writes build_sample_capture() to `path`: creates the parent folder and any missing ancestors (mode 0777 before
 // the umask; nothing when the path has no parent), then writes a temporary file beside the target, syncs it and
 // renames it over the target, so that an existing file (perhaps the capture that is open) is replaced whole or
-// not at all. The file gets mode 0666 before the umask. Returns the first operating-system error (kind Io, the
-// text "<message> (os error N)"); a failed write leaves the old file as it was and no temporary file behind.
+// not at all. The file gets mode 0600 (a capture is private). Returns the first operating-system error (kind
+// Io, the text "<message> (os error N)"); a failed write leaves the old file as it was and no temporary file
+// behind.
 Result<void> write_sample_capture(const std::string& path);
 
 }  // namespace pcap

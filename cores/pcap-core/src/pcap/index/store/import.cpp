@@ -14,6 +14,7 @@
 #include "pcap/capture/pcapng_survey.hpp"
 #include "pcap/capture/timestamp_units.hpp"
 #include "pcap/index/store/pcapng_walk.hpp"
+#include "pcap/index/store/stop_scope.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -90,6 +91,10 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
   }
   auto done = execute_prepared(insert);
   if (!done) return capture_fail(insert_failure(sink, done.error().message));
+  if (c.packet_count % kImportBatchRows == 0) {
+    if (stop_requested()) return capture_fail(CaptureReadError::invalid(std::string(kStoppedText)));
+    if (sink.progress) sink.progress(header.record_offset, sink.file_size);
+  }
   return {};
 }
 
@@ -328,9 +333,19 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
 }  // namespace
 
 Result<IndexedCapture> index_capture_file(const std::filesystem::path& capture_path,
-                                          const std::filesystem::path& index_path) {
-  return import_into_new_index(capture_path, index_path, false,
-                               [&](ImportSink& sink) { return import_capture_packets(capture_path, sink); });
+                                          const std::filesystem::path& index_path, ImportProgress progress) {
+  Result<IndexedCapture> imported = import_into_new_index(capture_path, index_path, false, [&](ImportSink& sink) {
+    if (progress) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(capture_path, ec);
+      sink.file_size = ec ? 0 : static_cast<std::uint64_t>(size);
+      sink.progress = progress;
+    }
+    return import_capture_packets(capture_path, sink);
+  });
+  // A statement the stop interrupted fails with SQLite's own text; the import says why it ended.
+  if (!imported && stop_requested()) return fail(std::string(kStoppedText));
+  return imported;
 }
 
 Result<LiveIndexResult> index_live_capture_file(const std::filesystem::path& capture_path,

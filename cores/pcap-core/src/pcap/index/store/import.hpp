@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,16 +33,26 @@ inline constexpr std::string_view kAppendPacketIndexFailure = "failed to append 
 // timestamp units every stored fraction is put on, and the text that prefixes a failed insert's SQLite error.
 // The preview of a row is the first 64 of the packet bytes the walk has just read, the same bytes a second
 // handle on the file would give, without a second read per packet.
+// Told after every batch of rows how far the walk has come: the file offset of the record just written and the
+// capture file's size.
+using ImportProgress = std::function<void(std::uint64_t offset, std::uint64_t file_size)>;
+
+// The rows between two looks at the thread's stop flag (stop_scope.hpp) and two progress reports.
+inline constexpr std::uint64_t kImportBatchRows = 4096;
+
 struct ImportSink {
   Statement* insert = nullptr;
   SqliteConnection* connection = nullptr;  // the import's, for taking rows back (whole-file pcapng import only)
   ImportCounters counters;
   std::string_view insert_failure = kWritePacketIndexFailure;
+  ImportProgress progress;     // empty: none
+  std::uint64_t file_size = 0;  // what progress reports the offsets of
 };
 
 // Writes one packet's row: annotates the bytes, takes the preview, counts the packet and executes the insert.
-// A failed bind or insert is InvalidData "{insert_failure}{SQLite's text}". Allocates only what the
-// annotation's texts need.
+// A failed bind or insert is InvalidData "{insert_failure}{SQLite's text}". After every kImportBatchRows rows
+// it reports the progress and fails with InvalidData kStoppedText when the thread's stop flag is raised.
+// Allocates only what the annotation's texts need.
 CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader& header,
                                       std::span<const std::byte> bytes);
 
@@ -98,9 +109,10 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
 // Imports a whole capture into a new index at `index_path` (an old file there is deleted first, its "-wal" and
 // "-shm" companions are not touched) in one transaction, and returns the handle. On any failure the transaction
 // is rolled back: the index holds at most its schema, no packet and no captures row, and no handle is returned.
-// Never writes the capture file.
+// Never writes the capture file. `progress` hears of every batch of rows; a raised stop flag ends the import
+// between two batches (kStoppedText), rolled back like any other failure.
 Result<IndexedCapture> index_capture_file(const std::filesystem::path& capture_path,
-                                          const std::filesystem::path& index_path);
+                                          const std::filesystem::path& index_path, ImportProgress progress = {});
 
 struct LiveIndexResult {
   IndexedCapture capture;

@@ -3,7 +3,9 @@
 // Sections: Errors · Statement · Connection · Transaction · Params · Columns.
 #include "pcap/index/store/sqlite.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -13,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "pcap/index/store/stop_scope.hpp"
 #include "pcap/text/utf8.hpp"
 
 namespace pcap {
@@ -197,8 +200,29 @@ void SqliteConnection::set_busy_timeout(int milliseconds) noexcept {
   if (db_) sqlite3_busy_timeout(db_, milliseconds);
 }
 
+namespace {
+
+// SQLite's steps between two looks at the thread's stop flag.
+constexpr int kStopCheckSteps = 4096;
+
+int stop_progress_handler(void* flag) {
+  return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// An index holds what the capture holds: a new one is made 0600 before SQLite opens it, and SQLite gives its
+// journals the file's mode. An existing file, a URI and an in-memory name are left to SQLite.
+void create_private_file(const std::filesystem::path& index_path) noexcept {
+  const std::string_view name(index_path.native());
+  if (name.empty() || name == ":memory:" || name.starts_with("file:")) return;
+  const int fd = ::open(index_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
 Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& index_path) {
   sqlite3* db = nullptr;
+  create_private_file(index_path);
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(index_path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -208,6 +232,10 @@ Result<SqliteConnection> sqlite_open_connection(const std::filesystem::path& ind
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kIndexBusyTimeoutMs);
+  if (const std::atomic<bool>* stop = current_stop_flag()) {
+    sqlite3_progress_handler(db, kStopCheckSteps, stop_progress_handler,
+                             const_cast<void*>(static_cast<const void*>(stop)));
+  }
   return SqliteConnection(db);
 }
 

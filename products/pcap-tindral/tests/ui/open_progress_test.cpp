@@ -1,0 +1,61 @@
+// The open's progress bar under the status message: the share of its track that is filled, and that it shows
+// only while a capture opens beside a busy text, which it leaves as it is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/shell_harness.hpp"
+#include "ui/shell/open_progress.hpp"
+
+namespace open_progress_test {
+
+namespace {
+
+using namespace tindral;
+using zintu::Rect;
+
+TEST(OpenProgressBar, FillsTheShareOfATrackAlongTheMessagesBottomEdge) {
+  const Rect message{{100, 500}, {400, 529}};
+  const Rect track{{110, 527}, {390, 529}};
+  struct Case {
+    double share;
+    float fill_right;
+  };
+  for (const Case& c : std::vector<Case>{{0.0, 110}, {0.5, 250}, {1.0, 390}, {1.5, 390}, {-1.0, 110}, {NAN, 110}}) {
+    const OpenProgressBar bar = open_progress_bar(message, c.share);
+    EXPECT_EQ(bar.track, track) << c.share;
+    EXPECT_EQ(bar.fill, (Rect{{110, 527}, {c.fill_right, 529}})) << c.share;
+  }
+  EXPECT_FALSE(open_progress_bar(Rect{{0, 0}, {15, 29}}, 0.5).track.is_positive());
+}
+
+std::vector<Rect> painted_rects(tindraltest::ShellHarness& h, const Rect& message) {
+  h.panel([&](zintu::Ui& ui, const FrameView& frame, EditorForm&, UiActions&) {
+    paint_open_progress(ui, frame, message);
+  });
+  std::vector<Rect> rects;
+  for (const auto& shape : h.kit.shapes_of<zintu::RectShape>()) rects.push_back(shape.rect);
+  return rects;
+}
+
+TEST(OpenProgressBar, ShowsOnlyWhileACaptureOpensBesideItsBusyText) {
+  tindraltest::ShellHarness h;
+  const Rect message{{100, 500}, {400, 529}};
+  const OpenProgressBar bar = open_progress_bar(message, 0.5 * kOpenImportShare);
+  h.app.busy_text = "Indexing big1m.pcap…";
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .bytes_done = 50, .file_bytes = 100};
+  EXPECT_EQ(painted_rects(h, message), (std::vector<Rect>{bar.track, bar.fill}));
+  EXPECT_EQ(h.app.busy_text, "Indexing big1m.pcap…");
+
+  h.app.open_progress = OpenProgress{};
+  EXPECT_EQ(painted_rects(h, message), std::vector<Rect>{});
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Baselines, .steps_done = 1, .steps_total = 7};
+  h.app.busy_text.reset();
+  EXPECT_EQ(painted_rects(h, message), std::vector<Rect>{});
+}
+
+}  // namespace
+
+}  // namespace open_progress_test

@@ -1,0 +1,228 @@
+// The real program closed while it indexes a large capture (Alt+F4 through the window manager, SIGTERM): it
+// ends with status 0 within the worker's shutdown wait and leaves no index file; and on a 1366 x 768 screen
+// its window fits the screen, and a saved position off every display opens centred. The program runs under
+// the shared desktop session (Xvfb, openbox), looked at from outside with xdotool, xwininfo and import.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/worker_client.hpp"
+#include "platform/process/process_runner.hpp"
+#include "support/frames.hpp"
+#include "support/pcap_writer.hpp"
+#include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace window_close_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::ChildProcess;
+using platform::Stdio;
+using platformtest::x_tool;
+
+// A classic capture of `packets` small UDP frames (256 distinct ones in turn, 58 bytes each): the import's
+// volume at a tenth of a mixed capture's size.
+void write_small_frame_capture(const fs::path& path, std::uint32_t packets) {
+  std::vector<std::string> frames;
+  for (std::uint16_t i = 0; i < 256; ++i) {
+    const auto frame = pcaptest::ethernet(
+        pcaptest::ipv4_udp(pcaptest::ipv4_fields("10.0.0.1", "10.0.0.2"), static_cast<std::uint16_t>(40000 + i), 53,
+                           pcaptest::bytes_of("0123456789abcdef")),
+        0x0800);
+    frames.emplace_back(reinterpret_cast<const char*>(frame.data()), frame.size());
+  }
+  const pcaptest::ClassicPcapFormat format;
+  std::ofstream out(path, std::ios::binary);
+  out << pcaptest::classic_pcap_header(format);
+  for (std::uint32_t n = 0; n < packets; ++n) {
+    out << pcaptest::classic_pcap_record(format, 1700000000 + n / 1000, (n % 1000) * 1000, frames[n % 256]);
+  }
+  ASSERT_TRUE(out.good()) << path;
+}
+
+class ClosingWindow : public ::testing::Test {
+ protected:
+  void begin(std::string screen = "1920x1200x24") {
+    platformtest::XSessionOptions options;
+    options.screen = std::move(screen);
+    if (auto why = platformtest::XSession::missing(options)) GTEST_SKIP() << *why;
+    session_.emplace(options);
+    if (auto failed = session_->start()) FAIL() << *failed;
+    indexes_ = session_->home() / ".cache" / "korvel-software" / "pcap-tindral" / "indexes";
+    state_ = session_->data_home() / "korvel-software" / "pcap-tindral" / "window-state.json";
+  }
+
+  void TearDown() override {
+    if (child_.pid() > 0) {
+      (void)child_.signal(SIGKILL);
+      (void)child_.wait();
+    }
+  }
+
+  // Starts the program; its window's id, or empty.
+  std::string start(std::vector<std::string> args = {}) {
+    auto child = platform::system_process_runner().spawn(
+        {TINDRAL_BINARY, std::move(args), Stdio::Null, Stdio::Null, Stdio::Null});
+    EXPECT_TRUE(child);
+    if (!child) return {};
+    child_ = std::move(*child);
+    return platformtest::visible_window("^PCAP Tindral$", 30.0);
+  }
+
+  // The exit status once the program ended, waiting at most `limit`; -1 when it did not end in time.
+  static int wait_exit(ChildProcess& child, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto polled = child.try_wait();
+      if (polled && *polled) {
+        child = ChildProcess();
+        return (*polled)->code.value_or(-1);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  int wait_exit(std::chrono::milliseconds limit) { return wait_exit(child_, limit); }
+
+  void alt_f4(const std::string& window) {
+    (void)x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window});
+    (void)x_tool("/usr/bin/xdotool", {"key", "alt+F4"});
+  }
+
+  std::vector<std::string> index_files() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(indexes_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("idx-") || name.starts_with("verify-")) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::optional<platformtest::XSession> session_;
+  fs::path indexes_;
+  fs::path state_;
+  ChildProcess child_;
+};
+
+enum class CloseBy { AltF4, Sigterm };
+
+class ClosingWhileIndexing : public ClosingWindow, public ::testing::WithParamInterface<CloseBy> {};
+
+TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoIndexFile) {
+  begin();
+  const fs::path capture = session_->dir() / "big1m.pcap";
+  write_small_frame_capture(capture, 1000000);
+  const std::string window = start({capture.string()});
+  ASSERT_FALSE(window.empty()) << "no window named PCAP Tindral";
+  std::this_thread::sleep_for(5s);
+  ASSERT_FALSE(index_files().empty()) << "the open had ended or not begun after 5 s";
+
+  const auto closed = std::chrono::steady_clock::now();
+  if (GetParam() == CloseBy::AltF4) {
+    alt_f4(window);
+  } else {
+    ASSERT_TRUE(child_.signal(SIGTERM).has_value());
+  }
+  // The wait, and the sanitizer's leak check at the exit.
+  const int status = wait_exit(tindral::kWorkerShutdownWait + 10s);
+  const auto took = std::chrono::steady_clock::now() - closed;
+  RecordProperty("close_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(took, tindral::kWorkerShutdownWait + 10s);
+  EXPECT_EQ(index_files(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(capture));
+}
+
+TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouchingItsFiles) {
+  begin();
+  const fs::path capture = session_->dir() / "big1m.pcap";
+  write_small_frame_capture(capture, 1000000);
+  const std::string window = start({capture.string()});
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(platformtest::wait_until([&] { return !index_files().empty(); }, 30.0));
+  const std::vector<std::string> first_files = index_files();
+
+  // The second one sweeps the folder as it starts, and closes while the first still imports.
+  auto second = platform::system_process_runner().spawn({TINDRAL_BINARY, {}, Stdio::Null, Stdio::Null, Stdio::Null});
+  ASSERT_TRUE(second);
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(second->signal(SIGTERM).has_value());
+  EXPECT_EQ(wait_exit(*second, tindral::kWorkerShutdownWait + 10s), 0);
+  for (const std::string& name : first_files) EXPECT_TRUE(fs::exists(indexes_ / name)) << name;
+
+  alt_f4(window);
+  EXPECT_EQ(wait_exit(tindral::kWorkerShutdownWait + 10s), 0);
+  EXPECT_EQ(index_files(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ClosingWhileIndexing, ::testing::Values(CloseBy::AltF4, CloseBy::Sigterm),
+                         [](const auto& info) { return info.param == CloseBy::AltF4 ? "AltF4" : "Sigterm"; });
+
+TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPositionOpensCentred) {
+  begin("1366x768x24");
+  std::string window = start();
+  ASSERT_FALSE(window.empty());
+  auto geometry = platformtest::window_geometry(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_GE(geometry->x, 0);
+  EXPECT_GE(geometry->y, 0);
+  EXPECT_LE(geometry->x + geometry->width, 1366);
+  EXPECT_LE(geometry->y + geometry->height, 768);
+  // The window once it has drawn (the pointer over it asks for frames), kept beside the test's output for a
+  // person to look at: the status line at its bottom edge shows on the screen.
+  const fs::path shot = fs::current_path() / "window-1366x768.png";
+  int moves = 0;
+  EXPECT_TRUE(platformtest::wait_until(
+      [&] {
+        ++moves;
+        (void)x_tool("/usr/bin/xdotool", {"mousemove", "--sync", std::to_string(600 + moves % 2), "700"});
+        std::this_thread::sleep_for(500ms);
+        if (!x_tool("/usr/bin/import", {"-window", "root", shot.string()})) return false;
+        // More than the background's colours: the window has drawn.
+        const auto colours = x_tool("/usr/local/bin/convert", {shot.string(), "-format", "%k", "info:"});
+        return colours && std::stoi(*colours) > 2;
+      },
+      30.0))
+      << "the window never drew: " << shot;
+  alt_f4(window);
+  ASSERT_EQ(wait_exit(30s), 0);
+
+  // Saved far off every display: centred instead, and the saved state keeps a position that shows.
+  fs::create_directories(state_.parent_path());
+  std::ofstream(state_) << R"({"width": 1000, "height": 700, "x": -3000, "y": 5000, "maximized": false})";
+  window = start();
+  ASSERT_FALSE(window.empty());
+  geometry = platformtest::window_geometry(window);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 1000);
+  EXPECT_EQ(geometry->height, 700);
+  EXPECT_NEAR(geometry->x, (1366 - 1000) / 2, 2);
+  EXPECT_NEAR(geometry->y, (768 - 700) / 2, 2);
+  alt_f4(window);
+  ASSERT_EQ(wait_exit(30s), 0);
+  std::ifstream in(state_);
+  const auto saved = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(saved.is_object());
+  if (saved.contains("x")) {
+    EXPECT_GE(saved["x"].get<int>(), 0);
+    EXPECT_GE(saved["y"].get<int>(), 0);
+    EXPECT_LE(saved["y"].get<int>() + saved["height"].get<int>(), 768);
+  }
+}
+
+}  // namespace
+
+}  // namespace window_close_test
