@@ -2,12 +2,16 @@
 // only while a capture opens beside a busy text, which it leaves as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "primitives/painter.hpp"
+#include "primitives/text_layout.hpp"
 #include "support/shell_harness.hpp"
 #include "ui/shell/open_progress.hpp"
+#include "ui/shell/toolbar.hpp"
 
 namespace open_progress_test {
 
@@ -54,6 +58,30 @@ TEST(OpenProgressBar, ShowsOnlyWhileACaptureOpensBesideItsBusyText) {
   h.app.open_progress = OpenProgress{.stage = OpenStage::Baselines, .steps_done = 1, .steps_total = 7};
   h.app.busy_text.reset();
   EXPECT_EQ(painted_rects(h, message), std::vector<Rect>{});
+}
+
+// The status bar draws the bar under its own message, and the message reads the busy text unchanged.
+TEST(OpenProgressBar, TheStatusBarDrawsItUnderItsMessageWhileACaptureOpens) {
+  tindraltest::ShellHarness h;
+  h.app.busy_text = "Indexing big1m.pcap…";
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .bytes_done = 25, .file_bytes = 100};
+  Rect message;
+  h.panel(
+      [&](zintu::Ui& ui, const FrameView& frame, EditorForm&, UiActions&) {
+        message = render_status_bar(ui, frame).rect;
+      },
+      "Indexing big1m.pcap…");
+  ASSERT_TRUE(message.is_positive());
+  const OpenProgressBar bar = open_progress_bar(message, 0.25 * kOpenImportShare);
+  std::vector<Rect> rects;
+  for (const auto& shape : h.kit.shapes_of<zintu::RectShape>()) rects.push_back(shape.rect);
+  EXPECT_NE(std::find(rects.begin(), rects.end(), bar.track), rects.end());
+  EXPECT_NE(std::find(rects.begin(), rects.end(), bar.fill), rects.end());
+  bool text_kept = false;
+  for (const auto& shape : h.kit.shapes_of<zintu::TextShape>()) {
+    if (shape.layout && shape.layout->text == "Indexing big1m.pcap…") text_kept = true;
+  }
+  EXPECT_TRUE(text_kept);
 }
 
 }  // namespace

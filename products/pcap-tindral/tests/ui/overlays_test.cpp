@@ -84,12 +84,12 @@ void settle(ShellHarness& h) {
 // A click on the widget labelled `label` (the harness keeps the accessibility tree on), over the overlays drawn
 // alone, or through frames of the real shell when `shell` is null; what was pushed.
 tindral::UiActions click_on(ShellHarness& h, std::string_view label, const tindral::RenderShell* shell = &kOverlays) {
-  const std::optional<zintu::Rect> widget = h.labelled(label);
+  const zintu::A11yNode* widget = h.labelled(label);
   if (!widget) {
     ADD_FAILURE() << "nothing is labelled " << label;
     return {};
   }
-  return h.click(widget->center(), shell);
+  return h.click(widget->bounds.center(), shell);
 }
 
 // The one action pushed, when it is of that kind (the list must outlive the pointer).

@@ -25,6 +25,7 @@
 #include "primitives/style.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/shell/open_progress.hpp"
 
 namespace tindral {
 
@@ -252,7 +253,10 @@ zintu::Response render_status_bar(zintu::Ui& ui, const FrameView& frame) {
   bar.id = zintu::hash_id_str("pcap-tindral-statusbar");
   bar.tone = status_tone(frame.app);
   bar.round_bottom = true;
-  return zintu::status_bar_show(ui, bar).content;
+  const zintu::Response message = zintu::status_bar_show(ui, bar).content;
+  // While a capture opens, its progress runs along the message's bottom edge; the busy text stays as it is.
+  paint_open_progress(ui, frame, message.rect);
+  return message;
 }
 
 }  // namespace tindral
