@@ -31,7 +31,7 @@ bool has_glyph(ImFont* font, char32_t c) { return font->FindGlyphNoFallback(stat
 // One size per family keeps the atlas small where the test is about glyphs.
 FontBookOptions small_book(int budget_side = 4096) {
   return {{{"proportional", 12.5f}, {"monospace", 12.0f}, {"zintu-button", 13.0f}, {"zintu-emphasis", 13.0f}},
-          budget_side};
+          budget_side, {}};
 }
 
 TEST(KitFonts, TextStylesResolveToThreeWeightsAndFamilyLookupFallsBackToBody) {
@@ -52,7 +52,7 @@ TEST(KitFonts, TextStylesResolveToThreeWeightsAndFamilyLookupFallsBackToBody) {
   EXPECT_NE(button, heading);
   EXPECT_NE(body, heading);
   // Heavier weights draw wider: at 64 px the advance of "n" grows with the weight.
-  FontBook large({{{"proportional", 64.0f}, {"zintu-button", 64.0f}, {"zintu-emphasis", 64.0f}}, 4096});
+  FontBook large({{{"proportional", 64.0f}, {"zintu-button", 64.0f}, {"zintu-emphasis", 64.0f}}, 4096, {}});
   font_book_build(large, Language::en);
   float advance[3];
   for (int i = 0; i < 3; ++i) advance[i] = large.baked()[i].font->FindGlyph('n')->AdvanceX;
@@ -157,6 +157,19 @@ TEST(KitFonts, RegisteredCatalogsJoinTheGlyphSetOfTheActiveLanguage) {
   kit.frame([](Ui&) {});
   EXPECT_TRUE(book.in_glyph_set(U'鑫'));
   EXPECT_TRUE(has_glyph(font_book_font(book, "zintu-button", 13.0f), U'鑫'));
+}
+
+TEST(KitFonts, CatalogsGivenAtLoadAreInTheFirstBuildWithNoRebuildAtTheFirstFrame) {
+  HeadlessKit kit;
+  set_language(kit.ctx(), Language::ja);
+  FontBookOptions options = small_book();
+  options.catalogs.push_back(&extra_catalog);
+  load_kit_fonts(kit.ctx(), std::move(options));
+  FontBook& book = *kit.ctx().font_book;
+  EXPECT_TRUE(book.in_glyph_set(U'鑫'));
+  const std::uint64_t builds = book.builds();
+  kit.frame([](Ui&) {});
+  EXPECT_EQ(book.builds(), builds);
 }
 
 TEST(KitFonts, FiftyThousandCjkCharactersStayInsideTheBudgetWithOneRebuildPerFrame) {

@@ -161,7 +161,7 @@ TEST(Measuring, TabWidthsAndKeyCapWidths) {
 
 // One size per family, enough for the cache's keys.
 FontBookOptions cache_book() {
-  return {{{"proportional", 12.5f}, {"proportional", 13.0f}, {"monospace", 12.0f}}, 4096};
+  return {{{"proportional", 12.5f}, {"proportional", 13.0f}, {"monospace", 12.0f}}, 4096, {}};
 }
 
 TEST(TextLayoutCache, OneLayoutPerRequestAndEveryPartOfTheRequestCounts) {

@@ -280,8 +280,11 @@ ImFont* font_book_font(FontBook& book, std::string_view family, float size) {
 void font_book_note_missing(FontBook& book, char32_t c) { FontBookAccess::request_point(book, c); }
 
 void load_kit_fonts(KitContext& ctx, FontBookOptions options) {
+  const std::vector<GlyphCatalog> catalogs = std::move(options.catalogs);
   auto book = std::make_shared<FontBook>(std::move(options));
   ctx.font_book = book;
+  // Registered before the first build, so the application's own texts have their glyphs from the first frame.
+  for (GlyphCatalog catalog : catalogs) add_glyph_catalog(ctx, catalog);
   text_layout_cache_clear(ctx);  // the layouts point into the book they were measured with
   for (std::shared_ptr<const KitStyle>* slot : {&ctx.styles.dark, &ctx.styles.light}) {
     auto copy = std::make_shared<KitStyle>(**slot);

@@ -68,6 +68,7 @@ using GlyphCatalog = Catalog (*)(Language);
 struct FontBookOptions {
   std::vector<FontSelection> start_sizes;  // empty: kit_start_sizes()
   int budget_side = 4096;                  // the atlas's largest side, in pixels
+  std::vector<GlyphCatalog> catalogs;      // the application's catalogs beside the kit's, in the first build
 };
 
 // The (family, size) pairs the book bakes from the start.

@@ -1,6 +1,8 @@
 // Sections: Colour-scheme sources · Context.
 #include "app/kit_gui_context.hpp"
 
+#include "app/app_catalog.hpp"
+
 #include "i18n/active_language.hpp"
 #include "primitives/keys.hpp"
 #include "primitives/text_edit.hpp"
@@ -67,11 +69,11 @@ KitGuiContext::KitGuiContext(zintu::KitContext& kit, std::unique_ptr<ColorScheme
 void KitGuiContext::request_repaint() { repaint_.request(); }
 
 void KitGuiContext::load_kit_fonts() {
-  if (options_.fonts) {
-    zintu::load_kit_fonts(kit_, *options_.fonts);
-  } else {
-    zintu::load_kit_fonts(kit_);
-  }
+  zintu::FontBookOptions fonts = options_.fonts ? *options_.fonts : zintu::FontBookOptions{};
+  // The application's catalog beside the kit's, so that its translated texts have their glyphs from the first
+  // frame in every language rather than from the frame after they are first drawn.
+  fonts.catalogs.push_back(app_catalog);
+  zintu::load_kit_fonts(kit_, std::move(fonts));
 }
 
 void KitGuiContext::resolve_startup_language() {

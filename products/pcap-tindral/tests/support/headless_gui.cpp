@@ -8,7 +8,7 @@ namespace tindraltest {
 tindral::KitGuiOptions headless_gui_options() {
   tindral::KitGuiOptions options;
   options.fonts = zintu::FontBookOptions{
-      {{"proportional", 12.5f}, {"monospace", 12.0f}, {"zintu-button", 13.0f}, {"zintu-emphasis", 13.0f}}};
+      {{"proportional", 12.5f}, {"monospace", 12.0f}, {"zintu-button", 13.0f}, {"zintu-emphasis", 13.0f}}, 4096, {}};
   options.environment = [](const char*) { return std::optional<std::string>{}; };
   return options;
 }
