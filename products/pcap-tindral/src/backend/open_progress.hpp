@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "backend/shared_record.hpp"
+
 namespace tindral {
 
 // [SECTION] Record
@@ -35,15 +37,7 @@ double open_progress_share(const OpenProgress& progress) noexcept;
 
 // [SECTION] Shared
 
-// The lock is held only for short writes and copies; no callback runs under it.
-struct SharedOpenProgress {
-  mutable std::mutex mutex;
-  OpenProgress progress;
-  OpenProgress copy() const {
-    std::lock_guard lock(mutex);
-    return progress;
-  }
-};
+using SharedOpenProgress = SharedRecord<OpenProgress>;
 
 // [SECTION] Reporter
 

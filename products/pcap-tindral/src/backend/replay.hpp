@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/shared_record.hpp"
 #include "base/result.hpp"
 #include "pcap/index/store/replay_reader.hpp"
 
@@ -77,15 +78,8 @@ inline constexpr std::size_t kReplayRateHistory = 48;
 inline constexpr std::size_t kReplayFeedEntries = 32;
 
 // The progress record shared by the worker (which writes it during a replay) and the UI (which copies it each
-// frame). The lock is held only for short writes and copies; no callback runs under it.
-struct SharedReplayProgress {
-  mutable std::mutex mutex;
-  ReplayProgress progress;
-  ReplayProgress copy() const {
-    std::lock_guard lock(mutex);
-    return progress;
-  }
-};
+// frame).
+using SharedReplayProgress = SharedRecord<ReplayProgress>;
 
 struct ReplaySummary {
   std::string target;  // trimmed
