@@ -1,6 +1,6 @@
 // The window's start, under the shared desktop session (Xvfb with openbox, a private bus and HOME).
 //   BM_start_to_first_frame  from before SDL starts to the end of the first presented frame, through
-//                            run_shell with the application's real creator and the stand-in shell; the first
+//                            run_shell with the application's real creator and the real shell; the first
 //                            frame asks for the close, so the shell ends after presenting it (its teardown is
 //                            not counted: manual time). Five repetitions (one with TINDRAL_BENCH_SMOKE), the
 //                            median is the figure; target at most 1 s

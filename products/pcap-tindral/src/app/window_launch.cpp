@@ -13,7 +13,7 @@
 #include "platform/files/atomic_file.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
-#include "ui/status_stand_in.hpp"
+#include "ui/shell/shell.hpp"
 
 extern "C" {
 extern const unsigned char tindral_window_icon_png[];
@@ -66,10 +66,10 @@ std::array<float, 4> clear_color() {
 namespace {
 
 // One frame of the application: the desktop's preference handed to the kit, then the frame transaction with
-// the status-line stand-in as the shell until the screens exist.
+// the application's shell.
 void window_frame(App& app, KitGuiContext& gui, zintu::Ui& ui) {
   if (zintu::pass_index(gui.kit()) == 0) gui.sync_desktop_theme();
-  update(app, gui, ui, render_status_stand_in);
+  update(app, gui, ui, render_shell);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/shell_harness.hpp"
 
+#include <iterator>
 #include <utility>
 
 #include "ui/shell/shell.hpp"
@@ -9,6 +10,7 @@ namespace tindraltest {
 ShellHarness::ShellHarness() : ctx(make_kit_context(kit, &scheme)) {
   app.ctx = ctx;
   link = attach_worker_link(app);
+  kit.set_accessibility(true);
 }
 
 ShellHarness::~ShellHarness() = default;
@@ -47,6 +49,30 @@ tindral::UiActions ShellHarness::panel(tindral::RenderShell panel, std::string s
     panel(ui, view, draft, pushed);
   });
   return pushed;
+}
+
+tindral::UiActions ShellHarness::click(zintu::Vec2 at, const tindral::RenderShell* panel) {
+  tindral::UiActions all;
+  const auto step = [&] {
+    tindral::UiActions pushed = panel != nullptr ? this->panel(*panel) : frame();
+    all.insert(all.end(), std::make_move_iterator(pushed.begin()), std::make_move_iterator(pushed.end()));
+  };
+  kit.input().pointer_move(at);
+  step();
+  step();
+  kit.input().press();
+  step();
+  kit.input().release();
+  step();
+  return all;
+}
+
+const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {
+  for (const zintu::A11yNode& node : kit.ctx().a11y.nodes) {
+    const bool named = (node.label && *node.label == label) || (node.info && node.info->label && *node.info->label == label);
+    if (named) return &node;
+  }
+  return nullptr;
 }
 
 }  // namespace tindraltest

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
 #include "app/ui_action.hpp"
+#include "primitives/a11y.hpp"
 #include "support/app_harness.hpp"
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
@@ -31,6 +34,14 @@ struct ShellHarness {
   // One kit frame that draws `panel` alone with the draft `draft` and the given status texts; the actions it
   // pushed.
   tindral::UiActions panel(tindral::RenderShell panel, std::string status_text = {}, std::string status_counter = {});
+
+  // A primary click at `at` as the kit's harness clicks (the pointer moves, then the button goes down and up),
+  // through frames of the real shell, or of `panel` alone as `panel` draws it; every action pushed, in order.
+  tindral::UiActions click(zintu::Vec2 at, const tindral::RenderShell* panel = nullptr);
+
+  // The first accessibility node labelled `label` in the last frame (the harness switches the tree on); null
+  // when no node has that label. Valid until the next frame.
+  const zintu::A11yNode* labelled(std::string_view label);
 
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
