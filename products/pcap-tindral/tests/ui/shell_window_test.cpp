@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings.hpp"
+#include "i18n/language.hpp"
 #include "platform/process/process_runner.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/window_chrome.hpp"
@@ -31,6 +33,8 @@
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/shell/menus/menu_bar.hpp"
+#include "ui/shell/titlebar.hpp"
 
 namespace shell_window_test {
 
@@ -50,6 +54,7 @@ using zintutest::Rgb;
 constexpr int kWidth = 1360;
 constexpr int kHeight = 860;
 constexpr float kMenuRowHeight = 28.0f;
+constexpr float kSettingsFieldWidth = 260.0f;  // the language select and the prefix field
 constexpr const char* kSampleName = "checkout-incident.pcap";
 
 // The colours the probes expect: the titlebar's fill (the palette's background) in both themes, and the
@@ -63,8 +68,6 @@ constexpr int kExact = 2;
 constexpr int kBlend = 6;
 
 // Widgets with ids of their own.
-const WidgetId kTitlebarDrag = zintu::hash_id_str("korvel-titlebar-drag");
-const WidgetId kMenuBar = zintu::hash_id_str("korvel-menu-bar");
 
 enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
 
@@ -91,6 +94,28 @@ std::string read_text(const fs::path& path) {
 void write_script(const fs::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   ::chmod(path.c_str(), 0755);
+}
+
+// Widgets that only have ids combined with their region's are found by their shape in the log, among the
+// allocations that appeared since an earlier frame: the first run of `n` allocations in a row (in allocation
+// order) that lie side by side at one height (a segmented control's segments) or stack at one width (a
+// select's options).
+enum class Shape : std::uint8_t { SideBySide, Stacked };
+std::optional<std::vector<Rect>> first_run(const std::vector<zintutest::LoggedRect>& list, std::size_t n, Shape run) {
+  auto follows = [run](const Rect& a, const Rect& b) {
+    if (run == Shape::SideBySide) {
+      return a.min.y == b.min.y && a.height() == b.height() && b.min.x >= a.max.x - 0.5f;
+    }
+    return a.min.x == b.min.x && a.width() == b.width() && b.min.y >= a.max.y - 0.5f;
+  };
+  for (std::size_t i = 0; i + n <= list.size(); ++i) {
+    std::vector<Rect> found{list[i].rect};
+    for (std::size_t j = i + 1; j < list.size() && found.size() < n && follows(found.back(), list[j].rect); ++j) {
+      found.push_back(list[j].rect);
+    }
+    if (found.size() == n) return found;
+  }
+  return std::nullopt;
 }
 
 class ShellWindow : public ::testing::Test {
@@ -207,7 +232,7 @@ class ShellWindow : public ::testing::Test {
   std::vector<Rect> open_menu(Menu menu) {
     const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
     const auto before = log();
-    const auto button = widget(zintutest::auto_widget_id(kMenuBar, static_cast<int>(menu)), what);
+    const auto button = widget(zintutest::auto_widget_id(tindral::menu_bar_id(), static_cast<int>(menu)), what);
     if (!before || !button) return {};
     zintutest::click_at(button->center());
     std::vector<Rect> rows;
@@ -223,6 +248,30 @@ class ShellWindow : public ::testing::Test {
     std::sort(rows.begin(), rows.end(), [](const Rect& a, const Rect& b) { return a.min.y < b.min.y; });
     if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
     return rows;
+  }
+
+  // The first allocation that `found` picks among those that appeared since `before`, on the root window.
+  std::optional<Rect> wait_for_shape(const zintutest::RectLog& before, const std::string& what,
+                                     const std::function<std::optional<Rect>(const std::vector<zintutest::LoggedRect>&)>& found) {
+    auto r = zintutest::wait_for_rect(
+        log_, [&](const zintutest::RectLog& now) { return found(now.appeared_since(before)); }, window_);
+    if (!r) ADD_FAILURE() << "waiting for " << what << " in the rectangle log";
+    return r;
+  }
+
+  // The first run of `n` new allocations of that shape since `before`, on the root window.
+  std::optional<std::vector<Rect>> shape_since(const zintutest::RectLog& before, std::size_t n, Shape run,
+                                               const std::string& what) {
+    std::optional<std::vector<Rect>> rects;
+    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+      rects = first_run(now.appeared_since(before), n, run);
+      if (rects) {
+        for (Rect& r : *rects) r = now.to_screen(r);
+      }
+      return rects.has_value();
+    });
+    if (!rects) ADD_FAILURE() << "waiting for " << what << " in the rectangle log";
+    return rects;
   }
 
   bool choose(Menu menu, int row) {
@@ -337,12 +386,24 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   const auto before = log();
   ASSERT_TRUE(before);
   ASSERT_TRUE(zintutest::press_keys("ctrl+k"));
+  std::size_t all_rows = 0;
   ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    return now.appeared_since(*before).size() >= 5;
-  })) << "waiting for the palette after Ctrl+K";
+    all_rows = now.appeared_since(*before).size();
+    return all_rows >= 16;
+  })) << "waiting for the palette's sixteen commands after Ctrl+K";
+  screenshot("palette.png");
+  // "cap" leaves fewer rows than the sixteen.
   ASSERT_TRUE(zintutest::type_text("cap"));
+  std::size_t matching = 0;
+  EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+    matching = now.appeared_since(*before).size();
+    return matching < all_rows;
+  })) << "waiting for the palette to narrow to what matches \"cap\": " << matching << " of " << all_rows << " widgets";
   screenshot("palette-cap.png");
   ASSERT_TRUE(zintutest::press_keys("Escape"));
+  EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+    return now.appeared_since(*before).empty();
+  })) << "waiting for Escape to close the palette";
 }
 
 // [SECTION] Settings, themes and languages
@@ -350,11 +411,14 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
 TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(open_example_capture());
+  const auto before_settings = log();
+  ASSERT_TRUE(before_settings);
   ASSERT_TRUE(choose(Menu::Edit, kEditSettings));
   screenshot("preferences.png");
-  // The theme's segmented control: Dark, Light, System.
-  ASSERT_TRUE(click(zintu::derive_child_id(zintu::hash_id_str("pcap-settings-theme"), zintu::id_of_text_and_index("seg", 1)),
-                    "the Light segment of the theme control"));
+  // The theme's segmented control, the window's first widget: Dark, Light, System.
+  const auto segments = shape_since(*before_settings, 3, Shape::SideBySide, "the theme's three segments");
+  ASSERT_TRUE(segments);
+  ASSERT_TRUE(zintutest::click_at((*segments)[1].center()));
   ASSERT_TRUE(zintutest::press_keys("Escape"));
   expect_pixel(titlebar_spot(), kLightBackground, kExact, "the light titlebar");
   screenshot("shell-light.png");
@@ -365,20 +429,26 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   ASSERT_TRUE(zintutest::press_keys("Escape"));
   expect_pixel(titlebar_spot(), kLightBackground, kExact, "the light titlebar after the startup screen");
 
-  // The language select: its popup's second row is Simplified Chinese.
+  // The language select, the first widget of the field width below the theme control: its list's second
+  // option is Simplified Chinese.
+  const auto closed = log();
+  ASSERT_TRUE(closed);
   ASSERT_TRUE(choose(Menu::Edit, kEditSettings));
+  const auto field = wait_for_shape(*closed, "the language select", [](const std::vector<zintutest::LoggedRect>& fresh) {
+    const auto theme = first_run(fresh, 3, Shape::SideBySide);
+    if (!theme) return std::optional<Rect>();
+    for (const auto& a : fresh) {
+      if (a.rect.min.y > theme->front().max.y && a.rect.width() == kSettingsFieldWidth) return std::optional<Rect>(a.rect);
+    }
+    return std::optional<Rect>();
+  });
+  ASSERT_TRUE(field);
   const auto before = log();
   ASSERT_TRUE(before);
-  ASSERT_TRUE(click(zintu::hash_id_str("pcap-settings-lang"), "the language select"));
-  std::vector<Rect> options;
-  zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    options.clear();
-    for (const auto& a : now.appeared_since(*before)) options.push_back(now.to_screen(a.rect));
-    return options.size() >= 10;
-  });
-  ASSERT_GE(options.size(), 10u) << "waiting for the language list";
-  std::sort(options.begin(), options.end(), [](const Rect& a, const Rect& b) { return a.min.y < b.min.y; });
-  ASSERT_TRUE(zintutest::click_at(options[1].center()));
+  ASSERT_TRUE(zintutest::click_at(field->center()));
+  const auto options = shape_since(*before, zintu::kLanguageCount, Shape::Stacked, "the language list");
+  ASSERT_TRUE(options);
+  ASSERT_TRUE(zintutest::click_at((*options)[1].center()));
   ASSERT_TRUE(zintutest::press_keys("Escape"));
   const auto rows = open_menu(Menu::File);
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kFileRows));
@@ -409,11 +479,10 @@ TEST_F(ShellWindow, TheSystemThemeFollowsTheDesktopWithoutInput) {
 TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(zintutest::press_keys("Escape"));
-  const auto drag_area = widget(kTitlebarDrag, "the titlebar's drag area");
+  const auto drag_area = widget(tindral::titlebar_drag_id(), "the titlebar's drag area");
   ASSERT_TRUE(drag_area);
   const auto start_g = platformtest::window_geometry(window_);
   ASSERT_TRUE(start_g);
-  const Vec2 spot = titlebar_spot();
 
   // Double clicks are timed by frames, so a loaded machine may split the pair; a few tries keep that from
   // failing the test, while a titlebar that never maximises still fails it.
@@ -433,6 +502,9 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
     return false;
   };
   EXPECT_TRUE(toggled_to(1920, 1200)) << "waiting for the double click to fill the screen";
+  // Square corners: the screen's corner pixels are the titlebar's, not what lies outside a rounded corner.
+  expect_pixel({0, 0}, kDarkBackground, kExact, "the maximised window's top left corner");
+  expect_pixel({1919, 0}, kDarkBackground, kExact, "the maximised window's top right corner");
   screenshot("maximised.png");
   EXPECT_TRUE(toggled_to(kWidth, kHeight)) << "waiting for the second double click to restore the window";
 
@@ -444,7 +516,6 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
     const auto g = platformtest::window_geometry(window_);
     return g && g->x >= restored->x + 100 && g->y >= restored->y + 60;
   })) << "waiting for the drag to move the window";
-  (void)spot;
 
   ASSERT_TRUE(click(zintu::window_control_id(zintu::WindowControl::Close), "the close control"));
   const auto status = wait_for_exit();
