@@ -11,11 +11,14 @@
 
 #include "app/shortcuts.hpp"
 #include "components/drop_overlay.hpp"
+#include "app/app_theme.hpp"
+#include "primitives/context.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
+#include "primitives/ui.hpp"
 #include "support/shell_harness.hpp"
 #include "ui/shell/shell.hpp"
 
@@ -94,6 +97,46 @@ TEST(ProductMark, PaintsItsFivePiecesInsideTheSquareWithTheRadiusClamped) {
     const auto dots = h.kit.shapes_of<zintu::CircleShape>();
     ASSERT_EQ(dots.size(), 1u);
     EXPECT_EQ(dots[0].fill, rgb_hex(0xFACC15));
+  }
+}
+
+TEST(SectionHeader, LaysOutTileTitleSubtitleAndRightContentInOneRowThenLeavesTenPixels) {
+  for (const bool emphasised : {true, false}) {
+    ShellHarness h;
+    const zintu::Theme theme = apply_theme(*h.ctx, ThemeSetting::Dark);
+    float next_y = 0.0f;
+    float spacing = 0.0f;
+    zintu::Rect action;
+    h.kit.frame([&](zintu::Ui& ui) {
+      ui.style = zintu::current_style(*ui.ctx);
+      ui.cursor = {20.0f, 50.0f};
+      ui.max_rect = {{20.0f, 50.0f}, {420.0f, 400.0f}};
+      auto right = [&](zintu::Ui& r) { action = zintu::allocate(r, {60.0f, 20.0f}, zintu::Sense::hover()).rect; };
+      zintu::FnRef<void(zintu::Ui&)> right_ref = right;
+      section_header(ui, theme, 1, emphasised, "Layers", "Ethernet · IPv4 · TCP", &right_ref);
+      next_y = ui.cursor.y;
+      spacing = ui.style->spacing.item_spacing.y;
+    });
+    const auto rects = h.kit.shapes_of<zintu::RectShape>();
+    ASSERT_FALSE(rects.empty());
+    const zintu::RectShape& tile = rects.front();
+    EXPECT_EQ(tile.rect, (zintu::Rect{{20.0f, 50.0f}, {48.0f, 78.0f}}));
+    EXPECT_EQ(tile.corner_radius, zintu::CornerRadius::same(7));
+    EXPECT_EQ(tile.fill, zintu::color_mix(theme.surface, theme.accent, emphasised ? 0.14f : 0.09f));
+    const auto texts = h.kit.shapes_of<zintu::TextShape>();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].layout->text, "Layers");
+    EXPECT_FLOAT_EQ(texts[0].layout->size, 13.5f);
+    EXPECT_FLOAT_EQ(texts[0].pos.x, 20.0f + 28.0f + 5.0f);
+    EXPECT_EQ(texts[1].layout->text, "Ethernet · IPv4 · TCP");
+    EXPECT_FLOAT_EQ(texts[1].layout->size, 12.0f);
+    EXPECT_GT(texts[1].pos.y, texts[0].pos.y);
+    // The row is centred: the column's middle is the tile's.
+    const float column_mid = (texts[0].pos.y + texts[1].pos.y + texts[1].layout->height) / 2.0f;
+    EXPECT_NEAR(column_mid, tile.rect.center().y, 1.0f);
+    EXPECT_FLOAT_EQ(action.max.x, 420.0f);
+    EXPECT_NEAR(action.center().y, tile.rect.center().y, 0.5f);
+    EXPECT_FLOAT_EQ(next_y, 78.0f + spacing + 10.0f) << "the row, the parent's spacing, then 10 px";
   }
 }
 

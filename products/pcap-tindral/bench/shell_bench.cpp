@@ -1,0 +1,113 @@
+// The whole window's pass on the UI thread, rendering excluded.
+//   BM_render_shell_pass/plain     one logical frame of update with the real render_shell and no input, the
+//                                  example capture open (served by the real worker operation), the kit's fonts,
+//                                  no shape log and no accessibility tree, as in the window; items = frames
+//   BM_render_shell_pass/file_menu the same with the File menu open (opened by a click on its title, found in
+//                                  the accessibility tree); an error when the menu does not open
+//   BM_render_shell_pass/palette   the same with the command palette open
+// Target at most 0.5 ms per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/reducer.hpp"
+#include "backend/session_ops.hpp"
+#include "backend/worker.hpp"
+#include "support/shell_harness.hpp"
+
+namespace shell_bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tindral;
+
+enum class Layer : std::uint8_t { Plain, FileMenu, Palette };
+
+// A folder beside the running binary for the example capture's index, removed afterwards.
+struct ScratchFolder {
+  explicit ScratchFolder(const std::string& name) : path(fs::read_symlink("/proc/self/exe").parent_path() / name) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    fs::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  fs::path path;
+};
+
+// Opens the example capture as the window does: the reducer sends the request, the worker's operation answers
+// it, and the next frame applies the answer. False when it did not open.
+bool open_example(tindraltest::ShellHarness& h, const fs::path& index_dir) {
+  reduce(h.app, actions::OpenSampleIncident{});
+  WorkerState worker = new_worker_state(index_dir);
+  bool served = false;
+  for (WorkerRequest& request : h.link.take_requests()) {
+    if (!std::holds_alternative<requests::OpenSampleIncident>(request)) continue;
+    const auto& open = std::get<requests::OpenSampleIncident>(request);
+    h.link.send(make_snapshot_event(open.ticket, "Could not open the example",
+                                    handle_open_sample_incident(worker, open.brief)));
+    served = true;
+  }
+  h.frame();
+  h.link.take_requests();
+  return served && h.app.capture_info.has_value();
+}
+
+// Clicks the File menu's title; true when its rows show afterwards.
+bool open_file_menu(tindraltest::ShellHarness& h) {
+  h.frame();
+  const zintu::A11yNode* title = h.labelled("File");
+  if (title == nullptr) return false;
+  h.click(title->bounds.center());
+  h.frame();
+  return h.labelled("Copy AI Brief") != nullptr;
+}
+
+void BM_render_shell_pass(benchmark::State& state, Layer layer) {
+  const ScratchFolder scratch("render-shell-bench");
+  tindraltest::ShellHarness h;
+  h.ctx->load_kit_fonts();
+  h.kit.ctx().shape_log.reset();
+  if (!open_example(h, scratch.path)) {
+    state.SkipWithError("the example capture did not open");
+    return;
+  }
+  h.app.notice.reset();  // the frame stays the same from one iteration to the next
+  h.app.form.startup_visible = false;
+  if (layer == Layer::Palette) h.app.form.palette_open = true;
+  if (layer == Layer::FileMenu && !open_file_menu(h)) {
+    state.SkipWithError("the File menu did not open");
+    return;
+  }
+  h.kit.set_accessibility(false);
+  h.frame();
+  h.frame();
+  for (auto _ : state) {
+    h.kit.advance(1.0 / 60.0);
+    benchmark::DoNotOptimize(h.frame());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  if (layer == Layer::Palette && !h.app.form.palette_open) state.SkipWithError("the palette closed");
+  if (layer == Layer::FileMenu) {
+    h.kit.set_accessibility(true);
+    h.frame();
+    if (h.labelled("Copy AI Brief") == nullptr) state.SkipWithError("the File menu closed");
+  }
+}
+
+BENCHMARK_CAPTURE(BM_render_shell_pass, plain, Layer::Plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_render_shell_pass, file_menu, Layer::FileMenu)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_render_shell_pass, palette, Layer::Palette)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+}  // namespace shell_bench
