@@ -3,7 +3,6 @@
 #include <iterator>
 #include <utility>
 
-#include "primitives/a11y.hpp"
 #include "ui/shell/shell.hpp"
 
 namespace tindraltest {
@@ -74,28 +73,6 @@ const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {
     if (named) return &node;
   }
   return nullptr;
-}
-
-tindral::UiActions ShellHarness::click_panel(tindral::RenderShell panel_fn, zintu::Vec2 at) {
-  tindral::UiActions all;
-  const auto frame_with = [&] {
-    for (tindral::UiAction& a : panel(panel_fn)) all.push_back(std::move(a));
-  };
-  kit.input().pointer_move(at);
-  frame_with();
-  frame_with();
-  kit.input().press();
-  frame_with();
-  kit.input().release();
-  frame_with();
-  return all;
-}
-
-std::optional<zintu::Rect> ShellHarness::widget_bounds(std::string_view label) {
-  for (const zintu::A11yNode& node : kit.ctx().a11y.nodes) {
-    if (node.info && node.info->label && *node.info->label == label) return node.bounds;
-  }
-  return std::nullopt;
 }
 
 }  // namespace tindraltest

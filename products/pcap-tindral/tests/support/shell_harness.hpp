@@ -43,14 +43,6 @@ struct ShellHarness {
   // when no node has that label. Valid until the next frame.
   const zintu::A11yNode* labelled(std::string_view label);
 
-  // A primary click at `at` as a user makes it, over frames of `panel` alone: the pointer moves there (two
-  // frames), the button goes down in one frame and up in the next. What those frames pushed, in order.
-  tindral::UiActions click_panel(tindral::RenderShell panel, zintu::Vec2 at);
-
-  // The bounds of the first widget of the last frame whose accessible label is `label`; none when there is no
-  // such widget or the accessibility tree is off (kit.set_accessibility(true) turns it on).
-  std::optional<zintu::Rect> widget_bounds(std::string_view label);
-
   zintutest::HeadlessKit kit;
   tindral::ScriptedColorScheme* scheme = nullptr;  // owned by ctx
   std::shared_ptr<tindral::KitGuiContext> ctx;

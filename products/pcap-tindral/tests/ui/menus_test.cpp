@@ -11,10 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/ui_action.hpp"
+#include "base/utf8.hpp"
 #include "components/shortcut_text.hpp"
+#include "i18n/language.hpp"
 #include "menu/behavior_keyboard.hpp"
 #include "primitives/painter.hpp"
+#include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "ui/shell/menus/menu_table.hpp"
 #include "ui/titlebar_fixture.hpp"
@@ -325,6 +330,46 @@ TEST(AppMenus, ThePopupHasTheRaisedFillItsOutlineAndTheShadowOfTheThemesMode) {
              s.rect.min.y == frame->rect.min.y + c.offset_y;
     });
     EXPECT_TRUE(shadow);
+  }
+}
+
+// The code points of the frame's painted texts that their font draws with its fallback glyph.
+std::vector<char32_t> missing_glyphs(const TitlebarFixture& f) {
+  std::vector<char32_t> missing;
+  std::size_t checked = 0;
+  for (const zintu::TextShape& t : f.h.kit.shapes_of<zintu::TextShape>()) {
+    if (!t.layout || t.layout->font == nullptr) continue;
+    ++checked;
+    const std::string& text = t.layout->text;
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t c = tindral::text::next_code_point(text, i);
+      if (t.layout->font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) missing.push_back(c);
+    }
+  }
+  EXPECT_GT(checked, 5u) << "no texts painted with a font";
+  return missing;
+}
+
+TEST(AppMenus, TitlesRowsShortcutsAndTheTitlesMarkerHaveTheirGlyphsInEveryLanguage) {
+  for (std::size_t i = 0; i < zintu::kLanguageCount; ++i) {
+    const zintu::Language language = zintu::language_at(i);
+    SCOPED_TRACE(std::string(zintu::language_code(language)));
+    TitlebarFixture f;
+    std::string title;
+    for (int n = 0; n < 200; ++n) title += "capture-";
+    f.h.app.capture_title = title;  // elided: "…"
+    f.h.app.rules.push_back(pcap::PcapEditRule{});  // marked: "●"
+    f.h.ctx->set_language(language);
+    f.frame();
+    f.frame();
+    EXPECT_EQ(missing_glyphs(f), std::vector<char32_t>{}) << "in the titlebar";
+    for (const AppMenu menu : kAppMenus) {
+      SCOPED_TRACE(std::string(menu_title(menu, language)));
+      f.open(menu_title(menu, language));
+      EXPECT_EQ(missing_glyphs(f), std::vector<char32_t>{});
+      f.h.kit.input().key(zintu::Key::Escape);
+      f.frame();
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The titlebar alone over the shell harness, for the titlebar and menu tests: the kit's fonts loaded (so that
-// widths are the real program's), the accessibility tree on (so widgets are found by their labels), the app
-// palette installed, and helpers that open a menu and choose a row with the pointer as a user does.
+// widths are the real program's), the app palette installed, and helpers that find widgets by their labels,
+// open a menu and choose a row with the pointer as a user does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "app/app_theme.hpp"
 #include "app/ui_action.hpp"
+#include "primitives/a11y.hpp"
 #include "primitives/ui.hpp"
 #include "support/shell_harness.hpp"
 #include "ui/shell/titlebar.hpp"
@@ -23,7 +24,6 @@ struct TitlebarFixture {
 
   explicit TitlebarFixture(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
     h.ctx->load_kit_fonts();
-    h.kit.set_accessibility(true);
     tindral::apply_theme(*h.ctx, theme);
     h.draft.startup_visible = false;
     frame();
@@ -33,15 +33,18 @@ struct TitlebarFixture {
 
   tindral::UiActions frame() { return h.panel(bar()); }
 
-  tindral::UiActions click(zintu::Vec2 at) { return h.click_panel(bar(), at); }
+  tindral::UiActions click(zintu::Vec2 at) {
+    const tindral::RenderShell panel = bar();
+    return h.click(at, &panel);
+  }
 
   // The widget's bounds in the last frame; a test failure when it is not there.
   zintu::Rect bounds(std::string_view label) {
-    const std::optional<zintu::Rect> r = h.widget_bounds(label);
-    EXPECT_TRUE(r.has_value()) << "no widget labelled " << label;
-    return r.value_or(zintu::Rect{});
+    const zintu::A11yNode* node = h.labelled(label);
+    EXPECT_NE(node, nullptr) << "no widget labelled " << label;
+    return node != nullptr ? node->bounds : zintu::Rect{};
   }
-  bool shown(std::string_view label) { return h.widget_bounds(label).has_value(); }
+  bool shown(std::string_view label) { return h.labelled(label) != nullptr; }
 
   // Clicks the menu's title and lets the popup settle at its final size.
   void open(std::string_view title) {
