@@ -79,17 +79,25 @@ void settle(ShellHarness& h) {
   }
 }
 
-// The centre of the labelled node (the harness keeps the accessibility tree on).
-std::optional<zintu::Vec2> centre_of(ShellHarness& h, std::string_view label) {
-  const std::optional<zintu::Rect> r = h.labelled(label);
-  return r ? std::optional<zintu::Vec2>(r->center()) : std::nullopt;
+// A click on the widget labelled `label` (the harness keeps the accessibility tree on), over the overlays drawn
+// alone, or through frames of the real shell when `shell` is null; what was pushed.
+tindral::UiActions click_on(ShellHarness& h, std::string_view label, const tindral::RenderShell* shell = &kOverlays) {
+  const std::optional<zintu::Rect> widget = h.labelled(label);
+  if (!widget) {
+    ADD_FAILURE() << "nothing is labelled " << label;
+    return {};
+  }
+  return h.click(widget->center(), shell);
 }
 
+// The one action pushed, when it is of that kind (the list must outlive the pointer).
 template <class Kind>
 const Kind* only_action(const tindral::UiActions& pushed) {
   if (pushed.size() != 1) return nullptr;
   return std::get_if<Kind>(&pushed.front());
 }
+template <class Kind>
+const Kind* only_action(tindral::UiActions&&) = delete;
 
 }  // namespace
 
@@ -156,12 +164,7 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
           pushed = h.panel(kOverlays);
           break;
         case Gesture::Scrim: pushed = h.click({12.0f, 12.0f}, &kOverlays); break;
-        case Gesture::CloseButton: {
-          const std::optional<zintu::Vec2> close = centre_of(h, "Close");
-          ASSERT_TRUE(close);
-          pushed = h.click(*close, &kOverlays);
-          break;
-        }
+        case Gesture::CloseButton: pushed = click_on(h, "Close"); break;
       }
       EXPECT_EQ(h.draft.overlay, Overlay::None);
       EXPECT_TRUE(pushed.empty());
@@ -173,20 +176,14 @@ TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {
   ShellHarness h;
   h.draft.overlay = Overlay::Settings;
   settle(h);
-  const std::optional<zintu::Vec2> system = centre_of(h, "System");
-  ASSERT_TRUE(system);
-  const tindral::UiActions theme = h.click(*system, &kOverlays);
+  const tindral::UiActions theme = click_on(h, "System");
   const auto* set_theme = only_action<actions::SetTheme>(theme);
   ASSERT_NE(set_theme, nullptr);
   EXPECT_EQ(set_theme->theme, tindral::ThemeSetting::System);
   EXPECT_EQ(h.draft.overlay, Overlay::Settings);
 
-  const std::optional<zintu::Vec2> select = centre_of(h, "English");
-  ASSERT_TRUE(select) << "the select shows the current language";
-  EXPECT_TRUE(h.click(*select, &kOverlays).empty());
-  const std::optional<zintu::Vec2> german = centre_of(h, "Deutsch");
-  ASSERT_TRUE(german) << "the popup lists the languages";
-  const tindral::UiActions language = h.click(*german, &kOverlays);
+  EXPECT_TRUE(click_on(h, "English").empty()) << "the select shows the current language and opens";
+  const tindral::UiActions language = click_on(h, "Deutsch");
   const auto* set_language = only_action<actions::SetLanguage>(language);
   ASSERT_NE(set_language, nullptr);
   EXPECT_EQ(set_language->code, "de");
@@ -210,9 +207,7 @@ TEST(SettingsWindow, SavePushesTheDraftAndClosesWhileEscapeKeepsTheDraftAndPushe
 
   h.draft.overlay = Overlay::Settings;
   settle(h);
-  const std::optional<zintu::Vec2> save = centre_of(h, "Save Preferences");
-  ASSERT_TRUE(save);
-  const tindral::UiActions pushed = h.click(*save, &kOverlays);
+  const tindral::UiActions pushed = click_on(h, "Save Preferences");
   const auto* apply = only_action<actions::ApplySettings>(pushed);
   ASSERT_NE(apply, nullptr);
   EXPECT_FALSE(apply->auto_repair_checksums);
@@ -249,11 +244,7 @@ class SettingsSave : public tindraltest::AppTest {
     }
   }
 
-  void save() {
-    const std::optional<zintu::Vec2> button = centre_of(*h, "Save Preferences");
-    ASSERT_TRUE(button);
-    h->click(*button);
-  }
+  void save() { click_on(*h, "Save Preferences", nullptr); }
 
   std::unique_ptr<ShellHarness> h;
   std::string bytes_before;
@@ -319,9 +310,7 @@ TEST_F(SettingsSave, AValidPrefixWithBothTogglesOffIsStoredAndTheWindowStaysClos
 
 TEST_F(SettingsSave, ChoosingSystemAppliesBeforeAnySaveAndClosingKeepsIt) {
   open_settings();
-  const std::optional<zintu::Vec2> system = centre_of(*h, "System");
-  ASSERT_TRUE(system);
-  h->click(*system);
+  click_on(*h, "System", nullptr);
   EXPECT_EQ(h->app.settings.theme, tindral::ThemeSetting::System);
   EXPECT_EQ(h->app.form.overlay, Overlay::Settings);
   h->kit.input().key(zintu::Key::Escape);
@@ -338,9 +327,7 @@ TEST_F(SettingsSave, GermanTurnsTheCatalogTextsFromTheNextPassWhileTheFixedEngli
   const std::optional<zintu::Vec2> select = widget_centre(*h, "English", zintu::WidgetKind::ComboBox);
   ASSERT_TRUE(select);
   h->click(*select);
-  const std::optional<zintu::Vec2> german = centre_of(*h, "Deutsch");
-  ASSERT_TRUE(german);
-  h->click(*german);
+  click_on(*h, "Deutsch", nullptr);
   EXPECT_EQ(h->ctx->current_language(), zintu::Language::de);
   EXPECT_EQ(h->app.settings.language, "de");
   const zintu::Catalog de = tindral::app_catalog(zintu::Language::de);
