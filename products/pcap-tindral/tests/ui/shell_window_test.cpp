@@ -35,6 +35,7 @@
 #include "testing/temp_dir.hpp"
 #include "ui/shell/menus/menu_bar.hpp"
 #include "ui/shell/titlebar.hpp"
+#include "ui/startup/screen.hpp"
 
 namespace shell_window_test {
 
@@ -347,7 +348,7 @@ class ShellWindow : public ::testing::Test {
   ChildProcess child_;
 };
 
-WidgetId ShellWindow::startup_example_button() { return zintu::hash_id_str("pcap-tindral-startup-example"); }
+WidgetId ShellWindow::startup_example_button() { return tindral::startup_button_id("pcap-tindral-startup-sample"); }
 
 // [SECTION] Startup
 
