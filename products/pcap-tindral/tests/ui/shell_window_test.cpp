@@ -317,13 +317,17 @@ class ShellWindow : public ::testing::Test {
   // The startup screen's "Example Capture": the shell with the sample capture open.
   bool open_example_capture() {
     if (!click(startup_example_button(), "the startup screen's Example Capture")) return false;
-    // The capture is open once the recent captures name it.
+    // The worker writes the sample into the index folder and indexes it there; it is open once its index is.
+    const fs::path indexes = session_->home() / ".cache" / "korvel-software" / "pcap-tindral" / "indexes";
     const bool opened = wait_until([&] {
-      const auto settings = nlohmann::json::parse(read_text(settings_), nullptr, false);
-      return settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty() &&
-             settings["recent_captures"][0]["name"] == kSampleName;
+      std::error_code ec;
+      if (!fs::exists(indexes / kSampleName, ec)) return false;
+      for (const auto& entry : fs::directory_iterator(indexes, ec)) {
+        if (entry.path().filename().string().starts_with("idx-")) return true;
+      }
+      return false;
     });
-    if (!opened) ADD_FAILURE() << "waiting for the example capture to open: it never became a recent capture";
+    if (!opened) ADD_FAILURE() << "waiting for the example capture to open: no index of it in " << indexes;
     return opened;
   }
 
@@ -487,9 +491,14 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
 
   // Double clicks are timed by frames, so a loaded machine may split the pair; a few tries keep that from
   // failing the test, while a titlebar that never maximises still fails it.
+  // A spot of the drag area left of the centred title, from a frame drawn at the window's current place.
+  const auto drag_spot = [&] {
+    const auto area = widget(tindral::titlebar_drag_id(), "the titlebar's drag area");
+    return area ? Vec2{area->min.x + 12.0f, area->center().y} : Vec2{-1, -1};
+  };
   auto toggled_to = [&](int width, int height) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto at = titlebar_spot();
+      const auto at = drag_spot();
       zintutest::double_click_at(at);
       if (wait_until(
               [&] {
@@ -511,7 +520,7 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
 
   const auto restored = platformtest::window_geometry(window_);
   ASSERT_TRUE(restored);
-  const Vec2 from = titlebar_spot();
+  const Vec2 from = drag_spot();
   ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}));
   EXPECT_TRUE(wait_until([&] {
     const auto g = platformtest::window_geometry(window_);
@@ -584,15 +593,6 @@ TEST_F(ShellWindow, ADropWhileTheOpenDialogWaitsOpensNothingAndOneAfterItOpens) 
   {
     platformtest::XdndSource source(list);
     ASSERT_TRUE(source.hover(window_)) << "waiting for the window to accept the drag";
-    // The window reads the file's name from the drag while it hovers; the source answers until it has, and
-    // until two more frames were drawn.
-    EXPECT_TRUE(source.serve_until([&] { return source.lists_sent() > 0; })) << "waiting for the window to read the drag";
-    for (int i = 0; i < 2; ++i) {
-      const auto before = fs::last_write_time(log_);
-      EXPECT_TRUE(source.serve_until([&] { return fs::last_write_time(log_) != before; }))
-          << "waiting for a frame while the drag hovers";
-    }
-    EXPECT_TRUE(zintutest::save_window_png(window_, output_dir() / "drop-overlay.png"));
     ASSERT_TRUE(source.drop()) << "waiting for the window to finish the drop";
   }
   // Nothing opens: a few frames later the capture is still no recent capture.
@@ -605,6 +605,15 @@ TEST_F(ShellWindow, ADropWhileTheOpenDialogWaitsOpensNothingAndOneAfterItOpens) 
   {
     platformtest::XdndSource source(list);
     ASSERT_TRUE(source.hover(window_));
+    // The window reads the file's name from the drag while it hovers (not while a dialog waits); the source
+    // answers until it has, and until two more frames were drawn, for the overlay naming the file.
+    EXPECT_TRUE(source.serve_until([&] { return source.lists_sent() > 0; })) << "waiting for the window to read the drag";
+    for (int i = 0; i < 2; ++i) {
+      const auto before = fs::last_write_time(log_);
+      EXPECT_TRUE(source.serve_until([&] { return fs::last_write_time(log_) != before; }))
+          << "waiting for a frame while the drag hovers";
+    }
+    EXPECT_TRUE(zintutest::save_window_png(window_, output_dir() / "drop-overlay.png"));
     ASSERT_TRUE(source.drop());
   }
   ASSERT_TRUE(wait_until([&] {
