@@ -148,13 +148,15 @@ bool double_click_at(zintu::Vec2 at) {
   return xdotool({"mousemove", "--sync", pixel(at.x), pixel(at.y), "click", "--repeat", "2", "--delay", "60", "1"});
 }
 
-bool drag(zintu::Vec2 from, zintu::Vec2 to, int steps) {
+bool drag(zintu::Vec2 from, zintu::Vec2 to, int steps, const std::function<void()>& after_first_step) {
   if (!xdotool({"mousemove", "--sync", pixel(from.x), pixel(from.y), "mousedown", "1"})) return false;
   bool moved = true;
-  for (int i = 1; i <= std::max(steps, 1); ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(std::max(steps, 1));
+  const int n = std::max(steps, 1);
+  for (int i = 1; i <= n; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(n);
     moved = xdotool({"mousemove", "--sync", pixel(from.x + (to.x - from.x) * t), pixel(from.y + (to.y - from.y) * t)}) &&
             moved;
+    if (i == 1 && after_first_step) after_first_step();
   }
   return xdotool({"mouseup", "1"}) && moved;
 }

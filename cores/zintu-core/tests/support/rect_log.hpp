@@ -78,8 +78,11 @@ bool move_pointer(zintu::Vec2 at);
 bool click_at(zintu::Vec2 at, int button = 1);
 // Two clicks 60 ms apart: one double click for the kit (its double-click time is longer).
 bool double_click_at(zintu::Vec2 at);
-// Press at `from`, move to `to` in `steps` equal steps, release there.
-bool drag(zintu::Vec2 from, zintu::Vec2 to, int steps = 10);
+// Press at `from`, move to `to` in `steps` equal steps, release there. `after_first_step`, when given, runs
+// once the button is down and the pointer has made its first step: a window that hands the move to the
+// window manager does so only after the frame that saw the drag begin, and steps made before would be lost, so
+// a test waits there for that frame.
+bool drag(zintu::Vec2 from, zintu::Vec2 to, int steps = 10, const std::function<void()>& after_first_step = {});
 // A key combination in xdotool's names ("ctrl+k", "Escape") to the focused window.
 bool press_keys(const std::string& combo);
 // Text typed as key presses to the focused window.

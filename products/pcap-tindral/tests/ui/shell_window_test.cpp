@@ -306,6 +306,17 @@ class ShellWindow : public ::testing::Test {
     }
   }
 
+  // Waits until the log was rewritten `n` times, without input of its own.
+  void log_rewritten(int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto before = fs::last_write_time(log_);
+      if (!wait_until([&] { return fs::last_write_time(log_) != before; })) {
+        ADD_FAILURE() << "waiting for a new frame during the drag: none was drawn";
+        return;
+      }
+    }
+  }
+
   void expect_pixel(Vec2 at, const Rgb& expected, int tolerance, const std::string& what) {
     const auto probe = zintutest::wait_for_pixel(at, expected, tolerance);
     EXPECT_TRUE(probe.matched) << "waiting for " << what << " to show " << zintutest::rgb_hex(expected) << ": it shows "
@@ -521,7 +532,8 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   const auto restored = platformtest::window_geometry(window_);
   ASSERT_TRUE(restored);
   const Vec2 from = drag_spot();
-  ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}));
+  // The first step starts the kit's drag; the window manager follows once a frame has asked it to.
+  ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}, 10, [&] { log_rewritten(2); }));
   EXPECT_TRUE(wait_until([&] {
     const auto g = platformtest::window_geometry(window_);
     return g && g->x >= restored->x + 100 && g->y >= restored->y + 60;
