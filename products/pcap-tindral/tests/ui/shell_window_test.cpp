@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,11 @@ constexpr int kBlend = 6;
 // Widgets with ids of their own.
 
 enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+
+// The kit's modals by their ids; each one's scrim is drawn (and logged) while it is up.
+constexpr std::string_view kStartupModal = "pcap-tindral-startup";
+constexpr std::string_view kSettingsModal = "pcap-tindral-settings";
+WidgetId modal_scrim(std::string_view modal) { return zintu::salted_id(zintu::hash_id_str(modal), "backdrop"); }
 
 // Rows of the menus, counted from the top (separators are not rows).
 constexpr int kFileRecentCaptures = 1;
@@ -298,12 +304,27 @@ class ShellWindow : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       const auto before = fs::exists(log_) ? fs::last_write_time(log_) : fs::file_time_type{};
       const auto at = origin();
-      zintutest::move_pointer({at.x + 470.0f + static_cast<float>(i % 2), at.y + 4.0f});
+      zintutest::move_pointer({at.x + 470.0f + static_cast<float>(nudges_++ % 2), at.y + 4.0f});
       if (!wait_until([&] { return fs::exists(log_) && fs::last_write_time(log_) != before; })) {
         ADD_FAILURE() << "waiting for a new frame: none was drawn";
         return;
       }
     }
+  }
+
+  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
+  // for itself. False when it stayed.
+  bool escape_closes(std::string_view name) {
+    const WidgetId scrim = modal_scrim(name);
+    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!zintutest::press_keys("Escape")) return false;
+      if (const auto now = zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds()); now && gone(*now)) {
+        frames_pass(1);
+        return true;
+      }
+    }
+    return false;
   }
 
   // Waits until the log was rewritten `n` times, without input of its own.
@@ -339,7 +360,18 @@ class ShellWindow : public ::testing::Test {
       return false;
     });
     if (!opened) ADD_FAILURE() << "waiting for the example capture to open: no index of it in " << indexes;
-    return opened;
+    return opened && startup_gone();
+  }
+
+  // The startup screen's scrim is no longer drawn, so a click reaches what lies under it.
+  bool startup_gone() {
+    const WidgetId scrim = modal_scrim(kStartupModal);
+    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); })) {
+      ADD_FAILURE() << "waiting for the startup screen to go";
+      return false;
+    }
+    frames_pass(1);
+    return true;
   }
 
   static WidgetId startup_example_button();
@@ -361,6 +393,7 @@ class ShellWindow : public ::testing::Test {
   fs::path release_;
   std::string window_;
   ChildProcess child_;
+  int nudges_ = 0;  // frames_pass moves the pointer one pixel to and fro
 };
 
 WidgetId ShellWindow::startup_example_button() { return tindral::startup_button_id("pcap-tindral-startup-sample"); }
@@ -435,7 +468,7 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   const auto segments = shape_since(*before_settings, 3, Shape::SideBySide, "the theme's three segments");
   ASSERT_TRUE(segments);
   ASSERT_TRUE(zintutest::click_at((*segments)[1].center()));
-  ASSERT_TRUE(zintutest::press_keys("Escape"));
+  ASSERT_TRUE(escape_closes(kSettingsModal)) << "waiting for Escape to close Preferences";
   expect_pixel(titlebar_spot(), kLightBackground, kExact, "the light titlebar");
   screenshot("shell-light.png");
 
@@ -443,6 +476,7 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   expect_pixel(workspace_spot(), kScrimOverLight, kBlend, "the workspace under the startup scrim over light");
   screenshot("startup-light.png");
   ASSERT_TRUE(zintutest::press_keys("Escape"));
+  ASSERT_TRUE(startup_gone());
   expect_pixel(titlebar_spot(), kLightBackground, kExact, "the light titlebar after the startup screen");
 
   // The language select, the first widget of the field width below the theme control: its list's second
@@ -465,14 +499,14 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   const auto options = shape_since(*before, zintu::kLanguageCount, Shape::Stacked, "the language list");
   ASSERT_TRUE(options);
   ASSERT_TRUE(zintutest::click_at((*options)[1].center()));
-  ASSERT_TRUE(zintutest::press_keys("Escape"));
+  ASSERT_TRUE(escape_closes(kSettingsModal)) << "waiting for Escape to close Preferences";
   const auto rows = open_menu(Menu::File);
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kFileRows));
   screenshot("file-menu-chinese.png");
   const auto settings = nlohmann::json::parse(read_text(settings_), nullptr, false);
   ASSERT_TRUE(settings.is_object());
   EXPECT_EQ(settings["theme"], "light");
-  EXPECT_EQ(settings["language"], "zh-Hans");
+  EXPECT_EQ(settings["language"], std::string(zintu::language_code(zintu::Language::zh_CN)));
 }
 
 TEST_F(ShellWindow, TheSystemThemeFollowsTheDesktopWithoutInput) {
@@ -481,6 +515,7 @@ TEST_F(ShellWindow, TheSystemThemeFollowsTheDesktopWithoutInput) {
   desktop.answer({1, ""});  // prefers dark
   ASSERT_TRUE(start(tindral::ThemeSetting::System));
   ASSERT_TRUE(zintutest::press_keys("Escape"));  // the startup screen
+  ASSERT_TRUE(startup_gone());
   expect_pixel(titlebar_spot(), kDarkBackground, kExact, "the titlebar while the desktop prefers dark");
   // The pointer rests outside the window, so only the desktop's signal can bring the next frame.
   ASSERT_TRUE(zintutest::move_pointer({1900, 1190}));
@@ -495,6 +530,7 @@ TEST_F(ShellWindow, TheSystemThemeFollowsTheDesktopWithoutInput) {
 TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(zintutest::press_keys("Escape"));
+  ASSERT_TRUE(startup_gone());
   const auto drag_area = widget(tindral::titlebar_drag_id(), "the titlebar's drag area");
   ASSERT_TRUE(drag_area);
   const auto start_g = platformtest::window_geometry(window_);
@@ -597,7 +633,7 @@ TEST_F(ShellWindow, ADropWhileTheOpenDialogWaitsOpensNothingAndOneAfterItOpens) 
   const auto written = pcaptest::write_synthetic_capture(trace.string(), {.packets = 40});
   ASSERT_TRUE(start());
   ASSERT_TRUE(zintutest::press_keys("Escape"));  // the startup screen blocks the shortcuts
-  frames_pass(1);
+  ASSERT_TRUE(startup_gone());
   ASSERT_TRUE(zintutest::press_keys("ctrl+o"));
   ASSERT_TRUE(wait_until([&] { return fs::exists(started); })) << "waiting for Ctrl+O to open the dialog";
 
