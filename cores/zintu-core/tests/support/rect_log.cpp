@@ -127,12 +127,13 @@ std::optional<zintu::Rect> wait_for_widget(const fs::path& path, zintu::WidgetId
 std::optional<RectLog> wait_for_log(const fs::path& path, const std::function<bool(const RectLog&)>& done,
                                     double seconds) {
   std::optional<RectLog> last;
-  platformtest::wait_until(
+  const bool held = platformtest::wait_until(
       [&] {
         if (auto log = read_rect_log(path)) last = std::move(log);
         return last && done(*last);
       },
       seconds);
+  if (!held) return std::nullopt;
   return last;
 }
 

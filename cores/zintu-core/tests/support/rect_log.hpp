@@ -68,7 +68,7 @@ std::optional<zintu::Rect> wait_for_rect(const std::filesystem::path& path,
 std::optional<zintu::Rect> wait_for_widget(const std::filesystem::path& path, zintu::WidgetId id,
                                            const std::string& window = {}, const std::function<void()>& poke = {},
                                            double seconds = platformtest::wait_seconds());
-// Reads the log until `done` holds for it; the last log read (nothing when none could be read).
+// Reads the log until `done` holds for it; that log, or nothing when the deadline passed first.
 std::optional<RectLog> wait_for_log(const std::filesystem::path& path, const std::function<bool(const RectLog&)>& done,
                                     double seconds = platformtest::wait_seconds());
 

@@ -319,7 +319,7 @@ class ShellWindow : public ::testing::Test {
     auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!zintutest::press_keys("Escape")) return false;
-      if (const auto now = zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds()); now && gone(*now)) {
+      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds())) {
         frames_pass(1);
         return true;
       }
@@ -435,11 +435,12 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   const auto before = log();
   ASSERT_TRUE(before);
   ASSERT_TRUE(zintutest::press_keys("ctrl+k"));
+  const WidgetId scrim = zintu::salted_id(zintu::hash_id_str("pcap-tindral-palette"), "scrim");
   std::size_t all_rows = 0;
   ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
     all_rows = now.appeared_since(*before).size();
-    return all_rows >= 16;
-  })) << "waiting for the palette's sixteen commands after Ctrl+K";
+    return now.find(scrim) && all_rows >= 16;
+  })) << "waiting for the palette's sixteen commands after Ctrl+K: " << all_rows << " new widgets";
   screenshot("palette.png");
   // "cap" leaves fewer rows than the sixteen.
   ASSERT_TRUE(zintutest::type_text("cap"));
@@ -450,9 +451,8 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   })) << "waiting for the palette to narrow to what matches \"cap\": " << matching << " of " << all_rows << " widgets";
   screenshot("palette-cap.png");
   ASSERT_TRUE(zintutest::press_keys("Escape"));
-  EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    return now.appeared_since(*before).empty();
-  })) << "waiting for Escape to close the palette";
+  EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) { return !now.find(scrim); }))
+      << "waiting for Escape to close the palette";
 }
 
 // [SECTION] Settings, themes and languages
