@@ -91,13 +91,6 @@ fs::path output_dir() {
   return dir;
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_script(const fs::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   ::chmod(path.c_str(), 0755);
@@ -377,7 +370,7 @@ class ShellWindow : public ::testing::Test {
   static WidgetId startup_example_button();
 
   nlohmann::json recent_captures() const {
-    const auto settings = nlohmann::json::parse(read_text(settings_), nullptr, false);
+    const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
     return settings.is_object() && settings.contains("recent_captures") ? settings["recent_captures"]
                                                                          : nlohmann::json::array();
   }
@@ -503,7 +496,7 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   const auto rows = open_menu(Menu::File);
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kFileRows));
   screenshot("file-menu-chinese.png");
-  const auto settings = nlohmann::json::parse(read_text(settings_), nullptr, false);
+  const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
   ASSERT_TRUE(settings.is_object());
   EXPECT_EQ(settings["theme"], "light");
   EXPECT_EQ(settings["language"], std::string(zintu::language_code(zintu::Language::zh_CN)));
