@@ -10,14 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
 
 #include "app/reducer.hpp"
 #include "backend/session_ops.hpp"
 #include "backend/worker.hpp"
 #include "support/shell_harness.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace shell_bench {
 
@@ -27,22 +25,6 @@ namespace fs = std::filesystem;
 using namespace tindral;
 
 enum class Layer : std::uint8_t { Plain, FileMenu, Palette };
-
-// A folder beside the running binary for the example capture's index, removed afterwards.
-struct ScratchFolder {
-  explicit ScratchFolder(const std::string& name) : path(fs::read_symlink("/proc/self/exe").parent_path() / name) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  fs::path path;
-};
 
 // Opens the example capture as the window does: the reducer sends the request, the worker's operation answers
 // it, and the next frame applies the answer. False when it did not open.
@@ -73,11 +55,11 @@ bool open_file_menu(tindraltest::ShellHarness& h) {
 }
 
 void BM_render_shell_pass(benchmark::State& state, Layer layer) {
-  const ScratchFolder scratch("render-shell-bench");
+  const tindraltest::TempDir scratch;
   tindraltest::ShellHarness h;
   h.ctx->load_kit_fonts();
   h.kit.ctx().shape_log.reset();
-  if (!open_example(h, scratch.path)) {
+  if (!open_example(h, scratch.path())) {
     state.SkipWithError("the example capture did not open");
     return;
   }

@@ -69,7 +69,8 @@ tindral::UiActions ShellHarness::click(zintu::Vec2 at, const tindral::RenderShel
 
 const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {
   for (const zintu::A11yNode& node : kit.ctx().a11y.nodes) {
-    const bool named = (node.label && *node.label == label) || (node.info && node.info->label && *node.info->label == label);
+    const bool named =
+        (node.label && *node.label == label) || (node.info && node.info->label && *node.info->label == label);
     if (named) return &node;
   }
   return nullptr;

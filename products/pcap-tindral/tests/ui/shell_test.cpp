@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_theme.hpp"
 #include "app/shortcuts.hpp"
 #include "components/drop_overlay.hpp"
-#include "app/app_theme.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/layers.hpp"
@@ -58,10 +58,12 @@ TEST(TagColor, MatchesWholeNamesIgnoringAsciiCaseInBothThemes) {
     std::uint32_t light;
   };
   const Case cases[] = {
-      {"TLS", 0xC084FC, 0x7E22CE},  {"dns", 0x38BDF8, 0x0369A1},  {"TCP", 0x34D399, 0x047857},
-      {"tcp", 0x34D399, 0x047857},  {"Udp", 0xFBBF24, 0xB45309},  {"ARP", 0xF87171, 0xB91C1C},
-      {"http", 0x60A5FA, 0x1D4ED8}, {"ICMP", 0xF87171, 0xB91C1C}, {"TCPX", 0x94A3B8, 0x475569},
-      {"TC", 0x94A3B8, 0x475569},   {"", 0x94A3B8, 0x475569},     {" TCP", 0x94A3B8, 0x475569},
+      {"TLS", 0xC084FC, 0x7E22CE},  {"dns", 0x38BDF8, 0x0369A1},
+      {"TCP", 0x34D399, 0x047857},  {"tcp", 0x34D399, 0x047857},
+      {"Udp", 0xFBBF24, 0xB45309},  {"ARP", 0xF87171, 0xB91C1C},
+      {"http", 0x60A5FA, 0x1D4ED8}, {"ICMP", 0xF87171, 0xB91C1C},
+      {"TCPX", 0x94A3B8, 0x475569}, {"TC", 0x94A3B8, 0x475569},
+      {"", 0x94A3B8, 0x475569},     {" TCP", 0x94A3B8, 0x475569},
       {"QUIC", 0x94A3B8, 0x475569}, {"tcp\xC3\xA9", 0x94A3B8, 0x475569},
   };
   for (const Case& c : cases) {

@@ -49,12 +49,6 @@ struct ToolbarHarness : ShellHarness {
   }
 };
 
-pcap::PcapEditRule rule(bool enabled) {
-  pcap::PcapEditRule r;
-  r.enabled = enabled;
-  return r;
-}
-
 // [SECTION] Controls
 
 TEST(Toolbar, EachControlPushesItsActionOrOpensItsWindow) {
@@ -96,9 +90,9 @@ TEST(Toolbar, EachControlPushesItsActionOrOpensItsWindow) {
 TEST(Toolbar, ControlsReadLeftToRightWithTheRightGroupAtTheRightEdge) {
   ToolbarHarness h;
   h.draw();
-  const char* order[] = {"Toggle Flows & Edits Rail", "eth0 (up)", "Capture", "Open Capture…", "Editor",
-                         "Replay & Export", "Batch Rules", "Undo", "Redo", "Commands (Ctrl+K)",
-                         "Toggle Packet Inspector", "Export…"};
+  const char* order[] = {"Toggle Flows & Edits Rail", "eth0 (up)",   "Capture", "Open Capture…", "Editor",
+                         "Replay & Export",           "Batch Rules", "Undo",    "Redo",          "Commands (Ctrl+K)",
+                         "Toggle Packet Inspector",   "Export…"};
   float right = -1.0f;
   for (const char* label : order) {
     const zintu::Rect r = h.node(label).bounds;
@@ -137,17 +131,20 @@ TEST(Toolbar, SelectedAndDisabledStatesFollowAppAndTheDraft) {
 
 TEST(Toolbar, BatchRulesCountsTheEnabledRules) {
   struct Case {
-    std::vector<pcap::PcapEditRule> rules;
+    std::vector<bool> enabled;  // one rule each
     const char* label;
   };
   const Case cases[] = {
       {{}, "Batch Rules"},
-      {{rule(false)}, "Batch Rules"},
-      {{rule(true), rule(false), rule(true)}, "Batch Rules (2)"},
+      {{false}, "Batch Rules"},
+      {{true, false, true}, "Batch Rules (2)"},
   };
   for (const Case& c : cases) {
     ToolbarHarness h;
-    h.app.rules = c.rules;
+    for (const bool enabled : c.enabled) {
+      h.app.rules.emplace_back();
+      h.app.rules.back().enabled = enabled;
+    }
     h.draw();
     EXPECT_NE(h.labelled(c.label), nullptr) << c.label;
   }
@@ -185,7 +182,10 @@ TEST(InterfaceSelect, OffersEveryInterfaceWithAnyTranslatedAndShowsTheSelectedOn
        "lo",
        {"any (all interfaces)", "eth0 (up)", "lo (loopback)"},
        2},
-      {{{"eth0", "eth0 (up)", true, false}, {"lo", "lo (loopback)", true, true}}, "wlan9", {"eth0 (up)", "lo (loopback)"}, 0},
+      {{{"eth0", "eth0 (up)", true, false}, {"lo", "lo (loopback)", true, true}},
+       "wlan9",
+       {"eth0 (up)", "lo (loopback)"},
+       0},
   };
   for (const Case& c : cases) {
     App app;
@@ -231,11 +231,14 @@ zintu::Rect shape_bounds(const zintu::Shape& shape) {
       return {{s.center.x - s.radius, s.center.y - s.radius}, {s.center.x + s.radius, s.center.y + s.radius}};
     }
     zintu::Rect operator()(const zintu::LineSegmentShape& s) const {
-      return {{std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y)}, {std::max(s.from.x, s.to.x), std::max(s.from.y, s.to.y)}};
+      return {{std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y)},
+              {std::max(s.from.x, s.to.x), std::max(s.from.y, s.to.y)}};
     }
     zintu::Rect points(const std::vector<zintu::Vec2>& ps) const {
       zintu::Rect r{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
-      for (const zintu::Vec2 p : ps) r = {{std::min(r.min.x, p.x), std::min(r.min.y, p.y)}, {std::max(r.max.x, p.x), std::max(r.max.y, p.y)}};
+      for (const zintu::Vec2 p : ps) {
+        r = {{std::min(r.min.x, p.x), std::min(r.min.y, p.y)}, {std::max(r.max.x, p.x), std::max(r.max.y, p.y)}};
+      }
       return r;
     }
     zintu::Rect operator()(const zintu::PathShape& s) const { return points(s.points); }
@@ -259,9 +262,10 @@ TEST(Toolbar, AtTheMinimumWindowLongLabelsStayInsideTheToolbar) {
       h.ctx->set_language(language);
       h.kit.ctx().display_size = {980.0f, 620.0f};
       h.app.live.running = live;
-      h.app.interfaces.push_back({"enp0s31f6", "enp0s31f6 (up) with a very long description of its driver", true, false});
+      h.app.interfaces.push_back(
+          {"enp0s31f6", "enp0s31f6 (up) with a very long description of its driver", true, false});
       h.app.capture_interface = "enp0s31f6";
-      h.app.rules.assign(12, rule(true));
+      h.app.rules.assign(12, pcap::PcapEditRule{});  // enabled
       h.draw();
       h.draw();
       ASSERT_FALSE(h.kit.shapes().empty());

@@ -66,9 +66,8 @@ bool notice_expired(zintu::KitContext& ctx, const App& app, EditorForm& form) {
 // Step 4: the status message becomes a button that dismisses the notice, only while there is one.
 void status_dismiss_area(zintu::Ui& ui, const App& app, const zintu::Response& message, UiActions& actions) {
   if (!app.notice) return;
-  const zintu::Response r =
-      zintu::allocate_rect(ui, zintu::hash_id_str("pcap-tindral-status-dismiss"), message.rect,
-                           zintu::Sense::click_and_focus());
+  const zintu::Response r = zintu::allocate_rect(ui, zintu::hash_id_str("pcap-tindral-status-dismiss"), message.rect,
+                                                 zintu::Sense::click_and_focus());
   zintu::consume_activation_keys(ui, r);
   if (r.clicked) actions.push_back(tindral::actions::DismissNotice{});
 }
@@ -100,8 +99,9 @@ std::string_view dragged_file_name(std::string_view path) {
 void drop_overlay(zintu::Ui& ui, const FrameView& frame, const EditorForm& form, const zintu::Theme& theme,
                   const zintu::Rect& workspace) {
   if (!frame.hovered_file_text || form.overlay != Overlay::None || form.palette_open) return;
-  const std::string message = app_catalog(frame.ctx.current_language())
-                                  .tr_args(app_key("drop.overlay"), {{"file", dragged_file_name(*frame.hovered_file_text)}});
+  const std::string message =
+      app_catalog(frame.ctx.current_language())
+          .tr_args(app_key("drop.overlay"), {{"file", dragged_file_name(*frame.hovered_file_text)}});
   zintu::LayerSettings layer;
   layer.id = zintu::hash_id_str("pcap-tindral-drop-overlay");
   layer.order = zintu::LayerOrder::Foreground;
@@ -199,8 +199,8 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, std::uint8_t icon,
   // remaining height of the parent.
   float column_height = zintu::layout_text_galley(*ui.ctx, title, title_font, theme.text)->height;
   if (subtitle) {
-    column_height += kHeaderColumnGap +
-                     zintu::layout_text_galley(*ui.ctx, *subtitle, subtitle_font, theme.text_muted)->height;
+    column_height +=
+        kHeaderColumnGap + zintu::layout_text_galley(*ui.ctx, *subtitle, subtitle_font, theme.text_muted)->height;
   }
   const float row_height = std::max(icon != zintu::kNoIcon ? kHeaderTile : 0.0f, column_height);
   const zintu::Rect room = zintu::ui_remaining_rect(ui);
@@ -213,10 +213,11 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, std::uint8_t icon,
     if (icon != zintu::kNoIcon) {
       const zintu::Response tile = zintu::allocate(r, {kHeaderTile, kHeaderTile}, zintu::Sense::hover());
       if (tile.visible) {
-        zintu::painter_add_shape(
-            r.painter, zintu::RectShape{tile.rect, zintu::CornerRadius::same(7),
-                                        zintu::color_mix(theme.surface, theme.accent, emphasised ? 0.14f : 0.09f),
-                                        {}, zintu::StrokeKind::Inside, 0.0f});
+        zintu::RectShape fill;
+        fill.rect = tile.rect;
+        fill.corner_radius = zintu::CornerRadius::same(7);
+        fill.fill = zintu::color_mix(theme.surface, theme.accent, emphasised ? 0.14f : 0.09f);
+        zintu::painter_add_shape(r.painter, std::move(fill));
         const zintu::Vec2 c = tile.rect.center();
         zintu::paint_icon(icon, r.painter, {{c.x - 7.25f, c.y - 7.25f}, {c.x + 7.25f, c.y + 7.25f}},
                           zintu::color_mix(theme.accent_strong, theme.text, 0.28f));
@@ -257,34 +258,44 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, std::uint8_t icon,
 
 // [SECTION] Product mark
 
+namespace {
+
+void mark_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
+               zintu::Stroke stroke = {}) {
+  zintu::RectShape shape;
+  shape.rect = rect;
+  shape.corner_radius = zintu::CornerRadius::same(radius);
+  shape.fill = fill;
+  shape.stroke = stroke;
+  zintu::painter_add_shape(painter, std::move(shape));
+}
+
+}  // namespace
+
 void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect) {
   const float w = rect.width();
   const float h = rect.height();
   if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0f || h <= 0.0f) return;
+  // The tile, then its faint outline.
   const auto radius = static_cast<std::uint8_t>(std::lround(std::clamp(0.24f * w, 3.0f, 12.0f)));
-  const zintu::CornerRadius corners = zintu::CornerRadius::same(radius);
-  zintu::painter_add_shape(painter, zintu::RectShape{rect, corners, zintu::rgb_hex(0x111622), {},
-                                                     zintu::StrokeKind::Inside, 0.0f});
-  zintu::painter_add_shape(painter, zintu::RectShape{rect, corners, {}, {1.0f, zintu::color_from_straight(255, 255, 255, 28)},
-                                                     zintu::StrokeKind::Inside, 0.0f});
-
+  mark_rect(painter, rect, radius, zintu::rgb_hex(0x111622));
+  mark_rect(painter, rect, radius, {}, {1.0f, zintu::color_from_straight(255, 255, 255, 28)});
+  // The sheet, tinted and outlined in sky blue.
   const float d = 0.18f * w;
   const float iw = w - 2.0f * d;
   const float ih = h - 2.0f * d;
   const zintu::Rect sheet{{rect.min.x + d, rect.min.y + d + 0.06f * ih},
                           {rect.max.x - d - 0.14f * iw, rect.max.y - d - 0.08f * ih}};
   constexpr zintu::Color kSheet = zintu::rgb_hex(0x38BDF8);
-  zintu::painter_add_shape(painter, zintu::RectShape{sheet, zintu::CornerRadius::same(2),
-                                                     zintu::color_from_straight(kSheet.r, kSheet.g, kSheet.b, 38), {},
-                                                     zintu::StrokeKind::Inside, 0.0f});
-  zintu::painter_add_shape(painter, zintu::RectShape{sheet, zintu::CornerRadius::same(2), {}, {1.2f, kSheet},
-                                                     zintu::StrokeKind::Inside, 0.0f});
-
-  zintu::painter_add_shape(painter, zintu::LineSegmentShape{{rect.min.x + 0.2f * w, rect.max.y - 0.22f * h},
-                                                            {rect.max.x - d, rect.min.y + 0.2f * h},
-                                                            {std::max(0.12f * w, 2.0f), zintu::rgb_hex(0xFB7185)}});
-  zintu::painter_add_shape(painter, zintu::CircleShape{{rect.min.x + 0.34f * w, rect.min.y + 0.36f * h},
-                                                       std::max(0.08f * w, 1.4f), zintu::rgb_hex(0xFACC15), {}});
+  mark_rect(painter, sheet, 2, zintu::color_from_straight(kSheet.r, kSheet.g, kSheet.b, 38));
+  mark_rect(painter, sheet, 2, {}, {1.2f, kSheet});
+  // The rising stroke and the dot.
+  const zintu::Vec2 from{rect.min.x + 0.2f * w, rect.max.y - 0.22f * h};
+  const zintu::Vec2 to{rect.max.x - d, rect.min.y + 0.2f * h};
+  zintu::painter_add_shape(painter,
+                           zintu::LineSegmentShape{from, to, {std::max(0.12f * w, 2.0f), zintu::rgb_hex(0xFB7185)}});
+  const zintu::Vec2 dot{rect.min.x + 0.34f * w, rect.min.y + 0.36f * h};
+  zintu::painter_add_shape(painter, zintu::CircleShape{dot, std::max(0.08f * w, 1.4f), zintu::rgb_hex(0xFACC15), {}});
 }
 
 }  // namespace tindral

@@ -100,7 +100,8 @@ zintu::Response toolbar_button(zintu::Ui& ui, std::string_view label, std::uint8
 // An icon button that is greyed and inert while `enabled` is false.
 bool history_button(zintu::Ui& ui, std::uint8_t icon, std::string_view label, bool enabled) {
   bool clicked = false;
-  zintu::disabled_scope(ui, !enabled, [&](zintu::Ui& scope) { clicked = toolbar_icon(scope, icon, label, false).clicked; });
+  zintu::disabled_scope(ui, !enabled,
+                        [&](zintu::Ui& scope) { clicked = toolbar_icon(scope, icon, label, false).clicked; });
   return clicked;
 }
 
@@ -151,7 +152,8 @@ void workspace_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog
                                                                     .style = 1,
                                                                     .fill = false});
   if (r.changed) {
-    actions.push_back(tindral::actions::SwitchWorkspace{.workspace = selected == 1 ? Workspace::Deliver : Workspace::Workbench});
+    actions.push_back(
+        tindral::actions::SwitchWorkspace{.workspace = selected == 1 ? Workspace::Deliver : Workspace::Workbench});
   }
 }
 
@@ -165,11 +167,13 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   zintu::toolbar_separator(ui);
   interface_select(ui, frame, catalog, actions);
   if (app.live.running) {
-    if (toolbar_button(ui, catalog.tr(app_key("toolbar.stop_capture")), 106, zintu::ButtonVariant::SoftDanger).clicked) {
+    const std::string_view stop = catalog.tr(app_key("toolbar.stop_capture"));
+    if (toolbar_button(ui, stop, 106, zintu::ButtonVariant::SoftDanger).clicked) {
       actions.push_back(tindral::actions::StopLiveCapture{});
     }
   } else if (toolbar_button(ui, catalog.tr(app_key("toolbar.capture")), 107, zintu::ButtonVariant::Primary).clicked) {
-    actions.push_back(tindral::actions::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
+    actions.push_back(
+        tindral::actions::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
   }
   if (toolbar_icon(ui, 51, catalog.tr(app_key("menu.open_capture")), false).clicked) {
     actions.push_back(tindral::actions::OpenCaptureDialog{});
