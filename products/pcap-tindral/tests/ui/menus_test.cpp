@@ -32,7 +32,9 @@ using namespace tindral;
 using titlebartest::TitlebarFixture;
 
 // What a row does to the draft, besides the action it pushes.
-enum class Draft : std::uint8_t { None, Startup, Find, Replace, Sanitize, Palette, Settings, Shortcuts, About, Notices };
+enum class Draft : std::uint8_t {
+  None, Startup, Find, Replace, Sanitize, Palette, Settings, Shortcuts, About, Notices
+};
 
 struct Row {
   std::string_view label;
@@ -144,8 +146,8 @@ TEST(AppMenus, EveryRowShowsAndDoesWhatTheMenusDocumentInBothStates) {
 
       // What the table gives for the state: label, icon, shortcut text, enabled.
       std::vector<zintu::MenuItem> items;
-      for (const MenuRowSpec& spec : menu_rows(menu_at(m)))
-        if (menu_row_shown(spec, f.h.app)) items.push_back(menu_row_item(spec, f.h.app, zintu::Language::en));
+      for (const AppMenuRow& row : menu_rows(menu_at(m)))
+        if (menu_row_shown(row, f.h.app)) items.push_back(menu_row_item(row, f.h.app, zintu::Language::en));
       ASSERT_EQ(items.size(), menus[m].rows.size());
       for (std::size_t r = 0; r < items.size(); ++r) {
         const Row& want = menus[m].rows[r];
@@ -331,6 +333,36 @@ TEST(AppMenus, ThePopupHasTheRaisedFillItsOutlineAndTheShadowOfTheThemesMode) {
     });
     EXPECT_TRUE(shadow);
   }
+}
+
+TEST(AppMenus, ThroughTheWholeShellAChosenRowReachesTheAppAndTheMenuCloses) {
+  tindraltest::ShellHarness h;
+  h.ctx->load_kit_fonts();
+  h.app.form.startup_visible = false;
+  h.frame();
+  const auto centre = [&](std::string_view label) {
+    const zintu::A11yNode* node = h.labelled(label);
+    EXPECT_NE(node, nullptr) << label;
+    return node != nullptr ? node->bounds.center() : zintu::Vec2{};
+  };
+  // A menu's title button reads as selected while its menu is open.
+  const auto menu_open = [&](std::string_view menu) {
+    const zintu::A11yNode* node = h.labelled(menu);
+    return node != nullptr && node->info && node->info->selected.value_or(false);
+  };
+  const auto open_and_choose = [&](std::string_view menu, std::string_view row) {
+    h.click(centre(menu));
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(menu_open(menu));
+    h.click(centre(row));
+    h.frame();
+    EXPECT_FALSE(menu_open(menu));
+  };
+  open_and_choose("View", "Replay & Export");
+  EXPECT_EQ(h.app.workspace, Workspace::Deliver);
+  open_and_choose("Help", "About PCAP Tindral");
+  EXPECT_EQ(h.app.form.overlay, Overlay::About);
 }
 
 // The code points of the frame's painted texts that their font draws with its fallback glyph.

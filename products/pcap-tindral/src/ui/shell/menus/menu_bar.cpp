@@ -22,7 +22,7 @@ void no_outline(zintu::WidgetVisuals& v) { v.bg_stroke = zintu::Stroke{}; }
 // this pass performed before the menu closes.
 void menu_rows_show(Ui& rows, const MenuArgs& args, AppMenu menu, MenuEnv& env) {
   bool first = true;
-  for (const MenuRowSpec& row : menu_rows(menu)) {
+  for (const AppMenuRow& row : menu_rows(menu)) {
     if (!menu_row_shown(row, env.app)) continue;
     if (row.separator_before && !first)
       zintu::horizontal_separator(rows, zintu::menu_nav_width(*rows.ctx, args.menu_id), env.theme.border);

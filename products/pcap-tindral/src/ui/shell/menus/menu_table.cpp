@@ -20,7 +20,7 @@ constexpr MenuRowShown kShown = MenuRowShown::Always;
 
 // Export Verified PCAP shows no shortcut: Ctrl+E switches to Replay & Export. The AI brief and the review
 // report have no other way in from the window, so File carries them after the manifest.
-constexpr std::array<MenuRowSpec, 11> kFileRows{{
+constexpr std::array<AppMenuRow, 11> kFileRows{{
     {app_key("menu.open_capture"), kApp, 51, S::OpenCapture, kAlways, E::OpenCapture, kShown, false},
     {app_key("menu.recents"), kApp, 197, std::nullopt, kAlways, E::ShowStartup, kShown, false},
     {app_key("menu.open_sample"), kApp, 56, std::nullopt, kAlways, E::OpenSample, kShown, false},
@@ -34,7 +34,7 @@ constexpr std::array<MenuRowSpec, 11> kFileRows{{
     {app_key("menu.export_pdf"), kApp, 54, std::nullopt, kAlways, E::ExportPdf, kShown, false},
 }};
 
-constexpr std::array<MenuRowSpec, 8> kEditRows{{
+constexpr std::array<AppMenuRow, 8> kEditRows{{
     {kit_key("action.undo"), kKit, 77, S::Undo, MenuRowEnabled::UndoHistory, E::Undo, kShown, false},
     {kit_key("action.redo"), kKit, 78, S::Redo, MenuRowEnabled::RedoHistory, E::Redo, kShown, false},
     {app_key("menu.find"), kApp, 1, S::Find, kAlways, E::Find, kShown, true},
@@ -45,7 +45,7 @@ constexpr std::array<MenuRowSpec, 8> kEditRows{{
     {kit_key("settings.open"), kKit, 195, std::nullopt, kAlways, E::Settings, kShown, false},
 }};
 
-constexpr std::array<MenuRowSpec, 4> kCaptureRows{{
+constexpr std::array<AppMenuRow, 4> kCaptureRows{{
     {app_key("toolbar.stop_capture"), kApp, 106, std::nullopt, kAlways, E::StopCapture,
      MenuRowShown::WhileLiveCapture, false},
     {app_key("menu.start_capture"), kApp, 107, std::nullopt, kAlways, E::StartCapture,
@@ -54,14 +54,14 @@ constexpr std::array<MenuRowSpec, 4> kCaptureRows{{
     {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, kAlways, E::GoToDeliver, kShown, true},
 }};
 
-constexpr std::array<MenuRowSpec, 4> kViewRows{{
+constexpr std::array<AppMenuRow, 4> kViewRows{{
     {app_key("menu.ws_workbench"), kApp, 82, std::nullopt, kAlways, E::GoToWorkbench, kShown, false},
     {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, kAlways, E::GoToDeliver, kShown, false},
     {app_key("menu.toggle_left"), kApp, 31, std::nullopt, kAlways, E::ToggleLeftRail, kShown, true},
     {app_key("menu.toggle_right"), kApp, 32, std::nullopt, kAlways, E::ToggleRightRail, kShown, false},
 }};
 
-constexpr std::array<MenuRowSpec, 3> kHelpRows{{
+constexpr std::array<AppMenuRow, 3> kHelpRows{{
     {app_key("menu.shortcuts"), kApp, 205, std::nullopt, kAlways, E::Shortcuts, kShown, false},
     {kit_key("about.title"), kKit, 132, std::nullopt, kAlways, E::About, kShown, true},
     {kit_key("about.notices"), kKit, 60, std::nullopt, kAlways, E::Notices, kShown, false},
@@ -100,7 +100,7 @@ void prepare_settings(const App& app, EditorForm& form) {
 
 }  // namespace
 
-MenuTitleSpec menu_title_spec(AppMenu menu) noexcept {
+MenuTitleKey menu_title_key(AppMenu menu) noexcept {
   switch (menu) {
     case AppMenu::File: return {kit_key("menu.file"), kKit};
     case AppMenu::Edit: return {kit_key("menu.edit"), kKit};
@@ -112,8 +112,8 @@ MenuTitleSpec menu_title_spec(AppMenu menu) noexcept {
 }
 
 std::string_view menu_title(AppMenu menu, zintu::Language language) noexcept {
-  const MenuTitleSpec spec = menu_title_spec(menu);
-  return catalog_of(spec.text, language).tr(spec.key);
+  const MenuTitleKey title = menu_title_key(menu);
+  return catalog_of(title.text, language).tr(title.key);
 }
 
 std::array<std::string_view, 5> menu_titles(zintu::Language language) noexcept {
@@ -122,7 +122,7 @@ std::array<std::string_view, 5> menu_titles(zintu::Language language) noexcept {
   return titles;
 }
 
-std::span<const MenuRowSpec> menu_rows(AppMenu menu) noexcept {
+std::span<const AppMenuRow> menu_rows(AppMenu menu) noexcept {
   switch (menu) {
     case AppMenu::File: return kFileRows;
     case AppMenu::Edit: return kEditRows;
@@ -133,7 +133,7 @@ std::span<const MenuRowSpec> menu_rows(AppMenu menu) noexcept {
   return {};
 }
 
-bool menu_row_shown(const MenuRowSpec& row, const App& app) noexcept {
+bool menu_row_shown(const AppMenuRow& row, const App& app) noexcept {
   switch (row.shown) {
     case MenuRowShown::Always: return true;
     case MenuRowShown::WhileLiveCapture: return app.live.running;
@@ -142,7 +142,7 @@ bool menu_row_shown(const MenuRowSpec& row, const App& app) noexcept {
   return true;
 }
 
-bool menu_row_enabled(const MenuRowSpec& row, const App& app) noexcept {
+bool menu_row_enabled(const AppMenuRow& row, const App& app) noexcept {
   switch (row.enabled) {
     case MenuRowEnabled::Always: return true;
     case MenuRowEnabled::UndoHistory: return !app.history.undo.empty();
@@ -151,7 +151,7 @@ bool menu_row_enabled(const MenuRowSpec& row, const App& app) noexcept {
   return true;
 }
 
-zintu::MenuItem menu_row_item(const MenuRowSpec& row, const App& app, zintu::Language language) {
+zintu::MenuItem menu_row_item(const AppMenuRow& row, const App& app, zintu::Language language) {
   const zintu::Catalog catalog = catalog_of(row.text, language);
   zintu::MenuItem item;
   item.label = row.effect == MenuEffect::About ? catalog.tr_args(row.key, {{"product", kProductName}})
@@ -165,7 +165,7 @@ zintu::MenuItem menu_row_item(const MenuRowSpec& row, const App& app, zintu::Lan
   return item;
 }
 
-void menu_row_choose(const MenuRowSpec& row, const App& app, EditorForm& form, UiActions& actions) {
+void menu_row_choose(const AppMenuRow& row, const App& app, EditorForm& form, UiActions& actions) {
   namespace a = tindral::actions;
   switch (row.effect) {
     case E::OpenCapture: push(actions, a::OpenCaptureDialog{}); break;

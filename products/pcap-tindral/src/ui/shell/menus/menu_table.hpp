@@ -70,7 +70,7 @@ enum class MenuEffect : std::uint8_t {
   Notices,            // the third-party notices open
 };
 
-struct MenuRowSpec {
+struct AppMenuRow {
   std::string_view key;
   MenuText text = MenuText::App;
   std::uint8_t icon = 0;
@@ -82,11 +82,11 @@ struct MenuRowSpec {
 };
 
 // The menu's title key and its catalog.
-struct MenuTitleSpec {
+struct MenuTitleKey {
   std::string_view key;
   MenuText text = MenuText::App;
 };
-MenuTitleSpec menu_title_spec(AppMenu menu) noexcept;
+MenuTitleKey menu_title_key(AppMenu menu) noexcept;
 
 // The menu's title in the language (English where the catalog lacks it). The text is static.
 std::string_view menu_title(AppMenu menu, zintu::Language language) noexcept;
@@ -95,23 +95,23 @@ std::string_view menu_title(AppMenu menu, zintu::Language language) noexcept;
 std::array<std::string_view, 5> menu_titles(zintu::Language language) noexcept;
 
 // The menu's rows in order, both variants of a row that changes with the state included.
-std::span<const MenuRowSpec> menu_rows(AppMenu menu) noexcept;
+std::span<const AppMenuRow> menu_rows(AppMenu menu) noexcept;
 
 // [SECTION] Rows
 
 // Whether the row is part of its menu while App is as it is.
-bool menu_row_shown(const MenuRowSpec& row, const App& app) noexcept;
+bool menu_row_shown(const AppMenuRow& row, const App& app) noexcept;
 
 // Whether the row can be chosen while App is as it is.
-bool menu_row_enabled(const MenuRowSpec& row, const App& app) noexcept;
+bool menu_row_enabled(const AppMenuRow& row, const App& app) noexcept;
 
 // The row as the menu shows it: the label from its catalog in the language (About with "PCAP Tindral" for
 // {product}), the shortcut from the shortcut table, the enabled flag, the icon; never checked, neutral, no
 // attention marker.
-zintu::MenuItem menu_row_item(const MenuRowSpec& row, const App& app, zintu::Language language);
+zintu::MenuItem menu_row_item(const AppMenuRow& row, const App& app, zintu::Language language);
 
 // Performs the row's effect: pushes its action onto `actions` or edits the draft `form`. Reads App only. Does
 // not check that the row is enabled (the menu never lets a disabled row be chosen).
-void menu_row_choose(const MenuRowSpec& row, const App& app, EditorForm& form, UiActions& actions);
+void menu_row_choose(const AppMenuRow& row, const App& app, EditorForm& form, UiActions& actions);
 
 }  // namespace tindral
