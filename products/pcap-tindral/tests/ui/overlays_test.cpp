@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "i18n/language.hpp"
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
+#include "primitives/ids.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
@@ -132,7 +134,7 @@ TEST(OverlayDispatch, EachOverlayShowsItsOwnWindowAndNothingElse) {
   }
 }
 
-TEST(OverlayDispatch, TheShortcutsWindowListsEveryRowAndTheAboutBoxDescribesTheProduct) {
+TEST(OverlayDispatch, TheShortcutsGridTheNoticesScrollAndTheAboutBoxHoldTheirContent) {
   ShellHarness h;
   h.draft.overlay = Overlay::Shortcuts;
   settle(h);
@@ -141,6 +143,31 @@ TEST(OverlayDispatch, TheShortcutsWindowListsEveryRowAndTheAboutBoxDescribesTheP
     EXPECT_TRUE(painted(h, row.description, true)) << row.description;
   }
   EXPECT_TRUE(painted(h, "↑ / ↓ or J / K"));
+  // Two columns: every description starts at one x, 20 px or more right of the widest key.
+  std::optional<float> description_x;
+  float keys_right = 0.0f;
+  for (const zintu::TextShape& s : h.kit.shapes_of<zintu::TextShape>()) {
+    if (!s.layout) continue;
+    for (const tindral::ShortcutRow& row : tindral::shortcut_rows()) {
+      if (s.layout->text == row.keys) keys_right = std::max(keys_right, s.pos.x + s.layout->width);
+      if (s.layout->text == row.description) {
+        if (!description_x) description_x = s.pos.x;
+        EXPECT_FLOAT_EQ(s.pos.x, *description_x) << row.description;
+      }
+    }
+  }
+  ASSERT_TRUE(description_x);
+  EXPECT_GE(*description_x - keys_right, 19.5f);
+
+  // The notices are far longer than their scroll area, which keeps the window within 320 px of body.
+  h.draft.overlay = Overlay::Notices;
+  settle(h);
+  const std::optional<zintu::Rect> notices =
+      h.kit.allocation(zintu::salted_id(zintu::hash_id_str("pcap-tindral-notices"), "window"));
+  ASSERT_TRUE(notices);
+  EXPECT_LE(notices->height(), 320.0f + 120.0f);
+  EXPECT_FLOAT_EQ(notices->width(), 500.0f);
+
   h.draft.overlay = Overlay::About;
   settle(h);
   EXPECT_TRUE(painted(h, "PCAP Tindral"));

@@ -197,6 +197,19 @@ TEST(PaletteCommands, TheEmptyQueryCountsSixteenCommandsAndNoExportRowShowsCtrlE
   EXPECT_TRUE(palette_painted(f.h, "No matching commands"));
 }
 
+TEST(PaletteCommands, ALongQueryInAnyScriptRanksEveryFrameAndChoosesNothing) {
+  PaletteFixture f;
+  std::string query;
+  while (query.size() < 16 * 1024) query += "Заменить 替换 リプレイ replay \u202e";
+  f.type(query);
+  f.frame();
+  EXPECT_TRUE(f.h.draft.palette_open);
+  EXPECT_EQ(f.h.draft.palette_query, query);
+  EXPECT_TRUE(palette_painted(f.h, "No matching commands"));
+  EXPECT_TRUE(palette_painted(f.h, "0 commands"));
+  EXPECT_TRUE(f.pushed.empty());
+}
+
 TEST(PaletteCommands, ClosingWithoutAChoiceKeepsTheQueryAsItStands) {
   struct Case {
     const char* name;

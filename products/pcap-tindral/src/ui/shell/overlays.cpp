@@ -12,7 +12,7 @@ namespace tindral {
 namespace {
 
 // One of the windows that only inform: drawn while open, and the overlay is gone once it reports a close.
-void render_info_window(zintu::Ui& ui, EditorForm& form, const zintu::ModalOptions& options,
+void overlay_info_window(zintu::Ui& ui, EditorForm& form, const zintu::ModalOptions& options,
                         zintu::FnRef<void(zintu::Ui&)> body) {
   if (zintu::modal_show(ui, options, body).closed) form.overlay = Overlay::None;
 }
@@ -29,16 +29,16 @@ void render_overlays(zintu::Ui& ui, const FrameView& frame, EditorForm& form, Ui
       return;
     case Overlay::Shortcuts: {
       const zintu::Catalog catalog = app_catalog(frame.ctx.current_language());
-      render_info_window(ui, form, overlay_modal_options("pcap-tindral-shortcuts", catalog.tr("menu.shortcuts"), 460.0f),
+      overlay_info_window(ui, form, overlay_modal_options("pcap-tindral-shortcuts", catalog.tr("menu.shortcuts"), 460.0f),
                          [](zintu::Ui& body) { shortcuts_grid(body); });
       return;
     }
     case Overlay::About:
-      render_info_window(ui, form, overlay_modal_options("pcap-tindral-about", "About PCAP Tindral", 420.0f),
+      overlay_info_window(ui, form, overlay_modal_options("pcap-tindral-about", "About PCAP Tindral", 420.0f),
                          [](zintu::Ui& body) { about_content(body); });
       return;
     case Overlay::Notices:
-      render_info_window(ui, form, overlay_modal_options("pcap-tindral-notices", "Third-Party Notices", 500.0f),
+      overlay_info_window(ui, form, overlay_modal_options("pcap-tindral-notices", "Third-Party Notices", 500.0f),
                          [&](zintu::Ui& body) { notices_content(body, frame.notices_text); });
       return;
     case Overlay::None:

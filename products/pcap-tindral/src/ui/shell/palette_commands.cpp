@@ -1,8 +1,10 @@
 #include "ui/shell/palette_commands.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "app/shortcuts.hpp"
@@ -70,7 +72,7 @@ std::array<zintu::PaletteCommand, 16> make_palette_commands() {
   };
 }
 
-void open_find_bar(EditorForm& form, UiActions& actions) {
+void palette_open_find_bar(EditorForm& form, UiActions& actions) {
   form.find_requested = true;
   actions.push_back(actions::SwitchWorkspace{Workspace::Workbench});
 }
@@ -88,11 +90,11 @@ void run_palette_command(std::size_t index, const App& app, EditorForm& form, Ui
       actions.push_back(actions::StartLiveCapture{app.capture_interface, form.capture_filter});
       return;
     case PaletteRow::OpenCapture: actions.push_back(actions::OpenCaptureDialog{}); return;
-    case PaletteRow::Find: open_find_bar(form, actions); return;
+    case PaletteRow::Find: palette_open_find_bar(form, actions); return;
     case PaletteRow::FindReplace:
       form.replace_row_open = true;
       if (form.find_mode == 0) form.find_mode = 1;  // replacing works on text, never on the filter
-      open_find_bar(form, actions);
+      palette_open_find_bar(form, actions);
       return;
     case PaletteRow::ResetRules: actions.push_back(actions::ResetRules{}); return;
     case PaletteRow::Replay:
