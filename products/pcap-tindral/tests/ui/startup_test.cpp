@@ -15,6 +15,7 @@
 
 #include "app/app_theme.hpp"
 #include "app/ui_action.hpp"
+#include "backend/worker_protocol.hpp"
 #include "base/utf8.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/ids.hpp"
@@ -43,32 +44,16 @@ tindral::RecentCapture recent(std::string name, std::string path, std::uint64_t 
 // The screen alone over the harness's draft, in the application's dark theme.
 struct StartupScreen {
   tindraltest::ShellHarness h;
+  const tindral::RenderShell screen = tindral::render_startup_screen;
 
-  StartupScreen() {
-    tindral::apply_theme(*h.ctx, tindral::ThemeSetting::Dark);
-    h.kit.set_accessibility(true);
-  }
+  StartupScreen() { tindral::apply_theme(*h.ctx, tindral::ThemeSetting::Dark); }
 
-  UiActions draw() { return h.panel(tindral::render_startup_screen); }
+  UiActions draw() { return h.panel(screen); }
   // The first frames measure the dialog and centre it.
   void settle() {
     for (int i = 0; i < 3; ++i) draw();
   }
-  // A click as a user makes it; every action the frames pushed.
-  UiActions click(Vec2 at) {
-    UiActions all;
-    const auto frame = [&] {
-      for (tindral::UiAction& a : draw()) all.push_back(std::move(a));
-    };
-    h.kit.input().pointer_move(at);
-    frame();
-    frame();
-    h.kit.input().press();
-    frame();
-    h.kit.input().release();
-    frame();
-    return all;
-  }
+  UiActions click(Vec2 at) { return h.click(at, &screen); }
   UiActions key(zintu::Key key) {
     h.kit.input().key(key);
     return draw();
@@ -172,15 +157,47 @@ TEST(StartupScreen, EachGesturePushesItsActionAndHidesOrKeepsTheScreen) {
   }
 }
 
-TEST(StartupScreen, AHiddenScreenIsNotDrawnByTheOverlayHostAndTheNextFrameOfTheShellHidesIt) {
-  // Through the real controller: the frame's draft is committed and the reducer runs.
+TEST(StartupScreen, ARecentCaptureThatIsGoneIsAskedForByItsPathAndTheCoresFailureNoticeFollowsWithTheScreenHidden) {
+  // Through the real controller: the frame's draft is committed and the reducer sends the request.
   StartupScreen s;
-  const tindral::RenderShell screen = tindral::render_startup_screen;
-  for (int i = 0; i < 3; ++i) s.h.frame(&screen);
+  s.h.app.settings.recent_captures = {recent("gone.pcap", "/nowhere/gone.pcap")};
+  for (int i = 0; i < 3; ++i) s.h.frame(&s.screen);
   ASSERT_TRUE(s.h.app.form.startup_visible);
-  s.h.kit.input().key(zintu::Key::Escape);
-  EXPECT_TRUE(s.h.frame(&screen).empty());
+  const Vec2 at = s.rect_of(row_id(0)).center();
+  s.h.kit.input().pointer_move(at);
+  s.h.frame(&s.screen);
+  s.h.frame(&s.screen);
+  s.h.kit.input().press();
+  s.h.frame(&s.screen);
+  s.h.kit.input().release();
+  const UiActions pushed = s.h.frame(&s.screen);
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_EQ(tindral::ui_action_tag(pushed[0]), tindral::actions::OpenRecentCapture::kTag);
   EXPECT_FALSE(s.h.app.form.startup_visible);
+
+  std::vector<tindral::WorkerRequest> sent = s.h.link.take_requests();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* open = std::get_if<tindral::requests::OpenCapture>(&sent[0]);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->path, "/nowhere/gone.pcap");
+  s.h.link.send(tindral::events::OperationFailed{open->ticket, "Could not open capture", "No such file"});
+  s.h.frame(&s.screen);
+  ASSERT_TRUE(s.h.app.notice.has_value());
+  EXPECT_EQ(s.h.app.notice->title, "Could not open capture");
+  EXPECT_FALSE(s.h.app.form.startup_visible);
+}
+
+TEST(StartupScreen, TheFooterRowSpansTheContentWidth) {
+  StartupScreen s;
+  s.settle();
+  const Rect capture = s.rect_of(card_id("pcap-tindral-startup-capture"));
+  const Rect open = s.rect_of(card_id("pcap-tindral-startup-open"));
+  const Rect sample = s.rect_of(tindral::startup_button_id("pcap-tindral-startup-sample"));
+  const Rect editor = s.rect_of(tindral::startup_button_id("pcap-tindral-startup-continue"));
+  EXPECT_FLOAT_EQ(sample.min.x, capture.min.x);
+  EXPECT_FLOAT_EQ(editor.max.x, open.max.x);
+  EXPECT_FLOAT_EQ(sample.center().y, editor.center().y);
+  EXPECT_FLOAT_EQ(open.max.x - capture.min.x, 580.0f - 36.0f);
 }
 
 // [SECTION] Recents

@@ -208,8 +208,14 @@ zintu::Response named_button(Ui& ui, std::string_view region, const zintu::Butto
   return r;
 }
 
-void publish_pressable(zintu::KitContext& ctx, const zintu::Response& r, std::string_view label) {
-  zintu::publish_widget_info(ctx, r, [&] { return zintu::labelled_info(zintu::WidgetKind::Button, r.enabled, label); });
+// A painted pressable rectangle (a card, a recent row): allocated with click and focus sense and published as a
+// button named `label`. One that does not show has taken its activation keys already; the caller returns it.
+zintu::Response allocate_pressable(Ui& ui, zintu::WidgetId id, Vec2 size, std::string_view label) {
+  const zintu::Response r = zintu::allocate_with_id(ui, id, size, zintu::Sense::click_and_focus());
+  zintu::publish_widget_info(*ui.ctx, r,
+                             [&] { return zintu::labelled_info(zintu::WidgetKind::Button, r.enabled, label); });
+  if (!r.visible) zintu::consume_activation_keys(ui, r);
+  return r;
 }
 
 // The hover cursor, the kit's focus ring and the activation keys of a painted pressable rectangle.
@@ -227,7 +233,9 @@ void startup_pill(Ui& ui, std::string_view text, Color text_color, Color fill) {
   const auto layout = zintu::layout_text_galley(ctx, text, monospace(9.5f), text_color);
   const zintu::Response r = zintu::allocate(ui, {layout->width + 10.0f, 17.0f}, zintu::Sense::hover());
   if (!r.visible) return;
-  paint_rect(ui.painter, r.rect, 9, fill, {});
+  // Fully rounded ends: 9 px is more than half the height, and the largest whole radius within half (8) keeps
+  // the two end arcs from meeting in one point at mid-height, where the anti-aliased fill draws a hairline.
+  paint_rect(ui.painter, r.rect, 8, fill, {});
   paint_text(ui.painter, {r.rect.min.x + 5.0f, r.rect.center().y - layout->height * 0.5f}, layout, text_color);
 }
 
@@ -283,12 +291,8 @@ CardLook card_look(const zintu::Theme& t, bool hovered, bool highlighted) {
 zintu::Response startup_action_card(Ui& ui, const zintu::Theme& t, zintu::WidgetId id, std::uint8_t icon,
                                     std::string_view title, float width, std::string_view hint, bool highlighted) {
   zintu::KitContext& ctx = *ui.ctx;
-  const zintu::Response r = zintu::allocate_with_id(ui, id, {width, kCardHeight}, zintu::Sense::click_and_focus());
-  publish_pressable(ctx, r, title);
-  if (!r.visible) {
-    zintu::consume_activation_keys(ui, r);
-    return r;
-  }
+  const zintu::Response r = allocate_pressable(ui, id, {width, kCardHeight}, title);
+  if (!r.visible) return r;
   const Rect& card = r.rect;
   const zintu::Painter& p = ui.painter;
   const bool hovered = r.hovered;
@@ -347,12 +351,8 @@ zintu::Response recent_capture_row(Ui& ui, const zintu::Theme& t, zintu::WidgetI
                                    std::string_view path, std::uint64_t packets) {
   zintu::KitContext& ctx = *ui.ctx;
   const float width = std::max(zintu::available_size(ui).x, 180.0f);
-  const zintu::Response r = zintu::allocate_with_id(ui, id, {width, kRecentRowHeight}, zintu::Sense::click_and_focus());
-  publish_pressable(ctx, r, name);
-  if (!r.visible) {
-    zintu::consume_activation_keys(ui, r);
-    return r;
-  }
+  const zintu::Response r = allocate_pressable(ui, id, {width, kRecentRowHeight}, name);
+  if (!r.visible) return r;
   const Rect& row = r.rect;
   const zintu::Painter& p = ui.painter;
   if (r.hovered) paint_rect(p, row, 6, t.hover, {});
