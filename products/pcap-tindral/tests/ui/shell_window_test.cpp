@@ -529,27 +529,23 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   const auto start_g = platformtest::window_geometry(window_);
   ASSERT_TRUE(start_g);
 
-  // Double clicks are timed by frames, so a loaded machine may split the pair; a few tries keep that from
-  // failing the test, while a titlebar that never maximises still fails it.
   // A spot of the drag area left of the centred title, from a frame drawn at the window's current place.
   const auto drag_spot = [&] {
     const auto area = widget(tindral::titlebar_drag_id(), "the titlebar's drag area");
     return area ? Vec2{area->min.x + 12.0f, area->center().y} : Vec2{-1, -1};
   };
+  // Double clicks are timed by frames, so a loaded machine that stretches the frames splits the pair: the
+  // pair is sent again (after a few seconds without the change) until the deadline, while a titlebar that never
+  // maximises still fails.
   auto toggled_to = [&](int width, int height) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto at = drag_spot();
-      zintutest::double_click_at(at);
-      if (wait_until(
-              [&] {
-                const auto g = platformtest::window_geometry(window_);
-                return g && g->width == width && g->height == height;
-              },
-              attempt < 2 ? 5.0 : wait_seconds())) {
-        return true;
-      }
-    }
-    return false;
+    auto reached = [&] {
+      const auto g = platformtest::window_geometry(window_);
+      return g && g->width == width && g->height == height;
+    };
+    return wait_until([&] {
+      zintutest::double_click_at(drag_spot());
+      return wait_until(reached, 3.0);
+    });
   };
   EXPECT_TRUE(toggled_to(1920, 1200)) << "waiting for the double click to fill the screen";
   // Square corners: the screen's corner pixels are the titlebar's, not what lies outside a rounded corner.
