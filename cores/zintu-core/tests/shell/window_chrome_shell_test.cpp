@@ -10,15 +10,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "primitives/context.hpp"
 #include "primitives/layers.hpp"
@@ -27,6 +22,8 @@
 #include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
 #include "shell/shell.hpp"
+#include "support/pixel_probe.hpp"
+#include "support/rect_log.hpp"
 #include "support/shell_thread.hpp"
 #include "support/x_session.hpp"
 
@@ -89,13 +86,6 @@ struct ChromeScreen {
   }
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 fs::path output_dir() {
   const fs::path dir = fs::path(ZINTU_TEST_OUTPUT_DIR) / "shell";
   fs::create_directories(dir);
@@ -127,29 +117,11 @@ class WindowChrome : public zintutest::ShellThread {
     ASSERT_FALSE(window_.empty()) << "the window did not appear";
   }
 
-  // The screen position of a control's centre: the window's place (xwininfo) plus the control's rectangle in
-  // the latest rectangle log.
-  std::optional<std::pair<int, int>> control_centre(WindowControl control) {
-    const std::string id = fmt::format("{:016x}", window_control_id(control));
-    std::optional<std::pair<int, int>> centre;
-    wait_until([&] {
-      const auto rects = nlohmann::json::parse(read_text(log_), nullptr, false);
-      const auto g = platformtest::window_geometry(window_);
-      if (!rects.is_object() || !g) return false;
-      for (const auto& a : rects["allocations"]) {
-        if (a["id"] == id) {
-          centre = {g->x + int(a["x"].get<float>() + a["width"].get<float>() / 2),
-                    g->y + int(a["y"].get<float>() + a["height"].get<float>() / 2)};
-        }
-      }
-      return centre.has_value();
-    });
-    return centre;
-  }
-
-  void click(std::pair<int, int> at) {
-    (void)x_tool("/usr/bin/xdotool",
-                 {"mousemove", "--sync", std::to_string(at.first), std::to_string(at.second), "click", "1"});
+  // The screen position of a control's centre, from a rectangle log drawn at the window's current place.
+  std::optional<Vec2> control_centre(WindowControl control) {
+    const auto rect = zintutest::wait_for_widget(log_, window_control_id(control), window_, [this] { wake(); });
+    if (!rect) return std::nullopt;
+    return rect->center();
   }
 
   // Once a few more frames have been rendered, the window as it shows on screen, for a person to look at.
@@ -160,7 +132,7 @@ class WindowChrome : public zintutest::ShellThread {
       return screen_.frames > frame + 2;
     });
     const fs::path png = output_dir() / name;
-    EXPECT_TRUE(x_tool("/usr/bin/import", {"-window", window_, png.string()})) << "no screenshot " << png;
+    EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
   }
 
   fs::path log_;
@@ -178,7 +150,7 @@ TEST_F(WindowChrome, WestZoneNarrowsMaximiseDropsTheHairlineAndMinimiseIconifies
   // With the pointer over the controls, so that their glyphs show.
   const auto hover = control_centre(WindowControl::Maximize);
   ASSERT_TRUE(hover) << "the maximise control is not in the rectangle log";
-  (void)x_tool("/usr/bin/xdotool", {"mousemove", "--sync", std::to_string(hover->first), std::to_string(hover->second)});
+  zintutest::move_pointer(*hover);
   screenshot("chrome-at-rest.png");
 
   // A press in the west zone begins a resize; moving right narrows the window.
@@ -204,7 +176,7 @@ TEST_F(WindowChrome, WestZoneNarrowsMaximiseDropsTheHairlineAndMinimiseIconifies
   // The maximise control: the flag comes, the next frames paint no hairline and the radius is 0.
   const auto maximise = control_centre(WindowControl::Maximize);
   ASSERT_TRUE(maximise) << "the maximise control is not in the rectangle log";
-  click(*maximise);
+  zintutest::click_at(*maximise);
   EXPECT_TRUE(wait_until([&] {
     wake();
     return screen_.now().maximized;
@@ -217,7 +189,7 @@ TEST_F(WindowChrome, WestZoneNarrowsMaximiseDropsTheHairlineAndMinimiseIconifies
   // The minimise control makes the window iconic.
   const auto minimise = control_centre(WindowControl::Minimize);
   ASSERT_TRUE(minimise);
-  click(*minimise);
+  zintutest::click_at(*minimise);
   EXPECT_TRUE(wait_until([&] {
     const auto state = x_tool("/usr/bin/xprop", {"-id", window_, "WM_STATE"});
     return state && state->find("Iconic") != std::string::npos;

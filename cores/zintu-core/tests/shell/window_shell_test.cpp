@@ -12,14 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include "primitives/context.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/ui.hpp"
 #include "shell/shell.hpp"
 #include "shell/state_file.hpp"
+#include "support/rect_log.hpp"
 #include "support/shell_thread.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
@@ -140,21 +138,9 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   EXPECT_EQ(start->height, 600);
 
   // The rectangle log names the button; a click at its centre reaches the screen.
-  nlohmann::json rects;
-  ASSERT_TRUE(wait_until([&] {
-    rects = nlohmann::json::parse(read_text(log), nullptr, false);
-    return rects.is_object();
-  })) << "no rectangle log";
-  std::optional<std::pair<int, int>> centre;
-  const std::string button_id = fmt::format("{:016x}", hash_id_str("test.button"));
-  for (const auto& a : rects["allocations"]) {
-    if (a["id"] == button_id) {
-      centre = {rects["window"]["x"].get<int>() + int(a["x"].get<float>() + a["width"].get<float>() / 2),
-                rects["window"]["y"].get<int>() + int(a["y"].get<float>() + a["height"].get<float>() / 2)};
-    }
-  }
-  ASSERT_TRUE(centre) << "the button is not in the rectangle log";
-  xdotool({"mousemove", "--sync", std::to_string(centre->first), std::to_string(centre->second), "click", "1"});
+  const auto button = zintutest::wait_for_widget(log, hash_id_str("test.button"));
+  ASSERT_TRUE(button) << "the button is not in the rectangle log";
+  zintutest::click_at(button->center());
   EXPECT_TRUE(wait_until([&] { return screen_.clicks == 1; })) << "the click did not reach the screen";
 
   // A double click in the drag rectangle reaches the screen as one. Double clicks are timed by frames, so a
