@@ -643,13 +643,13 @@ TEST_F(ShellWindow, ADropWhileTheOpenDialogWaitsOpensNothingAndOneAfterItOpens) 
     platformtest::XdndSource source(list);
     ASSERT_TRUE(source.hover(window_));
     // The window reads the file's name from the drag while it hovers (not while a dialog waits); the source
-    // answers until it has, and until two more frames were drawn, for the overlay naming the file.
+    // answers until it has, and until the overlay tints the workspace.
     EXPECT_TRUE(source.serve_until([&] { return source.lists_sent() > 0; })) << "waiting for the window to read the drag";
-    for (int i = 0; i < 2; ++i) {
-      const auto before = fs::last_write_time(log_);
-      EXPECT_TRUE(source.serve_until([&] { return fs::last_write_time(log_) != before; }))
-          << "waiting for a frame while the drag hovers";
-    }
+    std::optional<Rgb> tint;
+    EXPECT_TRUE(source.serve_until([&] {
+      tint = zintutest::probe_pixel(workspace_spot());
+      return tint && !zintutest::rgb_near(*tint, kDarkBackground, kExact);
+    })) << "waiting for the drop overlay over the workspace: it shows " << (tint ? zintutest::rgb_hex(*tint) : "no pixel");
     EXPECT_TRUE(zintutest::save_window_png(window_, output_dir() / "drop-overlay.png"));
     ASSERT_TRUE(source.drop());
   }
