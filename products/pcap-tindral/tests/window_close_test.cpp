@@ -1,6 +1,7 @@
 // The real program closed while it indexes a large capture (Alt+F4 through the window manager, SIGTERM): it
 // ends with status 0 within the worker's shutdown wait and leaves no index file; and on a 1366 x 768 screen
-// its window fits the screen, and a saved position off every display opens centred. The program runs under
+// its window fits the screen, and a saved position off every display opens centred; while it opens, the
+// progress under the status line advances. The program runs under
 // the shared desktop session (Xvfb, openbox), looked at from outside with xdotool, xwininfo and import.
 #include <gtest/gtest.h>
 
@@ -171,6 +172,59 @@ TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouc
 INSTANTIATE_TEST_SUITE_P(Closes, ClosingWhileIndexing, ::testing::Values(CloseBy::AltF4, CloseBy::Sigterm),
                          [](const auto& info) { return info.param == CloseBy::AltF4 ? "AltF4" : "Sigterm"; });
 
+// The status bar's strip of a screenshot: how many of its pixels are the accent's blue (the open's progress
+// fill; the strip's text, track and background are grey), or -1 when the shot could not be read.
+int progress_fill_pixels(const fs::path& shot, const platformtest::WindowGeometry& g) {
+  // The strip without the counters at its right end.
+  const std::string crop = std::to_string(g.width - 300) + "x29+" + std::to_string(g.x) + "+" +
+                           std::to_string(g.y + g.height - 29);
+  const auto count = x_tool("/usr/bin/convert",
+                            {shot.string(), "-crop", crop, "+repage", "-fx", "(b-r>0.35 && b>0.5) ? 1 : 0", "-format",
+                             "%[fx:round(mean*w*h)]", "info:"});
+  if (!count) return -1;
+  try {
+    return std::stoi(*count);
+  } catch (...) {
+    return -1;
+  }
+}
+
+TEST_F(ClosingWindow, WhileALargeCaptureOpensItsProgressAdvancesBesideTheBusyText) {
+  begin();
+  const fs::path capture = session_->dir() / "big1m.pcap";
+  write_small_frame_capture(capture, 1000000);
+  const std::string window = start({capture.string()});
+  ASSERT_FALSE(window.empty());
+  const auto geometry = platformtest::window_geometry(window);
+  ASSERT_TRUE(geometry);
+  // Two frames a few seconds apart, kept beside the test's output for a person to look at: the busy text
+  // "Indexing big1m.pcap…" stays as it is while the bar under it grows.
+  const fs::path first = fs::current_path() / "open-progress-1.png";
+  const fs::path second = fs::current_path() / "open-progress-2.png";
+  int filled_first = 0;
+  ASSERT_TRUE(platformtest::wait_until(
+      [&] {
+        if (!x_tool("/usr/bin/import", {"-window", "root", first.string()})) return false;
+        filled_first = progress_fill_pixels(first, *geometry);
+        return filled_first > 0;
+      },
+      30.0))
+      << "no progress showed under the status line: " << first;
+  int filled_second = 0;
+  EXPECT_TRUE(platformtest::wait_until(
+      [&] {
+        std::this_thread::sleep_for(1s);
+        if (!x_tool("/usr/bin/import", {"-window", "root", second.string()})) return false;
+        filled_second = progress_fill_pixels(second, *geometry);
+        return filled_second > filled_first;
+      },
+      30.0))
+      << "the progress did not advance: " << filled_first << " then " << filled_second << " pixels (" << first
+      << ", " << second << ")";
+  alt_f4(window);
+  EXPECT_EQ(wait_exit(tindral::kWorkerShutdownWait + 10s), 0);
+}
+
 TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPositionOpensCentred) {
   begin("1366x768x24");
   std::string window = start();
@@ -192,7 +246,7 @@ TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPosition
         std::this_thread::sleep_for(500ms);
         if (!x_tool("/usr/bin/import", {"-window", "root", shot.string()})) return false;
         // More than the background's colours: the window has drawn.
-        const auto colours = x_tool("/usr/local/bin/convert", {shot.string(), "-format", "%k", "info:"});
+        const auto colours = x_tool("/usr/bin/convert", {shot.string(), "-format", "%k", "info:"});
         return colours && std::stoi(*colours) > 2;
       },
       30.0))
