@@ -238,6 +238,34 @@ TEST(Allocation, PointerClickDoubleClickAndDrag) {
   EXPECT_TRUE(last.double_clicked);
 }
 
+// Frames slower than Dear ImGui's double-click time (a loaded machine, a large window) split a double click
+// that ImGui times by frames; the desktop's count of the second press, timed by the events, still makes it one.
+TEST(Allocation, TheDesktopsClickCountMakesADoubleClickHoweverSlowTheFramesBetween) {
+  for (const std::uint8_t clicks : {std::uint8_t{1}, std::uint8_t{2}}) {
+    SCOPED_TRACE(static_cast<int>(clicks));
+    HeadlessKit kit;
+    const WidgetId id = hash_id_str("target");
+    Response last;
+    const auto frame = [&] {
+      kit.advance(0.4);  // each frame takes longer than the 0.3 s ImGui allows a double click
+      kit.frame([&](Ui& ui) { last = allocate_with_id(ui, id, {100, 100}, {true, false, false}); });
+    };
+    kit.input().pointer_move({20, 20});
+    frame();
+    frame();
+    kit.input().press();
+    frame();
+    kit.input().release();
+    frame();
+    kit.input().press(PointerButton::Primary, clicks);
+    frame();
+    EXPECT_EQ(last.double_clicked, clicks == 2);
+    kit.input().release();
+    frame();
+    EXPECT_FALSE(last.double_clicked);
+  }
+}
+
 TEST(Frame, OutputsAreClearedPerPassAndWindowFlagsRead) {
   HeadlessKit kit;
   kit.set_window(true, false);

@@ -136,7 +136,7 @@ void input_from_sdl(KitContext& ctx, InputLog& log, const SDL_Event& event) {
       }
       log.events.push_back(PointerButtonEvent{button, event.type == SDL_MOUSEBUTTONDOWN,
                                               {static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
-                                              ctx.carry.modifiers});
+                                              ctx.carry.modifiers, event.button.clicks});
       return;
     }
     case SDL_MOUSEWHEEL: {

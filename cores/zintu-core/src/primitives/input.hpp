@@ -70,6 +70,9 @@ struct PointerButtonEvent {
   bool pressed = true;
   Vec2 position;
   Modifiers modifiers;
+  // The desktop's count of a press: 2 for the second press of a double click. The windowing layer times it by
+  // the events themselves, so a double click holds however long the frames between its presses take.
+  std::uint8_t clicks = 1;
 };
 
 struct WheelEvent {

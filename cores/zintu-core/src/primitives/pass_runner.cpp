@@ -76,6 +76,12 @@ void feed_imgui(KitContext& ctx, ImGuiIO& io) {
       io.MousePos = to_im(b->position);
       if (b->pressed) {
         io.MouseDown[i] = true;
+        // Dear ImGui times double clicks by its frame clock, so frames slower than its double-click time split
+        // every pair; the desktop's own count, timed by the events, makes the second press one.
+        if (b->clicks >= 2) {
+          io.MouseClickedTime[i] = ImGui::GetTime() + io.DeltaTime;
+          io.MouseClickedLastCount[i] = static_cast<ImU16>(b->clicks - 1);
+        }
         carry.button_pressed_this_frame[i] = true;
         carry.deferred_button_releases[i] = false;
       } else if (carry.button_pressed_this_frame[i]) {

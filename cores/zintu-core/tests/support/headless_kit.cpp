@@ -82,13 +82,13 @@ InputScript& InputScript::pointer_move(Vec2 position) {
   return *this;
 }
 
-InputScript& InputScript::press(PointerButton button) {
-  log_.events.push_back(PointerButtonEvent{button, true, pointer_, log_.modifiers});
+InputScript& InputScript::press(PointerButton button, std::uint8_t clicks) {
+  log_.events.push_back(PointerButtonEvent{button, true, pointer_, log_.modifiers, clicks});
   return *this;
 }
 
 InputScript& InputScript::release(PointerButton button) {
-  log_.events.push_back(PointerButtonEvent{button, false, pointer_, log_.modifiers});
+  log_.events.push_back(PointerButtonEvent{button, false, pointer_, log_.modifiers, 1});
   return *this;
 }
 

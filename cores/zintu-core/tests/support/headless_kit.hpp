@@ -31,7 +31,8 @@ class InputScript {
   InputScript& commit(std::string_view utf8);
   InputScript& ime_end();
   InputScript& pointer_move(zintu::Vec2 position);
-  InputScript& press(zintu::PointerButton button = zintu::PointerButton::Primary);
+  // `clicks` is the desktop's count of the press (2: the second press of a double click, whatever the frames).
+  InputScript& press(zintu::PointerButton button = zintu::PointerButton::Primary, std::uint8_t clicks = 1);
   InputScript& release(zintu::PointerButton button = zintu::PointerButton::Primary);
   InputScript& wheel(zintu::Vec2 delta);
   InputScript& pointer_left();
