@@ -1,5 +1,7 @@
 #include "ui/shell/palette_commands.hpp"
 
+#include "ui/shell/settings.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -72,11 +74,6 @@ std::array<zintu::PaletteCommand, 16> make_palette_commands() {
   };
 }
 
-void palette_open_find_bar(EditorForm& form, UiActions& actions) {
-  form.find_requested = true;
-  actions.push_back(actions::SwitchWorkspace{Workspace::Workbench});
-}
-
 }  // namespace
 
 std::span<const zintu::PaletteCommand> palette_commands() {
@@ -90,12 +87,8 @@ void run_palette_command(std::size_t index, const App& app, EditorForm& form, Ui
       actions.push_back(actions::StartLiveCapture{app.capture_interface, form.capture_filter});
       return;
     case PaletteRow::OpenCapture: actions.push_back(actions::OpenCaptureDialog{}); return;
-    case PaletteRow::Find: palette_open_find_bar(form, actions); return;
-    case PaletteRow::FindReplace:
-      form.replace_row_open = true;
-      if (form.find_mode == 0) form.find_mode = 1;  // replacing works on text, never on the filter
-      palette_open_find_bar(form, actions);
-      return;
+    case PaletteRow::Find: open_find_bar(form, actions, false); return;
+    case PaletteRow::FindReplace: open_find_bar(form, actions, true); return;
     case PaletteRow::ResetRules: actions.push_back(actions::ResetRules{}); return;
     case PaletteRow::Replay:
     case PaletteRow::SwitchToDeliver: actions.push_back(actions::SwitchWorkspace{Workspace::Deliver}); return;
@@ -105,11 +98,8 @@ void run_palette_command(std::size_t index, const App& app, EditorForm& form, Ui
     case PaletteRow::BatchTransform: form.overlay = Overlay::Sanitize; return;
     case PaletteRow::LoadExample: actions.push_back(actions::OpenSampleIncident{}); return;
     case PaletteRow::Preferences:
-      // Refilled from the settings; an earlier validation message stays (only the menu clears it).
-      form.anonymize_prefix_draft = app.settings.anonymize_prefix;
-      form.auto_repair_draft = app.settings.auto_repair_checksums;
-      form.verify_draft = app.settings.verify_after_export;
-      form.overlay = Overlay::Settings;
+      // An earlier validation message stays (only the menu clears it).
+      open_settings_window(app, form);
       return;
     case PaletteRow::CopyAiBrief: actions.push_back(actions::CopyAiBrief{}); return;
     case PaletteRow::SaveAiBrief: actions.push_back(actions::SaveAiBriefDialog{}); return;

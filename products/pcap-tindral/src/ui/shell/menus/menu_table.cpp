@@ -5,6 +5,7 @@
 #include "app/app_catalog.hpp"
 #include "app/ui_action.hpp"
 #include "i18n/kit_catalog.hpp"
+#include "ui/shell/settings.hpp"
 
 namespace tindral {
 
@@ -78,25 +79,6 @@ void push(UiActions& actions, Kind kind) {
   actions.emplace_back(std::move(kind));
 }
 
-// The find bar opens and takes the focus in the workbench; a replace also opens its row, and a Filter-mode bar
-// becomes a Text-mode one (Hex stays Hex), since a filter query cannot be replaced in.
-void ask_find(EditorForm& form, UiActions& actions, bool replace) {
-  form.find_requested = true;
-  if (replace) {
-    form.replace_row_open = true;
-    if (form.find_mode == 0) form.find_mode = 1;
-  }
-  push(actions, tindral::actions::SwitchWorkspace{.workspace = Workspace::Workbench});
-}
-
-// The settings window edits copies: whatever was typed there and not saved before is replaced.
-void prepare_settings(const App& app, EditorForm& form) {
-  form.anonymize_prefix_draft = app.settings.anonymize_prefix;
-  form.auto_repair_draft = app.settings.auto_repair_checksums;
-  form.verify_draft = app.settings.verify_after_export;
-  form.settings_error.reset();
-  form.overlay = Overlay::Settings;
-}
 
 }  // namespace
 
@@ -181,12 +163,16 @@ void menu_row_choose(const AppMenuRow& row, const App& app, EditorForm& form, Ui
     case E::ExportPdf: push(actions, a::ExportPdfDialog{}); break;
     case E::Undo: push(actions, a::Undo{}); break;
     case E::Redo: push(actions, a::Redo{}); break;
-    case E::Find: ask_find(form, actions, false); break;
-    case E::FindReplace: ask_find(form, actions, true); break;
+    case E::Find: open_find_bar(form, actions, false); break;
+    case E::FindReplace: open_find_bar(form, actions, true); break;
     case E::Sanitize: form.overlay = Overlay::Sanitize; break;
     case E::ResetRules: push(actions, a::ResetRules{}); break;
     case E::Palette: form.palette_open = true; break;
-    case E::Settings: prepare_settings(app, form); break;
+    case E::Settings:
+      // From the menu the window also starts without an earlier validation message.
+      open_settings_window(app, form);
+      form.settings_error.reset();
+      break;
     case E::StopCapture: push(actions, a::StopLiveCapture{}); break;
     case E::StartCapture:
       push(actions, a::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
