@@ -266,6 +266,44 @@ TEST(Allocation, TheDesktopsClickCountMakesADoubleClickHoweverSlowTheFramesBetwe
   }
 }
 
+// A click made between two frames and followed by a move away (a loaded machine, a quick hand) reaches the
+// widget it was made on: the release and the move wait for frames of their own, and a frame is asked for while
+// they wait; a double click in one frame comes through as two clicks.
+TEST(Allocation, AClickBetweenTwoFramesCountsWhereItWasMadeThoughThePointerMovedOn) {
+  HeadlessKit kit;
+  const WidgetId left = hash_id_str("left");
+  const WidgetId right = hash_id_str("right");
+  int left_clicks = 0;
+  int right_clicks = 0;
+  bool right_pressed = false;
+  const auto frame = [&] {
+    kit.frame([&](Ui& ui) {
+      left_clicks += allocate_rect(ui, left, {{0, 0}, {100, 100}}, Sense::clicks()).clicked ? 1 : 0;
+      const Response r = allocate_rect(ui, right, {{200, 0}, {300, 100}}, Sense::clicks());
+      right_clicks += r.clicked ? 1 : 0;
+      right_pressed = right_pressed || r.pressed;
+    });
+  };
+  kit.input().pointer_move({20, 20});
+  frame();
+  frame();
+  kit.input().press().release().pointer_move({250, 50});
+  int frames = 0;
+  do {
+    frame();
+    ++frames;
+  } while (input_pending(kit.ctx()) && frames < 10);
+  EXPECT_EQ(frames, 3);  // the press; the release; the move
+  EXPECT_EQ(left_clicks, 1);
+  EXPECT_EQ(right_clicks, 0);
+  EXPECT_FALSE(right_pressed);
+
+  kit.input().pointer_move({20, 20}).press().release().press(PointerButton::Primary, 2).release();
+  for (int i = 0; i < 10 && (i < 2 || input_pending(kit.ctx())); ++i) frame();
+  EXPECT_EQ(left_clicks, 3);
+  EXPECT_FALSE(input_pending(kit.ctx()));
+}
+
 TEST(Frame, OutputsAreClearedPerPassAndWindowFlagsRead) {
   HeadlessKit kit;
   kit.set_window(true, false);

@@ -436,6 +436,34 @@ TEST(MenuBar, ANestedMenuFollowsThePointerOntoItsRowAndAwayToAnotherRow) {
   EXPECT_TRUE(f.open(0));
 }
 
+// A popup measures itself in a frame it does not draw; the rows of that frame take no pointer, so they are
+// marked as not shown (the rectangle log leaves them out), and a click made in one frame (moved, pressed and
+// released between two frames, as on a loaded machine) on a row that is shown chooses it.
+TEST(MenuBar, RowsOfAPopupStillMeasuringItselfAreNotShownAndAOneFrameClickOnAShownRowChoosesIt) {
+  BarFixture f;
+  const auto shown_of = [&](WidgetId id) -> std::optional<bool> {
+    for (const Allocation& a : f.kit.ctx().allocations)
+      if (a.id == id) return a.shown;
+    return std::nullopt;
+  };
+  f.kit.input().pointer_move(f.centre(0)).press().release();
+  bool saw_measuring = false;
+  for (int i = 0; i < 4; ++i) {
+    f.frame();
+    const ImGuiWindow* popup = f.popup_window(0);
+    if (popup == nullptr || f.rows[0].empty()) continue;
+    for (const Response& r : f.rows[0]) EXPECT_EQ(shown_of(r.id), !popup->Hidden) << "frame " << i;
+    saw_measuring = saw_measuring || popup->Hidden;
+  }
+  EXPECT_TRUE(saw_measuring) << "the popup never had a measuring frame, so the case shows nothing";
+  ASSERT_EQ(f.rows[0].size(), 4u);
+  ASSERT_EQ(shown_of(f.rows[0][2].id), std::optional<bool>(true));
+  f.kit.input().pointer_move(f.rows[0][2].rect.center()).press().release();
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.chosen, (std::optional<std::pair<int, int>>{{0, 2}}));
+}
+
 }  // namespace
 
 }  // namespace menu_bar_test

@@ -26,8 +26,12 @@
 //                   write memory, publish events, maybe request_discard(reason)
 //                   end_pass: close the root window, walk Tab and the pending directional move, take the cursor;
 //                   a discarded pass ends with ImGui::EndFrame, otherwise ImGui::Render and the frame is done
-//     frame end     the focus becomes the previous frame's; key and button releases that arrived in the same
-//                   frame as their press are handed to ImGui at the next frame's start
+//     frame end     the focus becomes the previous frame's; key releases that arrived in the same frame as their
+//                   press are handed to ImGui at the next frame's start
+//   A frame takes its pointer events only up to the first one that would merge with an earlier one in Dear
+//   ImGui's once-per-frame sampling (a second change of a button, or a move after a button changed); that one and
+//   every event after it wait, in order, for the next frame (input_pending), so a fast click is seen where it was
+//   made even when the pointer moved on before the frame ran.
 #pragma once
 
 #include <array>
@@ -116,6 +120,9 @@ struct Allocation {
   Rect rect;
   Sense sense;
   bool enabled = true;
+  // False while the toolkit hides the widget's window for a frame to measure it (a popup's first frame): the
+  // widget is laid out but neither drawn nor able to take the pointer yet.
+  bool shown = true;
 };
 
 struct PassState {
@@ -180,10 +187,9 @@ struct InputCarry {
   Modifiers modifiers;
   bool composing = false;
   std::array<bool, 512> pressed_this_frame{};
-  std::array<bool, 5> button_pressed_this_frame{};
   std::vector<std::uint16_t> deferred_key_releases;
   std::vector<std::uint16_t> held_characters;  // typed text ImGui could not take yet (a starting text edit)
-  std::array<bool, 5> deferred_button_releases{};
+  std::vector<InputEvent> pending_events;     // events a frame left for the next one, in order
   std::optional<double> last_frame_time;
 };
 
@@ -237,6 +243,8 @@ class KitContext {
 // without rendering and runs again with an input log that keeps the pointer position and carries no presses,
 // releases, text or wheel, so clicks and keys act once. The last pass is rendered (ImGui::GetDrawData()).
 void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw);
+// Whether the last frame left input for the next one: the caller runs another frame even without new input.
+bool input_pending(const KitContext& ctx);
 
 // [SECTION] Passes
 

@@ -41,14 +41,13 @@ void release_everything(KitContext& ctx, ImGuiIO& io) {
   std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
   io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
   ctx.carry.deferred_key_releases.clear();
-  ctx.carry.deferred_button_releases.fill(false);
   ctx.pointer.drag_id = 0;
   io.AddFocusEvent(false);
 }
 
-// Hands pass 0's events to ImGui in order. Tab never reaches ImGui (its own Tab cycling stays out). A release
-// in the frame of its press waits for the next frame, so ImGui 1.86, which samples key and button state once
-// per frame, still sees the press.
+// Hands pass 0's events to ImGui in order. Tab never reaches ImGui (its own Tab cycling stays out). A key
+// release in the frame of its press waits for the next frame, so ImGui 1.86, which samples key state once per
+// frame, still sees the press (buttons never meet that case: take_frame_events ends the frame before it).
 void feed_imgui(KitContext& ctx, ImGuiIO& io) {
   InputCarry& carry = ctx.carry;
   for (std::uint16_t c : carry.held_characters) io.AddInputCharacter(c);
@@ -82,10 +81,6 @@ void feed_imgui(KitContext& ctx, ImGuiIO& io) {
           io.MouseClickedTime[i] = ImGui::GetTime() + io.DeltaTime;
           io.MouseClickedLastCount[i] = static_cast<ImU16>(b->clicks - 1);
         }
-        carry.button_pressed_this_frame[i] = true;
-        carry.deferred_button_releases[i] = false;
-      } else if (carry.button_pressed_this_frame[i]) {
-        carry.deferred_button_releases[i] = true;
       } else {
         io.MouseDown[i] = false;
       }
@@ -108,12 +103,45 @@ void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
   InputCarry& carry = ctx.carry;
   for (std::uint16_t sc : carry.deferred_key_releases) io.KeysDown[sc] = false;
   carry.deferred_key_releases.clear();
-  for (std::size_t i = 0; i < carry.deferred_button_releases.size(); ++i) {
-    if (carry.deferred_button_releases[i]) io.MouseDown[i] = false;
-  }
-  carry.deferred_button_releases.fill(false);
   carry.pressed_this_frame.fill(false);
-  carry.button_pressed_this_frame.fill(false);
+}
+
+// This frame's events: what the last frame left, then `input`, up to the first pointer event that Dear ImGui,
+// sampling the pointer once per frame, would merge with an earlier one of the frame: a second change of one
+// button (a press and its release: the click would land wherever the pointer is when the next frame runs), or
+// a move or a leave after a button changed (the press would land where the pointer went). That event and all
+// after it wait for the next frame, in order.
+void take_frame_events(KitContext& ctx, InputLog& input) {
+  std::vector<InputEvent>& pending = ctx.carry.pending_events;
+  if (!pending.empty()) {
+    pending.insert(pending.end(), std::make_move_iterator(input.events.begin()),
+                   std::make_move_iterator(input.events.end()));
+    input.events = std::move(pending);
+    pending.clear();
+  }
+  std::array<bool, 5> changed{};
+  bool any_changed = false;
+  std::size_t cut = input.events.size();
+  for (std::size_t i = 0; i < input.events.size() && cut == input.events.size(); ++i) {
+    const InputEvent& event = input.events[i];
+    if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
+      const auto index = static_cast<std::size_t>(button_index(b->button));
+      if (index < changed.size() && changed[index]) {
+        cut = i;
+      } else if (index < changed.size()) {
+        changed[index] = true;
+        any_changed = true;
+      }
+    } else if (any_changed &&
+               (std::holds_alternative<PointerMoveEvent>(event) || std::holds_alternative<PointerLeftEvent>(event))) {
+      cut = i;
+    }
+  }
+  if (cut < input.events.size()) {
+    pending.assign(std::make_move_iterator(input.events.begin() + static_cast<std::ptrdiff_t>(cut)),
+                   std::make_move_iterator(input.events.end()));
+    input.events.erase(input.events.begin() + static_cast<std::ptrdiff_t>(cut), input.events.end());
+  }
 }
 
 // The kit's pointer record of this pass, from its input.
@@ -230,6 +258,7 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   ctx.carry.last_frame_time = now;
 
   apply_deferred_releases(ctx, io);
+  take_frame_events(ctx, input);
   ctx.input = std::move(input);
   for (std::uint32_t index = 0;; ++index) {
     ctx.pass.index = index;
@@ -257,5 +286,7 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   }
   focus_end_frame(ctx);
 }
+
+bool input_pending(const KitContext& ctx) { return !ctx.carry.pending_events.empty(); }
 
 }  // namespace zintu

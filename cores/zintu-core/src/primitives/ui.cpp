@@ -98,7 +98,8 @@ KitStyle& ui_style_mut(Ui& ui) {
 
 void register_widget(Ui& ui, WidgetId id, const Rect& rect, Sense sense) {
   KitContext& ctx = *ui.ctx;
-  ctx.allocations.push_back({id, rect, sense, ui.enabled});
+  const ImGuiWindow* window = ImGui::GetCurrentContext() != nullptr ? ImGui::GetCurrentWindowRead() : nullptr;
+  ctx.allocations.push_back({id, rect, sense, ui.enabled, window == nullptr || !window->Hidden});
   if (sense.focus && ui.enabled) focus_register(ctx, id, rect);
   a11y_add_node(ctx, id, rect);
 }

@@ -127,7 +127,8 @@ std::optional<WindowState> load_state(const std::optional<fs::path>& path) {
 
 // [SECTION] Rectangle log
 
-// The allocations of the rendered frame with the window's position, for tests that find a widget on screen.
+// The allocations the rendered frame showed, with the window's position, for tests that find a widget on screen
+// and click it: a widget of a window the toolkit still hides (a popup measuring itself) is left out.
 void write_rect_log(const char* path, const KitContext& ctx, SDL_Window* window) {
   int x = 0;
   int y = 0;
@@ -135,6 +136,7 @@ void write_rect_log(const char* path, const KitContext& ctx, SDL_Window* window)
   std::string text = fmt::format("{{\"window\": {{\"x\": {}, \"y\": {}}}, \"allocations\": [", x, y);
   bool first = true;
   for (const auto& a : ctx.allocations) {
+    if (!a.shown) continue;
     text += fmt::format("{}\n  {{\"id\": \"{:016x}\", \"x\": {}, \"y\": {}, \"width\": {}, \"height\": {}}}",
                         first ? "" : ",", a.id, a.rect.min.x, a.rect.min.y, a.rect.width(), a.rect.height());
     first = false;
@@ -510,7 +512,7 @@ tindral::Result<void> run_shell(std::string_view app_name, ShellOptions options,
             apply_commands(shell, ctx, running);
             remember_geometry(shell);
             const auto repaint = take_repaint(ctx);
-            if (repaint.now) settle = 2;
+            if (repaint.now || input_pending(ctx)) settle = 2;
             if (repaint.deadline) deadline = deadline ? std::min(*deadline, *repaint.deadline) : *repaint.deadline;
           }
           if (std::chrono::steady_clock::now() - last_save >= std::chrono::duration<double>(interval)) {
