@@ -20,6 +20,7 @@
 #include "platform/process/process_runner.hpp"
 #include "support/frames.hpp"
 #include "support/pcap_writer.hpp"
+#include "support/program_window.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -29,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::ChildProcess;
 using platform::Stdio;
 using platformtest::x_tool;
 
@@ -53,69 +53,26 @@ void write_small_frame_capture(const fs::path& path, std::uint32_t packets) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-class ClosingWindow : public ::testing::Test {
+class ClosingWindow : public tindraltest::ProgramWindowTest {
  protected:
-  void begin(std::string screen = "1920x1200x24") {
+  bool begin(std::string screen = "1920x1200x24") {
     platformtest::XSessionOptions options;
     options.screen = std::move(screen);
-    if (auto why = platformtest::XSession::missing(options)) GTEST_SKIP() << *why;
-    session_.emplace(options);
-    if (auto failed = session_->start()) FAIL() << *failed;
-    indexes_ = session_->home() / ".cache" / "korvel-software" / "pcap-tindral" / "indexes";
-    state_ = session_->data_home() / "korvel-software" / "pcap-tindral" / "window-state.json";
+    return ProgramWindowTest::begin(options);
   }
 
-  void TearDown() override {
-    if (child_.pid() > 0) {
-      (void)child_.signal(SIGKILL);
-      (void)child_.wait();
-    }
-  }
-
-  // Starts the program; its window's id, or empty.
-  std::string start(std::vector<std::string> args = {}) {
-    auto child = platform::system_process_runner().spawn(
-        {TINDRAL_BINARY, std::move(args), Stdio::Null, Stdio::Null, Stdio::Null});
-    EXPECT_TRUE(child);
-    if (!child) return {};
-    child_ = std::move(*child);
-    return platformtest::visible_window("^PCAP Tindral$", 30.0);
-  }
-
-  // The exit status once the program ended, waiting at most `limit`; -1 when it did not end in time.
-  static int wait_exit(ChildProcess& child, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto polled = child.try_wait();
-      if (polled && *polled) {
-        child = ChildProcess();
-        return (*polled)->code.value_or(-1);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-  int wait_exit(std::chrono::milliseconds limit) { return wait_exit(child_, limit); }
-
-  void alt_f4(const std::string& window) {
-    (void)x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window});
-    (void)x_tool("/usr/bin/xdotool", {"key", "alt+F4"});
-  }
+  std::string start(std::vector<std::string> args = {}) { return start_program(std::move(args)); }
 
   std::vector<std::string> index_files() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(indexes_, ec)) {
+    for (const auto& entry : fs::directory_iterator(indexes_dir(), ec)) {
       const std::string name = entry.path().filename().string();
       if (name.starts_with("idx-") || name.starts_with("verify-")) names.push_back(name);
     }
     return names;
   }
 
-  std::optional<platformtest::XSession> session_;
-  fs::path indexes_;
-  fs::path state_;
-  ChildProcess child_;
 };
 
 enum class CloseBy { AltF4, Sigterm };
@@ -123,7 +80,7 @@ enum class CloseBy { AltF4, Sigterm };
 class ClosingWhileIndexing : public ClosingWindow, public ::testing::WithParamInterface<CloseBy> {};
 
 TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoIndexFile) {
-  begin();
+  if (!begin()) return;
   const fs::path capture = session_->dir() / "big1m.pcap";
   write_small_frame_capture(capture, 1000000);
   const std::string window = start({capture.string()});
@@ -148,7 +105,7 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
 }
 
 TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouchingItsFiles) {
-  begin();
+  if (!begin()) return;
   const fs::path capture = session_->dir() / "big1m.pcap";
   write_small_frame_capture(capture, 1000000);
   const std::string window = start({capture.string()});
@@ -162,7 +119,7 @@ TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouc
   std::this_thread::sleep_for(4s);
   ASSERT_TRUE(second->signal(SIGTERM).has_value());
   EXPECT_EQ(wait_exit(*second, tindral::kWorkerShutdownWait + 10s), 0);
-  for (const std::string& name : first_files) EXPECT_TRUE(fs::exists(indexes_ / name)) << name;
+  for (const std::string& name : first_files) EXPECT_TRUE(fs::exists(indexes_dir() / name)) << name;
 
   alt_f4(window);
   EXPECT_EQ(wait_exit(tindral::kWorkerShutdownWait + 10s), 0);
@@ -190,7 +147,7 @@ int progress_fill_pixels(const fs::path& shot, const platformtest::WindowGeometr
 }
 
 TEST_F(ClosingWindow, WhileALargeCaptureOpensItsProgressAdvancesBesideTheBusyText) {
-  begin();
+  if (!begin()) return;
   const fs::path capture = session_->dir() / "big1m.pcap";
   write_small_frame_capture(capture, 1000000);
   const std::string window = start({capture.string()});
@@ -226,7 +183,7 @@ TEST_F(ClosingWindow, WhileALargeCaptureOpensItsProgressAdvancesBesideTheBusyTex
 }
 
 TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPositionOpensCentred) {
-  begin("1366x768x24");
+  if (!begin("1366x768x24")) return;
   std::string window = start();
   ASSERT_FALSE(window.empty());
   auto geometry = platformtest::window_geometry(window);
@@ -255,8 +212,9 @@ TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPosition
   ASSERT_EQ(wait_exit(30s), 0);
 
   // Saved far off every display: centred instead, and the saved state keeps a position that shows.
-  fs::create_directories(state_.parent_path());
-  std::ofstream(state_) << R"({"width": 1000, "height": 700, "x": -3000, "y": 5000, "maximized": false})";
+  const fs::path state = state_path();
+  fs::create_directories(state.parent_path());
+  std::ofstream(state) << R"({"width": 1000, "height": 700, "x": -3000, "y": 5000, "maximized": false})";
   window = start();
   ASSERT_FALSE(window.empty());
   geometry = platformtest::window_geometry(window);
@@ -267,7 +225,7 @@ TEST_F(ClosingWindow, OnA1366By768ScreenTheWindowFitsAndAnOffScreenSavedPosition
   EXPECT_NEAR(geometry->y, (768 - 700) / 2, 2);
   alt_f4(window);
   ASSERT_EQ(wait_exit(30s), 0);
-  std::ifstream in(state_);
+  std::ifstream in(state);
   const auto saved = nlohmann::json::parse(in, nullptr, false);
   ASSERT_TRUE(saved.is_object());
   if (saved.contains("x")) {

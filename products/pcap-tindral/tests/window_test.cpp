@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process/process_runner.hpp"
+#include "support/program_window.hpp"
 #include "support/synthetic.hpp"
 #include "support/x_session.hpp"
 #include "support/xdnd_source.hpp"
@@ -35,48 +36,21 @@ struct Ended {
   std::string err;
 };
 
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public tindraltest::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
-    session_.emplace();
-    if (auto failed = session_->start()) FAIL() << *failed;
-    const fs::path home = session_->home();
-    settings_ = home / ".config" / "korvel-software" / "pcap-tindral" / "settings.json";
-    indexes_ = home / ".cache" / "korvel-software" / "pcap-tindral" / "indexes";
-    state_ = session_->data_home() / "korvel-software" / "pcap-tindral" / "window-state.json";
-  }
+  void SetUp() override { begin(); }
 
-  void TearDown() override {
-    if (child_.pid() > 0) {
-      (void)child_.signal(SIGKILL);
-      (void)child_.wait();
-    }
-  }
-
-  // Starts the program and waits until it maps its window; the window's id, or empty.
+  // Starts the program and waits until it maps its window; the window's id, or empty. It shows one window.
   std::string start(std::vector<std::string> args = {}) {
-    auto child = platform::system_process_runner().spawn({TINDRAL_BINARY, std::move(args), Stdio::Null, Stdio::Pipe,
-                                                          Stdio::Pipe});
-    EXPECT_TRUE(child);
-    if (!child) return {};
-    child_ = std::move(*child);
-    std::string id;
-    wait_until(
-        [&] {
-          auto found = x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^PCAP Tindral$"});
-          if (found && !found->empty()) id = *found;
-          return !id.empty();
-        },
-        30.0);
-    if (!id.empty() && id.find('\n') != id.size() - 1) ADD_FAILURE() << "more than one window: " << id;
-    return id.substr(0, id.find('\n'));
+    const std::string id = start_program(std::move(args), Stdio::Pipe, Stdio::Pipe);
+    const auto all = x_tool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^PCAP Tindral$"});
+    if (!id.empty() && all && all->find('\n') != all->size() - 1) ADD_FAILURE() << "more than one window: " << *all;
+    return id;
   }
 
   // Alt+F4 through the window manager, then the program's end.
   Ended close_with_alt_f4(const std::string& window) {
-    (void)x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window});
-    (void)x_tool("/usr/bin/xdotool", {"key", "alt+F4"});
+    alt_f4(window);
     Ended ended;
     std::optional<platform::ExitStatus> status;
     wait_until(
@@ -102,7 +76,7 @@ class ProgramWindow : public ::testing::Test {
     nlohmann::json settings;
     wait_until(
         [&] {
-          settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
+          settings = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
           return settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty();
         },
         30.0);
@@ -113,11 +87,6 @@ class ProgramWindow : public ::testing::Test {
     return x_tool("/usr/bin/xprop", {"-id", window, name}).value_or("");
   }
 
-  std::optional<platformtest::XSession> session_;
-  fs::path settings_;
-  fs::path indexes_;
-  fs::path state_;
-  ChildProcess child_;
 };
 
 TEST_F(ProgramWindow, OpensOneBorderlessWindowEndsCleanlyOnAltF4AndRestoresItsSize) {
@@ -143,15 +112,15 @@ TEST_F(ProgramWindow, OpensOneBorderlessWindowEndsCleanlyOnAltF4AndRestoresItsSi
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.out, "");
   EXPECT_EQ(ended.err, "");
-  if (fs::exists(indexes_)) {
-    for (const auto& entry : fs::directory_iterator(indexes_)) {
+  if (fs::exists(indexes_dir())) {
+    for (const auto& entry : fs::directory_iterator(indexes_dir())) {
       EXPECT_FALSE(entry.path().filename().string().starts_with("idx-")) << entry.path();
     }
   }
-  ASSERT_TRUE(fs::exists(state_)) << "the shell saved no state";
+  ASSERT_TRUE(fs::exists(state_path())) << "the shell saved no state";
 
   // A size saved in the state file wins at the next start.
-  tindraltest::write_file(state_.string(), R"({"width": 1100, "height": 700, "maximized": false, "memory": {}})");
+  tindraltest::write_file(state_path().string(), R"({"width": 1100, "height": 700, "maximized": false, "memory": {}})");
   window = start();
   ASSERT_FALSE(window.empty());
   geometry = platformtest::window_geometry(window);
@@ -173,13 +142,13 @@ TEST_F(ProgramWindow, ACapturePathBecomesTheFirstRecentCapture) {
   EXPECT_EQ(close_with_alt_f4(window).status, 0);
 
   // "--version x" opens the window with the path "--version", which adds nothing.
-  const std::string before = tindraltest::read_file(settings_.string());
+  const std::string before = tindraltest::read_file(settings_path().string());
   window = start({"--version", "x"});
   ASSERT_FALSE(window.empty());
   auto ended = close_with_alt_f4(window);
   EXPECT_EQ(ended.status, 0);
   EXPECT_EQ(ended.out, "");
-  auto after = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
+  auto after = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
   ASSERT_TRUE(after.is_object());
   EXPECT_EQ(after["recent_captures"], nlohmann::json::parse(before)["recent_captures"]);
 }

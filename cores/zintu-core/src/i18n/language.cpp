@@ -15,6 +15,13 @@ std::string_view language_code(Language language) noexcept {
   return index < kLanguageCount ? kCodes[index] : std::string_view();
 }
 
+std::string_view language_name(Language language) noexcept {
+  static constexpr std::array<std::string_view, kLanguageCount> kNames{
+      "English", "简体中文", "繁體中文", "日本語", "한국어", "Deutsch", "Français", "Español", "Português", "Русский"};
+  const auto index = static_cast<std::size_t>(language);
+  return index < kLanguageCount ? kNames[index] : std::string_view();
+}
+
 Language language_at(std::size_t index) noexcept {
   return index < kLanguageCount ? static_cast<Language>(index) : Language::none;
 }

@@ -30,6 +30,10 @@ inline constexpr std::size_t kLanguageCount = 10;
 // for `none` and for any byte above 10.
 std::string_view language_code(Language language) noexcept;
 
+// The language's own name for itself ("English", "简体中文", ..., "Русский"), as a language list offers it
+// whatever the active language; the empty text for `none` and for any byte above 10.
+std::string_view language_name(Language language) noexcept;
+
 // The language at index 0..9 of the fixed order; `none` for any other index.
 Language language_at(std::size_t index) noexcept;
 

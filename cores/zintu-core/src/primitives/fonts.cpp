@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "font_data/font_data.hpp"
 #include "i18n/active_language.hpp"
+#include "i18n/language.hpp"
 #include "i18n/kit_catalog.hpp"
 #include "primitives/context.hpp"
 #include "primitives/imgui_glue.hpp"
@@ -19,10 +20,6 @@
 namespace zintu {
 
 namespace {
-
-// The language names of the settings window, present whatever the active language.
-constexpr std::string_view kLanguageNames[] = {"English", "简体中文", "繁體中文", "日本語", "한국어",
-                                               "Deutsch", "Français", "Español", "Português", "Русский"};
 
 // Ranges every atlas holds (inclusive pairs).
 constexpr char32_t kBaseRanges[][2] = {
@@ -75,7 +72,10 @@ struct FontBookAccess {
     for (const auto& r : kBaseRanges) {
       for (char32_t c = r[0]; c <= r[1]; ++c) mark(b, c);
     }
-    for (std::string_view name : kLanguageNames) for_each_utf8(name, [&](char32_t c) { mark(b, c); });
+    // The languages' own names, which a language list shows whatever the active language.
+    for (std::size_t i = 0; i < kLanguageCount; ++i) {
+      for_each_utf8(language_name(language_at(i)), [&](char32_t c) { mark(b, c); });
+    }
     for (GlyphCatalog source : b.catalogs_) {
       const Catalog catalog = source(language);
       for (const CatalogEntry& e : catalog.base) {

@@ -64,7 +64,11 @@ void ui_grow_used(Ui& ui, const Rect& rect) {
   ui.has_used = true;
 }
 
-WidgetId ui_next_auto_id(Ui& ui) { return derive_child_id(ui.id, id_of_text_and_index("auto", ui.auto_ids++)); }
+WidgetId auto_id_at(WidgetId region, std::uint64_t n) noexcept {
+  return derive_child_id(region, id_of_text_and_index("auto", n));
+}
+
+WidgetId ui_next_auto_id(Ui& ui) { return auto_id_at(ui.id, ui.auto_ids++); }
 
 Vec2 available_size(const Ui& ui) {
   const Rect& m = ui.max_rect;

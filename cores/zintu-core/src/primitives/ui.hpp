@@ -96,6 +96,9 @@ struct ChildSpec {
 
 // The region's next automatic widget id (parent id and a counter); stable while the drawing order is.
 WidgetId ui_next_auto_id(Ui& ui);
+// The automatic id of the `n`th widget (from 0) that takes one in the region of id `region`, as
+// ui_next_auto_id gives it: for finding such a widget from outside the pass (a test, a caller's own lookup).
+WidgetId auto_id_at(WidgetId region, std::uint64_t n) noexcept;
 
 // The room left from the cursor to the max rectangle's far edges, in the layout's main direction.
 Vec2 available_size(const Ui& ui);

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "primitives/ui.hpp"
 #include "support/x_session.hpp"
 
 namespace zintutest {
@@ -87,12 +86,6 @@ std::optional<RectLog> read_rect_log(const fs::path& path) {
   return log;
 }
 
-zintu::WidgetId auto_widget_id(zintu::WidgetId region, std::uint64_t n) {
-  zintu::Ui ui;
-  ui.id = region;
-  ui.auto_ids = n;
-  return zintu::ui_next_auto_id(ui);
-}
 
 std::string id_text(zintu::WidgetId id) { return fmt::format("{:016x}", id); }
 

@@ -4,7 +4,7 @@
 // those places through xdotool under the shared desktop session.
 //
 // A widget is looked up by the id the kit gives it: a text id (zintu::hash_id_str), a derived one
-// (zintu::salted_id, zintu::derive_child_id) or an automatic one (auto_widget_id below), all computed by the
+// (zintu::salted_id, zintu::derive_child_id) or an automatic one (zintu::auto_id_at), all computed by the
 // kit's own functions, so the lookup hashes exactly as the widget does. Widgets that only have automatic ids
 // deep inside a popup are found by what appeared in the log since an earlier frame (appeared_since).
 //
@@ -47,9 +47,6 @@ struct RectLog {
 // The log at `path`, or nothing when there is none yet or it is not the shell's form. The shell replaces the
 // file whole, so a read never sees half a frame.
 std::optional<RectLog> read_rect_log(const std::filesystem::path& path);
-
-// The id of the n-th (from 0) widget that allocates with an automatic id in the region `region`.
-zintu::WidgetId auto_widget_id(zintu::WidgetId region, std::uint64_t n);
 
 // The id as the log writes it (16 lower-case hex digits), for failure messages.
 std::string id_text(zintu::WidgetId id);

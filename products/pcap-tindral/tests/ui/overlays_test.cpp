@@ -494,7 +494,7 @@ std::vector<std::string> shell_literal_texts() {
                                  "—",
                                  "·",
                                  std::string(tindral::kThirdPartyNoticesText)};
-  for (std::string_view name : tindral::kSettingsLanguageNames) texts.emplace_back(name);
+  for (std::size_t i = 0; i < zintu::kLanguageCount; ++i) texts.emplace_back(zintu::language_name(zintu::language_at(i)));
   for (const tindral::ShortcutRow& row : tindral::shortcut_rows()) {
     texts.push_back(row.keys);
     texts.emplace_back(row.description);

@@ -26,8 +26,10 @@
 #include "i18n/language.hpp"
 #include "platform/process/process_runner.hpp"
 #include "primitives/ids.hpp"
+#include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
 #include "support/pixel_probe.hpp"
+#include "support/program_window.hpp"
 #include "support/rect_log.hpp"
 #include "support/settings_stand_in.hpp"
 #include "support/synthetic.hpp"
@@ -43,7 +45,6 @@ namespace shell_window_test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ChildProcess;
 using platform::Stdio;
 using platformtest::wait_seconds;
 using platformtest::wait_until;
@@ -118,28 +119,23 @@ std::optional<std::vector<Rect>> first_run(const std::vector<zintutest::LoggedRe
   return std::nullopt;
 }
 
-class ShellWindow : public ::testing::Test {
+class ShellWindow : public tindraltest::ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (auto why = platformtest::XSession::missing()) GTEST_SKIP() << *why;
     for (const char* tool : {"/usr/bin/import", "/usr/bin/xwininfo"}) {
       if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    session_.emplace();
-    if (auto failed = session_->start()) FAIL() << *failed;
+    if (!begin()) return;
     log_ = session_->dir() / "rects.json";
     ::setenv("ZINTU_RECT_LOG", log_.c_str(), 1);
     bin_ = session_->dir() / "bin";
     fs::create_directories(bin_);
-    settings_ = session_->home() / ".config" / "korvel-software" / "pcap-tindral" / "settings.json";
+    settings_ = settings_path();
   }
 
   void TearDown() override {
     release_dialog();
-    if (child_.pid() > 0) {
-      (void)child_.signal(SIGKILL);
-      (void)child_.wait();
-    }
+    ProgramWindowTest::TearDown();
     ::unsetenv("ZINTU_RECT_LOG");
   }
 
@@ -167,13 +163,7 @@ class ShellWindow : public ::testing::Test {
   // either did not come.
   bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
     write_settings(theme);
-    auto child = platform::system_process_runner().spawn({TINDRAL_BINARY, {}, Stdio::Null, Stdio::Null, Stdio::Inherit});
-    if (!child) {
-      ADD_FAILURE() << "the program did not start: " << child.error().text();
-      return false;
-    }
-    child_ = std::move(*child);
-    window_ = platformtest::visible_window("^PCAP Tindral$");
+    window_ = start_program({}, Stdio::Null, Stdio::Inherit);
     if (window_.empty()) {
       ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
       return false;
@@ -187,19 +177,6 @@ class ShellWindow : public ::testing::Test {
   }
 
   std::optional<zintutest::RectLog> log() const { return zintutest::read_rect_log(log_); }
-
-  // The exit status once the program has ended, or nothing when it did not end before the deadline.
-  std::optional<int> wait_for_exit() {
-    std::optional<platform::ExitStatus> status;
-    wait_until([&] {
-      auto polled = child_.try_wait();
-      if (polled && *polled) status = **polled;
-      return status.has_value();
-    });
-    if (!status) return std::nullopt;
-    child_ = ChildProcess();
-    return status->code.value_or(-1);
-  }
 
   // [SECTION] Finding and driving widgets
 
@@ -232,7 +209,7 @@ class ShellWindow : public ::testing::Test {
   std::vector<Rect> open_menu(Menu menu) {
     const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
     const auto before = log();
-    const auto button = widget(zintutest::auto_widget_id(tindral::menu_bar_id(), static_cast<int>(menu)), what);
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
     if (!before || !button) return {};
     zintutest::click_at(button->center());
     std::vector<Rect> rows;
@@ -379,13 +356,11 @@ class ShellWindow : public ::testing::Test {
     if (!release_.empty()) std::ofstream(release_) << "";
   }
 
-  std::optional<platformtest::XSession> session_;
   fs::path log_;
   fs::path bin_;
   fs::path settings_;
   fs::path release_;
   std::string window_;
-  ChildProcess child_;
   int nudges_ = 0;  // frames_pass moves the pointer one pixel to and fro
 };
 
@@ -565,9 +540,8 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   })) << "waiting for the drag to move the window";
 
   ASSERT_TRUE(click(zintu::window_control_id(zintu::WindowControl::Close), "the close control"));
-  const auto status = wait_for_exit();
-  ASSERT_TRUE(status) << "waiting for the program to end after the close control";
-  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(wait_exit(std::chrono::seconds(static_cast<int>(wait_seconds()))), 0)
+      << "waiting for the program to end after the close control";
 }
 
 // [SECTION] The brief and the review report

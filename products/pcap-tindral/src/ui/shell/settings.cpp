@@ -50,9 +50,9 @@ void settings_theme_control(zintu::Ui& ui, const FrameView& frame, UiActions& ac
 void settings_language_select(zintu::Ui& ui, const FrameView& frame, UiActions& actions) {
   static const std::vector<zintu::SelectOption> options = [] {
     std::vector<zintu::SelectOption> out;
-    for (std::string_view name : kSettingsLanguageNames) {
+    for (std::size_t i = 0; i < zintu::kLanguageCount; ++i) {
       zintu::SelectOption option;
-      option.label = std::string(name);
+      option.label = std::string(zintu::language_name(zintu::language_at(i)));
       out.push_back(std::move(option));
     }
     return out;

@@ -3,16 +3,9 @@
 // valid (the reducer checks it and reopens the window with its message otherwise).
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "app/frame.hpp"
 
 namespace tindral {
-
-// The language names the window offers, in the kit's language order, each written in its own language.
-inline constexpr std::array<std::string_view, 10> kSettingsLanguageNames{
-    "English", "简体中文", "繁體中文", "日本語", "한국어", "Deutsch", "Français", "Español", "Português", "Русский"};
 
 // The window's modal with its body and footer. A save pushes ApplySettings with the draft's values; a save or a
 // close sets the overlay to None.

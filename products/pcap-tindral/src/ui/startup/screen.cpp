@@ -92,7 +92,7 @@ std::string fit_text_with_ellipsis(zintu::KitContext& ctx, std::string_view text
 }
 
 zintu::WidgetId startup_button_id(std::string_view region) {
-  return zintu::derive_child_id(zintu::hash_id_str(region), zintu::id_of_text_and_index("auto", 0));
+  return zintu::auto_id_at(zintu::hash_id_str(region), 0);
 }
 
 // [SECTION] Painting helpers
