@@ -534,10 +534,13 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   const Vec2 from = drag_spot();
   // The first step starts the kit's drag; the window manager follows once a frame has asked it to.
   ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}, 10, [&] { log_rewritten(2); }));
-  EXPECT_TRUE(wait_until([&] {
+  const bool moved = wait_until([&] {
     const auto g = platformtest::window_geometry(window_);
     return g && g->x >= restored->x + 100 && g->y >= restored->y + 60;
-  })) << "waiting for the drag to move the window";
+  });
+  EXPECT_TRUE(moved) << "waiting for the drag to move the window from " << restored->x << "," << restored->y
+                     << " (drag from " << from.x << "," << from.y << ")";
+  if (!moved) (void)x_tool("/usr/bin/import", {"-window", "root", (output_dir() / "drag-not-moved.png").string()});
 
   ASSERT_TRUE(click(zintu::window_control_id(zintu::WindowControl::Close), "the close control"));
   EXPECT_EQ(wait_exit(std::chrono::seconds(static_cast<int>(wait_seconds()))), 0)
