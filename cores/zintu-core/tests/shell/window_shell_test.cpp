@@ -160,6 +160,11 @@ TEST_F(WindowShell, CommandsClicksAndTheRectangleLogDriveTheRealWindow) {
   xdotool({"mousemove", "--sync", std::to_string(gx), std::to_string(gy), "mousedown", "1"});
   xdotool({"mousemove", "--sync", std::to_string(gx + 15), std::to_string(gy + 10)});
   ASSERT_TRUE(wait_until([&] { return screen_.drag_presses == 1; }));
+  // The shell hands the move to the window manager after the frame that started it, and only while the button
+  // is still down: the button stays down until a next frame shows that hand-over done (the shell draws one for
+  // the release it feeds itself; if that frame was drawn already, the short wait just ends).
+  const int drag_frame = screen_.frames;
+  (void)wait_until([&] { return screen_.frames > drag_frame; }, 2.0);
   for (int step = 2; step <= 10; ++step) {
     xdotool({"mousemove", "--sync", std::to_string(gx + 15 * step), std::to_string(gy + 10 * step)});
   }

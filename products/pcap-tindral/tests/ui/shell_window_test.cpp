@@ -532,8 +532,14 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   const auto restored = platformtest::window_geometry(window_);
   ASSERT_TRUE(restored);
   const Vec2 from = drag_spot();
-  // The first step starts the kit's drag; the window manager follows once a frame has asked it to.
-  ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}, 10, [&] { log_rewritten(2); }));
+  // The first step starts the kit's drag in the frame after the press; the shell hands the move to the window
+  // manager after that frame, and only while the button is down, so the button stays down until one more frame
+  // has been drawn (the shell draws one for the release it feeds itself; the short wait ends if it came already).
+  ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}, 10, [&] {
+    log_rewritten(2);
+    const auto before = fs::last_write_time(log_);
+    (void)wait_until([&] { return fs::last_write_time(log_) != before; }, 2.0);
+  }));
   const bool moved = wait_until([&] {
     const auto g = platformtest::window_geometry(window_);
     return g && g->x >= restored->x + 100 && g->y >= restored->y + 60;
