@@ -34,6 +34,12 @@ struct OpenTimings {
   double baseline_secrets_ms = 0;
   double baseline_privacy_ms = 0;
   double overview_ms = 0;  // computed beside the baselines; the longest of them sets the open's time
+  double preflight_ms = 0;
+  double summary_ms = 0;
+  // The baseline scans run beside the import: how long the open waited for them after the import, and how
+  // long all the results took after it.
+  double scans_wait_ms = 0;
+  double after_import_ms = 0;
   double snapshot_ms = 0;
 };
 
