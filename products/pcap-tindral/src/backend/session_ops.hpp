@@ -44,7 +44,8 @@ struct OpenTimings {
 };
 
 // Stops a running live capture, imports the source into a new scratch index, takes both baselines (the new
-// session's first secrets scan and inventory, which its first snapshot then reuses), and only then closes the
+// session's first secrets scan and inventory, which its first snapshot then reuses; taken from the rows while
+// they are imported, see opening_scans.hpp, or over the index when that failed), and only then closes the
 // previous session and installs the new one; answers the first snapshot in the default view (the sample
 // focused). Any failure before the switch leaves the previous session, its name, baselines and files as they
 // were, and removes the new scratch index.
