@@ -1,11 +1,14 @@
 // Opening a session and querying it, on a synthetic mixed capture of 100,000 packets generated on the fly:
 //   BM_open_session_100k  one open per iteration (import, both baselines, first snapshot) into the same state,
-//                         which closes the previous session; counters: each phase in milliseconds (the
-//                         baselines are computed side by side with the first snapshot's other results)
+//                         which closes the previous session; counters: each phase in milliseconds (the two
+//                         baseline scans run beside the import, the first snapshot's other results side by side
+//                         after it; scans_wait_ms is the wait for the scans once the import has ended)
 //   BM_open_session_1M    the same over 1,000,000 packets (arg unique_flows: the landed mix, or one
 //                         conversation per packet), each open alternated with the import alone of the same file
 //                         (what BM_import_classic_1M times); counters: the medians of both and of the per-round
-//                         ratio open over import (open_over_import)
+//                         ratio open over import (open_over_import), and of the open's own phases: its import
+//                         (open_import_s, with the baseline scans beside it), the wait for those scans after it
+//                         (scans_wait_s), the overview, and all the results after the import (after_import_s)
 //   BM_query_page_100k    per iteration three QueryPackets on the open session, as the packet table sends them:
 //                         the first page of the default view, a filter change (a protocol not asked for
 //                         before) and a sort change of that filtered view; counters: each one's milliseconds
@@ -60,6 +63,10 @@ void BM_open_session_100k(benchmark::State& bench) {
     sum.baseline_secrets_ms += open.baseline_secrets_ms;
     sum.baseline_privacy_ms += open.baseline_privacy_ms;
     sum.overview_ms += open.overview_ms;
+    sum.preflight_ms += open.preflight_ms;
+    sum.summary_ms += open.summary_ms;
+    sum.scans_wait_ms += open.scans_wait_ms;
+    sum.after_import_ms += open.after_import_ms;
     sum.snapshot_ms += open.snapshot_ms;
   }
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * packets));
@@ -67,6 +74,10 @@ void BM_open_session_100k(benchmark::State& bench) {
   bench.counters["baseline_secrets_ms"] = avg(sum.baseline_secrets_ms);
   bench.counters["baseline_privacy_ms"] = avg(sum.baseline_privacy_ms);
   bench.counters["overview_ms"] = avg(sum.overview_ms);
+  bench.counters["preflight_ms"] = avg(sum.preflight_ms);
+  bench.counters["summary_ms"] = avg(sum.summary_ms);
+  bench.counters["scans_wait_ms"] = avg(sum.scans_wait_ms);
+  bench.counters["after_import_ms"] = avg(sum.after_import_ms);
   bench.counters["first_snapshot_ms"] = avg(sum.snapshot_ms);
   bench.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
@@ -75,7 +86,7 @@ BENCHMARK(BM_open_session_100k)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 void BM_open_session_1M(benchmark::State& bench) {
   pcaptest::reset_peak_rss();
   SyntheticCapture capture(1000000, bench.range(0) != 0);
-  std::vector<double> open_s, import_s, ratio;
+  std::vector<double> open_s, import_s, ratio, open_import_s, after_import_s, scans_wait_s, overview_s;
   for (auto _ : bench) {
     bench.PauseTiming();
     const std::filesystem::path alone = capture.dir.path() / "import-alone.sqlite";
@@ -86,15 +97,25 @@ void BM_open_session_1M(benchmark::State& bench) {
     std::filesystem::remove(alone);
     bench.ResumeTiming();
     const MonotonicTime start = std::chrono::steady_clock::now();
-    Result<SessionSnapshot> opened = open_capture_session(capture.state, capture.source, "synthetic.pcap", false, {});
+    OpenTimings phases;
+    Result<SessionSnapshot> opened =
+        open_capture_session(capture.state, capture.source, "synthetic.pcap", false, {}, &phases);
     open_s.push_back(elapsed_ms_since(start) / 1000);
     if (!opened) return bench.SkipWithError(opened.error().message.c_str());
+    open_import_s.push_back(phases.import_ms / 1000);
+    after_import_s.push_back(phases.after_import_ms / 1000);
+    scans_wait_s.push_back(phases.scans_wait_ms / 1000);
+    overview_s.push_back(phases.overview_ms / 1000);
     ratio.push_back(open_s.back() / import_s.back());
   }
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * capture.packets));
   bench.counters["open_s"] = pcaptest::median(open_s);
   bench.counters["import_s"] = pcaptest::median(import_s);
   bench.counters["open_over_import"] = pcaptest::median(ratio);
+  bench.counters["open_import_s"] = pcaptest::median(open_import_s);
+  bench.counters["after_import_s"] = pcaptest::median(after_import_s);
+  bench.counters["scans_wait_s"] = pcaptest::median(scans_wait_s);
+  bench.counters["overview_s"] = pcaptest::median(overview_s);
   bench.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 BENCHMARK(BM_open_session_1M)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/opening_scans.hpp"
 #include "base/temp_file.hpp"
 #include "deliverables/document_text.hpp"
 #include "pcap/capture/sample_capture.hpp"
@@ -17,6 +18,7 @@
 #include "pcap/index/store/field_ops.hpp"
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/import.hpp"
+#include "pcap/index/store/summary.hpp"
 #include "pcap/privacy/inventory/inventory.hpp"
 
 namespace tindral {
@@ -56,8 +58,12 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   // Published for the busy text's progress, and back to idle whichever way the open ends.
   OpenProgressReporter progress(state.open_progress, state.repaint);
   MonotonicTime phase = std::chrono::steady_clock::now();
+  // The two baseline scans and the summary's counts read the rows while the import writes them, on a thread of
+  // their own.
+  std::optional<OpeningScans> scans(std::in_place, source, kInventoryExamples, kInventoryBytesPerPacket);
   Result<pcap::IndexedCapture> imported = pcap::index_capture_file(
-      source, index_path, [&](std::uint64_t offset, std::uint64_t size) { progress.import_reached(offset, size); });
+      source, index_path, [&](std::uint64_t offset, std::uint64_t size) { progress.import_reached(offset, size); },
+      scans->observer());
   make_scratch_files_private(index_path);
   if (!imported) return fail(imported.error());
   if (timings) timings->import_ms = elapsed_ms_since(phase);
@@ -71,11 +77,43 @@ Result<SessionSnapshot> open_capture_session(WorkerState& state, const fs::path&
   const WantedResults wanted = every_result(pcap::PacketFilter{});
   // Each computation is one step, the first snapshot the last.
   progress.baselines_started(wanted_result_count(wanted) + 1);
-  ResultPrefetch(*session, wanted, [&progress] { progress.step_done(); }).finish(&baselines);
+  {
+    // The other results are computed while the scans end.
+    ResultPrefetch rest(*session, WantedResults{.overview = true, .rules = true, .preflight = wanted.preflight},
+                        [&progress] { progress.step_done(); });
+    const MonotonicTime wait = std::chrono::steady_clock::now();
+    std::optional<OpeningScanResults> scanned = scans->finish();
+    scans.reset();
+    if (timings) timings->scans_wait_ms = elapsed_ms_since(wait);
+    if (scanned) {
+      baselines.secrets_ms = scanned->secrets_ms;
+      baselines.privacy_ms = scanned->privacy_ms;
+      keep_opening_results(*session, std::move(scanned->secrets), std::move(scanned->identifiers),
+                           std::move(scanned->privacy),
+                           pcap::imported_capture_summary(session->capture, std::move(scanned->summary_rows)));
+      for (int step = 0; step < 3; ++step) progress.step_done();
+    }
+    ResultTimings others;
+    rest.finish(&others);
+    baselines.overview_ms = others.overview_ms;
+    baselines.rules_ms = others.rules_ms;
+    baselines.preflight_ms = others.preflight_ms;
+  }
+  // When the scans of the import's rows failed, they are taken over the index, where their failure shows.
+  if (!session->results.secrets) {
+    ResultTimings scans_again;
+    ResultPrefetch(*session, wanted, [&progress] { progress.step_done(); }).finish(&scans_again);
+    baselines.secrets_ms = scans_again.secrets_ms;
+    baselines.privacy_ms = scans_again.privacy_ms;
+    baselines.summary_ms = scans_again.summary_ms;
+  }
   if (timings) {
     timings->baseline_secrets_ms = baselines.secrets_ms;
     timings->baseline_privacy_ms = baselines.privacy_ms;
     timings->overview_ms = baselines.overview_ms;
+    timings->preflight_ms = baselines.preflight_ms;
+    timings->summary_ms = baselines.summary_ms;
+    timings->after_import_ms = elapsed_ms_since(phase) - timings->import_ms;
   }
   Result<const pcap::SecretsScanReport*> secrets = session_secrets(*session);
   if (!secrets) return fail(secrets.error());

@@ -34,11 +34,18 @@ struct OpenTimings {
   double baseline_secrets_ms = 0;
   double baseline_privacy_ms = 0;
   double overview_ms = 0;  // computed beside the baselines; the longest of them sets the open's time
+  double preflight_ms = 0;
+  double summary_ms = 0;
+  // The baseline scans run beside the import: how long the open waited for them after the import, and how
+  // long all the results took after it.
+  double scans_wait_ms = 0;
+  double after_import_ms = 0;
   double snapshot_ms = 0;
 };
 
 // Stops a running live capture, imports the source into a new scratch index, takes both baselines (the new
-// session's first secrets scan and inventory, which its first snapshot then reuses), and only then closes the
+// session's first secrets scan and inventory, which its first snapshot then reuses; taken from the rows while
+// they are imported, see opening_scans.hpp, or over the index when that failed), and only then closes the
 // previous session and installs the new one; answers the first snapshot in the default view (the sample
 // focused). Any failure before the switch leaves the previous session, its name, baselines and files as they
 // were, and removes the new scratch index.

@@ -178,6 +178,21 @@ Result<const pcap::ExportPreflight*> session_preflight(WorkerSession& session, c
   return &session.results.preflights.back().second;
 }
 
+void keep_opening_results(WorkerSession& session, pcap::SecretsScanReport secrets,
+                          std::shared_ptr<pcap::ResidualIdentifiers> identifiers, pcap::PrivacyInventory privacy,
+                          pcap::CaptureSummary summary) {
+  session.results.secrets = std::move(secrets);
+  ++session.computed.secrets;
+  if (!session.baseline_identifiers) {
+    session.baseline_identifiers = std::move(identifiers);
+    session.identifiers_revision = session.revision;
+  }
+  session.results.privacy = std::move(privacy);
+  ++session.computed.privacy;
+  session.results.summary = std::move(summary);
+  ++session.computed.summary;
+}
+
 namespace {
 
 template <class T>

@@ -134,6 +134,13 @@ Result<const std::vector<pcap::PcapEditRule>*> session_rules(WorkerSession& sess
 // the packets it selects (the preflight then says subset).
 Result<const pcap::ExportPreflight*> session_preflight(WorkerSession& session, const pcap::PacketFilter& filter);
 
+// Caches the results that the open took of the capture as imported (the secrets scan with the identifiers it
+// collected, the privacy inventory and the summary) as the current revision's, as if session_secrets,
+// session_privacy and session_summary had computed them.
+void keep_opening_results(WorkerSession& session, pcap::SecretsScanReport secrets,
+                          std::shared_ptr<pcap::ResidualIdentifiers> identifiers, pcap::PrivacyInventory privacy,
+                          pcap::CaptureSummary summary);
+
 // Which results a caller is about to read.
 struct WantedResults {
   bool secrets = false;

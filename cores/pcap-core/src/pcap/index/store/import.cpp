@@ -91,6 +91,8 @@ CaptureResult<void> insert_packet_row(ImportSink& sink, const PacketRecordHeader
   }
   auto done = execute_prepared(insert);
   if (!done) return capture_fail(insert_failure(sink, done.error().message));
+  // The insert has run: its bound texts are no longer read.
+  if (sink.observer.row) sink.observer.row(header, std::move(a));
   if (c.packet_count % kImportBatchRows == 0) {
     if (stop_requested()) return capture_fail(CaptureReadError::invalid(std::string(kStoppedText)));
     if (sink.progress) sink.progress(header.record_offset, sink.file_size);
@@ -226,6 +228,7 @@ CaptureResult<WalkFacts> import_pcapng_packets(CaptureFile& file, ImportSink& si
     return capture_fail(insert_failure(sink, d.error().message));
   }
   sink.counters = start;
+  if (sink.observer.restart) sink.observer.restart();
   if (auto s = file.seek(0); !s) return capture_fail(s.error());
   auto survey = survey_pcapng_capture(file);
   if (!survey) return capture_fail(survey.error());
@@ -333,8 +336,10 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
 }  // namespace
 
 Result<IndexedCapture> index_capture_file(const std::filesystem::path& capture_path,
-                                          const std::filesystem::path& index_path, ImportProgress progress) {
+                                          const std::filesystem::path& index_path, ImportProgress progress,
+                                          ImportRowObserver observer) {
   Result<IndexedCapture> imported = import_into_new_index(capture_path, index_path, false, [&](ImportSink& sink) {
+    sink.observer = std::move(observer);
     if (progress) {
       std::error_code ec;
       const std::uintmax_t size = std::filesystem::file_size(capture_path, ec);

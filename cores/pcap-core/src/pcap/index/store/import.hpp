@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "pcap/capture/annotation.hpp"
 #include "pcap/capture/capture_file.hpp"
 #include "pcap/capture/records.hpp"
 #include "pcap/index/store/schema.hpp"
@@ -40,6 +41,15 @@ using ImportProgress = std::function<void(std::uint64_t offset, std::uint64_t fi
 // The rows between two looks at the thread's stop flag (stop_scope.hpp) and two progress reports.
 inline constexpr std::uint64_t kImportBatchRows = 4096;
 
+// Told of each row on the importing thread, right after its insert: the row's header and its annotation, whose
+// texts the row was written with and which the observer may take. `restart` hears that the walk took every row
+// back and writes them again from the first (a pcapng capture whose units turn out finer later). Either may be
+// empty. So a caller can scan the rows while they are written, instead of reading them back afterwards.
+struct ImportRowObserver {
+  std::function<void(const PacketRecordHeader& header, PacketAnnotation&& annotation)> row;
+  std::function<void()> restart;
+};
+
 struct ImportSink {
   Statement* insert = nullptr;
   SqliteConnection* connection = nullptr;  // the import's, for taking rows back (whole-file pcapng import only)
@@ -47,6 +57,7 @@ struct ImportSink {
   std::string_view insert_failure = kWritePacketIndexFailure;
   ImportProgress progress;     // empty: none
   std::uint64_t file_size = 0;  // what progress reports the offsets of
+  ImportRowObserver observer;
 };
 
 // Writes one packet's row: annotates the bytes, takes the preview, counts the packet and executes the insert.
@@ -110,9 +121,11 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
 // "-shm" companions are not touched) in one transaction, and returns the handle. On any failure the transaction
 // is rolled back: the index holds at most its schema, no packet and no captures row, and no handle is returned.
 // Never writes the capture file. `progress` hears of every batch of rows; a raised stop flag ends the import
-// between two batches (kStoppedText), rolled back like any other failure.
+// between two batches (kStoppedText), rolled back like any other failure. `observer` hears of every row written
+// (its rows are not committed yet: only a successful return makes them the index's).
 Result<IndexedCapture> index_capture_file(const std::filesystem::path& capture_path,
-                                          const std::filesystem::path& index_path, ImportProgress progress = {});
+                                          const std::filesystem::path& index_path, ImportProgress progress = {},
+                                          ImportRowObserver observer = {});
 
 struct LiveIndexResult {
   IndexedCapture capture;

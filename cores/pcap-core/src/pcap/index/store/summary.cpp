@@ -45,40 +45,86 @@ constexpr std::string_view kCapturedFraction = "timestamp_usec";
 constexpr std::string_view kEffectiveSeconds = "coalesce(edited_timestamp_sec,timestamp_sec)";
 constexpr std::string_view kEffectiveFraction = "coalesce(edited_timestamp_usec,timestamp_usec)";
 
+// The counts into the summary: the totals, and the ten most frequent protocols; among equal counts the protocol
+// texts in byte order, as the map holds them.
+void take_row_counts(CaptureSummary& s, SummaryRowCounts&& counts) {
+  s.total_packets = counts.total;
+  s.dropped_packets = counts.dropped;
+  s.payload_edited_packets = counts.payload_edited;
+  s.reordered_packets = counts.reordered;
+  for (auto& [text, count] : counts.protocols) s.top_protocols.push_back(std::move(count));
+  std::ranges::stable_sort(s.top_protocols, std::ranges::greater{}, &ProtocolCount::packets);
+  if (s.top_protocols.size() > kTopProtocols) s.top_protocols.resize(kTopProtocols);
+}
+
 // The totals and the protocols' counts of `s`, from one walk over the rows: a row carries its preview and its
 // edited bytes, so every further walk, or an index's lookups back into the table, reads all of its pages again.
 Result<void> count_rows(SqliteConnection& conn, CaptureSummary& s) {
   auto rows =
       conn.prepare_cached("select protocol,mark='drop',edited_payload is not null,edit_order!=packet_number from packets");
   if (!rows) return fail(rows.error());
-  std::map<std::string, ProtocolCount, std::less<>> protocols;
+  SummaryRowCounts counts;
   for (;;) {
     auto more = sqlite_rows_advance(*rows);
     if (!more) return fail(more.error());
     if (!*more) break;
-    auto protocol = column_text(*rows, 0);
+    auto protocol = column_text_view(*rows, 0);
     if (!protocol) {
       rows->reset();
       return fail(protocol.error());
     }
-    const bool dropped = sqlite3_column_int(rows->get(), 1) != 0;
-    ++s.total_packets;
-    s.dropped_packets += dropped ? 1 : 0;
-    s.payload_edited_packets += sqlite3_column_int(rows->get(), 2) != 0 ? 1 : 0;
-    s.reordered_packets += sqlite3_column_int(rows->get(), 3) != 0 ? 1 : 0;
-    auto at = protocols.find(*protocol);
-    if (at == protocols.end()) at = protocols.emplace(*protocol, ProtocolCount{*protocol, 0, 0}).first;
-    ++at->second.packets;
-    at->second.dropped += dropped ? 1 : 0;
+    count_summary_row(counts, *protocol, sqlite3_column_int(rows->get(), 1) != 0,
+                      sqlite3_column_int(rows->get(), 2) != 0, sqlite3_column_int(rows->get(), 3) != 0);
   }
-  // The ten most frequent protocols; among equal counts the protocol texts in byte order, as the map holds them.
-  for (auto& [text, count] : protocols) s.top_protocols.push_back(std::move(count));
-  std::ranges::stable_sort(s.top_protocols, std::ranges::greater{}, &ProtocolCount::packets);
-  if (s.top_protocols.size() > kTopProtocols) s.top_protocols.resize(kTopProtocols);
+  take_row_counts(s, std::move(counts));
   return {};
 }
 
+// The summary's duration fields and kept packets, once the counts and both pairs of first and last ticks are in.
+void finish_summary(CaptureSummary& s, const std::optional<FirstLastTicks>& captured,
+                    const std::optional<FirstLastTicks>& effective) {
+  s.captured_duration_seconds = ticks_duration_seconds(captured, s.timestamp_resolution);
+  s.effective_duration_seconds = ticks_duration_seconds(effective, s.timestamp_resolution);
+  if (s.captured_duration_seconds > 0 &&
+      std::fabs(s.effective_duration_seconds - s.captured_duration_seconds) > std::numeric_limits<double>::epsilon())
+    s.time_scale = s.effective_duration_seconds / s.captured_duration_seconds;
+  s.kept_packets = s.dropped_packets > s.total_packets ? 0 : s.total_packets - s.dropped_packets;
+}
+
 }  // namespace
+
+void count_summary_row(SummaryRowCounts& counts, std::string_view protocol, bool dropped, bool payload_edited,
+                       bool reordered) {
+  ++counts.total;
+  counts.dropped += dropped ? 1 : 0;
+  counts.payload_edited += payload_edited ? 1 : 0;
+  counts.reordered += reordered ? 1 : 0;
+  auto at = counts.protocols.find(protocol);
+  if (at == counts.protocols.end()) {
+    at = counts.protocols.emplace(std::string(protocol), ProtocolCount{std::string(protocol), 0, 0}).first;
+  }
+  ++at->second.packets;
+  at->second.dropped += dropped ? 1 : 0;
+}
+
+CaptureSummary imported_capture_summary(const IndexedCapture& capture, SummaryRowCounts counts) {
+  CaptureSummary s;
+  // As the stored captures value reads back: a resolution of 0 is the default one.
+  const std::uint32_t resolution = capture.facts.timestamp_resolution;
+  s.timestamp_resolution = resolution == 0 ? kDefaultTimestampResolution : resolution;
+  take_row_counts(s, std::move(counts));
+  std::optional<FirstLastTicks> ticks;
+  if (s.total_packets > 0) {
+    const CaptureFacts& f = capture.facts;
+    const auto at = [&](const std::optional<std::uint32_t>& sec, const std::optional<std::uint32_t>& frac) {
+      return ticks_of({sec.value_or(0), frac.value_or(0)}, s.timestamp_resolution);
+    };
+    ticks = FirstLastTicks{at(f.first_timestamp_sec, f.first_timestamp_usec),
+                           at(f.last_timestamp_sec, f.last_timestamp_usec)};
+  }
+  finish_summary(s, ticks, ticks);
+  return s;
+}
 
 Result<std::optional<FirstLastTicks>> read_first_last_timestamps(SqliteConnection& conn, std::string_view seconds_expr,
                                                                  std::string_view fraction_expr,
@@ -123,15 +169,9 @@ Result<CaptureSummary> read_capture_summary(const IndexedCapture& capture) {
 
   auto captured = read_first_last_timestamps(*conn, kCapturedSeconds, kCapturedFraction, s.timestamp_resolution);
   if (!captured) return fail(captured.error());
-  s.captured_duration_seconds = ticks_duration_seconds(*captured, s.timestamp_resolution);
   auto effective = read_first_last_timestamps(*conn, kEffectiveSeconds, kEffectiveFraction, s.timestamp_resolution);
   if (!effective) return fail(effective.error());
-  s.effective_duration_seconds = ticks_duration_seconds(*effective, s.timestamp_resolution);
-  if (s.captured_duration_seconds > 0 &&
-      std::fabs(s.effective_duration_seconds - s.captured_duration_seconds) > std::numeric_limits<double>::epsilon())
-    s.time_scale = s.effective_duration_seconds / s.captured_duration_seconds;
-
-  s.kept_packets = s.dropped_packets > s.total_packets ? 0 : s.total_packets - s.dropped_packets;
+  finish_summary(s, *captured, *effective);
   return s;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +70,22 @@ double ticks_duration_seconds(const std::optional<FirstLastTicks>& ticks, std::u
 // the first one as the start, width duration / 48 (1.0 when the duration is 0) and 48 buckets. Without packets
 // duration and start are 0. Fails with the SQLite or column error.
 Result<TimelineSpan> timeline_bucket_span(SqliteConnection& conn, std::uint32_t resolution);
+
+// The summary's counts of rows, one row at a time: the totals, and each protocol's rows and dropped rows.
+struct SummaryRowCounts {
+  std::int64_t total = 0;
+  std::int64_t dropped = 0;
+  std::int64_t payload_edited = 0;
+  std::int64_t reordered = 0;
+  std::map<std::string, ProtocolCount, std::less<>> protocols;
+};
+void count_summary_row(SummaryRowCounts& counts, std::string_view protocol, bool dropped, bool payload_edited,
+                       bool reordered);
+
+// The summary of a capture just imported, from the counts of the rows its import wrote and its facts: what
+// read_capture_summary gives of that index while it holds no edit (every row kept, unedited, in packet order, so
+// the effective timestamps are the captured ones). Reads nothing.
+CaptureSummary imported_capture_summary(const IndexedCapture& capture, SummaryRowCounts counts);
 
 // The summary of the index at capture.index_path, on a connection of its own (closed on every path). Fails with
 // the first SQLite error (open, prepare, step, a column of the wrong kind or out of range); no partial summary.

@@ -122,10 +122,14 @@ Result<PrivacyInventory> scan_privacy_inventory(const IndexedCapture& capture, c
         return StreamStep::GoOn;
       });
   if (!walked) return fail(walked.error());
+  return finish_inventory_walk(std::move(builder), counters, bound, limit, filter.has_value());
+}
 
+PrivacyInventory finish_inventory_walk(InventoryBuilder&& builder, const InventoryCounters& counters,
+                                       std::uint64_t bound, std::uint64_t limit, bool subset) {
   PrivacyCoverage coverage;
   coverage.status = CoverageStatus::Partial;
-  coverage.scope = filter ? InventoryScope::Subset : InventoryScope::Full;
+  coverage.scope = subset ? InventoryScope::Subset : InventoryScope::Full;
   coverage.effective_packets_scanned = saturating_add(counters.source_packets, counters.duplicate_packets);
   coverage.source_packets_scanned = counters.source_packets;
   coverage.duplicate_packets_scanned = counters.duplicate_packets;

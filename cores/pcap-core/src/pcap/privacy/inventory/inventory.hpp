@@ -70,6 +70,11 @@ Result<void> scan_inventory_packet(const InventoryPacketRow& row, bool duplicate
 Result<PrivacyInventory> scan_privacy_inventory(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,
                                                 std::uint64_t example_bound, std::uint64_t byte_limit);
 
+// The inventory of a walk that scanned its packets with scan_inventory_packet: the coverage from the counters
+// and the clamped bounds (scope "subset" when `subset`), then the builder's findings. Never fails.
+PrivacyInventory finish_inventory_walk(InventoryBuilder&& builder, const InventoryCounters& counters,
+                                       std::uint64_t bound, std::uint64_t limit, bool subset);
+
 // The inventory of the whole effective capture, and of the part a filter selects (scope "subset").
 Result<PrivacyInventory> build_privacy_inventory(const IndexedCapture& capture, std::uint64_t example_bound,
                                                  std::uint64_t byte_limit);
