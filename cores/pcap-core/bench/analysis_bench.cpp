@@ -2,7 +2,9 @@
 // 1000 under TINDRAL_BENCH_SMOKE): synthetic traffic with every tenth packet an incident (resets, zero
 // windows, resent segments, unanswered SYNs and queries, NXDOMAIN answers, ARP conflicts, duplicate ACKs),
 // generated and imported once before timing; arg unique_flows picks the landed mix (0) or traffic with one
-// conversation per packet (1). Counters: packets per second (items), the peak resident set of the benchmark's own
+// conversation per packet (1). The analysis is timed as analyze_capture_compact, which holds every list whole
+// and makes a row's texts when it is read (the benchmark reads the heads the window shows); BM_analyze_rows_1M
+// makes every row as analyze_capture does. Counters: packets per second (items), the peak resident set of the benchmark's own
 // run and its growth over the resident set at the run's start (what the process held before, such as the heap the
 // import left, is not the analysis'), for the analysis the time `tshark -q -z expert` takes over the same file, alternated with ours round by
 // round, and the median of the per-round ratios (tshark_over_ours), and for the verification the SHA-256
@@ -130,7 +132,11 @@ void BM_analyze_1M(benchmark::State& state) {
       state.SkipWithError(conn.error().message.c_str());
       return;
     }
-    auto a = pcap::analyze_capture(*conn);
+    auto a = pcap::analyze_capture_compact(*conn);
+    if (a) {
+      benchmark::DoNotOptimize(a->conversations.first(20));
+      benchmark::DoNotOptimize(a->endpoints.first(20));
+    }
     ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!a) {
       state.SkipWithError(a.error().message.c_str());
@@ -151,6 +157,25 @@ void BM_analyze_1M(benchmark::State& state) {
     state.counters["tshark_expert_s"] = median(peer);
     state.counters["tshark_over_ours"] = median(ratio);
   }
+}
+
+void BM_analyze_rows_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture(state);
+  for (auto _ : state) {
+    auto conn = pcap::sqlite_open_connection(c.capture.index_path);
+    if (!conn) {
+      state.SkipWithError(conn.error().message.c_str());
+      return;
+    }
+    auto a = pcap::analyze_capture(*conn);
+    if (!a) {
+      state.SkipWithError(a.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(a->conversations.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  report_peak(state);
 }
 
 void BM_capture_summary_1M(benchmark::State& state) {
@@ -207,6 +232,7 @@ void BM_sha256_export_1M(benchmark::State& state) {
 }
 
 BENCHMARK(BM_analyze_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_analyze_rows_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_capture_summary_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_capture_overview_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_verify_export_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
