@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include <malloc.h>
@@ -105,11 +106,11 @@ struct BenchCapture {
 double rss_at_start_mib = 0;
 
 // The capture of the benchmark's unique_flows arg (0 when it has none), made on first use and kept to the end
-// of the process; the peak resident set is reset after it is made.
+// of the process, when its folder (some 900 MB) is removed; the peak resident set is reset after it is made.
 BenchCapture& bench_capture(const benchmark::State& state) {
-  static BenchCapture* captures[2] = {};
+  static std::unique_ptr<BenchCapture> captures[2];
   const bool unique = state.range(0) != 0;
-  if (!captures[unique]) captures[unique] = new BenchCapture(unique);
+  if (!captures[unique]) captures[unique] = std::make_unique<BenchCapture>(unique);
   malloc_trim(0);  // what earlier runs freed goes back, so that it neither counts nor serves this run unseen
   reset_peak_rss();
   rss_at_start_mib = pcaptest::current_rss_mib();

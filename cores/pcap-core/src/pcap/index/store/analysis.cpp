@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -805,7 +810,7 @@ class AnalysisPass final : public AnalysisRowSource {
 // batch from the store, one thread counts the batch read before it and another judges the one counted before
 // that. Each stage keeps to its own state (the statement; count()'s counters and lists; judge()'s rule tables
 // and findings) and meets the batches in order, so the result is that of one pass row by row.
-constexpr std::size_t kAnalysisBatchRows = 4096;
+constexpr std::size_t kAnalysisBatchRows = 1024;
 
 struct AnalysisBatch {
   std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
@@ -815,24 +820,76 @@ struct AnalysisBatch {
   std::size_t size = 0;
 };
 
-// Runs a batch's work on a thread of its own, or here when no thread is to be had; wait() returns once it is
-// done and passes on what it threw.
+// Runs each batch's work on one thread of its own, kept for the whole pass (a thread made per batch cost more
+// than the work of a small batch), or here when no thread is to be had; wait() returns once the work is done
+// and passes on what it threw.
 class Stage {
  public:
-  template <class Work>
-  void start(const Work& work) {
+  Stage() {
     try {
-      done_ = std::async(std::launch::async, work);
+      thread_ = std::thread([this] { serve(); });
     } catch (const std::system_error&) {
-      work();
     }
   }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+  ~Stage() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  template <class Work>
+  void start(const Work& work) {
+    if (!thread_.joinable()) {
+      work();
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = work;
+      busy_ = true;
+    }
+    wake_.notify_one();
+  }
   void wait() {
-    if (done_.valid()) done_.get();
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !busy_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
-  std::future<void> done_;
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      std::function<void()> job = std::move(job_);
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      busy_ = false;
+      done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::function<void()> job_;
+  bool busy_ = false, stopping_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 // Reads and counts every row: the pass, ready to finish.
