@@ -2,7 +2,9 @@
 // 1000 under TINDRAL_BENCH_SMOKE): synthetic traffic with every tenth packet an incident (resets, zero
 // windows, resent segments, unanswered SYNs and queries, NXDOMAIN answers, ARP conflicts, duplicate ACKs),
 // generated and imported once before timing; arg unique_flows picks the landed mix (0) or traffic with one
-// conversation per packet (1). Counters: packets per second (items), the peak resident set of the benchmark's own
+// conversation per packet (1). The analysis is timed as analyze_capture_compact, which holds every list whole
+// and makes a row's texts when it is read (the benchmark reads the heads the window shows); BM_analyze_rows_1M
+// makes every row as analyze_capture does. Counters: packets per second (items), the peak resident set of the benchmark's own
 // run and its growth over the resident set at the run's start (what the process held before, such as the heap the
 // import left, is not the analysis'), for the analysis the time `tshark -q -z expert` takes over the same file, alternated with ours round by
 // round, and the median of the per-round ratios (tshark_over_ours), and for the verification the SHA-256
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include <malloc.h>
@@ -103,11 +106,11 @@ struct BenchCapture {
 double rss_at_start_mib = 0;
 
 // The capture of the benchmark's unique_flows arg (0 when it has none), made on first use and kept to the end
-// of the process; the peak resident set is reset after it is made.
+// of the process, when its folder (some 900 MB) is removed; the peak resident set is reset after it is made.
 BenchCapture& bench_capture(const benchmark::State& state) {
-  static BenchCapture* captures[2] = {};
+  static std::unique_ptr<BenchCapture> captures[2];
   const bool unique = state.range(0) != 0;
-  if (!captures[unique]) captures[unique] = new BenchCapture(unique);
+  if (!captures[unique]) captures[unique] = std::make_unique<BenchCapture>(unique);
   malloc_trim(0);  // what earlier runs freed goes back, so that it neither counts nor serves this run unseen
   reset_peak_rss();
   rss_at_start_mib = pcaptest::current_rss_mib();
@@ -130,7 +133,11 @@ void BM_analyze_1M(benchmark::State& state) {
       state.SkipWithError(conn.error().message.c_str());
       return;
     }
-    auto a = pcap::analyze_capture(*conn);
+    auto a = pcap::analyze_capture_compact(*conn);
+    if (a) {
+      benchmark::DoNotOptimize(a->conversations.first(20));
+      benchmark::DoNotOptimize(a->endpoints.first(20));
+    }
     ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!a) {
       state.SkipWithError(a.error().message.c_str());
@@ -151,6 +158,25 @@ void BM_analyze_1M(benchmark::State& state) {
     state.counters["tshark_expert_s"] = median(peer);
     state.counters["tshark_over_ours"] = median(ratio);
   }
+}
+
+void BM_analyze_rows_1M(benchmark::State& state) {
+  BenchCapture& c = bench_capture(state);
+  for (auto _ : state) {
+    auto conn = pcap::sqlite_open_connection(c.capture.index_path);
+    if (!conn) {
+      state.SkipWithError(conn.error().message.c_str());
+      return;
+    }
+    auto a = pcap::analyze_capture(*conn);
+    if (!a) {
+      state.SkipWithError(a.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(a->conversations.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
+  report_peak(state);
 }
 
 void BM_capture_summary_1M(benchmark::State& state) {
@@ -207,6 +233,7 @@ void BM_sha256_export_1M(benchmark::State& state) {
 }
 
 BENCHMARK(BM_analyze_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_analyze_rows_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_capture_summary_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_capture_overview_1M)->ArgName("unique_flows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_verify_export_1M)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

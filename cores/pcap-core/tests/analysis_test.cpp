@@ -361,6 +361,51 @@ TEST_F(Analysis, CountsGoPastThirtyTwoBits) {
   EXPECT_EQ(a.endpoints[0].packets_sent + a.endpoints[1].packets_sent, 3u);
 }
 
+// A conversation of one packet, sent by either side, and one of several packets from both sides; the compact
+// analysis gives the same rows in the same order, and a copy of its list still reads once the analysis is gone.
+TEST_F(Analysis, CompactListsGiveTheFullRows) {
+  const CaptureAnalysis a = analyze({
+      row(1, "UDP", "10.0.0.9", "10.0.0.1", 7, 8, 50, 1700000004),  // sent by B: "10.0.0.1:8" is the smaller text
+      row(2, "UDP", "10.0.0.1", "10.0.0.2", 1, 2, 70, 1700000001),
+      row(3, "TCP", "10.0.0.3", "10.0.0.4", 5, 6, 40, 1700000003),
+      row(4, "TCP", "10.0.0.4", "10.0.0.3", 6, 5, 30, 1700000002),
+      row(5, "TCP", "10.0.0.3", "10.0.0.4", 5, 6, 20, 1700000005),
+      row(6, "UDP", "10.0.0.5", std::nullopt, 1, {}, 10, 1700000006),
+  });
+  EXPECT_EQ(a.conversations, (std::vector<ConversationSummary>{
+                                 {"TCP:10.0.0.3:5<->10.0.0.4:6", "TCP", "10.0.0.3:5", "10.0.0.4:6", 3, 90,
+                                  1700000002.0, 1700000005.0, 3.0, 0},
+                                 {"UDP:10.0.0.1:1<->10.0.0.2:2", "UDP", "10.0.0.1:1", "10.0.0.2:2", 1, 70,
+                                  1700000001.0, 1700000001.0, 0.0, 0},
+                                 {"UDP:10.0.0.1:8<->10.0.0.9:7", "UDP", "10.0.0.1:8", "10.0.0.9:7", 1, 50,
+                                  1700000004.0, 1700000004.0, 0.0, 0}}));
+  ASSERT_EQ(a.endpoints.size(), 7u);
+  EXPECT_EQ(a.endpoints[0], (EndpointStat{"10.0.0.3:5", 3, 90, 2, 1, 1700000002.0, 1700000005.0}));
+  EXPECT_EQ(a.endpoints[4], (EndpointStat{"10.0.0.1:8", 1, 50, 0, 1, 1700000004.0, 1700000004.0}));
+  EXPECT_EQ(a.endpoints[5], (EndpointStat{"10.0.0.9:7", 1, 50, 1, 0, 1700000004.0, 1700000004.0}));
+
+  auto conn = sqlite_open_connection(index());
+  ASSERT_TRUE(conn) << conn.error().message;
+  AnalysisList<ConversationSummary> kept;
+  {
+    auto compact = analyze_capture_compact(*conn);
+    ASSERT_TRUE(compact) << compact.error().message;
+    EXPECT_EQ(compact->protocols, a.protocols);
+    EXPECT_EQ(compact->findings, a.findings);
+    EXPECT_EQ(compact->timeline, a.timeline);
+    EXPECT_EQ(compact->duration_seconds, a.duration_seconds);
+    EXPECT_EQ(compact->counters, a.counters);
+    EXPECT_EQ(compact->endpoints.first(100), a.endpoints);
+    std::vector<EndpointStat> iterated;
+    for (const EndpointStat& e : compact->endpoints) iterated.push_back(e);
+    EXPECT_EQ(iterated, a.endpoints);
+    EXPECT_EQ(compact->conversations[2], a.conversations[2]);
+    kept = compact->conversations;
+  }
+  EXPECT_EQ(kept.first(2), std::vector<ConversationSummary>(a.conversations.begin(), a.conversations.begin() + 2));
+  EXPECT_EQ(kept.first(kept.size()), a.conversations);
+}
+
 TEST_F(Analysis, StoreErrorsGiveNoPartialResult) {
   struct Case {
     const char* name;

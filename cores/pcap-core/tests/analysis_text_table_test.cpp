@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "pcap/index/store/analysis_rules.hpp"
 #include "pcap/index/store/analysis_text_table.hpp"
 
 namespace pcap {
@@ -102,12 +103,13 @@ TEST(AnalysisTextTable, EndpointTextsPackOnlyWhereTheyComeBackExactly) {
   EXPECT_NE(pack_ipv6_endpoint_text("fe80::1:80"), pack_ipv6_endpoint_text("fe80::1:80:80"));
 }
 
-// Removing keys from runs of colliding slots keeps every other key reachable and lets removed keys come back.
-TEST(AnalysisTextTable, FlatMapErasesInsideCollidingRuns) {
-  struct FewHomes {
-    std::size_t operator()(std::uint64_t k) const noexcept { return static_cast<std::size_t>(k % 5) * 13; }
-  };
-  FlatHashMap<std::uint64_t, std::uint64_t, FewHomes> map;
+struct FewHomes {
+  std::size_t operator()(std::uint64_t k) const noexcept { return static_cast<std::size_t>(k % 5) * 13; }
+};
+
+template <class Map>
+void erase_inside_colliding_runs() {
+  Map map;
   constexpr std::uint64_t kKeys = 3000;
   for (std::uint64_t k = 0; k < kKeys; ++k) ASSERT_TRUE(map.try_emplace(k, k * 7).second);
   for (std::uint64_t k = 0; k < kKeys; k += 3) map.erase(k);
@@ -130,6 +132,16 @@ TEST(AnalysisTextTable, FlatMapErasesInsideCollidingRuns) {
   EXPECT_EQ(visited, map.size());
   for (std::uint64_t k = 0; k < kKeys; k += 3) map.insert_or_assign(k, 1);
   for (std::uint64_t k = 0; k < kKeys; ++k) EXPECT_EQ(*map.find(k), k % 3 == 0 ? 1 : k * 7) << k;
+}
+
+// Removing keys from runs of colliding slots keeps every other key reachable and lets removed keys come back,
+// whether free slots are flagged or marked by a key no entry has.
+TEST(AnalysisTextTable, FlatMapErasesInsideCollidingRuns) {
+  erase_inside_colliding_runs<FlatHashMap<std::uint64_t, std::uint64_t, FewHomes>>();
+  erase_inside_colliding_runs<FlatHashMap<std::uint64_t, std::uint64_t, FewHomes, FreeSlotKey<~std::uint64_t{0}>>>();
+  // A set: the slot holds its key alone.
+  static_assert(sizeof(FlatHashSlot<RetransmissionKey, NoValue, FreeSlotKey<RetransmissionKey{kNoDirectionNumber, 0, 0}>>) ==
+                sizeof(RetransmissionKey));
 }
 
 }  // namespace analysis_text_table_test

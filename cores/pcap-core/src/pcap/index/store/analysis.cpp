@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -170,7 +176,10 @@ struct LoneEndpointEntry {
 // key text (upper case, HTTP and TLS as TCP) in the pass's conversation-protocol table and the numbers of its
 // two endpoint texts in the endpoint table, A the bytewise smaller. It keeps the protocols table's number of its
 // first packet's protocol, which also gives its key's protocol number (equal stored texts give equal key
-// texts), and the low 32 bits of its counts; a count's carries beyond them lie in the pass's carry table.
+// texts). A conversation of one packet keeps that packet's side, bytes and time in its entry alone (most
+// conversations of a scan or of short-lived flows have one packet); a second packet moves its counts into a
+// record of its own (ConversationMore), whose number then takes the bytes' place. Counts keep their low 32 bits;
+// a count's carries beyond them lie in the pass's carry table.
 struct ConversationKeyIds {
   std::uint32_t protocol = 0;
   std::uint32_t a = 0;
@@ -184,26 +193,35 @@ struct ConversationKeyIdsHash {
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };
+inline constexpr std::uint32_t kConversationMore = std::uint32_t{1} << 31;   // its counts are in a record
+inline constexpr std::uint32_t kConversationFromB = std::uint32_t{1} << 30;   // its one packet was sent by B
+inline constexpr std::uint32_t kConversationProtocol = kConversationFromB - 1;  // the protocol number's bits
 struct ConversationEntry {
   std::uint32_t a = 0, b = 0;
-  std::uint32_t protocol = 0;                    // the protocols table's number
-  std::uint32_t from_a = 0, from_b = 0;          // packets sent by endpoint A (the source when the two are equal)
-  std::uint32_t bytes = 0;                       //   and B, and the bytes, each modulo 2^32
-  double first_seen = 0, last_seen = 0;
+  std::uint32_t form = 0;   // the protocols table's number with kConversationMore and kConversationFromB
+  std::uint32_t bytes = 0;  // the one packet's bytes, or the number of the conversation's record
+  double first_seen = 0;
+  std::uint32_t protocol() const noexcept { return form & kConversationProtocol; }
 };
-static_assert(sizeof(ConversationEntry) == 40);
+static_assert(sizeof(ConversationEntry) == 24);
+struct ConversationMore {
+  std::uint32_t from_a = 0, from_b = 0;  // packets sent by endpoint A (the source when the two are equal) and B,
+  std::uint32_t bytes = 0;               //   and the bytes, each modulo 2^32
+  double last_seen = 0;
+};
 
 // A conversation's key: its endpoints and the key protocol number of its stored protocol.
 struct ConversationKeyOf {
   const std::vector<std::uint32_t>* key_protocol_of = nullptr;  // stored protocol number -> key protocol number
   ConversationKeyIds operator()(const ConversationEntry& c) const noexcept {
-    return ConversationKeyIds{(*key_protocol_of)[c.protocol], c.a, c.b};
+    return ConversationKeyIds{(*key_protocol_of)[c.protocol()], c.a, c.b};
   }
 };
 
-// A conversation's full counts.
+// A conversation's full counts and times.
 struct ConversationCounts {
   std::uint64_t from_a = 0, from_b = 0, bytes = 0;
+  double first_seen = 0, last_seen = 0;
 };
 
 // The bytewise text order of a table's entries, as each entry's rank, and for each rank whether its text is a
@@ -318,7 +336,7 @@ void add_counters(AnalysisCounters& to, const AnalysisCounters& from) {
 }
 
 // The working state of one pass.
-class AnalysisPass {
+class AnalysisPass final : public AnalysisRowSource {
  public:
   AnalysisPass(const TimelineSpan& span, const AnalysisListLimits& limits) : span_(span), limits_(limits) {
     const std::size_t count = static_cast<std::size_t>(span.bucket_count);
@@ -350,7 +368,70 @@ class AnalysisPass {
     network_findings(row, key, tables_, findings_);
   }
 
-  CaptureAnalysis finish() && {
+  // True when both lists are cut to heads shorter than themselves: then only the heads are built. When either
+  // list is wanted whole, both are ranked and sorted (finish_compact).
+  bool cuts_to_heads() const noexcept {
+    return limits_.conversations < conversations_.size() && limits_.endpoints < endpoints_.size();
+  }
+
+  // The analysis with the heads of the lists (cuts_to_heads()).
+  CaptureAnalysis finish_heads() {
+    CaptureAnalysis out;
+    close_pass(out);
+    out.endpoints = endpoint_heads();
+    out.conversations = conversation_heads();
+    hand_over(out);
+    return out;
+  }
+
+  // The analysis with its lists in compact form, their rows read from this pass, which `self` owns.
+  CompactCaptureAnalysis finish_compact(const std::shared_ptr<AnalysisPass>& self) {
+    CompactCaptureAnalysis out;
+    close_pass(out);
+    sum_endpoint_counts();
+    endpoint_ranks_ = rank_texts(endpoints_);
+    key_protocol_ranks_ = rank_texts(key_protocols_);
+    // The endpoints are sorted on a second thread while this one sorts the conversations: both only read the
+    // tables. Without a thread to be had, the same work runs here.
+    std::future<void> endpoints;
+    try {
+      endpoints = std::async(std::launch::async, [this] { sort_endpoints(); });
+    } catch (const std::system_error&) {
+      sort_endpoints();
+    }
+    sort_conversations();
+    if (endpoints.valid()) endpoints.get();
+    endpoint_ranks_ = TextRanks{};  // the orders are made: the ranks go
+    key_protocol_ranks_ = TextRanks{};
+    hand_over(out);
+    out.endpoints = AnalysisList<EndpointStat>(self);
+    out.conversations = AnalysisList<ConversationSummary>(self);
+    return out;
+  }
+
+  std::size_t conversation_count() const noexcept override { return conversation_order_.size(); }
+  std::size_t endpoint_count() const noexcept override { return endpoint_order_.size(); }
+  // A list is mostly read in its order, so the entries a few positions ahead are asked for.
+  void read_row(std::size_t position, ConversationSummary& row) const override {
+    if (position + kPrefetchAhead < conversation_order_.size())
+      conversations_.prefetch(conversation_order_[position + kPrefetchAhead]);
+    fill_conversation_row(row, conversation_order_[position]);
+  }
+  void read_row(std::size_t position, EndpointStat& row) const override {
+    if (position + kPrefetchAhead < endpoint_order_.size()) {
+      const std::uint32_t ahead = endpoint_order_[position + kPrefetchAhead];
+      endpoints_.prefetch(ahead);
+      __builtin_prefetch(&endpoint_counts_[ahead]);
+    }
+    const std::uint32_t endpoint = endpoint_order_[position];
+    fill_endpoint_row(row, endpoint, endpoint_counts_[endpoint]);
+  }
+
+ private:
+  // The end of the pass that every form of the result shares: the rules' last findings, their tables given
+  // back, the findings counted by conversation, the protocol list, and the lookups given back.
+  template <class Analysis>
+  void close_pass(Analysis& out) {
     const ConversationText conversation_text = [this](std::uint32_t i) {
       std::string id;
       write_id(id, conversations_[i]);
@@ -362,7 +443,6 @@ class AnalysisPass {
     for (const CaptureFinding& f : findings_)
       if (f.conversation_id) ++issues_[*f.conversation_id];
 
-    CaptureAnalysis out;
     out.protocols.reserve(protocols_.size());
     for (std::size_t i = 0; i < protocols_.size(); ++i) {
       ProtocolStat stat = protocols_.value(i);
@@ -375,37 +455,19 @@ class AnalysisPass {
     // Nothing is added any more: the lookups go.
     conversations_.drop_lookup();
     endpoints_.drop_lookup();
-    // Whole lists are ordered by text ranks; the heads of lists, where few comparisons ever reach the texts,
-    // by the texts themselves, which spares ranking every endpoint.
-    ranked_ = limits_.conversations >= conversations_.size() || limits_.endpoints >= endpoints_.size();
-    std::future<std::vector<EndpointStat>> endpoints;
-    if (ranked_) {
-      sum_endpoint_counts();
-      endpoint_ranks_ = rank_texts(endpoints_);
-      key_protocol_ranks_ = rank_texts(key_protocols_);
-      // The endpoint list is sorted and built on a second thread while this one builds the conversations:
-      // both only read the tables. Without a thread to be had, the same work runs here.
-      try {
-        endpoints = std::async(std::launch::async, [this] { return endpoint_stats(); });
-      } catch (const std::system_error&) {
-        out.endpoints = endpoint_stats();
-      }
-    } else {
-      out.endpoints = endpoint_heads();
-    }
-    out.conversations = conversation_summaries();
-    if (endpoints.valid()) out.endpoints = endpoints.get();
-    give_back(endpoint_counts_);
+  }
+
+  // What the result takes over from the pass once its lists are made.
+  template <class Analysis>
+  void hand_over(Analysis& out) {
     if (findings_.size() > kFindingsKept) findings_.resize(kFindingsKept);
     out.findings = std::move(findings_);
     out.timeline = std::move(timeline_);
     out.duration_seconds = span_.duration_seconds;
     out.counters = counters_;
     add_counters(out.counters, rule_counters_);
-    return out;
   }
 
- private:
   // Calls share(endpoint number, bytes, sent, received, first seen, last seen) for each side of each
   // conversation and for each endpoint's rows without another side: an endpoint's counts are the sums of its
   // shares.
@@ -414,8 +476,8 @@ class AnalysisPass {
     for (std::size_t i = 0; i < conversations_.size(); ++i) {
       const ConversationEntry& c = conversations_[i];
       const ConversationCounts n = counts(i);
-      share(c.a, n.bytes, n.from_a, n.from_b, c.first_seen, c.last_seen);
-      share(c.b, n.bytes, n.from_b, n.from_a, c.first_seen, c.last_seen);
+      share(c.a, n.bytes, n.from_a, n.from_b, n.first_seen, n.last_seen);
+      share(c.b, n.bytes, n.from_b, n.from_a, n.first_seen, n.last_seen);
     }
     for (std::size_t i = 0; i < lone_endpoints_.size(); ++i) {
       const LoneEndpointEntry& lone = lone_endpoints_[i];
@@ -470,8 +532,8 @@ class AnalysisPass {
     s.last_seen = e.last_seen;
   }
 
-  // Bytes descending, then endpoint text ascending: its rank.
-  std::vector<EndpointStat> endpoint_stats() const {
+  // Bytes descending, then endpoint text ascending: its rank. Keeps the first limits_.endpoints.
+  void sort_endpoints() {
     struct Key {
       std::uint64_t bytes;
       std::uint32_t rank;
@@ -484,20 +546,13 @@ class AnalysisPass {
       if (x.bytes != y.bytes) return x.bytes > y.bytes;
       return x.rank < y.rank;
     });
-    std::vector<std::uint32_t> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
-    give_back(keys);
-    return rows_in_order<EndpointStat>(
-        order, [&](EndpointStat& s, std::uint32_t i) { fill_endpoint_row(s, i, endpoint_counts_[i]); },
-        [&](std::uint32_t i) {
-          endpoints_.prefetch(i);
-          __builtin_prefetch(&endpoint_counts_[i]);
-        });
+    endpoint_order_.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) endpoint_order_[i] = keys[i].index;
   }
 
   // "{protocol}:{A}<->{B}" into `out`.
   void write_id(std::string& out, const ConversationEntry& c) const {
-    const std::string_view protocol = key_protocols_.text(key_protocol_of_[c.protocol]);
+    const std::string_view protocol = key_protocols_.text(key_protocol_of_[c.protocol()]);
     out.clear();
     out.reserve(protocol.size() + 48);  // one allocation for a new row's id with IPv4 endpoints
     out.append(protocol).append(":");
@@ -509,7 +564,12 @@ class AnalysisPass {
   // Conversation i's counts, its carries added.
   ConversationCounts counts(std::size_t i) const {
     const ConversationEntry& c = conversations_[i];
-    ConversationCounts n{c.from_a, c.from_b, c.bytes};
+    if (!(c.form & kConversationMore)) {
+      const bool from_b = (c.form & kConversationFromB) != 0;
+      return ConversationCounts{from_b ? 0u : 1u, from_b ? 1u : 0u, c.bytes, c.first_seen, c.first_seen};
+    }
+    const ConversationMore& m = conversation_more_[c.bytes];
+    ConversationCounts n{m.from_a, m.from_b, m.bytes, c.first_seen, m.last_seen};
     if (carries_.size() > 0) {
       const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(i)} << 2;
       if (const auto* carry = carries_.find(key | kCarryFromA)) n.from_a += std::uint64_t{*carry} << 32;
@@ -518,27 +578,35 @@ class AnalysisPass {
     }
     return n;
   }
-  std::uint64_t conversation_bytes(std::size_t i) const { return carries_.size() > 0 ? counts(i).bytes : conversations_[i].bytes; }
+  std::uint64_t conversation_bytes(std::size_t i) const { return counts(i).bytes; }
 
   // Adds one to the carry of count `which` of conversation i, whose low 32 bits just wrapped.
   void carry(std::size_t i, std::uint64_t which) {
     ++*carries_.try_emplace(std::uint64_t{static_cast<std::uint32_t>(i)} << 2 | which).first;
   }
 
-  // Bytes descending, then key text ascending. The conversation table is given back as the rows are built.
-  std::vector<ConversationSummary> conversation_summaries() {
-    if (!ranked_) {
-      std::string sx, sy;
-      const auto order =
-          first_numbers(conversations_.size(), limits_.conversations, [&](std::uint32_t x, std::uint32_t y) {
-            const std::uint64_t bx = conversation_bytes(x), by = conversation_bytes(y);
-            if (bx != by) return bx > by;
-            write_id(sx, conversations_[x]);
-            write_id(sy, conversations_[y]);
-            return sx < sy;
-          });
-      return conversation_rows(order);
-    }
+  // The head of the conversation list, bytes descending, then key text ascending. The conversation table is
+  // given back as the rows are built.
+  std::vector<ConversationSummary> conversation_heads() {
+    std::string sx, sy;
+    const auto order = first_numbers(conversations_.size(), limits_.conversations, [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint64_t bx = conversation_bytes(x), by = conversation_bytes(y);
+      if (bx != by) return bx > by;
+      write_id(sx, conversations_[x]);
+      write_id(sy, conversations_[y]);
+      return sx < sy;
+    });
+    auto rows = rows_in_order<ConversationSummary>(
+        order, [&](ConversationSummary& s, std::uint32_t i) { fill_conversation_row(s, i); },
+        [&](std::uint32_t i) { conversations_.prefetch(i); });
+    conversations_ = {};
+    conversation_more_ = {};
+    carries_ = {};
+    return rows;
+  }
+
+  // The same order over the ranks (rank_texts) of every conversation; keeps the first limits_.conversations.
+  void sort_conversations() {
     struct Key {
       std::uint64_t bytes;
       std::uint32_t protocol_rank, a_rank, b_rank;
@@ -547,7 +615,7 @@ class AnalysisPass {
     std::vector<Key> keys(conversations_.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const ConversationEntry& c = conversations_[i];
-      keys[i] = Key{conversation_bytes(i), key_protocol_ranks_.rank[key_protocol_of_[c.protocol]],
+      keys[i] = Key{conversation_bytes(i), key_protocol_ranks_.rank[key_protocol_of_[c.protocol()]],
                     endpoint_ranks_.rank[c.a], endpoint_ranks_.rank[c.b], static_cast<std::uint32_t>(i)};
     }
     // The ranks decide unless the smaller of two differing texts is a prefix of another text; then the key
@@ -572,35 +640,25 @@ class AnalysisPass {
       write_id(sy, conversations_[y.index]);
       return sx < sy;
     });
-    std::vector<std::uint32_t> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
-    give_back(keys);
-    return conversation_rows(order);
+    conversation_order_.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) conversation_order_[i] = keys[i].index;
   }
 
-  // The conversations' rows in `order`. The conversation table is given back as they are built.
-  std::vector<ConversationSummary> conversation_rows(const std::vector<std::uint32_t>& order) {
-    auto rows = rows_in_order<ConversationSummary>(
-        order,
-        [&](ConversationSummary& s, std::uint32_t i) {
-          const ConversationEntry& c = conversations_[i];
-          const ConversationCounts n = counts(i);
-          write_id(s.id, c);
-          s.protocol = std::string(protocols_.text(c.protocol));
-          endpoints_.append_text(c.a, s.endpoint_a);
-          endpoints_.append_text(c.b, s.endpoint_b);
-          s.packets = n.from_a + n.from_b;
-          s.bytes = n.bytes;
-          s.first_seen = c.first_seen;
-          s.last_seen = c.last_seen;
-          s.duration_seconds = std::max(c.last_seen - c.first_seen, 0.0);
-          if (!issues_.empty())
-            if (auto it = issues_.find(s.id); it != issues_.end()) s.issue_count = it->second;
-        },
-        [&](std::uint32_t i) { conversations_.prefetch(i); });
-    conversations_ = {};
-    carries_ = {};
-    return rows;
+  // Conversation i's row.
+  void fill_conversation_row(ConversationSummary& s, std::uint32_t i) const {
+    const ConversationEntry& c = conversations_[i];
+    const ConversationCounts n = counts(i);
+    write_id(s.id, c);
+    s.protocol = std::string(protocols_.text(c.protocol()));
+    endpoints_.append_text(c.a, s.endpoint_a);
+    endpoints_.append_text(c.b, s.endpoint_b);
+    s.packets = n.from_a + n.from_b;
+    s.bytes = n.bytes;
+    s.first_seen = n.first_seen;
+    s.last_seen = n.last_seen;
+    s.duration_seconds = std::max(n.last_seen - n.first_seen, 0.0);
+    if (!issues_.empty())
+      if (auto it = issues_.find(s.id); it != issues_.end()) s.issue_count = it->second;
   }
 
   // The breakdowns, the timeline, the address class and the protocol counters of one row; leaves its
@@ -661,22 +719,32 @@ class AnalysisPass {
     const bool swapped = destination_ < source_;  // as the key orders them
     ConversationKeyIds ids{key_protocol(protocol), swapped ? destination : source,
                            swapped ? source : destination};
+    if (protocol > kConversationProtocol) throw std::length_error("analysis beyond 2^30 protocol texts");
     const auto [index, added] = conversations_.find_or_add(ids, [&] {
       ConversationEntry entry;
       entry.a = ids.a;
       entry.b = ids.b;
-      entry.protocol = static_cast<std::uint32_t>(protocol);
-      entry.first_seen = entry.last_seen = row.timestamp;
+      entry.form = static_cast<std::uint32_t>(protocol) | (swapped ? kConversationFromB : 0);
+      entry.bytes = row.captured_len;
+      entry.first_seen = row.timestamp;
       return entry;
     });
     *conversation_ = index < kRuleConversationTag ? static_cast<std::uint32_t>(index) : kConversationByText;
+    if (added) return;
     ConversationEntry& c = conversations_[index];
-    if (++(swapped ? c.from_b : c.from_a) == 0) carry(index, swapped ? kCarryFromB : kCarryFromA);
-    const std::uint32_t bytes = c.bytes;
-    c.bytes += row.captured_len;
-    if (c.bytes < bytes) carry(index, kCarryBytes);
+    if (!(c.form & kConversationMore)) {  // its second packet: its counts move into a record
+      const bool from_b = (c.form & kConversationFromB) != 0;
+      conversation_more_.push_back(ConversationMore{from_b ? 0u : 1u, from_b ? 1u : 0u, c.bytes, c.first_seen});
+      c.form = c.protocol() | kConversationMore;
+      c.bytes = static_cast<std::uint32_t>(conversation_more_.size() - 1);
+    }
+    ConversationMore& m = conversation_more_[c.bytes];
+    if (++(swapped ? m.from_b : m.from_a) == 0) carry(index, swapped ? kCarryFromB : kCarryFromA);
+    const std::uint32_t bytes = m.bytes;
+    m.bytes += row.captured_len;
+    if (m.bytes < bytes) carry(index, kCarryBytes);
     c.first_seen = std::min(c.first_seen, row.timestamp);
-    c.last_seen = std::max(c.last_seen, row.timestamp);
+    m.last_seen = std::max(m.last_seen, row.timestamp);
   }
 
   // The number of the protocol part of key_, kept per stored protocol text, which always gives the same part.
@@ -719,14 +787,15 @@ class AnalysisPass {
   std::vector<std::uint32_t> key_protocol_of_;  // stored protocol number -> key protocol number
   KeyedTable<ConversationEntry, ConversationKeyIds, ConversationKeyIdsHash, ConversationKeyOf> conversations_{
       ConversationKeyOf{&key_protocol_of_}};
+  BlockVector<ConversationMore> conversation_more_;  // the counts of the conversations of more than one packet
   // conversation number << 2 | which count -> the count's carries beyond 32 bits
   static constexpr std::uint64_t kCarryFromA = 0, kCarryFromB = 1, kCarryBytes = 2;
   FlatHashMap<std::uint64_t, std::uint32_t, U64KeyHash> carries_;
   KeyedTable<LoneEndpointEntry, std::uint32_t, U64KeyHash> lone_endpoints_;
   LargeVector<EndpointCounts> endpoint_counts_;  // by endpoint number, from sum_endpoint_counts()
-  bool ranked_ = false;
-  TextRanks endpoint_ranks_, key_protocol_ranks_;  // made when ranked_
-  std::unordered_map<std::string_view, std::uint64_t> issues_;  // conversation key text -> findings recorded
+  TextRanks endpoint_ranks_, key_protocol_ranks_;  // while finish_compact sorts
+  std::vector<std::uint32_t> endpoint_order_, conversation_order_;  // the compact lists, from finish_compact
+  std::unordered_map<std::string, std::uint64_t> issues_;  // conversation key text -> findings recorded
   std::string source_, destination_;  // the row's endpoint texts
   std::optional<std::string>* key_ = nullptr;  // the row's conversation key, while count() runs
   std::uint64_t* direction_ = nullptr;         // the row's direction key, likewise
@@ -741,7 +810,7 @@ class AnalysisPass {
 // batch from the store, one thread counts the batch read before it and another judges the one counted before
 // that. Each stage keeps to its own state (the statement; count()'s counters and lists; judge()'s rule tables
 // and findings) and meets the batches in order, so the result is that of one pass row by row.
-constexpr std::size_t kAnalysisBatchRows = 4096;
+constexpr std::size_t kAnalysisBatchRows = 1024;
 
 struct AnalysisBatch {
   std::vector<AnalysisRow> rows;                  // the first `size` are the batch's, their buffers reused
@@ -751,29 +820,80 @@ struct AnalysisBatch {
   std::size_t size = 0;
 };
 
-// Runs a batch's work on a thread of its own, or here when no thread is to be had; wait() returns once it is
-// done and passes on what it threw.
+// Runs each batch's work on one thread of its own, kept for the whole pass (a thread made per batch cost more
+// than the work of a small batch), or here when no thread is to be had; wait() returns once the work is done
+// and passes on what it threw.
 class Stage {
  public:
-  template <class Work>
-  void start(const Work& work) {
+  Stage() {
     try {
-      done_ = std::async(std::launch::async, work);
+      thread_ = std::thread([this] { serve(); });
     } catch (const std::system_error&) {
-      work();
     }
   }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+  ~Stage() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  template <class Work>
+  void start(const Work& work) {
+    if (!thread_.joinable()) {
+      work();
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = work;
+      busy_ = true;
+    }
+    wake_.notify_one();
+  }
   void wait() {
-    if (done_.valid()) done_.get();
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !busy_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
-  std::future<void> done_;
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      std::function<void()> job = std::move(job_);
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      busy_ = false;
+      done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::function<void()> job_;
+  bool busy_ = false, stopping_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
-}  // namespace
-
-Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisListLimits& limits) {
+// Reads and counts every row: the pass, ready to finish.
+Result<std::shared_ptr<AnalysisPass>> run_analysis_pass(SqliteConnection& conn, const AnalysisListLimits& limits) {
   auto stored = read_capture_value_u32(conn, "timestamp_resolution");
   if (!stored) return fail(stored.error());
   // Absent, not a 32-bit number, or 0 (which would divide every fraction by zero): the microsecond default.
@@ -785,7 +905,7 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
 
   auto stmt = conn.prepare_cached(kAnalysisRowsSql);
   if (!stmt) return fail(stmt.error());
-  AnalysisPass pass(*span, limits);
+  const auto pass = std::make_shared<AnalysisPass>(*span, limits);
   const double units = static_cast<double>(resolution);
   bool exhausted = false;
   const auto read = [&](AnalysisBatch& batch) -> Result<void> {
@@ -819,15 +939,15 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     AnalysisBatch* counted = step >= 1 ? &batches[(step + 2) % 3] : nullptr;
     AnalysisBatch* judged = step >= 2 ? &batches[(step + 1) % 3] : nullptr;
     if (counted != nullptr && counted->size > 0) {
-      counting.start([&pass, counted] {
+      counting.start([p = pass.get(), counted] {
         for (std::size_t i = 0; i < counted->size; ++i)
-          pass.count(counted->rows[i], counted->keys[i], counted->directions[i], counted->conversations[i]);
+          p->count(counted->rows[i], counted->keys[i], counted->directions[i], counted->conversations[i]);
       });
     }
     if (judged != nullptr && judged->size > 0) {
-      judging.start([&pass, judged] {
+      judging.start([p = pass.get(), judged] {
         for (std::size_t i = 0; i < judged->size; ++i)
-          pass.judge(judged->rows[i], judged->keys[i], judged->directions[i], judged->conversations[i]);
+          p->judge(judged->rows[i], judged->keys[i], judged->directions[i], judged->conversations[i]);
       });
     }
     Result<void> read_outcome = read(reading);
@@ -836,7 +956,45 @@ Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisLi
     if (!read_outcome) return fail(read_outcome.error());
     if (reading.size == 0 && (counted == nullptr || counted->size == 0)) break;
   }
-  return std::move(pass).finish();
+  return pass;
+}
+
+// The rows of a compact analysis' lists, the endpoints' made on a second thread while this one makes the
+// conversations'. The compact lists' tables go with `compact`.
+CaptureAnalysis rows_of(CompactCaptureAnalysis compact) {
+  CaptureAnalysis out;
+  std::future<std::vector<EndpointStat>> endpoints;
+  try {
+    endpoints = std::async(std::launch::async, [&compact] { return compact.endpoints.first(compact.endpoints.size()); });
+  } catch (const std::system_error&) {
+    out.endpoints = compact.endpoints.first(compact.endpoints.size());
+  }
+  out.conversations = compact.conversations.first(compact.conversations.size());
+  if (endpoints.valid()) out.endpoints = endpoints.get();
+  out.protocols = std::move(compact.protocols);
+  out.findings = std::move(compact.findings);
+  out.timeline = std::move(compact.timeline);
+  out.duration_seconds = compact.duration_seconds;
+  out.counters = compact.counters;
+  return out;
+}
+
+}  // namespace
+
+Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisListLimits& limits) {
+  auto pass = run_analysis_pass(conn, limits);
+  if (!pass) return fail(pass.error());
+  const std::shared_ptr<AnalysisPass> p = std::move(*pass);
+  if (p->cuts_to_heads()) return p->finish_heads();
+  CompactCaptureAnalysis compact = p->finish_compact(p);
+  return rows_of(std::move(compact));
+}
+
+Result<CompactCaptureAnalysis> analyze_capture_compact(SqliteConnection& conn) {
+  auto pass = run_analysis_pass(conn, AnalysisListLimits{});
+  if (!pass) return fail(pass.error());
+  const std::shared_ptr<AnalysisPass> p = std::move(*pass);
+  return p->finish_compact(p);
 }
 
 }  // namespace pcap

@@ -5,15 +5,20 @@
 //
 // Sections:
 //   Records    CaptureAnalysis and its parts, AnalysisRow
+//   Compact    CompactCaptureAnalysis: the lists as numbers, each row made when it is read
 //   Texts      conversation and endpoint texts, push_finding
-//   Pass       analyze_capture
+//   Pass       analyze_capture, analyze_capture_compact
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "pcap/index/store/sqlite.hpp"
@@ -124,6 +129,94 @@ struct AnalysisRow {
   std::optional<std::string> info;
 };
 
+// [SECTION] Compact
+
+// What the lists of a compact analysis read their rows from: the tables its pass left, each list in its order
+// (position 0 first). Only the pass makes one.
+class AnalysisRowSource {
+ public:
+  virtual ~AnalysisRowSource() = default;
+  virtual std::size_t conversation_count() const noexcept = 0;
+  virtual std::size_t endpoint_count() const noexcept = 0;
+  // The row at `position` into `row`, a default-constructed one.
+  virtual void read_row(std::size_t position, ConversationSummary& row) const = 0;
+  virtual void read_row(std::size_t position, EndpointStat& row) const = 0;
+};
+
+// A list of a compact analysis (ConversationSummary or EndpointStat rows), in the order the full analysis gives
+// it. A row, its texts and all, is made each time it is read; what it is made from is shared by the copies of
+// the list and by the analysis' other list, and may be read from several threads at once.
+template <class Row>
+class AnalysisList {
+ public:
+  static_assert(std::is_same_v<Row, ConversationSummary> || std::is_same_v<Row, EndpointStat>);
+
+  class Iterator {
+   public:
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const AnalysisList* list, std::size_t position) noexcept : list_(list), position_(position) {}
+    Row operator*() const { return (*list_)[position_]; }
+    Iterator& operator++() noexcept {
+      ++position_;
+      return *this;
+    }
+    Iterator operator++(int) noexcept {
+      Iterator before = *this;
+      ++position_;
+      return before;
+    }
+    friend bool operator==(const Iterator& x, const Iterator& y) noexcept { return x.position_ == y.position_; }
+
+   private:
+    const AnalysisList* list_ = nullptr;
+    std::size_t position_ = 0;
+  };
+
+  AnalysisList() = default;
+  explicit AnalysisList(std::shared_ptr<const AnalysisRowSource> source) : source_(std::move(source)) {}
+
+  std::size_t size() const noexcept {
+    if (!source_) return 0;
+    if constexpr (std::is_same_v<Row, ConversationSummary>)
+      return source_->conversation_count();
+    else
+      return source_->endpoint_count();
+  }
+  bool empty() const noexcept { return size() == 0; }
+  // The row at `position` (below size()).
+  Row operator[](std::size_t position) const {
+    Row row;
+    source_->read_row(position, row);
+    return row;
+  }
+  // The first min(count, size()) rows.
+  std::vector<Row> first(std::size_t count) const {
+    std::vector<Row> rows(std::min(count, size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) source_->read_row(i, rows[i]);
+    return rows;
+  }
+  Iterator begin() const noexcept { return Iterator(this, 0); }
+  Iterator end() const noexcept { return Iterator(this, size()); }
+
+ private:
+  std::shared_ptr<const AnalysisRowSource> source_;
+};
+
+// The full analysis with every endpoint and conversation, held as the pass's numbers and counts: the lists'
+// rows are those of analyze_capture in the same order, made only where they are read (the texts of a million
+// endpoints and conversations would take several times the memory of the numbers).
+struct CompactCaptureAnalysis {
+  std::vector<ProtocolStat> protocols;
+  AnalysisList<EndpointStat> endpoints;
+  AnalysisList<ConversationSummary> conversations;
+  std::vector<CaptureFinding> findings;
+  std::vector<TimelineBucket> timeline;
+  double duration_seconds = 0;
+  AnalysisCounters counters;
+};
+
 // [SECTION] Texts
 
 using net::conversation_key;
@@ -161,5 +254,8 @@ struct AnalysisListLimits {
 // error (the resolution, the timeline span, the query, a column of the wrong kind or out of range), returning
 // no partial result; never fails on packet content. Reads only: writes nothing and opens no capture file.
 Result<CaptureAnalysis> analyze_capture(SqliteConnection& conn, const AnalysisListLimits& limits = {});
+
+// The same pass with its whole lists in compact form (above); fails as analyze_capture does.
+Result<CompactCaptureAnalysis> analyze_capture_compact(SqliteConnection& conn);
 
 }  // namespace pcap

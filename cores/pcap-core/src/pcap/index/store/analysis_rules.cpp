@@ -120,7 +120,7 @@ void tcp_stream_findings(const AnalysisRow& row, const std::optional<std::string
                    fmt::format("sequence {} arrived after higher sequence {}", tcp->seq, previous), number,
                    conversation);
   } else if (ack) {
-    if (++*tables.ack_repeats.try_emplace(std::uint64_t{direction} << 32 | tcp->ack).first == 3)
+    if (++*tables.ack_repeats.try_emplace(AckKey{direction, tcp->ack}).first == 3)
       push_finding(findings, "warning", "tcp", "Duplicate TCP ACK train",
                    fmt::format("ACK {} repeated three times", tcp->ack), number, conversation);
   }
@@ -173,7 +173,7 @@ void network_findings(const AnalysisRow& row, const std::optional<std::string>& 
     ArpBindingEntry seen{{}, row.packet_number};
     std::copy_n(preview.begin() + static_cast<std::ptrdiff_t>(*arp + 8), seen.mac.size(), seen.mac.begin());
     const std::uint32_t ip = net::read_be32(preview, *arp + 14);
-    auto [first, inserted] = tables.arp_bindings.try_emplace(ip, seen);
+    auto [first, inserted] = tables.arp_bindings.try_emplace(std::uint64_t{ip}, seen);
     if (!inserted && first->mac != seen.mac) {
       const auto sender = arp_sender_binding(preview);
       push_finding(findings, "high", "arp", "ARP duplicate IP signal",

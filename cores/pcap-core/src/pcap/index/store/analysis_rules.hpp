@@ -72,9 +72,16 @@ struct RetransmissionKeyHash {
   }
 };
 
+// A duplicate-ACK key: the direction's number and the acknowledgement number, in 32-bit halves so that an entry
+// with its count takes 12 bytes.
+struct AckKey {
+  std::uint32_t direction = 0;
+  std::uint32_t acknowledgement = 0;
+  friend bool operator==(const AckKey&, const AckKey&) = default;
+};
 struct AckKeyHash {
-  std::size_t operator()(std::uint64_t k) const noexcept {
-    const std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
+  std::size_t operator()(const AckKey& k) const noexcept {
+    const std::uint64_t h = (std::uint64_t{k.direction} << 32 | k.acknowledgement) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h ^ (h >> 32));
   }
 };
@@ -101,15 +108,20 @@ struct DirectionKeyOf {
 
 // The tables of one pass, dropped at its end. The per-direction tables are keyed by the direction's number in
 // `directions` (equal numbers for equal direction texts) and the waiting SYNs and queries by direction keys, so
-// the tables hold no strings but those of directions and conversations found by their texts.
+// the tables hold no strings but those of directions and conversations found by their texts. Their free slots
+// are marked by keys no entry has: a direction's number is below 2^32 - 1 (the table holds fewer entries), a
+// direction key is never kDirectionByText once a row has one, and an ARP table key is a 32-bit address.
+inline constexpr std::uint32_t kNoDirectionNumber = ~std::uint32_t{0};
 struct AnalysisRuleTables {
   KeyedTable<DirectionEntry, std::uint64_t, U64KeyHash, DirectionKeyOf> directions;
   TextTable<char> direction_texts;  // the texts of the directions found by text
-  FlatHashMap<RetransmissionKey, bool, RetransmissionKeyHash> retransmission_keys;  // the value is unused
-  FlatHashMap<std::uint64_t, std::uint32_t, AckKeyHash> ack_repeats;  // direction << 32 | acknowledgement
-  FlatHashMap<std::uint64_t, PendingAnswer, U64KeyHash> pending_syns;  // the SYN's direction key
-  FlatHashMap<PendingQueryKey, PendingAnswer, PendingQueryKeyHash> pending_queries;
-  FlatHashMap<std::uint32_t, ArpBindingEntry, U64KeyHash> arp_bindings;  // sender IPv4 address
+  FlatHashMap<RetransmissionKey, NoValue, RetransmissionKeyHash, FreeSlotKey<RetransmissionKey{kNoDirectionNumber, 0, 0}>>
+      retransmission_keys;
+  FlatHashMap<AckKey, std::uint32_t, AckKeyHash, FreeSlotKey<AckKey{kNoDirectionNumber, 0}>> ack_repeats;
+  FlatHashMap<std::uint64_t, PendingAnswer, U64KeyHash, FreeSlotKey<kDirectionByText>> pending_syns;  // the SYN's direction key
+  FlatHashMap<PendingQueryKey, PendingAnswer, PendingQueryKeyHash, FreeSlotKey<PendingQueryKey{kDirectionByText, 0}>>
+      pending_queries;
+  FlatHashMap<std::uint64_t, ArpBindingEntry, U64KeyHash, FreeSlotKey<~std::uint64_t{0}>> arp_bindings;  // sender IPv4 address
   TextTable<char> conversation_texts;  // the texts of kConversationByText rows waiting for an answer
   std::string scratch;                 // the row's direction text
 };

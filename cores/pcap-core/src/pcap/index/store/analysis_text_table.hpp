@@ -43,7 +43,8 @@ inline constexpr std::size_t kTextTableArenaBlock = std::size_t{1} << 20;
 // A growing sequence in blocks, the first of 2^kTextTableBlockShift elements and each later one as large as all
 // before it together: what it holds never moves, a short sequence takes little, and a long one lies in a few
 // large blocks (see large_blocks.hpp). A block's elements are made only as they are pushed, so the memory past
-// the last one is never touched.
+// the last one is never touched; the blocks take ordinary pages, which keeps that memory free (a huge page would
+// be resident whole as soon as its first element is made).
 template <class T>
 class BlockVector {
  public:
@@ -73,7 +74,7 @@ class BlockVector {
   void push_back(T value) {
     if (size_ == capacity_) {
       const std::size_t count = block_count(blocks_.size());
-      blocks_.push_back(static_cast<T*>(allocate_large_block(count * sizeof(T))));
+      blocks_.push_back(static_cast<T*>(allocate_large_block(count * sizeof(T), LargeBlockPages::Ordinary)));
       capacity_ += count;
     }
     ::new (static_cast<void*>(at(size_))) T(std::move(value));
@@ -102,9 +103,34 @@ class BlockVector {
   std::size_t capacity_ = 0;
 };
 
+// How a FlatHashMap tells its free slots: by a flag beside each entry (FlaggedFreeSlots), or by a key that no
+// entry ever has (FreeSlotKey<k>), which spares the flag and the padding it brings.
+struct FlaggedFreeSlots {};
+template <auto kFreeKey>
+struct FreeSlotKey {};
+
+template <class K, class V, class Free>
+struct FlatHashSlot {
+  K key{};
+  [[no_unique_address]] V value{};
+  bool used = false;
+  bool is_used() const noexcept { return used; }
+  static FlatHashSlot filled(const K& k, const V& v) noexcept { return FlatHashSlot{k, v, true}; }
+};
+template <class K, class V, auto kFreeKey>
+struct FlatHashSlot<K, V, FreeSlotKey<kFreeKey>> {
+  K key = kFreeKey;
+  [[no_unique_address]] V value{};
+  bool is_used() const noexcept { return !(key == kFreeKey); }
+  static FlatHashSlot filled(const K& k, const V& v) noexcept { return FlatHashSlot{k, v}; }
+};
+
+// A value that holds nothing, for a FlatHashMap used as a set.
+struct NoValue {};
+
 // An open-addressing hash map of small, trivially copyable keys and values, stored inline: no allocation per
-// entry, and a handful of frees at its end however many entries it took.
-template <class K, class V, class Hash>
+// entry, and a handful of frees at its end however many entries it took. With FreeSlotKey<k>, k is never added.
+template <class K, class V, class Hash, class Free = FlaggedFreeSlots>
 class FlatHashMap {
  public:
   // The value of `key`, adding it with `value` when it is new; the flag says whether it was added.
@@ -113,8 +139,8 @@ class FlatHashMap {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = Hash{}(key) & mask;; s = (s + 1) & mask) {
       Slot& slot = slots_[s];
-      if (!slot.used) {
-        slot = Slot{key, value, true};
+      if (!slot.is_used()) {
+        slot = Slot::filled(key, value);
         ++size_;
         return {&slot.value, true};
       }
@@ -134,7 +160,7 @@ class FlatHashMap {
     std::size_t hole = slot_of(key);
     if (hole == kNone) return;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t n = (hole + 1) & mask; slots_[n].used; n = (n + 1) & mask) {
+    for (std::size_t n = (hole + 1) & mask; slots_[n].is_used(); n = (n + 1) & mask) {
       const std::size_t home = Hash{}(slots_[n].key) & mask;
       if (((n - home) & mask) >= ((n - hole) & mask)) {
         slots_[hole] = slots_[n];
@@ -148,23 +174,19 @@ class FlatHashMap {
   template <class F>
   void for_each(F f) const {
     for (const Slot& slot : slots_)
-      if (slot.used) f(slot.key, slot.value);
+      if (slot.is_used()) f(slot.key, slot.value);
   }
   std::size_t size() const noexcept { return size_; }
 
  private:
-  struct Slot {
-    K key{};
-    V value{};
-    bool used = false;
-  };
+  using Slot = FlatHashSlot<K, V, Free>;
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t slot_of(const K& key) const noexcept {
     if (slots_.empty()) return kNone;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = Hash{}(key) & mask;; s = (s + 1) & mask) {
-      if (!slots_[s].used) return kNone;
+      if (!slots_[s].is_used()) return kNone;
       if (slots_[s].key == key) return s;
     }
   }
@@ -173,9 +195,9 @@ class FlatHashMap {
     LargeVector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t mask = slots.size() - 1;
     for (const Slot& old : slots_) {
-      if (!old.used) continue;
+      if (!old.is_used()) continue;
       std::size_t s = Hash{}(old.key) & mask;
-      while (slots[s].used) s = (s + 1) & mask;
+      while (slots[s].is_used()) s = (s + 1) & mask;
       slots[s] = old;
     }
     slots_ = std::move(slots);

@@ -13,7 +13,7 @@ std::size_t mapped_size(std::size_t bytes) noexcept { return (bytes + kHugePage 
 
 }  // namespace
 
-void* allocate_large_block(std::size_t bytes) {
+void* allocate_large_block(std::size_t bytes, LargeBlockPages pages) {
   if (bytes < kHugePage) return ::operator new(bytes);
   const std::size_t size = mapped_size(bytes);
   if (size < bytes || size + kHugePage < size) throw std::bad_alloc();
@@ -26,7 +26,7 @@ void* allocate_large_block(std::size_t bytes) {
   const std::uintptr_t end = start + size + kHugePage;
   if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
   // Only advice: without huge pages the block is ordinary memory.
-  (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  if (pages == LargeBlockPages::Huge) (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 

@@ -2,7 +2,9 @@
 // The first touch of fresh memory costs a page fault for each 4 KiB page, and on a virtual machine a fault costs
 // tens of microseconds: tables of a few hundred megabytes spent seconds there. A block of 2 MiB or more is
 // mapped on its own, aligned to 2 MiB and offered to the kernel for transparent huge pages, so that it faults
-// once per 2 MiB where the kernel grants them; smaller blocks come from the ordinary heap.
+// once per 2 MiB where the kernel grants them; smaller blocks come from the ordinary heap. A huge page is resident
+// whole from its first touch, so a block that is filled little by little (a growing table's last block) is
+// better left to ordinary pages: there the part not yet reached takes no memory.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,13 @@
 
 namespace pcap {
 
+enum class LargeBlockPages {
+  Huge,      // written whole soon after it is made
+  Ordinary,  // filled from its start as entries come
+};
+
 // At least `bytes` of memory aligned for any standard type; throws std::bad_alloc when none is to be had.
-void* allocate_large_block(std::size_t bytes);
+void* allocate_large_block(std::size_t bytes, LargeBlockPages pages = LargeBlockPages::Huge);
 // Gives back a block from allocate_large_block, with the same byte count.
 void free_large_block(void* block, std::size_t bytes) noexcept;
 
