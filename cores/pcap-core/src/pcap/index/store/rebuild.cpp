@@ -806,7 +806,13 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
         slices[reading].count = 0;
         return {};
       });
-  if (!walked) return walked;
+  if (!walked) {
+    // A failure of the slice being computed concerns earlier packets than the walk's: it is the one to report.
+    if (computing.valid()) {
+      if (Result<void> r = computing.get(); !r) return r;
+    }
+    return walked;
+  }
   if (Result<void> r = finish_computing(); !r) return r;
   if (auto r = indexes->restore(); !r) return r;
   // Payloads and overrides left over name packets after the last row.
