@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <future>
 #include <limits>
 #include <map>
 #include <string>
@@ -544,82 +542,34 @@ constexpr std::string_view kFinalSliceSql = REBUILD_SLICE_SQL(
     ",protocol,src,dst,src_port,dst_port,edit_order,edited_timestamp_sec,edited_timestamp_usec,mark,"
     "edited_payload,preview,info,checksum_repairs,raw_byte_edited");
 
-// A row's stored state as the pass compares it with the final state, copied out of the slice's statement so
-// that the comparison can run on the pass's worker thread. An unreadable value (a type other than the
-// column's) is kept as such and counts as differing.
-struct StoredRowState {
-  std::optional<IndexedSummaryColumns> summary;
-  std::optional<std::int64_t> edit_order;
-  std::optional<std::optional<std::uint32_t>> timestamp_sec;
-  std::optional<std::optional<std::uint32_t>> timestamp_usec;
-  std::optional<std::optional<std::string>> mark;
-  int payload_type = SQLITE_NULL;
-  std::vector<std::uint8_t> payload;  // the bytes when a blob
-  int preview_type = SQLITE_NULL;
-  std::vector<std::uint8_t> preview;  // the bytes when a blob
-  std::optional<std::optional<std::string>> info;
-  std::optional<std::int64_t> repairs;
-  std::optional<std::int64_t> raw_byte_edited;
-};
-
-template <class T>
-std::optional<T> readable(Result<T> r) {
-  if (!r) return std::nullopt;
-  return std::optional<T>(std::move(*r));
-}
-
-std::optional<std::int64_t> stored_integer(const Statement& s, int col) {
-  if (sqlite3_column_type(s.get(), col) != SQLITE_INTEGER) return std::nullopt;
-  return static_cast<std::int64_t>(sqlite3_column_int64(s.get(), col));
-}
-
-int stored_blob(const Statement& s, int col, std::vector<std::uint8_t>& out) {
-  const int type = sqlite3_column_type(s.get(), col);
-  out.clear();
-  if (type == SQLITE_BLOB) {
-    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), col));
-    const int n = sqlite3_column_bytes(s.get(), col);
-    if (p != nullptr && n > 0) out.assign(p, p + n);
-  }
-  return type;
-}
-
-// Columns 8-21 of the final slice's current row.
-void read_stored_row_state(const Statement& s, StoredRowState& out) {
-  out.summary = read_indexed_summary(s, 8);
-  out.edit_order = stored_integer(s, 13);
-  out.timestamp_sec = readable(column_opt_u32(s, 14));
-  out.timestamp_usec = readable(column_opt_u32(s, 15));
-  out.mark = readable(column_opt_text(s, 16));
-  out.payload_type = stored_blob(s, 17, out.payload);
-  out.preview_type = stored_blob(s, 18, out.preview);
-  out.info = readable(column_opt_text(s, 19));
-  out.repairs = stored_integer(s, 20);
-  out.raw_byte_edited = stored_integer(s, 21);
-}
-
 // An empty blob is never taken as equal: a zero-length value may have been stored as null, so such a row is
 // written again, which leaves it as a full write would.
-bool stored_blob_is(int type, const std::vector<std::uint8_t>& stored, std::span<const std::uint8_t> v) {
-  return !v.empty() && type == SQLITE_BLOB && std::ranges::equal(stored, v);
+bool stored_blob_is(const Statement& s, int col, std::span<const std::uint8_t> v) {
+  if (v.empty() || sqlite3_column_type(s.get(), col) != SQLITE_BLOB) return false;
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(s.get(), col));
+  const int n = sqlite3_column_bytes(s.get(), col);
+  return p != nullptr && static_cast<std::size_t>(n) == v.size() && std::memcmp(p, v.data(), v.size()) == 0;
 }
 
-bool stored_i64_is(const std::optional<std::int64_t>& stored, std::int64_t v) { return stored && *stored == v; }
+bool stored_i64_is(const Statement& s, int col, std::int64_t v) {
+  auto stored = column_i64(s, col);
+  return stored && *stored == v;
+}
 
-unsigned final_groups(const StoredRowState& s, const FinalRow& f) {
-  unsigned groups = changed_summary_groups(s.summary, f.annotation);
-  if (!stored_i64_is(s.edit_order, f.edit_order)) groups |= kResetOrder;
-  if (!s.timestamp_sec || !s.timestamp_usec || *s.timestamp_sec != f.timestamp_sec ||
-      *s.timestamp_usec != f.timestamp_usec) {
-    groups |= kResetTimestamps;
-  }
-  if (!s.mark || *s.mark != f.mark) groups |= kResetMark;
+unsigned final_groups(const Statement& s, const FinalRow& f) {
+  unsigned groups = changed_summary_groups(read_indexed_summary(s, 8), f.annotation);
+  if (!stored_i64_is(s, 13, f.edit_order)) groups |= kResetOrder;
+  auto sec = column_opt_u32(s, 14);
+  auto usec = column_opt_u32(s, 15);
+  if (!sec || !usec || *sec != f.timestamp_sec || *usec != f.timestamp_usec) groups |= kResetTimestamps;
+  auto mark = column_opt_text(s, 16);
+  if (!mark || *mark != f.mark) groups |= kResetMark;
   const std::span<const std::uint8_t> preview(f.bytes.data(), std::min<std::size_t>(f.bytes.size(), 64));
-  const bool payload_same = f.edited ? stored_blob_is(s.payload_type, s.payload, f.bytes) : s.payload_type == SQLITE_NULL;
-  const bool unindexed_same = payload_same && stored_blob_is(s.preview_type, s.preview, preview) && s.info &&
-                              *s.info == f.annotation.info &&
-                              stored_i64_is(s.repairs, static_cast<std::int64_t>(f.repairs)) &&
-                              stored_i64_is(s.raw_byte_edited, f.raw_byte_edited ? 1 : 0);
+  const bool payload_same = f.edited ? stored_blob_is(s, 17, f.bytes) : column_type_name(s, 17) == "Null";
+  auto info = column_opt_text(s, 19);
+  const bool unindexed_same = payload_same && stored_blob_is(s, 18, preview) && info && *info == f.annotation.info &&
+                              stored_i64_is(s, 20, static_cast<std::int64_t>(f.repairs)) &&
+                              stored_i64_is(s, 21, f.raw_byte_edited ? 1 : 0);
   if (!unindexed_same) groups |= kResetUnindexed;
   return groups;
 }
@@ -697,35 +647,6 @@ Result<void> apply_manual_inputs(ManualInputs& in, FinalRow& f) {
   return {};
 }
 
-// A row of the pass as its slice read it: header, stored state, and the final state the worker computes in
-// place from the captured bytes it starts with.
-struct PassSliceRow {
-  PacketRecordHeader header;
-  StoredRowState stored;
-  FinalRow final;
-};
-
-// The rows of one slice; the vector keeps its rows (and their buffers) from slice to slice, `count` are in use.
-struct PassSlice {
-  std::vector<PassSliceRow> rows;
-  std::size_t count = 0;
-};
-
-// Appends the statement's current row to the slice with its final state at the captured state.
-void start_slice_row(PassSlice& slice, const Statement& stmt, const PacketRecordHeader& h,
-                     std::span<const std::uint8_t> captured) {
-  if (slice.count == slice.rows.size()) slice.rows.emplace_back();
-  PassSliceRow& row = slice.rows[slice.count++];
-  row.header = h;
-  read_stored_row_state(stmt, row.stored);
-  std::vector<std::uint8_t> bytes = std::move(row.final.bytes);
-  row.final = FinalRow{};
-  row.final.packet_number = static_cast<std::int64_t>(h.packet_number);
-  row.final.edit_order = row.final.packet_number;
-  row.final.bytes = std::move(bytes);
-  row.final.bytes.assign(captured.begin(), captured.end());
-}
-
 Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, SqliteConnection& conn,
                                  const std::vector<PcapEditRule>& rules) {
   std::vector<const PcapEditRule*> enabled;
@@ -759,61 +680,32 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
   auto indexes = BulkIndexes::begin(conn);
   if (!indexes) return fail(indexes.error());
   PacketByteReader reader(source_path);
-  // Two slices in turn: while the worker thread runs the kernels over one, this thread writes the one before
-  // and reads the next. Only the worker touches the rules and the manual inputs during the walk, and only
-  // this thread the connection, and a slice is written only once its computation has ended, in packet order.
-  std::array<PassSlice, 2> slices;
+  std::vector<FinalRow> dirty;
   std::vector<std::uint8_t> before;
-  const auto compute = [&](PassSlice& slice) -> Result<void> {
-    for (std::size_t i = 0; i < slice.count; ++i) {
-      PassSliceRow& row = slice.rows[i];
-      FinalRow& f = row.final;
-      f.edited = run_kernels(pass, row.header, f.bytes, before, f.repairs, true);
-      if (auto r = apply_manual_inputs(*manual, f); !r) return r;
-      f.annotation = reannotate_packet(row.header, f.bytes);
-      f.groups = final_groups(row.stored, f);
-    }
-    return {};
-  };
-  const auto write = [&](const PassSlice& slice) -> Result<void> {
-    indexes->note_rows_seen(static_cast<std::int64_t>(slice.count));
-    for (std::size_t i = 0; i < slice.count; ++i) {
-      const FinalRow& f = slice.rows[i].final;
-      if (f.groups == 0) continue;
-      if (auto r = indexes->note_row(f.groups); !r) return r;
-      if (auto r = write_final_row(conn, f); !r) return r;
-    }
-    return {};
-  };
-  std::size_t reading = 0;
-  // Declared after everything the worker uses, so that leaving early waits for it first.
-  std::future<Result<void>> computing;
-  const auto finish_computing = [&]() -> Result<void> {
-    if (!computing.valid()) return {};
-    if (Result<void> r = computing.get(); !r) return r;
-    return write(slices[reading ^ 1]);
-  };
   auto walked = walk_row_slices(
       conn, reader, kFinalSliceSql,
-      [&](const Statement& stmt, const PacketRecordHeader& h, std::span<const std::uint8_t> captured) -> Result<void> {
-        start_slice_row(slices[reading], stmt, h, captured);
+      [&](const Statement& slice, const PacketRecordHeader& h, std::span<const std::uint8_t> captured) -> Result<void> {
+        FinalRow f;
+        f.packet_number = static_cast<std::int64_t>(h.packet_number);
+        f.edit_order = f.packet_number;
+        f.bytes.assign(captured.begin(), captured.end());
+        f.edited = run_kernels(pass, h, f.bytes, before, f.repairs, true);
+        if (auto r = apply_manual_inputs(*manual, f); !r) return r;
+        f.annotation = reannotate_packet(h, f.bytes);
+        f.groups = final_groups(slice, f);
+        if (f.groups != 0) dirty.push_back(std::move(f));
         return {};
       },
-      [&](std::int64_t) -> Result<void> {
-        if (Result<void> r = finish_computing(); !r) return r;
-        computing = std::async(std::launch::async, compute, std::ref(slices[reading]));
-        reading ^= 1;
-        slices[reading].count = 0;
+      [&](std::int64_t rows) -> Result<void> {
+        indexes->note_rows_seen(rows);
+        for (const FinalRow& f : dirty) {
+          if (auto r = indexes->note_row(f.groups); !r) return r;
+          if (auto r = write_final_row(conn, f); !r) return r;
+        }
+        dirty.clear();
         return {};
       });
-  if (!walked) {
-    // A failure of the slice being computed concerns earlier packets than the walk's: it is the one to report.
-    if (computing.valid()) {
-      if (Result<void> r = computing.get(); !r) return r;
-    }
-    return walked;
-  }
-  if (Result<void> r = finish_computing(); !r) return r;
+  if (!walked) return walked;
   if (auto r = indexes->restore(); !r) return r;
   // Payloads and overrides left over name packets after the last row.
   if (auto r = skip_rows_before(manual->payloads, manual->next_payload, std::numeric_limits<std::int64_t>::max(), true);
