@@ -102,7 +102,8 @@ Result<void> BulkIndexes::note_row(unsigned groups) {
       dropped_sort_groups_ |= group;
       if (auto r = drop_indexes_on(kGroupColumns[g].columns, true); !r) return r;
     }
-    if (rows_[g] < threshold_) continue;
+    const bool most_rows = seen_ >= kBulkIndexEarlyRows && 2 * rows_[g] >= seen_;
+    if (rows_[g] < threshold_ && !most_rows) continue;
     dropped_groups_ |= group;
     if (auto r = drop_indexes_on(kGroupColumns[g].columns, false); !r) return r;
   }

@@ -43,6 +43,11 @@ enum BulkColumnGroup : unsigned {
 // the table, and never fewer than kBulkIndexMinimumRows, so that small edits keep their indexes in place.
 inline constexpr std::int64_t kBulkIndexMinimumRows = 4096;
 
+// A batch that reports the rows it looked at (note_rows_seen) drops a group's indexes as soon as it has looked
+// at this many rows and written the group in at least half of them, rather than after the threshold: a rule
+// that rewrites a column in most packets shows it within the first slices, and moving the first eighth of a
+// large table through the index first costs about as much as making the index again.
+inline constexpr std::int64_t kBulkIndexEarlyRows = 16384;
 // The rows a group must be written in before the sort indexes that pages made on its columns
 // (is_packet_sort_index_name) are dropped for good. A page makes such an index again when it is next asked
 // for, in one sorted pass; moving rows in every one of them (a user who clicked through the column headers
@@ -52,7 +57,7 @@ inline constexpr std::int64_t kSortIndexDropRows = 1024;
 // Counts the rows a batch writes in each column group, on the caller's connection and inside its transaction.
 // When a group has been written in kSortIndexDropRows rows, every sort index of the pages whose definition names
 // a column of that group is dropped, and stays dropped. When it has been written in more rows than the
-// threshold, every other index of the packets table whose definition names a column of that group is dropped;
+// threshold (or in half of at least kBulkIndexEarlyRows rows looked at), every other index of the packets table whose definition names a column of that group is dropped;
 // restore() makes each of those again from its own stored definition, so the file ends with the schema's
 // indexes and the same entries. A rollback of the caller's transaction brings every dropped index back by
 // itself. Neither commits nor rolls back.
@@ -64,6 +69,9 @@ class BulkIndexes {
   // Notes one row written in `groups` (any BulkColumnGroup bits; others are ignored). Fails with SQLite's
   // error of a drop, after which the caller's transaction must be rolled back.
   Result<void> note_row(unsigned groups);
+  // Notes `rows` rows looked at, written or not (a batch that walks the table reports each slice before its
+  // writes), for the early drop.
+  void note_rows_seen(std::int64_t rows) { seen_ += rows; }
 
   // Drops at once the pages' sort indexes on the columns of `groups`, for a pass that writes rows it cannot
   // count beforehand. Fails with SQLite's error of a drop.
@@ -82,6 +90,7 @@ class BulkIndexes {
   SqliteConnection* conn_;
   std::int64_t threshold_;
   std::array<std::int64_t, 6> rows_{};
+  std::int64_t seen_ = 0;
   unsigned dropped_groups_ = 0;
   unsigned dropped_sort_groups_ = 0;
   std::vector<std::string> dropped_sql_;

@@ -210,7 +210,7 @@ unsigned reset_groups(const Statement& s, const PacketAnnotation& a, std::span<c
 
 // Walks the packet rows in slices of packet numbers with `slice_sql` (columns 0-7 the header, ?1 the last number
 // of the slice before, ?2 the slice size): row(statement, header, captured bytes) for each row, then
-// end_slice() once the slice's statement is done, which may write the rows of that slice.
+// end_slice(rows) once the slice's statement is done with its row count, which may write the rows of that slice.
 template <class Row, class EndSlice>
 Result<void> walk_row_slices(SqliteConnection& conn, PacketByteReader& reader, std::string_view slice_sql, Row&& row,
                              EndSlice&& end_slice) {
@@ -249,7 +249,7 @@ Result<void> walk_row_slices(SqliteConnection& conn, PacketByteReader& reader, s
       }
     }
     if (rows == 0) return {};
-    if (Result<void> r = end_slice(); !r) return r;
+    if (Result<void> r = end_slice(rows); !r) return r;
   }
 }
 
@@ -272,7 +272,8 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
         }
         return {};
       },
-      [&]() -> Result<void> {
+      [&](std::int64_t rows) -> Result<void> {
+        indexes->note_rows_seen(rows);
         for (const ResetRow& row : dirty) {
           if (auto r = indexes->note_row(row.groups); !r) return r;
           const std::array<SqlParam, 5> s = summary_params(row.annotation);
@@ -460,7 +461,7 @@ TargetBytesWalk bytes_after_rules(const std::filesystem::path& source_path, Sqli
           visit(h.link_type, bytes);
           return {};
         },
-        []() -> Result<void> { return {}; });
+        [](std::int64_t) -> Result<void> { return {}; });
   };
 }
 
@@ -695,7 +696,8 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
         if (f.groups != 0) dirty.push_back(std::move(f));
         return {};
       },
-      [&]() -> Result<void> {
+      [&](std::int64_t rows) -> Result<void> {
+        indexes->note_rows_seen(rows);
         for (const FinalRow& f : dirty) {
           if (auto r = indexes->note_row(f.groups); !r) return r;
           if (auto r = write_final_row(conn, f); !r) return r;
