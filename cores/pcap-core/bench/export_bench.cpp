@@ -65,9 +65,9 @@ struct BenchCapture {
 };
 
 BenchCapture& bench_capture() {
-  static auto* capture = new BenchCapture();  // kept to the end of the process
+  static BenchCapture capture;  // kept to the end of the process, which removes its folder (some 900 MB)
   pcaptest::reset_peak_rss();  // each benchmark's own peak
-  return *capture;
+  return capture;
 }
 
 void export_benchmark(benchmark::State& state, const char* name, bool edited) {

@@ -103,9 +103,9 @@ struct BenchCapture {
 };
 
 BenchCapture& bench_capture() {
-  static auto* capture = new BenchCapture();  // kept to the end of the process
+  static BenchCapture capture;  // kept to the end of the process, which removes its folder (some 900 MB)
   pcaptest::reset_peak_rss();  // each benchmark's own peak
-  return *capture;
+  return capture;
 }
 
 void BM_secrets_scan_1M(benchmark::State& state) {

@@ -85,12 +85,16 @@ Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState& state, RecipePre
         // The isolation rule runs first in the new list, so it sees the packets without the old rules. Its
         // conversation is chosen from that capture, not from the current effective one: after an anonymising
         // list the effective keys would match nothing and the recipe would drop every packet.
-        return pcap::replace_edit_rules_from_analysis(capture, [&](const pcap::CaptureAnalysis& analysis) {
-          const std::span<const pcap::ConversationSummary> conversations(analysis.conversations);
-          const std::optional<std::string> incident_flow =
-              choose_incident_flow(conversations.first(std::min(conversations.size(), pcap::kOverviewConversations)));
-          return recipe_preset_rules(preset, anonymize_prefix, incident_flow);
-        });
+        // The flow is chosen among the overview's conversations, so the analysis keeps only the overview's lists.
+        return pcap::replace_edit_rules_from_analysis(
+            capture,
+            [&](const pcap::CaptureAnalysis& analysis) {
+              const std::span<const pcap::ConversationSummary> conversations(analysis.conversations);
+              const std::optional<std::string> incident_flow = choose_incident_flow(
+                  conversations.first(std::min(conversations.size(), pcap::kOverviewConversations)));
+              return recipe_preset_rules(preset, anonymize_prefix, incident_flow);
+            },
+            pcap::AnalysisListLimits{pcap::kOverviewConversations, pcap::kOverviewEndpoints});
       });
 }
 

@@ -139,13 +139,14 @@ Result<std::vector<PcapEditRule>> replace_edit_rules(const IndexedCapture& captu
 }
 
 Result<std::vector<PcapEditRule>> replace_edit_rules_from_analysis(const IndexedCapture& capture,
-                                                                   const RulesFromAnalysis& make_rules) {
+                                                                   const RulesFromAnalysis& make_rules,
+                                                                   const AnalysisListLimits& limits) {
   return change_rules(
       capture,
       [&](SqliteConnection& conn) -> Result<void> {
         if (auto r = conn.execute_batch("delete from edit_rules"); !r) return r;
         if (auto r = reload_rules_and_rebuild(capture.source_path, conn); !r) return fail(r.error());
-        auto analysis = analyze_capture(conn);
+        auto analysis = analyze_capture(conn, limits);
         if (!analysis) return fail(analysis.error());
         return store_replacement_rules(capture, conn, make_rules(*analysis));
       },

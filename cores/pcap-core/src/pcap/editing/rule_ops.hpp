@@ -47,9 +47,11 @@ using RulesFromAnalysis = std::function<std::vector<PcapEditRule>(const CaptureA
 // and the list that `make_rules` returns for that analysis is stored as replace_edit_rules stores it, then
 // rebuilt. So a rule whose filter names what the analysis found (a conversation key, an address) matches the
 // packets it was chosen from even when the replaced rules had rewritten them. Any failure rolls everything
-// back and the old rules stay. Returns the list.
+// back and the old rules stay. `limits` cuts the analysis's lists to what `make_rules` reads (on a large capture
+// the whole lists cost hundreds of MiB). Returns the list.
 Result<std::vector<PcapEditRule>> replace_edit_rules_from_analysis(const IndexedCapture& capture,
-                                                                   const RulesFromAnalysis& make_rules);
+                                                                   const RulesFromAnalysis& make_rules,
+                                                                   const AnalysisListLimits& limits = {});
 
 // The rule's preview against the effective capture of the stored rules, without this rule; writes nothing and
 // opens no transaction.
