@@ -1,7 +1,11 @@
 #include "support/x_session.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,15 +89,20 @@ std::optional<std::string> XSession::start() {
 
   if (options_.window_manager) {
     // openbox manages the screen once it has published its check window on the root. On a loaded machine
-    // it has been seen to end before it got there; it is started again (three times at most) instead of
-    // waiting out the whole deadline for a window manager that is gone.
+    // it has been seen to end before it got there; it is started again (five times at most, a little later each
+    // time) instead of waiting out the whole deadline for a window manager that is gone, and what it said on
+    // its way out goes into the failure.
     auto managing = [] {
       auto out = x_tool(kXprop, {"-root", "_NET_SUPPORTING_WM_CHECK"});
       return out && out->find("window id") != std::string::npos;
     };
+    const fs::path wm_log = dir_ / "openbox.log";
     std::string ended;
-    for (int start = 0; start < 3; ++start) {
-      auto wm = system_process_runner().spawn({kOpenbox, {"--sm-disable"}, Stdio::Null, Stdio::Null, Stdio::Null});
+    for (int start = 0; start < 5; ++start) {
+      if (start > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250 * start));
+      auto wm = system_process_runner().spawn({"/bin/sh",
+                                               {"-c", "exec \"$0\" --sm-disable 2>>\"$1\"", kOpenbox, wm_log.string()},
+                                               Stdio::Null, Stdio::Null, Stdio::Null});
       if (!wm) return "openbox did not start: " + wm.error().text();
       window_manager_ = std::move(*wm);
       bool gone = false;
@@ -108,7 +117,14 @@ std::optional<std::string> XSession::start() {
         return "openbox did not manage the screen within " + std::to_string(static_cast<int>(wait_seconds())) +
                " s (TINDRAL_TEST_WAIT_SECONDS)";
       }
-      ended = "openbox ended before it managed the screen, " + std::to_string(start + 1) + " times";
+      auto server = xvfb_.try_wait();
+      const bool server_gone = server && server->has_value();
+      std::ifstream in(wm_log);
+      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (said.size() > 600) said = said.substr(said.size() - 600);
+      ended = "openbox ended before it managed the screen, " + std::to_string(start + 1) + " times" +
+              (server_gone ? "; Xvfb had ended too" : "") + (said.empty() ? "" : "; it said: " + said);
+      if (server_gone) break;
     }
     return ended;
   }
