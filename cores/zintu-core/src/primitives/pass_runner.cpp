@@ -121,20 +121,17 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
   }
   std::array<bool, 5> changed{};
   bool any_changed = false;
-  std::size_t cut = input.events.size();
-  for (std::size_t i = 0; i < input.events.size() && cut == input.events.size(); ++i) {
-    const InputEvent& event = input.events[i];
+  std::size_t cut = 0;
+  for (; cut < input.events.size(); ++cut) {
+    const InputEvent& event = input.events[cut];
     if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
       const auto index = static_cast<std::size_t>(button_index(b->button));
-      if (index < changed.size() && changed[index]) {
-        cut = i;
-      } else if (index < changed.size()) {
-        changed[index] = true;
-        any_changed = true;
-      }
+      if (index >= changed.size()) continue;
+      if (changed[index]) break;
+      changed[index] = any_changed = true;
     } else if (any_changed &&
                (std::holds_alternative<PointerMoveEvent>(event) || std::holds_alternative<PointerLeftEvent>(event))) {
-      cut = i;
+      break;
     }
   }
   if (cut < input.events.size()) {

@@ -84,12 +84,9 @@ struct OpeningScans::Scans {
 
 // [SECTION] Feeding
 
-OpeningScans::OpeningScans(std::filesystem::path source, std::uint64_t inventory_examples,
+OpeningScans::OpeningScans(const std::filesystem::path& source, std::uint64_t inventory_examples,
                            std::uint64_t inventory_bytes)
-    : source_(std::move(source)),
-      examples_(inventory_examples),
-      bytes_(inventory_bytes),
-      scans_(std::make_unique<Scans>(source_, examples_, bytes_)) {
+    : scans_(std::make_unique<Scans>(source, inventory_examples, inventory_bytes)) {
   filling_.rows.reserve(kOpeningScanBatchRows);
   thread_ = std::jthread([this, stop = pcap::current_stop_flag()] {
     const pcap::StopScope scope(stop);

@@ -41,7 +41,7 @@ struct OpeningScanResults {
 // under the maker's stop flag. Reads the capture file at `source` through its own handles; never writes.
 class OpeningScans {
  public:
-  OpeningScans(std::filesystem::path source, std::uint64_t inventory_examples, std::uint64_t inventory_bytes);
+  OpeningScans(const std::filesystem::path& source, std::uint64_t inventory_examples, std::uint64_t inventory_bytes);
   ~OpeningScans();
   OpeningScans(const OpeningScans&) = delete;
   OpeningScans& operator=(const OpeningScans&) = delete;
@@ -64,9 +64,6 @@ class OpeningScans {
   void hand_over(Batch batch);
   void run();
 
-  std::filesystem::path source_;
-  std::uint64_t examples_;
-  std::uint64_t bytes_;
   Batch filling_;
   std::mutex mutex_;
   std::condition_variable changed_;

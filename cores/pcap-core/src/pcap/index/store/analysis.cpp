@@ -86,6 +86,20 @@ bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept 
 
 namespace {
 
+// Runs `beside` on a second thread while `here` runs on this one, and returns once both are done; without a
+// thread to be had, runs both here. The two must only read what they share.
+template <class Beside, class Here>
+void run_side_by_side(const Beside& beside, const Here& here) {
+  std::future<void> other;
+  try {
+    other = std::async(std::launch::async, [&beside] { beside(); });
+  } catch (const std::system_error&) {
+    beside();
+  }
+  here();
+  if (other.valid()) other.get();
+}
+
 constexpr std::string_view kAnalysisRowsSql =
     "select packet_number,coalesce(edited_timestamp_sec,timestamp_sec),coalesce(edited_timestamp_usec,timestamp_usec),"
     "captured_len,protocol,src,dst,src_port,dst_port,mark,preview,link_type,info from packets order by packet_number asc";
@@ -391,16 +405,8 @@ class AnalysisPass final : public AnalysisRowSource {
     sum_endpoint_counts();
     endpoint_ranks_ = rank_texts(endpoints_);
     key_protocol_ranks_ = rank_texts(key_protocols_);
-    // The endpoints are sorted on a second thread while this one sorts the conversations: both only read the
-    // tables. Without a thread to be had, the same work runs here.
-    std::future<void> endpoints;
-    try {
-      endpoints = std::async(std::launch::async, [this] { sort_endpoints(); });
-    } catch (const std::system_error&) {
-      sort_endpoints();
-    }
-    sort_conversations();
-    if (endpoints.valid()) endpoints.get();
+    // The endpoints and the conversations are sorted at once: both only read the tables.
+    run_side_by_side([this] { sort_endpoints(); }, [this] { sort_conversations(); });
     endpoint_ranks_ = TextRanks{};  // the orders are made: the ranks go
     key_protocol_ranks_ = TextRanks{};
     hand_over(out);
@@ -963,14 +969,8 @@ Result<std::shared_ptr<AnalysisPass>> run_analysis_pass(SqliteConnection& conn, 
 // conversations'. The compact lists' tables go with `compact`.
 CaptureAnalysis rows_of(CompactCaptureAnalysis compact) {
   CaptureAnalysis out;
-  std::future<std::vector<EndpointStat>> endpoints;
-  try {
-    endpoints = std::async(std::launch::async, [&compact] { return compact.endpoints.first(compact.endpoints.size()); });
-  } catch (const std::system_error&) {
-    out.endpoints = compact.endpoints.first(compact.endpoints.size());
-  }
-  out.conversations = compact.conversations.first(compact.conversations.size());
-  if (endpoints.valid()) out.endpoints = endpoints.get();
+  run_side_by_side([&] { out.endpoints = compact.endpoints.first(compact.endpoints.size()); },
+                   [&] { out.conversations = compact.conversations.first(compact.conversations.size()); });
   out.protocols = std::move(compact.protocols);
   out.findings = std::move(compact.findings);
   out.timeline = std::move(compact.timeline);

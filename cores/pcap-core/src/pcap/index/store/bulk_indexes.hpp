@@ -48,6 +48,7 @@ inline constexpr std::int64_t kBulkIndexMinimumRows = 4096;
 // that rewrites a column in most packets shows it within the first slices, and moving the first eighth of a
 // large table through the index first costs about as much as making the index again.
 inline constexpr std::int64_t kBulkIndexEarlyRows = 16384;
+
 // The rows a group must be written in before the sort indexes that pages made on its columns
 // (is_packet_sort_index_name) are dropped for good. A page makes such an index again when it is next asked
 // for, in one sorted pass; moving rows in every one of them (a user who clicked through the column headers
@@ -57,7 +58,8 @@ inline constexpr std::int64_t kSortIndexDropRows = 1024;
 // Counts the rows a batch writes in each column group, on the caller's connection and inside its transaction.
 // When a group has been written in kSortIndexDropRows rows, every sort index of the pages whose definition names
 // a column of that group is dropped, and stays dropped. When it has been written in more rows than the
-// threshold (or in half of at least kBulkIndexEarlyRows rows looked at), every other index of the packets table whose definition names a column of that group is dropped;
+// threshold (or in half of at least kBulkIndexEarlyRows rows looked at), every other index of the packets table
+// whose definition names a column of that group is dropped;
 // restore() makes each of those again from its own stored definition, so the file ends with the schema's
 // indexes and the same entries. A rollback of the caller's transaction brings every dropped index back by
 // itself. Neither commits nor rolls back.

@@ -79,7 +79,6 @@ void push(UiActions& actions, Kind kind) {
   actions.emplace_back(std::move(kind));
 }
 
-
 }  // namespace
 
 MenuTitleKey menu_title_key(AppMenu menu) noexcept {
