@@ -73,6 +73,15 @@ class ClosingWindow : public tindraltest::ProgramWindowTest {
     return names;
   }
 
+  // Writes a capture of 1,000,000 small frames into the session's folder and starts the program on it, whose
+  // import then takes some seconds; the window's id, or empty.
+  std::string start_on_large_capture() {
+    large_capture_ = session_->dir() / "big1m.pcap";
+    write_small_frame_capture(large_capture_, 1000000);
+    return start({large_capture_.string()});
+  }
+
+  fs::path large_capture_;
 };
 
 enum class CloseBy { AltF4, Sigterm };
@@ -81,9 +90,7 @@ class ClosingWhileIndexing : public ClosingWindow, public ::testing::WithParamIn
 
 TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoIndexFile) {
   if (!begin()) return;
-  const fs::path capture = session_->dir() / "big1m.pcap";
-  write_small_frame_capture(capture, 1000000);
-  const std::string window = start({capture.string()});
+  const std::string window = start_on_large_capture();
   ASSERT_FALSE(window.empty()) << "no window named PCAP Tindral";
   std::this_thread::sleep_for(5s);
   ASSERT_FALSE(index_files().empty()) << "the open had ended or not begun after 5 s";
@@ -101,14 +108,12 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
   EXPECT_EQ(status, 0);
   EXPECT_LT(took, tindral::kWorkerShutdownWait + 10s);
   EXPECT_EQ(index_files(), std::vector<std::string>{});
-  EXPECT_TRUE(fs::exists(capture));
+  EXPECT_TRUE(fs::exists(large_capture_));
 }
 
 TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouchingItsFiles) {
   if (!begin()) return;
-  const fs::path capture = session_->dir() / "big1m.pcap";
-  write_small_frame_capture(capture, 1000000);
-  const std::string window = start({capture.string()});
+  const std::string window = start_on_large_capture();
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(platformtest::wait_until([&] { return !index_files().empty(); }, 30.0));
   const std::vector<std::string> first_files = index_files();
@@ -148,9 +153,7 @@ int progress_fill_pixels(const fs::path& shot, const platformtest::WindowGeometr
 
 TEST_F(ClosingWindow, WhileALargeCaptureOpensItsProgressAdvancesBesideTheBusyText) {
   if (!begin()) return;
-  const fs::path capture = session_->dir() / "big1m.pcap";
-  write_small_frame_capture(capture, 1000000);
-  const std::string window = start({capture.string()});
+  const std::string window = start_on_large_capture();
   ASSERT_FALSE(window.empty());
   const auto geometry = platformtest::window_geometry(window);
   ASSERT_TRUE(geometry);

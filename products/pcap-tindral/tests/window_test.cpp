@@ -71,18 +71,6 @@ class ProgramWindow : public tindraltest::ProgramWindowTest {
     return ended;
   }
 
-  // settings.json's recent captures once there is one (30 s at most); null when none came.
-  nlohmann::json recent_captures() const {
-    nlohmann::json settings;
-    wait_until(
-        [&] {
-          settings = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
-          return settings.is_object() && settings.contains("recent_captures") && !settings["recent_captures"].empty();
-        },
-        30.0);
-    return settings.is_object() && settings.contains("recent_captures") ? settings["recent_captures"] : nlohmann::json();
-  }
-
   static std::string property(const std::string& window, const std::string& name) {
     return x_tool("/usr/bin/xprop", {"-id", window, name}).value_or("");
   }
@@ -135,7 +123,7 @@ TEST_F(ProgramWindow, ACapturePathBecomesTheFirstRecentCapture) {
   const auto written = pcaptest::write_synthetic_capture(trace, {.packets = 120});
   std::string window = start({trace});
   ASSERT_FALSE(window.empty());
-  const nlohmann::json recent = recent_captures();
+  const nlohmann::json recent = first_recent_captures();
   ASSERT_FALSE(recent.empty()) << "the capture was not recorded";
   EXPECT_EQ(recent[0]["path"], trace);
   EXPECT_EQ(recent[0]["packets"], written.packets);
@@ -163,7 +151,7 @@ TEST_F(ProgramWindow, AFileDroppedOnTheWindowBecomesTheFirstRecentCapture) {
     ASSERT_TRUE(source.hover(window)) << "the window did not accept the drag";
     ASSERT_TRUE(source.drop()) << "the window did not finish the drop";
   }
-  const nlohmann::json recent = recent_captures();
+  const nlohmann::json recent = first_recent_captures();
   ASSERT_FALSE(recent.empty()) << "the dropped capture was not recorded";
   EXPECT_EQ(recent[0]["path"], trace);
   EXPECT_EQ(recent[0]["packets"], written.packets);

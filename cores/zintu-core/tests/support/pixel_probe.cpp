@@ -1,5 +1,6 @@
 #include "support/pixel_probe.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,16 +15,10 @@ namespace {
 constexpr const char* kImport = "/usr/bin/import";
 
 std::optional<int> hex_pair(std::string_view two) {
-  int v = 0;
-  for (char c : two) {
-    int d = 0;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
-    v = v * 16 + d;
-  }
-  return v;
+  unsigned v = 0;  // unsigned, so that no sign is read
+  const auto [end, error] = std::from_chars(two.data(), two.data() + two.size(), v, 16);
+  if (error != std::errc() || end != two.data() + two.size()) return std::nullopt;
+  return static_cast<int>(v);
 }
 
 }  // namespace

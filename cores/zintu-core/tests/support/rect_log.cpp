@@ -1,14 +1,13 @@
 #include "support/rect_log.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace zintutest {
 
@@ -16,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kXdotool = "/usr/bin/xdotool";
-
-std::string whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Whole pixels, as the pointer lands on them.
 std::string pixel(float v) { return std::to_string(static_cast<long>(std::lround(v))); }
@@ -61,7 +53,7 @@ std::vector<LoggedRect> RectLog::appeared_since(const RectLog& older) const {
 }
 
 std::optional<RectLog> read_rect_log(const fs::path& path) {
-  const auto json = nlohmann::json::parse(whole_file(path), nullptr, false);
+  const auto json = nlohmann::json::parse(tindraltest::read_file(path.string()), nullptr, false);
   if (!json.is_object() || !json.contains("window") || !json.contains("allocations")) return std::nullopt;
   const auto& w = json["window"];
   const auto& list = json["allocations"];
@@ -85,7 +77,6 @@ std::optional<RectLog> read_rect_log(const fs::path& path) {
   }
   return log;
 }
-
 
 std::string id_text(zintu::WidgetId id) { return fmt::format("{:016x}", id); }
 

@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/process/process_runner.hpp"
 #include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace tindraltest {
 
@@ -90,6 +93,19 @@ class ProgramWindowTest : public ::testing::Test {
   }
   std::filesystem::path state_path() const {
     return session_->data_home() / "korvel-software" / "pcap-tindral" / "window-state.json";
+  }
+
+  // settings.json's recent captures as the file holds them now; an empty array while there are none.
+  nlohmann::json recent_captures() const {
+    const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
+    return settings.is_object() && settings.contains("recent_captures") ? settings["recent_captures"]
+                                                                         : nlohmann::json::array();
+  }
+  // The same once there is one (30 s at most); an empty array when none came.
+  nlohmann::json first_recent_captures() const {
+    nlohmann::json recent;
+    platformtest::wait_until([&] { return !(recent = recent_captures()).empty(); }, 30.0);
+    return recent;
   }
 
   std::optional<platformtest::XSession> session_;

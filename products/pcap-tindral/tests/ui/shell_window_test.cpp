@@ -130,7 +130,6 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
     ::setenv("ZINTU_RECT_LOG", log_.c_str(), 1);
     bin_ = session_->dir() / "bin";
     fs::create_directories(bin_);
-    settings_ = settings_path();
   }
 
   void TearDown() override {
@@ -146,8 +145,8 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
     tindral::AppSettings settings;
     settings.theme = theme;
     settings.language = "en";
-    fs::create_directories(settings_.parent_path());
-    tindraltest::write_file(settings_.string(), tindral::serialize_settings(settings));
+    fs::create_directories(settings_path().parent_path());
+    tindraltest::write_file(settings_path().string(), tindral::serialize_settings(settings));
   }
 
   // A zenity stand-in first on PATH and no session bus for the program, so its file dialogs come to the
@@ -268,14 +267,26 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
   }
 
+  // When the log was last rewritten (the shell rewrites it after every rendered frame); the clock's start
+  // while there is none.
+  fs::file_time_type log_time() const {
+    std::error_code ec;
+    const auto t = fs::last_write_time(log_, ec);
+    return ec ? fs::file_time_type{} : t;
+  }
+  // Whether a frame was drawn after `before` (log_time()) within `seconds`.
+  bool rewritten_since(fs::file_time_type before, double seconds = wait_seconds()) const {
+    return wait_until([&] { return log_time() != before; }, seconds);
+  }
+
   // Waits until the log was rewritten `n` times (the window redraws on input and animation; a pointer move
   // inside the window asks for frames when it is idle).
   void frames_pass(int n) {
     for (int i = 0; i < n; ++i) {
-      const auto before = fs::exists(log_) ? fs::last_write_time(log_) : fs::file_time_type{};
+      const auto before = log_time();
       const auto at = origin();
       zintutest::move_pointer({at.x + 470.0f + static_cast<float>(nudges_++ % 2), at.y + 4.0f});
-      if (!wait_until([&] { return fs::exists(log_) && fs::last_write_time(log_) != before; })) {
+      if (!rewritten_since(before)) {
         ADD_FAILURE() << "waiting for a new frame: none was drawn";
         return;
       }
@@ -300,8 +311,7 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
   // Waits until the log was rewritten `n` times, without input of its own.
   void log_rewritten(int n) {
     for (int i = 0; i < n; ++i) {
-      const auto before = fs::last_write_time(log_);
-      if (!wait_until([&] { return fs::last_write_time(log_) != before; })) {
+      if (!rewritten_since(log_time())) {
         ADD_FAILURE() << "waiting for a new frame during the drag: none was drawn";
         return;
       }
@@ -346,19 +356,12 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
 
   static WidgetId startup_example_button();
 
-  nlohmann::json recent_captures() const {
-    const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
-    return settings.is_object() && settings.contains("recent_captures") ? settings["recent_captures"]
-                                                                         : nlohmann::json::array();
-  }
-
   void release_dialog() {
     if (!release_.empty()) std::ofstream(release_) << "";
   }
 
   fs::path log_;
   fs::path bin_;
-  fs::path settings_;
   fs::path release_;
   std::string window_;
   int nudges_ = 0;  // frames_pass moves the pointer one pixel to and fro
@@ -471,7 +474,7 @@ TEST_F(ShellWindow, PreferencesTurnTheShellLightAndChinese) {
   const auto rows = open_menu(Menu::File);
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kFileRows));
   screenshot("file-menu-chinese.png");
-  const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_.string()), nullptr, false);
+  const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
   ASSERT_TRUE(settings.is_object());
   EXPECT_EQ(settings["theme"], "light");
   EXPECT_EQ(settings["language"], std::string(zintu::language_code(zintu::Language::zh_CN)));
@@ -537,8 +540,7 @@ TEST_F(ShellWindow, TheTitlebarMaximisesRestoresMovesAndCloses) {
   // has been drawn (the shell draws one for the release it feeds itself; the short wait ends if it came already).
   ASSERT_TRUE(zintutest::drag(from, {from.x + 150, from.y + 90}, 10, [&] {
     log_rewritten(2);
-    const auto before = fs::last_write_time(log_);
-    (void)wait_until([&] { return fs::last_write_time(log_) != before; }, 2.0);
+    (void)rewritten_since(log_time(), 2.0);
   }));
   const bool moved = wait_until([&] {
     const auto g = platformtest::window_geometry(window_);
