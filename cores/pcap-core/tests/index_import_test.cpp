@@ -383,6 +383,8 @@ TEST_F(IndexImportTest, ReimportReplacesAnOldIndexFile) {
   ASSERT_TRUE(index_capture_file(path, index()).has_value());
   ASSERT_TRUE(index_capture_file(path, index()).has_value());
   EXPECT_EQ(pcaptest::index_scalar(index(), "select count(*) from packets"), 3);
+  // The large page only takes when it is set before the first table; a fresh file must have it.
+  EXPECT_EQ(pcaptest::index_scalar(index(), "pragma page_size"), 65536);
 }
 
 TEST_F(IndexImportTest, ExampleCaptureImportsWithItsAnnotations) {

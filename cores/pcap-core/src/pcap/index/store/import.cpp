@@ -264,6 +264,14 @@ CaptureResult<BoundedWalk> append_classic_pcap_packets(const std::filesystem::pa
 
 namespace {
 
+// A whole import makes its file with 64 KiB pages, not SQLite's 4 KiB. A packets row is some 550 bytes and an
+// edit rewrites every row it touches, in rowid order: with the larger page such a pass splits, spills and writes a
+// sixteenth as many pages, which nearly halves the store of an address rule over a million packets, and the page
+// queries and whole-file scans read as fast or faster. The size is fixed by the first table, so it goes before
+// the schema. The live index keeps the default: it grows by small write-ahead commits, each of which would
+// write whole large pages.
+constexpr const char* kWholeImportPageSizeSql = "pragma page_size=65536";
+
 // The shared frame of the two whole imports: fresh file, schema, one transaction with the packets indexes
 // built after the rows, the captures facts, the commit, the handle.
 template <class Walk>
@@ -273,7 +281,11 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
   std::filesystem::remove(index_path, ignored);
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
-  if (live) (void)conn->execute_batch("pragma journal_mode=WAL; pragma synchronous=NORMAL;");
+  if (live) {
+    (void)conn->execute_batch("pragma journal_mode=WAL; pragma synchronous=NORMAL;");
+  } else if (auto r = conn->execute_batch(kWholeImportPageSizeSql); !r) {
+    return fail(r.error());
+  }
   if (auto r = ensure_index_schema(*conn); !r) return fail(r.error());
   auto tx = IndexTransaction::begin(*conn);
   if (!tx) return fail(tx.error());
