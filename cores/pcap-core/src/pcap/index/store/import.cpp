@@ -266,8 +266,8 @@ namespace {
 
 // A whole import makes its file with 64 KiB pages, not SQLite's 4 KiB. A packets row is some 550 bytes and an
 // edit rewrites every row it touches, in rowid order: with the larger page such a pass splits, spills and writes a
-// sixteenth as many pages, which nearly halves the store of an address rule over a million packets, and the page
-// queries and whole-file scans read as fast or faster. The size is fixed by the first table, so it goes before
+// sixteenth as many pages, which takes about a third off the store of an address rule over a million packets, and
+// the page queries and whole-file scans read as fast or faster. The size is fixed by the first table, so it goes before
 // the schema. The live index keeps the default: it grows by small write-ahead commits, each of which would
 // write whole large pages.
 constexpr const char* kWholeImportPageSizeSql = "pragma page_size=65536";
