@@ -3,8 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,8 +117,7 @@ std::optional<std::string> XSession::start() {
       }
       auto server = xvfb_.try_wait();
       const bool server_gone = server && server->has_value();
-      std::ifstream in(wm_log);
-      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string said = tindraltest::read_file(wm_log.string());
       if (said.size() > 600) said = said.substr(said.size() - 600);
       ended = "openbox ended before it managed the screen, " + std::to_string(start + 1) + " times" +
               (server_gone ? "; Xvfb had ended too" : "") + (said.empty() ? "" : "; it said: " + said);

@@ -5,9 +5,7 @@
 // on unchanged; the dispatcher adds the kind's title.
 #include "backend/edit_ops.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -89,10 +87,7 @@ Result<SessionSnapshot> handle_apply_recipe_preset(WorkerState& state, RecipePre
         return pcap::replace_edit_rules_from_analysis(
             capture,
             [&](const pcap::CaptureAnalysis& analysis) {
-              const std::span<const pcap::ConversationSummary> conversations(analysis.conversations);
-              const std::optional<std::string> incident_flow = choose_incident_flow(
-                  conversations.first(std::min(conversations.size(), pcap::kOverviewConversations)));
-              return recipe_preset_rules(preset, anonymize_prefix, incident_flow);
+              return recipe_preset_rules(preset, anonymize_prefix, choose_incident_flow(analysis.conversations));
             },
             pcap::AnalysisListLimits{pcap::kOverviewConversations, pcap::kOverviewEndpoints});
       });
