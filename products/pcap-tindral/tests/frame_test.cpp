@@ -355,6 +355,20 @@ TEST_F(FrameDialogTest, ADialogStartsInTheUsersFolderNeverInTheProgramsOwn) {
       << ::testing::PrintToString(args);
 }
 
+// Chosen while the first capture opens, an export's dialog opens (no capture yet, but one on its way), and its
+// request goes after the open's.
+TEST_F(FrameDialogTest, AnExportChosenWhileTheFirstCaptureOpensOpensItsDialog) {
+  reduce(app_, a::OpenRecentCapture{"/data/caps/first.pcap"});
+  ASSERT_FALSE(app_.capture_info.has_value());
+  answer("/out/review.pdf");
+  reduce(app_, a::ExportPdfDialog{});
+  EXPECT_EQ(app_.notice, std::nullopt);
+  ASSERT_TRUE(app_.pending_dialog.has_value());
+  ASSERT_TRUE(frames_until_answered());
+  EXPECT_EQ(kinds_of(link_.take_requests()),
+            (std::vector<std::size_t>{request_kind_v<requests::OpenCapture>, request_kind_v<requests::ExportReviewPdf>}));
+}
+
 TEST_F(FrameDialogTest, ACancelIsSilentAThrowingPollShowsTheErrorAndASecondOpenIsIgnored) {
   app_.capture_info = CaptureInfo{"/data/edge.pcap", {}};
   answer(std::nullopt);

@@ -513,10 +513,11 @@ void on(App& app, a::CopyAiBrief) {
   }
 }
 
-// The dialogs whose chosen path goes to an operation on the open capture. Without one, the notice that the
-// operation would give after a path was chosen comes at once, and no dialog opens.
+// The dialogs whose chosen path goes to an operation on the open capture. Without one, and with no operation
+// under way that may bring one (an open, a live capture's start: the request would run after it), the notice
+// that the operation would give after a path was chosen comes at once, and no dialog opens.
 void open_capture_dialog(App& app, DialogKind kind, std::size_t request_kind) {
-  if (!app.capture_info) {
+  if (!app.capture_info && !app.pending_operation) {
     app.notice = StatusNotice::warning(std::string(request_failure_title(request_kind)), kNoCaptureOpenText);
     return;
   }
