@@ -276,6 +276,37 @@ TEST(AiBriefRenderCounts, StatusLineAndDocumentCounts) {
   EXPECT_EQ(ai_brief_sample_limit(9), 48u);
 }
 
+// The two headings over what the brief lists call it sanitised only under a clean verdict; the JSON form has no
+// such heading in any verdict.
+TEST(AiBriefRenderCounts, HeadingsCallTheEndpointsSanitizedOnlyUnderACleanVerdict) {
+  struct Case {
+    const char* what;
+    pcap::SecretsScanReport secrets;
+    std::uint64_t unresolved;
+    bool sanitized;
+  };
+  const Case cases[] = {
+      {"clean", scan(0, 0), 0, true},
+      {"clean on inspected packets (undecodable)", scan(0, 3), 0, true},
+      {"clean on inspected packets (unresolved)", scan(0, 0), 2, true},
+      {"leaks remain", scan(4, 0), 0, false},
+      {"leaks remain, some uninspected", scan(1, 5), 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Inputs in;
+    in.sample = {row(7, 100, 250'000)};
+    in.secrets = c.secrets;
+    in.unresolved = c.unresolved;
+    const std::string md = in.render().text;
+    EXPECT_EQ(has_line(md, "## 2. Active Conversations (Sanitized Endpoints)"), c.sanitized) << md;
+    EXPECT_EQ(has_line(md, "## 2. Active Conversations (Endpoints)"), !c.sanitized) << md;
+    EXPECT_EQ(has_line(md, "## 3. Sanitized Packet Sequence Ladder"), c.sanitized) << md;
+    EXPECT_EQ(has_line(md, "## 3. Packet Sequence Ladder"), !c.sanitized) << md;
+    EXPECT_EQ(in.render(kAiBriefJson).text.find("Sanitized"), std::string::npos);
+  }
+}
+
 // The example capture with two stored rules that drop nothing.
 class AiBriefExample : public pcaptest::TempDirTest {
  protected:
@@ -315,7 +346,11 @@ TEST_F(AiBriefExample, MarkdownForm) {
   EXPECT_TRUE(has_line(md->text, "| Flow | Proto | Packets | Bytes | Duration | Issues |"));
   EXPECT_TRUE(has_line(md->text, "| --- | --- | ---: | ---: | ---: | ---: |"));
 
-  const auto ladder = std::find(lines.begin(), lines.end(), "## 3. Sanitized Packet Sequence Ladder");
+  // The example still leaks, so nothing it lists is headed as sanitised.
+  ASSERT_GT(md->remaining_leaks, 0u);
+  EXPECT_TRUE(has_line(md->text, "## 2. Active Conversations (Endpoints)"));
+  EXPECT_EQ(md->text.find("Sanitized"), std::string::npos) << md->text;
+  const auto ladder = std::find(lines.begin(), lines.end(), "## 3. Packet Sequence Ladder");
   ASSERT_NE(ladder, lines.end());
   ASSERT_EQ(*(ladder + 1), "```text");
   std::size_t ladder_lines = 0;

@@ -63,28 +63,129 @@ struct ProgressLog {
   }
 };
 
-TEST(OpenProgress, TheShareGrowsThroughTheImportThenTheStepsNeverGoesBackAndEndsIdle) {
+TEST(OpenProgress, TheReportsSetTheShareWhichNeverGoesBackAndEndsIdle) {
   auto shared = std::make_shared<SharedOpenProgress>();
   int repaints = 0;
+  auto now = std::chrono::steady_clock::time_point{};
   {
-    OpenProgressReporter reporter(shared, [&] { ++repaints; });
+    OpenProgressReporter reporter(shared, [&] { ++repaints; }, 0ms, [&] { return now; });
     EXPECT_EQ(shared->copy().stage, OpenStage::Importing);
     EXPECT_EQ(open_progress_share(shared->copy()), 0.0);
+    now += 1s;
     reporter.import_reached(500, 1000);
-    EXPECT_DOUBLE_EQ(open_progress_share(shared->copy()), 0.5 * kOpenImportShare);
+    EXPECT_DOUBLE_EQ(open_progress_share(shared->copy()), 0.5 * kOpenWalkShare);
     const int after_half = repaints;
     reporter.import_reached(400, 1000);  // an earlier offset (a pcapng walk's second pass) keeps the share
     EXPECT_EQ(shared->copy().bytes_done, 500u);
     EXPECT_EQ(repaints, after_half);  // nothing moved: no repaint
     reporter.baselines_started(4);
     EXPECT_DOUBLE_EQ(open_progress_share(shared->copy()), kOpenImportShare);
-    for (int i = 0; i < 6; ++i) reporter.step_done();  // more ends than steps: capped
+    for (int i = 0; i < 3; ++i) reporter.step_done();
+    EXPECT_DOUBLE_EQ(open_progress_share(shared->copy()), kOpenResultsShare);
+    for (int i = 0; i < 3; ++i) reporter.step_done();  // more ends than steps: capped
     EXPECT_EQ(shared->copy().steps_done, 4u);
     EXPECT_DOUBLE_EQ(open_progress_share(shared->copy()), 1.0);
     EXPECT_GE(repaints, 4);
   }
   EXPECT_EQ(shared->copy(), OpenProgress{});
-  EXPECT_EQ(open_progress_share(OpenProgress{.stage = OpenStage::Importing, .bytes_done = 9, .file_bytes = 0}), 0.0);
+  EXPECT_EQ(open_progress_share(OpenProgress{.stage = OpenStage::Importing, .share = 0.4}), 0.4);
+  EXPECT_EQ(open_progress_share(OpenProgress{.share = 0.4}), 0.0);
+}
+
+// Opens played on the reporter's own clock: a walk that reports its bytes every 10 ms, then the import's end,
+// six results and the first snapshot, with a tick every 50 ms, each phase lasting as long as the case says.
+// The bar moves in every phase and no move is larger than the share of the phase it ends; in a typical open
+// no move is larger than half its phase's share, and the shown percent never stands still for more than a
+// tenth of the open.
+TEST(OpenProgress, TheBarMovesThroughEveryPhaseAndNoMoveJumpsMoreThanItsPhasesShare) {
+  struct Case {
+    const char* what;
+    double walk, rest_of_import, results, snapshot;  // seconds
+    // A typical open: the measured means and the shortest walk measured. The longest walk measured (one run under a
+    // heavier load) and the made-up opens keep only the rules every open keeps.
+    bool typical;
+  };
+  const Case cases[] = {
+      {"100,000 packets as measured", 0.50, 0.69, 0.40, 0.015, true},
+      {"1,000,000 packets as measured", 5.1, 9.3, 5.2, 0.02, true},
+      {"100,000 packets with the longest walk measured", 1.02, 0.83, 0.61, 0.02, false},
+      {"1,000,000 packets with the shortest walk measured", 3.9, 8.0, 4.0, 0.015, true},
+      {"the shares' own proportions", 2.8, 4.6, 2.5, 0.1, true},
+      {"an import's end twice as long", 2.8, 9.2, 2.5, 0.1, false},
+      {"results that come at once", 2.8, 4.6, 0.0, 0.1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shared = std::make_shared<SharedOpenProgress>();
+    auto now = std::chrono::steady_clock::time_point{};
+    std::vector<std::pair<double, double>> seen;  // (seconds, share) after every report and tick
+    const auto at = [&] { return std::chrono::duration<double>(now.time_since_epoch()).count(); };
+    std::vector<double> phase_end_share;
+    {
+      OpenProgressReporter reporter(shared, {}, 0ms, [&] { return now; });
+      const auto record = [&] { seen.emplace_back(at(), open_progress_share(shared->copy())); };
+      // Runs the phase for `seconds`: `report` every 10 ms, a tick every 50 ms.
+      const auto run = [&](double seconds, const std::function<void(double)>& report) {
+        const double begin = at();
+        for (int step = 1; at() - begin < seconds - 1e-9; ++step) {
+          now += 10ms;
+          if (report) report(std::min(1.0, (at() - begin) / seconds));
+          if (step % 5 == 0) reporter.tick();
+          record();
+        }
+      };
+      run(c.walk, [&](double walked) { reporter.import_reached(static_cast<std::uint64_t>(walked * 1e6), 1000000); });
+      phase_end_share.push_back(seen.back().second);
+      run(c.rest_of_import, nullptr);
+      phase_end_share.push_back(seen.back().second);
+      reporter.baselines_started(7);
+      record();
+      run(c.results, nullptr);
+      for (int i = 0; i < 6; ++i) reporter.step_done();
+      record();
+      phase_end_share.push_back(seen.back().second);
+      run(c.snapshot, nullptr);
+      reporter.step_done();
+      record();
+    }
+    EXPECT_DOUBLE_EQ(seen.back().second, 1.0);
+    EXPECT_EQ(shared->copy(), OpenProgress{});
+
+    const double phase_share[] = {kOpenWalkShare, kOpenImportShare - kOpenWalkShare,
+                                  kOpenResultsShare - kOpenImportShare, 1.0 - kOpenResultsShare};
+    const double total = seen.back().first;
+    double longest_still = 0, still_since = 0;
+    int percent = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_GE(seen[i].second, seen[i - 1].second) << "at " << seen[i].first << " s";
+      const double jump = seen[i].second - seen[i - 1].second;
+      // A move lands in the phase whose end share it reaches first.
+      std::size_t phase = 0;
+      double end = phase_share[0];
+      while (phase < 3 && seen[i].second > end + 1e-9) end += phase_share[++phase];
+      EXPECT_LE(jump, phase_share[phase] + 1e-9) << "at " << seen[i].first << " s";
+      // In a typical open the time alone has shown at least half of every phase but the snapshot's
+      // single percent.
+      if (c.typical && phase < 3) {
+        EXPECT_LE(jump, phase_share[phase] / 2) << "at " << seen[i].first << " s";
+      }
+      const int shown = static_cast<int>(seen[i].second * 100.0);
+      if (shown != percent) {
+        longest_still = std::max(longest_still, seen[i].first - still_since);
+        still_since = seen[i].first;
+        percent = shown;
+      }
+    }
+    // Every phase that lasts moves the bar before it ends.
+    EXPECT_GT(phase_end_share[0], 0.0);
+    EXPECT_GT(phase_end_share[1], phase_end_share[0]);
+    if (c.results > 0) {
+      EXPECT_GT(phase_end_share[2], phase_end_share[1]);
+    }
+    if (c.typical) {
+      EXPECT_LE(longest_still / total, 0.10) << "the longest stand-still of " << longest_still << " s";
+    }
+  }
 }
 
 TEST(OpenProgress, AnOpenPublishesTheBytesImportedOfTheFileThenEveryBaselineStepThenIdle) {
@@ -115,7 +216,8 @@ TEST(OpenProgress, AnOpenPublishesTheBytesImportedOfTheFileThenEveryBaselineStep
       steps = std::max(steps, p.steps_done);
     }
   }
-  EXPECT_EQ(imported.size(), 3u);
+  EXPECT_FALSE(imported.empty());
+  EXPECT_TRUE(std::is_sorted(imported.begin(), imported.end()));
   EXPECT_EQ(steps, wanted_result_count(every_result({})) + 1);
 }
 

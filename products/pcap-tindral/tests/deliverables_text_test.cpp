@@ -99,7 +99,7 @@ pcap::SamplePacketRow sample_row(std::int64_t number, std::uint32_t sec, std::ui
 
 TEST(AiBriefParts, Ladder) {
   std::string out;
-  append_brief_ladder(out, {});
+  append_brief_ladder(out, {}, true);
   EXPECT_EQ(out, "");
 
   auto first = sample_row(1, 100, 0, "TCP");
@@ -112,7 +112,7 @@ TEST(AiBriefParts, Ladder) {
   second.src = "fe80::1";                                      // an address without a port
   auto third = sample_row(3, 99, 250'000, "ARP");              // earlier than the first row; no address, no info
   const std::vector<pcap::SamplePacketRow> rows{first, second, third};
-  append_brief_ladder(out, rows);
+  append_brief_ladder(out, rows, true);
   EXPECT_EQ(out,
             "## 3. Sanitized Packet Sequence Ladder\n"
             "```text\n"

@@ -21,6 +21,7 @@
 #include "app/kit_gui_context.hpp"
 #include "app/reducer.hpp"
 #include "app/ui_action.hpp"
+#include "backend/worker_state.hpp"
 #include "support/app_harness.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ui.hpp"
@@ -200,6 +201,7 @@ class FrameDialogTest : public tindraltest::AppTest {
 TEST_F(FrameDialogTest, EachDialogShowsItsTitleFilterAndNameAndItsResultSendsItsRequest) {
   app_.source_text = "/data/caps/Branch Office.pcapng";
   app_.capture_title = "Branch Office.pcapng";
+  app_.capture_info = CaptureInfo{"/data/caps/Branch Office.pcapng", {}};
   struct Case {
     UiAction action;
     std::string title;
@@ -249,6 +251,7 @@ TEST_F(FrameDialogTest, EachDialogShowsItsTitleFilterAndNameAndItsResultSendsIts
 
 TEST_F(FrameDialogTest, DialogResultsCarryTheStateOfAppAndTheRecipeIsNamedAfterTheCapture) {
   app_.capture_title = "edge.pcap";
+  app_.capture_info = CaptureInfo{"/data/edge.pcap", {}};
   pcap::PcapEditRule zero;
   zero.id = "r1";
   zero.action = pcap::action::ZeroPayloads{};
@@ -301,7 +304,73 @@ TEST_F(FrameDialogTest, DialogResultsCarryTheStateOfAppAndTheRecipeIsNamedAfterT
   EXPECT_EQ(std::get<requests::SaveAiBrief>(sent[0]).brief, app_.brief_options);
 }
 
+// Where a dialog starts: the open capture's folder, unless the program keeps that file itself (the example
+// capture lies in the index folder); then the newest recent capture's folder that is not the program's and
+// exists; then HOME. Without a capture no proposed name comes from the idle title.
+TEST_F(FrameDialogTest, ADialogStartsInTheUsersFolderNeverInTheProgramsOwn) {
+  const fs::path home = dir_.path() / "home";
+  const fs::path captures = dir_.path() / "captures";
+  fs::create_directories(home);
+  fs::create_directories(captures);
+  set_env("HOME", home.string());
+  app_.paths = app_paths();
+  const std::string example = (app_.paths.index_dir / kSampleCaptureName).string();
+  const auto recent = [](const fs::path& path) { return RecentCapture{"r.pcap", path.string(), 4, 1}; };
+  struct Case {
+    const char* what;
+    std::optional<std::string> source;
+    std::vector<RecentCapture> recents;
+    fs::path start;
+  };
+  const std::vector<Case> cases = {
+      {"a user capture", "/data/caps/a.pcap", {recent(captures / "r.pcap")}, "/data/caps"},
+      {"the example with a recent capture", example,
+       {recent(app_.paths.index_dir / "live-any-abc123.pcap"), recent("/gone/r.pcap"), recent(captures / "r.pcap")},
+       captures},
+      {"the example alone", example, {}, home},
+      {"nothing open", std::nullopt, {}, home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_.source_text = c.source;
+    app_.settings.recent_captures = c.recents;
+    answer(std::nullopt);
+    reduce(app_, a::OpenCaptureDialog{});
+    ASSERT_TRUE(frames_until_answered());
+    const std::vector<std::string> args = recorded_args();
+    EXPECT_NE(std::find(args.begin(), args.end(), "--filename=" + c.start.string() + "/"), args.end())
+        << ::testing::PrintToString(args);
+  }
+
+  // A recipe saved with nothing open is proposed under the stem "capture".
+  app_.capture_info.reset();
+  app_.source_text.reset();
+  app_.settings.recent_captures.clear();
+  answer(std::nullopt);
+  reduce(app_, a::SaveRecipeDialog{});
+  ASSERT_TRUE(frames_until_answered());
+  const std::vector<std::string> args = recorded_args();
+  EXPECT_NE(std::find(args.begin(), args.end(), "--filename=" + home.string() + "/capture.pcaptindral.json"),
+            args.end())
+      << ::testing::PrintToString(args);
+}
+
+// Chosen while the first capture opens, an export's dialog opens (no capture yet, but one on its way), and its
+// request goes after the open's.
+TEST_F(FrameDialogTest, AnExportChosenWhileTheFirstCaptureOpensOpensItsDialog) {
+  reduce(app_, a::OpenRecentCapture{"/data/caps/first.pcap"});
+  ASSERT_FALSE(app_.capture_info.has_value());
+  answer("/out/review.pdf");
+  reduce(app_, a::ExportPdfDialog{});
+  EXPECT_EQ(app_.notice, std::nullopt);
+  ASSERT_TRUE(app_.pending_dialog.has_value());
+  ASSERT_TRUE(frames_until_answered());
+  EXPECT_EQ(kinds_of(link_.take_requests()),
+            (std::vector<std::size_t>{request_kind_v<requests::OpenCapture>, request_kind_v<requests::ExportReviewPdf>}));
+}
+
 TEST_F(FrameDialogTest, ACancelIsSilentAThrowingPollShowsTheErrorAndASecondOpenIsIgnored) {
+  app_.capture_info = CaptureInfo{"/data/edge.pcap", {}};
   answer(std::nullopt);
   reduce(app_, a::ExportPdfDialog{});
   ASSERT_TRUE(frames_until_answered());

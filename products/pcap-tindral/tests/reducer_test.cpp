@@ -452,6 +452,30 @@ TEST_F(ReducerTest, CopyAiBriefClaimsCleanOnlyWhenEveryPacketWasInspected) {
   }
 }
 
+// Without a capture the exports and the brief's save give the notice of their operation at once: no dialog
+// opens and no request goes out.
+TEST_F(ReducerTest, ExportsWithoutACaptureGiveTheNoticeAtOnceAndOpenNoDialog) {
+  struct Case {
+    UiAction action;
+    const char* title;
+  };
+  const std::vector<Case> cases = {
+      {a::ExportPcap{true}, "PCAP export failed"},
+      {a::ExportPcapng{false}, "PCAP export failed"},
+      {a::ExportManifestDialog{}, "Audit manifest export failed"},
+      {a::ExportPdfDialog{}, "PDF export failed"},
+      {a::SaveAiBriefDialog{}, "AI Brief save failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    app_.notice.reset();
+    EXPECT_TRUE(reduce_and_take(c.action).empty());
+    EXPECT_FALSE(app_.pending_dialog.has_value());
+    EXPECT_EQ(app_.busy_text, std::nullopt);
+    EXPECT_EQ(app_.notice, StatusNotice::warning(c.title, "No capture is currently open."));
+  }
+}
+
 TEST_F(ReducerTest, SettingsActionsSaveOnlyWhatIsValid) {
   reduce(app_, a::ApplySettings{.auto_repair_checksums = false, .verify_after_export = true, .anonymize_prefix = " "});
   EXPECT_EQ(app_.settings, AppSettings{});

@@ -124,7 +124,7 @@ TEST(ReviewReportCompose, BusyScopeBlockByBlock) {
       "T # Rule Packets Changed Checksum Repairs: 1 rows",
       "H Detected Network Anomalies",
       "T Severity Category Title Evidence Packet: 30 rows",
-      "H Sanitized Conversations",
+      "H Conversations",
       "T Proto Endpoint A Endpoint B Pkts Bytes Duration Issues: 15 rows",
       "H Effective Packet Sample",
       "T # Timestamp Proto Source Destination Len Info: 32 rows",
@@ -136,7 +136,7 @@ TEST(ReviewReportCompose, BusyScopeBlockByBlock) {
   EXPECT_EQ(findings[0], (std::vector<std::string>{"warning", "tcp", "Retransmission 1", "seq \"1\" \\ /", "#1"}));
   EXPECT_EQ(findings[1][4], "");
   EXPECT_EQ(findings[29][2], "Retransmission 30");
-  EXPECT_EQ(table_after(document, "Sanitized Conversations").rows[14][5], "0.250s");
+  EXPECT_EQ(table_after(document, "Conversations").rows[14][5], "0.250s");
   const auto& sample = table_after(document, "Effective Packet Sample").rows;
   EXPECT_EQ(sample[0][1], "10.000005");
   EXPECT_EQ(sample[31][0], "32");
@@ -175,6 +175,38 @@ TEST(ReviewReportCompose, EmptyFilteredScope) {
             "K Status=CLEAN (0 detected exposures across all inspected packets)| Exposures before tindral=0| "
             "Exposures after tindral=0| Uninspected packets=0|");
   EXPECT_EQ(clean[3], "H Detected Network Anomalies");
+}
+
+// The conversations are headed as sanitised only under one of the two clean statuses.
+TEST(ReviewReportCompose, ConversationsHeadingFollowsTheStatus) {
+  struct Case {
+    pcap::SecretsScanReport after;
+    std::uint64_t unresolved;
+    const char* status;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {scan(0, 0), 0, "CLEAN (0 detected exposures across all inspected packets)", "Sanitized Conversations"},
+      {scan(0, 2), 0, "CLEAN ON INSPECTED PACKETS (see uninspected packet count)", "Sanitized Conversations"},
+      {scan(0, 0), 4, "CLEAN ON INSPECTED PACKETS (see uninspected packet count)", "Sanitized Conversations"},
+      {scan(3, 1), 1, "EXPOSURES REMAINING \xE2\x80\x94 REVIEW BEFORE EXTERNAL SHARING", "Conversations"},
+  };
+  for (const Case& c : cases) {
+    ReviewReportFacts facts = busy_facts();
+    facts.after = c.after;
+    facts.after_unresolved = c.unresolved;
+    const auto lines = outline(compose_review_report(facts, scan(3, 0), kNow));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind(std::string("K Status=") + c.status + "|", 0), 0u) << lines[2];
+    const std::vector<std::string> headings = [&] {
+      std::vector<std::string> found;
+      for (const auto& line : lines) {
+        if (line.find("Conversations") != std::string::npos) found.push_back(line);
+      }
+      return found;
+    }();
+    EXPECT_EQ(headings, std::vector<std::string>{std::string("H ") + c.heading}) << c.status;
+  }
 }
 
 TEST(ReviewReportCompose, GeneratedFractions) {
@@ -256,6 +288,10 @@ TEST_F(ReviewReportExample, WritesACheckedPdf) {
   EXPECT_NE(line_with("Exposures before tindral").find(std::to_string(baseline_.total_leaks)), std::string::npos);
   EXPECT_NE(line_with("Exposures after tindral").find(std::to_string(after->total_leaks)), std::string::npos);
   EXPECT_NE(text.find("Applied Tindral Pipeline"), std::string::npos);
+  // Exposures remain after the rules: the conversations with their real endpoints are not called sanitised.
+  ASSERT_GT(after->total_leaks, 0u);
+  EXPECT_EQ(text.find("Sanitized Conversations"), std::string::npos);
+  EXPECT_NE(text.find("\nConversations\n"), std::string::npos) << text;
   // Each sample row starts with its packet number and the first digits of its timestamp (cells wrap in the
   // narrow columns): the rows are the packets 1 to 32 in order.
   const auto sample_at = text.find("Effective Packet Sample");
@@ -280,6 +316,8 @@ TEST_F(ReviewReportExample, WritesACheckedPdf) {
   const std::string subset_text = pcaptest::run_checker({"pdftotext", "-layout", subset, "-"});
   EXPECT_NE(subset_text.find("Filtered subset"), std::string::npos);
   EXPECT_NE(subset_text.find("Selected scope produces 0 packets."), std::string::npos);
+  // Nothing left to expose: clean, and the heading says so.
+  EXPECT_NE(subset_text.find("Sanitized Conversations"), std::string::npos) << subset_text;
 }
 
 TEST_F(ReviewReportExample, RefusalsLeaveTheTargetUnchanged) {

@@ -1,8 +1,9 @@
 // The real program closed while it indexes a large capture (Alt+F4 through the window manager, SIGTERM): it
-// ends with status 0 within the worker's shutdown wait and leaves no index file; and on a 1366 x 768 screen
-// its window fits the screen, and a saved position off every display opens centred; while it opens, the
-// progress under the status line advances. The program runs under
-// the shared desktop session (Xvfb, openbox), looked at from outside with xdotool, xwininfo and import.
+// ends with status 0 within the worker's shutdown wait and leaves no index file; closed with an idle capture
+// open, it ends within a second, leaving none either; on a 1366 x 768 screen its window fits the screen, and a
+// saved position off every display opens centred; while it opens, the progress under the status line advances.
+// The program runs under the shared desktop session (Xvfb, openbox), looked at from outside with xdotool,
+// xwininfo and import.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +110,29 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
   EXPECT_LT(took, tindral::kWorkerShutdownWait + 10s);
   EXPECT_EQ(index_files(), std::vector<std::string>{});
   EXPECT_TRUE(fs::exists(large_capture_));
+}
+
+TEST_F(ClosingWindow, WithAnIdleCaptureOpenItEndsWithinASecondOfTheCloseAndLeavesNoIndexFile) {
+  if (!begin()) return;
+  const fs::path capture = session_->dir() / "idle100k.pcap";
+  write_small_frame_capture(capture, 100000);
+  const std::string window = start({capture.string()});
+  ASSERT_FALSE(window.empty());
+  // Idle: the recent capture is saved once the first snapshot has come; then a frame or two to draw it.
+  ASSERT_FALSE(first_recent_captures().empty()) << "the capture did not open";
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(index_files().empty());
+
+  const auto closed = std::chrono::steady_clock::now();
+  alt_f4(window);
+  const int status = wait_exit(30s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+  RecordProperty("close_ms", std::to_string(took.count()));
+  EXPECT_EQ(status, 0);
+  // The sanitizers' own checks at the exit included.
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(index_files(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(capture));
 }
 
 TEST_F(ClosingWindow, ASecondInstanceStartedDuringTheFirstsImportEndsWithoutTouchingItsFiles) {

@@ -33,11 +33,25 @@ std::string dialog_parent_window(const RawWindowHandle& window) {
   return {};
 }
 
+// The folder a dialog starts in: the open capture's, unless that is one of the program's own (the example
+// capture and live captures are written into the index folder); then the folder of the newest recent capture
+// outside them that still exists; then the home folder.
 std::optional<std::string> start_folder(const App& app) {
-  if (!app.source_text) return std::nullopt;
-  std::filesystem::path parent = std::filesystem::path(*app.source_text).parent_path();
-  if (parent.empty()) return std::nullopt;
-  return parent.string();
+  namespace fs = std::filesystem;
+  const auto usable = [&app](const fs::path& folder) {
+    return !folder.empty() && !inside_app_folders(app.paths, folder);
+  };
+  if (app.source_text) {
+    const fs::path parent = fs::path(*app.source_text).parent_path();
+    if (usable(parent)) return parent.string();
+  }
+  for (const RecentCapture& recent : app.settings.recent_captures) {
+    const fs::path parent = fs::path(recent.path).parent_path();
+    std::error_code ec;
+    if (usable(parent) && fs::is_directory(parent, ec)) return parent.string();
+  }
+  if (std::optional<fs::path> home = home_folder()) return home->string();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -50,7 +64,9 @@ platform::FileDialog dialog_template_for(const GuiContext& ctx) {
 
 void open_native_dialog(App& app, DialogKind kind) {
   if (app.pending_dialog) return;
-  const DialogPick pick = dialog_request_for_kind(kind, start_folder(app), app.capture_title);
+  // Proposed names come from the capture's title, never from the idle title shown without one.
+  const DialogPick pick =
+      dialog_request_for_kind(kind, start_folder(app), app.capture_info ? app.capture_title : std::string());
   platform::PendingResult<std::vector<std::string>> future =
       dialog_client_future(pick_one_async(app.dialog_template, pick));
   app.pending_dialog.emplace(PendingDialog{std::move(future), dialog_waker(app.ctx), kind});

@@ -19,6 +19,8 @@
 #include "app/ui_action.hpp"
 #include "backend/recipe_presets.hpp"
 #include "backend/replay_speed.hpp"
+#include "backend/worker_protocol.hpp"
+#include "backend/worker_state.hpp"
 #include "base/utf8.hpp"
 #include "deliverables/ai_brief_parts.hpp"
 #include "i18n/catalog_language.hpp"
@@ -511,9 +513,22 @@ void on(App& app, a::CopyAiBrief) {
   }
 }
 
+// The dialogs whose chosen path goes to an operation on the open capture. Without one, and with no operation
+// under way that may bring one (an open, a live capture's start: the request would run after it), the notice
+// that the operation would give after a path was chosen comes at once, and no dialog opens.
+void open_capture_dialog(App& app, DialogKind kind, std::size_t request_kind) {
+  if (!app.capture_info && !app.pending_operation) {
+    app.notice = StatusNotice::warning(std::string(request_failure_title(request_kind)), kNoCaptureOpenText);
+    return;
+  }
+  open_native_dialog(app, kind);
+}
+
 void on(App& app, a::SaveAiBriefDialog) {
-  open_native_dialog(app, app.brief_options.format == kAiBriefJson ? DialogKind::SaveBriefJson
-                                                                   : DialogKind::SaveBriefMarkdown);
+  open_capture_dialog(app,
+                      app.brief_options.format == kAiBriefJson ? DialogKind::SaveBriefJson
+                                                               : DialogKind::SaveBriefMarkdown,
+                      request_kind_v<requests::SaveAiBrief>);
 }
 
 void on(App& app, a::SetExportScope action) {
@@ -523,14 +538,18 @@ void on(App& app, a::SetExportScope action) {
 
 void on(App& app, a::ExportPcap action) {
   app.form.write_manifest = action.write_manifest;
-  open_native_dialog(app, DialogKind::ExportPcap);
+  open_capture_dialog(app, DialogKind::ExportPcap, request_kind_v<requests::ExportCapture>);
 }
 void on(App& app, a::ExportPcapng action) {
   app.form.write_manifest = action.write_manifest;
-  open_native_dialog(app, DialogKind::ExportPcapng);
+  open_capture_dialog(app, DialogKind::ExportPcapng, request_kind_v<requests::ExportCapture>);
 }
-void on(App& app, a::ExportManifestDialog) { open_native_dialog(app, DialogKind::ExportManifest); }
-void on(App& app, a::ExportPdfDialog) { open_native_dialog(app, DialogKind::ExportPdf); }
+void on(App& app, a::ExportManifestDialog) {
+  open_capture_dialog(app, DialogKind::ExportManifest, request_kind_v<requests::ExportManifest>);
+}
+void on(App& app, a::ExportPdfDialog) {
+  open_capture_dialog(app, DialogKind::ExportPdf, request_kind_v<requests::ExportReviewPdf>);
+}
 
 // [SECTION] Settings
 

@@ -55,15 +55,32 @@ std::optional<fs::path> user_database_home() {
   }
 }
 
+fs::path app_folder(const fs::path& base) { return base / "korvel-software" / "pcap-tindral"; }
+
+// True when `path` is `root` or lies under it, component by component.
+bool path_within(const fs::path& path, const fs::path& root) {
+  if (path.empty() || root.empty()) return false;
+  const fs::path p = path.lexically_normal();
+  const fs::path r = root.lexically_normal();
+  auto pi = p.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+    if (ri->empty()) continue;  // the empty last component of a trailing separator
+    if (pi == p.end() || *pi != *ri) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<fs::path> home_folder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] != '\0') return fs::path(home);
   return user_database_home();
 }
 
-fs::path app_folder(const fs::path& base) { return base / "korvel-software" / "pcap-tindral"; }
-
-}  // namespace
+bool inside_app_folders(const AppPaths& paths, const fs::path& folder) {
+  return path_within(folder, paths.settings_file.parent_path()) || path_within(folder, paths.index_dir.parent_path());
+}
 
 AppPaths app_paths() {
   const std::optional<fs::path> home = home_folder();

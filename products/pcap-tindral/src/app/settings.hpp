@@ -32,6 +32,14 @@ struct AppPaths {
 // reads the environment and the user database, creates no folder, never fails.
 AppPaths app_paths();
 
+// The home folder: HOME when set and not empty, else the current user's entry in the user database, else none.
+std::optional<std::filesystem::path> home_folder();
+
+// True when `folder` is one of the program's own folders or lies inside one: the folder of the settings file
+// and the folder that holds the index folder (where the example capture and live captures are written). A
+// lexical test on absolute paths; empty paths are never inside. Never fails.
+bool inside_app_folders(const AppPaths& paths, const std::filesystem::path& folder);
+
 // [SECTION] Records
 
 // The colour theme: the kit's dark or light preset, or whichever the desktop prefers.

@@ -36,7 +36,7 @@ std::span<const T> first_at_most(const std::vector<T>& items, std::size_t limit)
 
 std::string render_markdown(const pcap::CaptureOverview& overview, std::span<const pcap::PcapEditRule> rules,
                             const pcap::SecretsScanReport& secrets, std::uint64_t uninspected,
-                            std::span<const pcap::SamplePacketRow> sample,
+                            pcap::SecretsVerdict verdict, std::span<const pcap::SamplePacketRow> sample,
                             std::string_view capture_name, const AiBriefOptions& options) {
   std::string out;
   out.reserve(4096);
@@ -63,7 +63,9 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
   if (findings.empty()) out += "- No high-severity TCP/DNS/ARP anomalies detected.\n";
   out += '\n';
 
-  out += "## 2. Active Conversations (Sanitized Endpoints)\n";
+  // Raw endpoints are never headed as sanitised: the brief is the file meant to be pasted outside.
+  const bool sanitized = verdict_allows_sanitized_headings(verdict);
+  out += sanitized ? "## 2. Active Conversations (Sanitized Endpoints)\n" : "## 2. Active Conversations (Endpoints)\n";
   out += "| Flow | Proto | Packets | Bytes | Duration | Issues |\n";
   out += "| --- | --- | ---: | ---: | ---: | ---: |\n";
   for (const auto& conversation : first_at_most(conversations, kMarkdownConversations)) {
@@ -73,7 +75,7 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
   }
   out += '\n';
 
-  if (options.include_ladder) append_brief_ladder(out, sample);
+  if (options.include_ladder) append_brief_ladder(out, sample, sanitized);
   if (options.include_pipeline) append_brief_pipeline(out, rules);
 
   out += "## Prompt Task\n";
@@ -175,10 +177,11 @@ AiBriefDocument render_ai_brief(const pcap::CaptureOverview& overview, std::span
                                 std::span<const pcap::SamplePacketRow> sample, std::string_view capture_name,
                                 const AiBriefOptions& options) {
   const std::uint64_t uninspected = pcap::uninspected_packets(secrets, unresolved_packets);
+  const pcap::SecretsVerdict verdict = pcap::secrets_scan_verdict(secrets, unresolved_packets);
   AiBriefDocument document;
   document.text = options.format == kAiBriefJson
                       ? render_json(overview, rules, secrets, uninspected, sample, capture_name, options)
-                      : render_markdown(overview, rules, secrets, uninspected, sample, capture_name, options);
+                      : render_markdown(overview, rules, secrets, uninspected, verdict, sample, capture_name, options);
   document.estimated_tokens = estimated_brief_tokens(document.text.size());
   document.remaining_leaks = secrets.total_leaks;
   document.sampled_packets = sample.size();

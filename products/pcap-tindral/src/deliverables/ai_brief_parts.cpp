@@ -27,9 +27,9 @@ std::string brief_privacy_status(std::uint64_t total_leaks, std::uint64_t uninsp
   return "VERIFIED CLEAN (0 detected secret/identifier leaks)";
 }
 
-void append_brief_ladder(std::string& out, std::span<const pcap::SamplePacketRow> sample) {
+void append_brief_ladder(std::string& out, std::span<const pcap::SamplePacketRow> sample, bool sanitized) {
   if (sample.empty()) return;
-  out += "## 3. Sanitized Packet Sequence Ladder\n```text\n";
+  out += sanitized ? "## 3. Sanitized Packet Sequence Ladder\n```text\n" : "## 3. Packet Sequence Ladder\n```text\n";
   const auto seconds_of = [](const pcap::SamplePacketRow& row) {
     return static_cast<double>(row.timestamp_sec) + static_cast<double>(row.timestamp_usec) / 1'000'000.0;
   };

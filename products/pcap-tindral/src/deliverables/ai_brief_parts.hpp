@@ -40,10 +40,11 @@ constexpr bool brief_is_clean(std::uint64_t total_leaks, std::uint64_t uninspect
 
 // [SECTION] Markdown sections
 
-// Section 3, the packet sequence ladder, appended to out: its heading, a "```text" fence, one line per row
+// Section 3, the packet sequence ladder, appended to out: its heading ("## 3. Sanitized Packet Sequence Ladder"
+// when `sanitized`, else "## 3. Packet Sequence Ladder"), a "```text" fence, one line per row
 // ("#{:<4} {:>7.3f}s  {:>5}  {src} -> {dst}  [{len}B] {info}", time relative to the first row, so rows out of
 // time order show negative times), the closing fence and an empty line. Appends nothing for an empty sample.
-void append_brief_ladder(std::string& out, std::span<const pcap::SamplePacketRow> sample);
+void append_brief_ladder(std::string& out, std::span<const pcap::SamplePacketRow> sample, bool sanitized);
 
 // Section 4, the rule pipeline, appended to out: its heading with the number of enabled rules, one numbered
 // line per enabled rule ("{n}. {label}" with " ({} pkts changed, {} checksum repairs)" when it has a preview),

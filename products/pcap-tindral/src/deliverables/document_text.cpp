@@ -91,4 +91,15 @@ std::string sample_endpoint_text(const std::optional<std::string>& address, std:
   return fmt::format("{}:{}", *address, *port);
 }
 
+bool verdict_allows_sanitized_headings(pcap::SecretsVerdict verdict) noexcept {
+  switch (verdict) {
+    case pcap::SecretsVerdict::Clean:
+    case pcap::SecretsVerdict::CleanOnInspectedPackets:
+      return true;
+    case pcap::SecretsVerdict::LeaksRemain:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace tindral

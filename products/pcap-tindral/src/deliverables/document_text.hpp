@@ -1,6 +1,7 @@
 // Small texts that the exported documents (manifest, AI brief, review report) share: the display name of a
 // path's last component, the wall clock as Unix milliseconds and as RFC 3339 UTC text, and the endpoint
-// text of a sampled packet. The clock is always passed in, so that documents are reproducible in tests.
+// text of a sampled packet, and whether a document's verdict lets it call what it shows sanitised. The clock is
+// always passed in, so that documents are reproducible in tests.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "pcap/privacy/inventory/secrets.hpp"
 
 namespace tindral {
 
@@ -28,5 +31,10 @@ std::string rfc3339_utc_text(std::chrono::system_clock::time_point when);
 // `no_address` (the brief's "-", the report's empty cell) without an address. Never fails.
 std::string sample_endpoint_text(const std::optional<std::string>& address, std::optional<std::uint16_t> port,
                                  std::string_view no_address);
+
+// Whether the brief and the report may head what they list "Sanitized" (the brief's conversations and packet
+// ladder, the report's conversations): only while their verdict is one of the clean ones. With leaks remaining
+// the same sections list the real endpoints, and are headed without the word. Never fails.
+bool verdict_allows_sanitized_headings(pcap::SecretsVerdict verdict) noexcept;
 
 }  // namespace tindral

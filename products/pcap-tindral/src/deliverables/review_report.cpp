@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "deliverables/document_text.hpp"
 #include "deliverables/report_table_rows.hpp"
 #include "deliverables/review_report_parts.hpp"
 #include "deliverables/review_scorecard.hpp"
@@ -55,7 +56,10 @@ pdf::ReportDocument compose_review_report(const ReviewReportFacts& facts, const 
                     build_report_finding_rows(analysis.findings, kReportFindingRows));
   }
 
-  pdf::push_heading(document, "Sanitized Conversations", 1);
+  // The endpoints are only called sanitised while the scorecard's status is one of the clean ones.
+  const bool sanitized =
+      verdict_allows_sanitized_headings(pcap::secrets_scan_verdict(facts.after, facts.after_unresolved));
+  pdf::push_heading(document, sanitized ? "Sanitized Conversations" : "Conversations", 1);
   if (!analysis.conversations.empty()) {
     pdf::push_table(document, {"Proto", "Endpoint A", "Endpoint B", "Pkts", "Bytes", "Duration", "Issues"},
                     build_report_conversation_rows(analysis.conversations, kReportConversationRows));

@@ -47,15 +47,15 @@ std::vector<Rect> painted_rects(tindraltest::ShellHarness& h, const Rect& messag
 TEST(OpenProgressBar, ShowsOnlyWhileACaptureOpensBesideItsBusyText) {
   tindraltest::ShellHarness h;
   const Rect message{{100, 500}, {400, 529}};
-  const OpenProgressBar bar = open_progress_bar(message, 0.5 * kOpenImportShare);
+  const OpenProgressBar bar = open_progress_bar(message, 0.3);
   h.app.busy_text = "Indexing big1m.pcap…";
-  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .bytes_done = 50, .file_bytes = 100};
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .share = 0.3};
   EXPECT_EQ(painted_rects(h, message), (std::vector<Rect>{bar.track, bar.fill}));
   EXPECT_EQ(h.app.busy_text, "Indexing big1m.pcap…");
 
   h.app.open_progress = OpenProgress{};
   EXPECT_EQ(painted_rects(h, message), std::vector<Rect>{});
-  h.app.open_progress = OpenProgress{.stage = OpenStage::Baselines, .steps_done = 1, .steps_total = 7};
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Baselines, .share = 0.8};
   h.app.busy_text.reset();
   EXPECT_EQ(painted_rects(h, message), std::vector<Rect>{});
 }
@@ -64,7 +64,7 @@ TEST(OpenProgressBar, ShowsOnlyWhileACaptureOpensBesideItsBusyText) {
 TEST(OpenProgressBar, TheStatusBarDrawsItUnderItsMessageWhileACaptureOpens) {
   tindraltest::ShellHarness h;
   h.app.busy_text = "Indexing big1m.pcap…";
-  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .bytes_done = 25, .file_bytes = 100};
+  h.app.open_progress = OpenProgress{.stage = OpenStage::Importing, .share = 0.2};
   Rect message;
   h.panel(
       [&](zintu::Ui& ui, const FrameView& frame, EditorForm&, UiActions&) {
@@ -72,7 +72,7 @@ TEST(OpenProgressBar, TheStatusBarDrawsItUnderItsMessageWhileACaptureOpens) {
       },
       "Indexing big1m.pcap…");
   ASSERT_TRUE(message.is_positive());
-  const OpenProgressBar bar = open_progress_bar(message, 0.25 * kOpenImportShare);
+  const OpenProgressBar bar = open_progress_bar(message, 0.2);
   std::vector<Rect> rects;
   for (const auto& shape : h.kit.shapes_of<zintu::RectShape>()) rects.push_back(shape.rect);
   EXPECT_NE(std::find(rects.begin(), rects.end(), bar.track), rects.end());

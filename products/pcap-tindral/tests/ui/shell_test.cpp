@@ -344,6 +344,20 @@ TEST_F(Shell, TheDropOverlayCoversTheWorkspaceUnlessAModalWindowOrThePaletteIsUp
   EXPECT_FALSE(zintu::layer_last_rect(s.kit.ctx(), zintu::hash_id_str("pcap-tindral-drop-overlay")).has_value());
 }
 
+// A file dragged over the startup screen, which has been up for a frame: the hint lies above the screen's scrim
+// and dialog, the top layer of the window.
+TEST(ShellStartup, TheDropHintOverTheStartupScreenIsTheTopLayer) {
+  ShellHarness s;
+  ASSERT_TRUE(s.app.form.startup_visible);
+  s.frame();
+  s.kit.ctx().shell.hovered_file = "/home/user/captures/trace-42.pcapng";
+  s.frame();
+  s.frame();
+  const std::vector<zintu::WidgetId> stack = zintu::layer_stack(s.kit.ctx());
+  ASSERT_GE(stack.size(), 3u);
+  EXPECT_EQ(stack.back(), zintu::hash_id_str("pcap-tindral-drop-overlay"));
+}
+
 TEST_F(Shell, TheWindowEdgesAreTheLastPieceOfThePass) {
   h.frame();
   EXPECT_EQ(h.kit.ctx().chrome.resize_zones.size(), 8u);

@@ -382,6 +382,45 @@ TEST_F(ShellWindow, TheStartupScrimDarkensTheWholeWindow) {
   screenshot("startup.png");
 }
 
+// How much two PNGs of the window differ inside `crop` ("WxH+X+Y" in the window): the mean of the per-channel
+// difference, 0 (the same) to 1; -1 when ImageMagick could not compare them.
+double difference_in(const fs::path& a, const fs::path& b, const std::string& crop) {
+  const auto mean = x_tool("/usr/bin/convert", {a.string(), b.string(), "-crop", crop, "+repage", "-compose",
+                                                "difference", "-composite", "-format", "%[fx:mean]", "info:"});
+  if (!mean) return -1;
+  try {
+    return std::stod(*mean);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// A file dragged over the startup screen: the hint's box, centred on the workspace where the startup dialog
+// lies, shows with its text above the dialog: a band through the box's middle changes. The two frames are kept
+// for a person to look at.
+TEST_F(ShellWindow, TheDropHintShowsAboveTheStartupScreen) {
+  const fs::path trace = session_->dir() / "trace-42.pcap";
+  pcaptest::write_synthetic_capture(trace.string(), {.packets = 4});
+  ASSERT_TRUE(start());
+  screenshot("startup-before-drag.png");
+  const fs::path before = output_dir() / "startup-before-drag.png";
+  const fs::path during = output_dir() / "startup-drop-hint.png";
+  // The workspace lies between the toolbar (86 px from the top) and the status bar (29 px); the band is a
+  // 300 x 12 strip through its centre.
+  const int centre_y = (86 + kHeight - 29) / 2;
+  const std::string band = "300x12+" + std::to_string(kWidth / 2 - 150) + "+" + std::to_string(centre_y - 6);
+  platformtest::XdndSource source(platformtest::file_uri_list(trace));
+  ASSERT_TRUE(source.hover(window_)) << "waiting for the window to accept the drag";
+  double changed = -1;
+  EXPECT_TRUE(source.serve_until([&] {
+    if (!zintutest::save_window_png(window_, during)) return false;
+    changed = difference_in(before, during, band);
+    return changed > 0.03;
+  })) << "waiting for the drop hint over the startup dialog: the band's mean difference is " << changed << " ("
+      << before << ", " << during << ")";
+  source.leave();
+}
+
 // [SECTION] The shell over the example capture
 
 TEST_F(ShellWindow, TheExampleCaptureShowsTheDarkShellAndTheFileMenu) {

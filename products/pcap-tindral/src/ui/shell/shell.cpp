@@ -21,6 +21,7 @@
 #include "primitives/context.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/icons.hpp"
+#include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"
@@ -95,7 +96,9 @@ std::string_view dragged_file_name(std::string_view path) {
 }
 
 // Step 11: over the workspace while a file is dragged over the window, unless a modal window or the palette
-// is up (the startup screen does not hide it: dropping the file there opens it).
+// is up (the startup screen does not hide it: dropping the file there opens it). It is moved above the other
+// foreground layers in every pass it shows, so the startup screen's scrim and dialog, raised when they appeared,
+// never cover its text.
 void drop_overlay(zintu::Ui& ui, const FrameView& frame, const EditorForm& form, const zintu::Theme& theme,
                   const zintu::Rect& workspace) {
   if (!frame.hovered_file_text || form.overlay != Overlay::None || form.palette_open) return;
@@ -104,6 +107,7 @@ void drop_overlay(zintu::Ui& ui, const FrameView& frame, const EditorForm& form,
           .tr_args(app_key("drop.overlay"), {{"file", dragged_file_name(*frame.hovered_file_text)}});
   zintu::LayerSettings layer;
   layer.id = zintu::hash_id_str("pcap-tindral-drop-overlay");
+  zintu::layer_move_to_top(*ui.ctx, layer.id);
   layer.order = zintu::LayerOrder::Foreground;
   layer.interactable = false;
   layer.pos = workspace.min;
