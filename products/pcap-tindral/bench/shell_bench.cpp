@@ -6,10 +6,15 @@
 //                                  the accessibility tree); an error when the menu does not open
 //   BM_render_shell_pass/palette   the same with the command palette open
 // Target at most 0.5 ms per frame.
+//   BM_batch_modal_pass/N          the plain frame with the Batch Rules window open over a pipeline of N rules
+//                                  (6 and 500): only the list's rows in view are laid out, so 500 cost what 6
+//                                  (about a screenful) do. Target at most 1 ms per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "app/reducer.hpp"
 #include "backend/session_ops.hpp"
@@ -86,9 +91,42 @@ void BM_render_shell_pass(benchmark::State& state, Layer layer) {
   }
 }
 
+void BM_batch_modal_pass(benchmark::State& state) {
+  const tindraltest::TempDir scratch;
+  tindraltest::ShellHarness h;
+  h.ctx->load_kit_fonts();
+  h.kit.ctx().shape_log.reset();
+  if (!open_example(h, scratch.path())) {
+    state.SkipWithError("the example capture did not open");
+    return;
+  }
+  h.app.notice.reset();
+  h.app.form.startup_visible = false;
+  h.app.form.overlay = Overlay::Sanitize;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    pcap::PcapEditRule rule;
+    rule.id = "rule-" + std::to_string(i);
+    rule.label = "Anonymize IPv4 endpoints";
+    rule.enabled = i % 3 != 0;
+    rule.action = pcap::action::AnonymizeMac{};
+    if (i % 2 == 0) rule.preview = pcap::PcapRulePreview{};
+    h.app.rules.push_back(std::move(rule));
+  }
+  h.kit.set_accessibility(false);
+  h.frame();
+  h.frame();
+  for (auto _ : state) {
+    h.kit.advance(1.0 / 60.0);
+    benchmark::DoNotOptimize(h.frame());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  if (h.app.form.overlay != Overlay::Sanitize) state.SkipWithError("the Batch Rules window closed");
+}
+
 BENCHMARK_CAPTURE(BM_render_shell_pass, plain, Layer::Plain)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_render_shell_pass, file_menu, Layer::FileMenu)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_render_shell_pass, palette, Layer::Palette)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_batch_modal_pass)->Arg(6)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
