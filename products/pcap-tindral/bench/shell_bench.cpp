@@ -59,22 +59,23 @@ bool open_file_menu(tindraltest::ShellHarness& h) {
   return h.labelled("Copy AI Brief") != nullptr;
 }
 
-void BM_render_shell_pass(benchmark::State& state, Layer layer) {
-  const tindraltest::TempDir scratch;
-  tindraltest::ShellHarness h;
+// The window as a user sees it with the example open: the kit's fonts, no shape log, the startup screen gone
+// and no notice, so the frame stays the same from one iteration to the next. False (the benchmark skipped)
+// when the example did not open.
+bool example_window(benchmark::State& state, tindraltest::ShellHarness& h, const fs::path& index_dir) {
   h.ctx->load_kit_fonts();
   h.kit.ctx().shape_log.reset();
-  if (!open_example(h, scratch.path())) {
+  if (!open_example(h, index_dir)) {
     state.SkipWithError("the example capture did not open");
-    return;
+    return false;
   }
-  h.app.notice.reset();  // the frame stays the same from one iteration to the next
+  h.app.notice.reset();
   h.app.form.startup_visible = false;
-  if (layer == Layer::Palette) h.app.form.palette_open = true;
-  if (layer == Layer::FileMenu && !open_file_menu(h)) {
-    state.SkipWithError("the File menu did not open");
-    return;
-  }
+  return true;
+}
+
+// Frames of the window with the accessibility tree off, as in the window; items = frames.
+void run_frames(benchmark::State& state, tindraltest::ShellHarness& h) {
   h.kit.set_accessibility(false);
   h.frame();
   h.frame();
@@ -83,6 +84,18 @@ void BM_render_shell_pass(benchmark::State& state, Layer layer) {
     benchmark::DoNotOptimize(h.frame());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_render_shell_pass(benchmark::State& state, Layer layer) {
+  const tindraltest::TempDir scratch;
+  tindraltest::ShellHarness h;
+  if (!example_window(state, h, scratch.path())) return;
+  if (layer == Layer::Palette) h.app.form.palette_open = true;
+  if (layer == Layer::FileMenu && !open_file_menu(h)) {
+    state.SkipWithError("the File menu did not open");
+    return;
+  }
+  run_frames(state, h);
   if (layer == Layer::Palette && !h.app.form.palette_open) state.SkipWithError("the palette closed");
   if (layer == Layer::FileMenu) {
     h.kit.set_accessibility(true);
@@ -94,14 +107,7 @@ void BM_render_shell_pass(benchmark::State& state, Layer layer) {
 void BM_batch_modal_pass(benchmark::State& state) {
   const tindraltest::TempDir scratch;
   tindraltest::ShellHarness h;
-  h.ctx->load_kit_fonts();
-  h.kit.ctx().shape_log.reset();
-  if (!open_example(h, scratch.path())) {
-    state.SkipWithError("the example capture did not open");
-    return;
-  }
-  h.app.notice.reset();
-  h.app.form.startup_visible = false;
+  if (!example_window(state, h, scratch.path())) return;
   h.app.form.overlay = Overlay::Sanitize;
   for (std::int64_t i = 0; i < state.range(0); ++i) {
     pcap::PcapEditRule rule;
@@ -112,14 +118,7 @@ void BM_batch_modal_pass(benchmark::State& state) {
     if (i % 2 == 0) rule.preview = pcap::PcapRulePreview{};
     h.app.rules.push_back(std::move(rule));
   }
-  h.kit.set_accessibility(false);
-  h.frame();
-  h.frame();
-  for (auto _ : state) {
-    h.kit.advance(1.0 / 60.0);
-    benchmark::DoNotOptimize(h.frame());
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  run_frames(state, h);
   if (h.app.form.overlay != Overlay::Sanitize) state.SkipWithError("the Batch Rules window closed");
 }
 

@@ -1,7 +1,7 @@
-// The overlays over the main window: which window each overlay shows, how the three windows that only inform
-// close, the Preferences window's gestures and its save through the real reducer (an invalid prefix never
-// touches the settings file), the notices list against the libraries the program loads, and the glyphs of
-// every text the shell draws in every language.
+// The overlays over the main window: which window each overlay shows, how the windows that only inform and
+// the Batch Rules window close, the Preferences window's gestures and its save through the real reducer (an
+// invalid prefix never touches the settings file), the notices list against the libraries the program loads,
+// and the glyphs of every text the shell draws in every language.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -175,9 +175,9 @@ TEST(OverlayDispatch, TheShortcutsGridTheNoticesScrollAndTheAboutBoxHoldTheirCon
   EXPECT_TRUE(painted(h, "Native offline PCAP/PCAPNG", true));
 }
 
-TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
+TEST(OverlayClose, EscapeTheScrimAndCloseEndTheInformationWindowsAndBatchRules) {
   enum class Gesture { Escape, Scrim, CloseButton };
-  for (Overlay overlay : {Overlay::Shortcuts, Overlay::About, Overlay::Notices}) {
+  for (Overlay overlay : {Overlay::Shortcuts, Overlay::About, Overlay::Notices, Overlay::Sanitize}) {
     for (Gesture gesture : {Gesture::Escape, Gesture::Scrim, Gesture::CloseButton}) {
       SCOPED_TRACE(testing::Message() << "overlay " << static_cast<int>(overlay) << " gesture "
                                       << static_cast<int>(gesture));

@@ -1,6 +1,6 @@
 // The Batch Rules window headless: the rule each kind builds from the composer's texts (numbers, flags, scale
 // factors, the VLAN, priority and DSCP ranges), the composer's gestures and enabled states, the window's
-// presets, recipe buttons and close, and the pipeline list's rows, gestures and clipping.
+// presets and recipe buttons, and the pipeline list's rows, gestures and clipping (its close: overlays_test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -495,27 +495,6 @@ TEST(SanitizeOverlay, EachPresetAndTheRecipeButtonsPushTheirAction) {
   settle(h);
   EXPECT_TRUE(only_action<actions::SaveRecipeDialog>(click_on(h, "Save")));
   EXPECT_EQ(h.draft.overlay, Overlay::Sanitize);
-}
-
-TEST(SanitizeOverlay, EscapeTheScrimAndCloseEndTheWindowWithoutAnAction) {
-  enum class Gesture { Escape, Scrim, CloseButton };
-  for (Gesture gesture : {Gesture::Escape, Gesture::Scrim, Gesture::CloseButton}) {
-    SCOPED_TRACE(static_cast<int>(gesture));
-    ShellHarness h;
-    h.app.rules = {stored_rule("r1", "one")};
-    open_window(h);
-    tindral::UiActions pushed;
-    switch (gesture) {
-      case Gesture::Escape:
-        h.kit.input().key(zintu::Key::Escape);
-        pushed = h.panel(kOverlays);
-        break;
-      case Gesture::Scrim: pushed = h.click({12.0f, 12.0f}, &kOverlays); break;
-      case Gesture::CloseButton: pushed = click_on(h, "Close"); break;
-    }
-    EXPECT_EQ(h.draft.overlay, Overlay::None);
-    EXPECT_TRUE(pushed.empty());
-  }
 }
 
 TEST(SanitizeOverlay, ANarrowBodyKeepsEveryPresetAt110Px) {

@@ -70,12 +70,7 @@ void recipe_file_buttons(zintu::Ui& end, Batch& b) {
 }
 
 void presets_heading_row(zintu::Ui& ui, Batch& b) {
-  const float height = zintu::button_metrics(b.theme, zintu::ButtonSize::Auto).height;
-  sanitize_row(ui, height, ui.style->spacing.item_spacing.x, [&](zintu::Ui& row) {
-    zintu::LabelOptions heading;
-    heading.font = zintu::FontSelection{std::string(zintu::kEmphasisFamily), kTextSize};
-    heading.color = b.theme.text;
-    zintu::label(row, b.catalog.tr(app_key("batch.presets_title")), heading);
+  sanitize_heading_row(ui, b.catalog.tr(app_key("batch.presets_title")), [&](zintu::Ui& row) {
     sanitize_row_end(row, kFileButtonGap, [&](zintu::Ui& end) { recipe_file_buttons(end, b); });
   });
 }

@@ -54,12 +54,7 @@ void reset_all_rules_button(zintu::Ui& end, Pipeline& p) {
 }
 
 void pipeline_heading_row(zintu::Ui& ui, Pipeline& p) {
-  const float height = zintu::button_metrics(p.theme, zintu::ButtonSize::Auto).height;
-  sanitize_row(ui, height, ui.style->spacing.item_spacing.x, [&](zintu::Ui& row) {
-    zintu::LabelOptions heading;
-    heading.font = zintu::FontSelection{std::string(zintu::kEmphasisFamily), kTextSize};
-    heading.color = p.theme.text;
-    zintu::label(row, p.catalog.tr(app_key("sanitize.pipeline_heading")), heading);
+  sanitize_heading_row(ui, p.catalog.tr(app_key("sanitize.pipeline_heading")), [&](zintu::Ui& row) {
     const std::string count = fmt::format("{}", p.app.rules.size());
     zintu::badge_show(row, zintu::Badge{.text = count, .tone = zintu::Tone::Neutral});
     sanitize_row_end(row, row.style->spacing.item_spacing.x,

@@ -1,9 +1,14 @@
 #include "ui/sanitize/rows.hpp"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
+#include "components/button.hpp"
+#include "components/label.hpp"
+#include "primitives/fonts.hpp"
 #include "primitives/style.hpp"
+#include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 
 namespace tindral {
@@ -26,6 +31,18 @@ void sanitize_row_end(zintu::Ui& row, float spacing, zintu::FnRef<void(zintu::Ui
   zintu::ui_child(row, std::move(spec), [&](zintu::Ui& end) {
     zintu::ui_style_mut(end).spacing.item_spacing.x = spacing;
     content(end);
+  });
+}
+
+void sanitize_heading_row(zintu::Ui& ui, std::string_view text, zintu::FnRef<void(zintu::Ui&)> content) {
+  const zintu::Theme theme = zintu::theme_for_ui(ui);
+  const float height = zintu::button_metrics(theme, zintu::ButtonSize::Auto).height;
+  sanitize_row(ui, height, ui.style->spacing.item_spacing.x, [&](zintu::Ui& row) {
+    zintu::LabelOptions heading;
+    heading.font = zintu::FontSelection{std::string(zintu::kEmphasisFamily), 11.5f};
+    heading.color = theme.text;
+    zintu::label(row, text, heading);
+    content(row);
   });
 }
 

@@ -1,6 +1,8 @@
-// The two row shapes the Batch Rules window is built of: a left-to-right row of a fixed height with its items
-// centred across it, and the rest of such a row laid out from its right end.
+// The row shapes the Batch Rules window is built of: a left-to-right row of a fixed height with its items
+// centred across it, the rest of such a row laid out from its right end, and the window's headings.
 #pragma once
+
+#include <string_view>
 
 #include "primitives/fn_ref.hpp"
 
@@ -17,5 +19,9 @@ void sanitize_row(zintu::Ui& ui, float height, float spacing, zintu::FnRef<void(
 
 // The rest of a row from its right end, items centred across it and `spacing` apart.
 void sanitize_row_end(zintu::Ui& row, float spacing, zintu::FnRef<void(zintu::Ui&)> content);
+
+// A heading row as high as a button: the text at 11.5 pt, strong, in `text`, then `content` (its badges and
+// the buttons at its right end).
+void sanitize_heading_row(zintu::Ui& ui, std::string_view text, zintu::FnRef<void(zintu::Ui&)> content);
 
 }  // namespace tindral
