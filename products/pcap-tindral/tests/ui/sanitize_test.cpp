@@ -21,6 +21,8 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "support/shell_harness.hpp"
+#include "components/text_field.hpp"
+#include "ui/sanitize/composer.hpp"
 #include "ui/sanitize/overlay.hpp"
 #include "ui/sanitize/pipeline_list.hpp"
 #include "ui/sanitize/rule_build.hpp"
@@ -473,6 +475,37 @@ TEST(SanitizeOverlay, TheWindowShowsItsTitleSubtitlePresetsAndRecipeButtons) {
     last_right = button->bounds.max.x;
   }
   EXPECT_FLOAT_EQ(*width, std::floor((tindral::kBatchModalWidth - 36.0f - 24.0f) / 4.0f));
+}
+
+// The window suite finds the widgets in the rectangle log by these ids.
+TEST(SanitizeOverlay, TheWidgetIdsNameTheWidgetsTheyAreFor) {
+  ShellHarness h;
+  h.draft.rule_kind = static_cast<std::uint64_t>(RuleKind::RewriteVlanTag);
+  h.app.rules = {stored_rule("r1", "one"), stored_rule("r2", "two")};
+  open_window(h);
+  const auto same = [&](zintu::WidgetId id, std::string_view label) {
+    const std::optional<zintu::Rect> at = h.kit.allocation(id);
+    const zintu::A11yNode* node = h.labelled(label);
+    ASSERT_TRUE(at && node) << label;
+    EXPECT_TRUE(at->contains(node->bounds.center())) << label;
+  };
+  same(tindral::batch_preset_button_id(tindral::RecipePreset::Vendor), "Vendor Support Safe");
+  same(tindral::batch_preset_button_id(tindral::RecipePreset::Lab), "Lab Replay Fixture");
+  same(tindral::batch_recipe_button_id(true), "Save");
+  same(tindral::batch_recipe_button_id(false), "Load");
+  same(tindral::rule_button_id(true), "Add Rule");
+  same(tindral::rule_button_id(false), "Dry-Run Preview");
+  const zintu::WidgetId body = tindral::batch_body_id();
+  same(tindral::rule_kind_select_id(body), "Rewrite VLAN Tag");
+  same(zintu::text_field_edit_id(tindral::rule_field_id(body, RuleKind::RewriteVlanTag, false)), "VLAN ID (0\u20134095)");
+  same(zintu::text_field_edit_id(tindral::rule_field_id(body, RuleKind::RewriteVlanTag, true)), "Priority 0\u20137 (optional)");
+  EXPECT_TRUE(h.kit.allocation(tindral::pipeline_row_switch_id(1)));
+  EXPECT_FALSE(h.kit.allocation(tindral::pipeline_row_switch_id(2)));
+  h.draft.rule_kind = static_cast<std::uint64_t>(RuleKind::MaskLiteral);
+  settle(h);
+  same(zintu::text_field_edit_id(tindral::rule_field_id(body, RuleKind::MaskLiteral, false)),
+       "Literal string to mask with X");
+  EXPECT_EQ(tindral::rule_field_id(body, RuleKind::MaskLiteral, true), 0u);
 }
 
 TEST(SanitizeOverlay, EachPresetAndTheRecipeButtonsPushTheirAction) {

@@ -41,6 +41,10 @@ constexpr float kPairGap = 6.0f;
 constexpr float kPairReserve = 24.0f;  // the arrow and the two gaps beside it
 constexpr float kActionRowGap = 8.0f;
 constexpr float kButtonGap = 6.0f;
+constexpr std::string_view kKindSelect = "pcap-rule-kind";
+constexpr std::string_view kFieldAColumn = "pcap-rule-field-a";
+constexpr std::string_view kFieldBColumn = "pcap-rule-field-b";
+constexpr std::string_view kButtonRegion = "pcap-rule-buttons";
 
 // Everything a closure of the composer reads: this frame's texts and rule.
 struct Composer {
@@ -67,7 +71,7 @@ const std::vector<zintu::SelectOption>& kind_options() {
 
 void kind_select(zintu::Ui& ui, EditorForm& form) {
   zintu::SelectConfig config;
-  config.id = zintu::hash_id_str("pcap-rule-kind");
+  config.id = zintu::hash_id_str(kKindSelect);
   const float available = zintu::available_size(ui).x;
   if (std::isfinite(available)) config.width = std::max(available, kSelectMinWidth);
   // A kind past the list shows the select's prompt until the user picks one.
@@ -98,9 +102,10 @@ void composer_field(zintu::Ui& ui, const RuleFieldSpec& spec, std::string& text,
 }
 
 // A field in a column of its own, so that its message line stays under it in the row.
-void field_column(zintu::Ui& row, const RuleFieldSpec& spec, std::string& text, float width,
+void field_column(zintu::Ui& row, std::string_view id, const RuleFieldSpec& spec, std::string& text, float width,
                   zintu::FieldStatus status) {
   zintu::ChildSpec column;
+  column.id = zintu::hash_id_str(id);
   column.layout = zintu::Layout::top_down();
   column.max_rect = zintu::Rect{row.cursor, {row.cursor.x + width, row.max_rect.max.y}};
   zintu::ui_child(row, std::move(column),
@@ -115,7 +120,7 @@ void rule_field_pair(zintu::Ui& ui, Composer& c, const RuleFieldSpec& a, const R
   spec.layout = zintu::Layout::left_to_right();
   zintu::ui_child(ui, std::move(spec), [&](zintu::Ui& row) {
     zintu::ui_style_mut(row).spacing.item_spacing.x = kPairGap;
-    field_column(row, a, c.form.rule_field_a, w1, field_status(c, c.built.field_a_error));
+    field_column(row, kFieldAColumn, a, c.form.rule_field_a, w1, field_status(c, c.built.field_a_error));
     // The arrow is centred on the fields' line, not on a field's message below it.
     sanitize_row(row, field_height, 0.0f, [&](zintu::Ui& arrow) {
       zintu::LabelOptions options;
@@ -123,7 +128,7 @@ void rule_field_pair(zintu::Ui& ui, Composer& c, const RuleFieldSpec& a, const R
       options.color = c.theme.text_muted;
       zintu::label(arrow, "\u2192", options);
     }, 0.0f);
-    field_column(row, b, c.form.rule_field_b, w2, field_status(c, c.built.field_b_error));
+    field_column(row, kFieldBColumn, b, c.form.rule_field_b, w2, field_status(c, c.built.field_b_error));
   });
 }
 
@@ -161,7 +166,7 @@ void composer_buttons(zintu::Ui& area, Composer& c) {
 void composer_button_area(zintu::Ui& row, Composer& c) {
   const bool enabled = c.built.rule.has_value() && c.frame.app.capture_info.has_value();
   sanitize_row_end(row, kButtonGap, [&](zintu::Ui& end) {
-    zintu::disabled_scope(end, !enabled, [&](zintu::Ui& scope) { composer_buttons(scope, c); });
+    sanitize_region(end, kButtonRegion, !enabled, [&](zintu::Ui& scope) { composer_buttons(scope, c); });
   });
 }
 
@@ -188,6 +193,24 @@ void preview_badge(zintu::Ui& ui, const Composer& c) {
 
 }  // namespace
 }  // namespace rule_composer
+
+zintu::WidgetId rule_kind_select_id(zintu::WidgetId region) {
+  return zintu::derive_child_id(region, zintu::hash_id_str(rule_composer::kKindSelect));
+}
+
+zintu::WidgetId rule_field_id(zintu::WidgetId region, RuleKind kind, bool second) {
+  const RuleKindSpec& spec = rule_kind_specs()[static_cast<std::size_t>(kind)];
+  const std::optional<RuleFieldSpec>& field = second ? spec.field_b : spec.field_a;
+  if (!field) return 0;
+  // A kind with two fields sets each in a column of its own id; a single field lies in the region itself.
+  const zintu::WidgetId parent =
+      spec.field_b ? zintu::hash_id_str(second ? rule_composer::kFieldBColumn : rule_composer::kFieldAColumn) : region;
+  return zintu::derive_child_id(parent, zintu::hash_id_str(field->id));
+}
+
+zintu::WidgetId rule_button_id(bool add) {
+  return zintu::auto_id_at(zintu::hash_id_str(rule_composer::kButtonRegion), add ? 0 : 1);
+}
 
 void render_rule_composer(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
   using namespace rule_composer;

@@ -35,6 +35,10 @@ constexpr float kTextSize = 11.5f;
 constexpr float kFileButtonGap = 6.0f;
 constexpr float kPresetGap = 8.0f;
 constexpr float kPresetMinWidth = 110.0f;
+constexpr std::string_view kBodyRegion = "pcap-tindral-batch-body";
+constexpr std::string_view kSaveRegion = "pcap-batch-save";
+constexpr std::string_view kLoadRegion = "pcap-batch-load";
+constexpr std::string_view kPresetRegion = "pcap-batch-presets";
 constexpr std::array<RecipePreset, 4> kPresets{RecipePreset::Vendor, RecipePreset::Ai, RecipePreset::Headers,
                                                RecipePreset::Lab};
 
@@ -56,7 +60,7 @@ zintu::Button file_button(std::string_view label, std::uint8_t icon) {
 
 // Saving needs a pipeline to save.
 void save_recipe_button(zintu::Ui& end, Batch& b) {
-  zintu::disabled_scope(end, b.frame.app.rules.empty(), [&](zintu::Ui& scope) {
+  sanitize_region(end, kSaveRegion, b.frame.app.rules.empty(), [&](zintu::Ui& scope) {
     if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.save_recipe")), 65)).clicked &&
         !b.frame.app.rules.empty())
       b.actions.push_back(actions::SaveRecipeDialog{});
@@ -65,8 +69,10 @@ void save_recipe_button(zintu::Ui& end, Batch& b) {
 
 void recipe_file_buttons(zintu::Ui& end, Batch& b) {
   save_recipe_button(end, b);
-  if (zintu::button_show(end, file_button(b.catalog.tr(app_key("sanitize.load_recipe")), 63)).clicked)
-    b.actions.push_back(actions::LoadRecipeDialog{});
+  sanitize_region(end, kLoadRegion, false, [&](zintu::Ui& scope) {
+    if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.load_recipe")), 63)).clicked)
+      b.actions.push_back(actions::LoadRecipeDialog{});
+  });
 }
 
 void presets_heading_row(zintu::Ui& ui, Batch& b) {
@@ -85,6 +91,7 @@ void recipe_preset_cards(zintu::Ui& ui, Batch& b) {
   const float height = zintu::button_metrics(b.theme, zintu::ButtonSize::Auto).height;
   const float row_width = 4.0f * card + 3.0f * kPresetGap;
   sanitize_row(ui, height, kPresetGap, [&](zintu::Ui& row) {
+    row.id = zintu::hash_id_str(kPresetRegion);  // the buttons' automatic ids 0..3, in preset order
     for (const RecipePreset preset : kPresets) {
       const std::string title = recipe_preset_title(b.catalog, preset);
       zintu::Button button;
@@ -107,7 +114,8 @@ void batch_body(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActio
   const zintu::Catalog catalog = app_catalog(frame.ctx.current_language());
   Batch b{frame, form, catalog, theme, actions};
   const float width = zintu::available_size(ui).x;
-  zintu::ui_child(ui, overlay_child(zintu::Layout::top_down()), [&](zintu::Ui& column) {
+  zintu::ui_child(ui, overlay_child(zintu::Layout::top_down(), zintu::hash_id_str(kBodyRegion)),
+                  [&](zintu::Ui& column) {
     zintu::ui_style_mut(column).spacing.item_spacing.y = kBodySpacing;
     zintu::label(column, catalog.tr(app_key("batch.subtitle")),
                  overlay_text(zintu::kProportional, kTextSize, theme.text_muted, width));
@@ -121,6 +129,16 @@ void batch_body(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActio
       render_pipeline_list(column, frame, actions);
     }
   });
+}
+
+zintu::WidgetId batch_body_id() { return zintu::hash_id_str(batch_modal::kBodyRegion); }
+
+zintu::WidgetId batch_preset_button_id(RecipePreset preset) {
+  return zintu::auto_id_at(zintu::hash_id_str(batch_modal::kPresetRegion), static_cast<std::uint64_t>(preset));
+}
+
+zintu::WidgetId batch_recipe_button_id(bool save) {
+  return zintu::auto_id_at(zintu::hash_id_str(save ? batch_modal::kSaveRegion : batch_modal::kLoadRegion), 0);
 }
 
 void render_batch_modal(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {

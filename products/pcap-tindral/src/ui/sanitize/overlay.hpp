@@ -13,6 +13,8 @@
 #pragma once
 
 #include "app/frame.hpp"
+#include "backend/recipe_presets.hpp"
+#include "primitives/ids.hpp"
 
 namespace tindral {
 
@@ -23,5 +25,11 @@ void render_batch_modal(zintu::Ui& ui, const FrameView& frame, EditorForm& form,
 
 // The window's body, for a host that draws it in a window of its own.
 void batch_body(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
+
+// Ids, for tests: the body's region (the composer and the pipeline list draw into it), a preset's button, and
+// "Save" (save) or "Load".
+zintu::WidgetId batch_body_id();
+zintu::WidgetId batch_preset_button_id(RecipePreset preset);
+zintu::WidgetId batch_recipe_button_id(bool save);
 
 }  // namespace tindral

@@ -124,17 +124,23 @@ void pipeline_rows(zintu::Ui& ui, Pipeline& p) {
   for (std::size_t i = rows.first(); i < rows.end(); ++i) {
     // Each row takes exactly its 26 px, whatever its widgets' heights: the clipper places the rows.
     zintu::ChildSpec spec;
-    spec.id = zintu::id_of_parent_and_text(ui.id, p.app.rules[i].id.empty() ? fmt::format("row-{}", i)
-                                                                              : p.app.rules[i].id);
+    spec.id = pipeline_row_id(i);
     spec.layout = zintu::Layout::centered(zintu::LayoutDir::LeftToRight);
     spec.max_rect = zintu::rect_from_min_size({ui.cursor.x, rows.row_top(i)}, {row_width, kPipelineRowHeight});
-    zintu::ui_child_content(ui, std::move(spec), [&](zintu::Ui& row) { pipeline_row(row, p, p.app.rules[i], i, width); });
+    zintu::ui_child_content(ui, std::move(spec),
+                            [&](zintu::Ui& row) { pipeline_row(row, p, p.app.rules[i], i, width); });
   }
   rows.finish();
 }
 
 }  // namespace
 }  // namespace pipeline_list
+
+zintu::WidgetId pipeline_row_id(std::size_t index) {
+  return zintu::id_of_text_and_index("pcap-pipeline-row", index);
+}
+
+zintu::WidgetId pipeline_row_switch_id(std::size_t index) { return zintu::auto_id_at(pipeline_row_id(index), 0); }
 
 void render_pipeline_list(zintu::Ui& ui, const FrameView& frame, UiActions& actions) {
   using namespace pipeline_list;

@@ -10,10 +10,12 @@
 // A toggle is a request: the switch shows the core's value until the worker's new rule list arrives. Only the
 // rows in view are laid out, so a long pipeline costs what a screenful does.
 //
-// Ids, for tests: the scroll area salted_id(region, "pcap-modal-pipeline-scroll").
 #pragma once
 
+#include <cstddef>
+
 #include "app/frame.hpp"
+#include "primitives/ids.hpp"
 
 namespace tindral {
 
@@ -22,5 +24,9 @@ inline constexpr float kPipelineRowHeight = 26.0f;
 
 // Draws the heading row and the list into the vertical region `ui`. Reads App's rules; writes only `actions`.
 void render_pipeline_list(zintu::Ui& ui, const FrameView& frame, UiActions& actions);
+
+// Ids, for tests: row i's region (rows are placed by index, not by rule) and its switch.
+zintu::WidgetId pipeline_row_id(std::size_t index);
+zintu::WidgetId pipeline_row_switch_id(std::size_t index);
 
 }  // namespace tindral

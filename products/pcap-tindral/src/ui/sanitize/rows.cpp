@@ -7,6 +7,7 @@
 #include "components/button.hpp"
 #include "components/label.hpp"
 #include "primitives/fonts.hpp"
+#include "primitives/ids.hpp"
 #include "primitives/style.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
@@ -32,6 +33,13 @@ void sanitize_row_end(zintu::Ui& row, float spacing, zintu::FnRef<void(zintu::Ui
     zintu::ui_style_mut(end).spacing.item_spacing.x = spacing;
     content(end);
   });
+}
+
+void sanitize_region(zintu::Ui& ui, std::string_view id, bool disabled, zintu::FnRef<void(zintu::Ui&)> content) {
+  zintu::ChildSpec spec;
+  spec.id = zintu::hash_id_str(id);
+  spec.disabled = disabled;
+  zintu::ui_child(ui, std::move(spec), content);
 }
 
 void sanitize_heading_row(zintu::Ui& ui, std::string_view text, zintu::FnRef<void(zintu::Ui&)> content) {
