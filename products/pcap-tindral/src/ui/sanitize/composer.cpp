@@ -75,7 +75,8 @@ void kind_select(zintu::Ui& ui, EditorForm& form) {
   const float available = zintu::available_size(ui).x;
   if (std::isfinite(available)) config.width = std::max(available, kSelectMinWidth);
   // A kind past the list shows the select's prompt until the user picks one.
-  std::optional<std::size_t> selected = static_cast<std::size_t>(std::min<std::uint64_t>(form.rule_kind, kRuleKindCount));
+  std::optional<std::size_t> selected =
+      static_cast<std::size_t>(std::min<std::uint64_t>(form.rule_kind, kRuleKindCount));
   const zintu::Response r = zintu::select_show(ui, config, selected, kind_options());
   if (r.changed && selected) form.rule_kind = *selected;
 }
@@ -156,9 +157,7 @@ void composer_buttons(zintu::Ui& area, Composer& c) {
                                                             zintu::ButtonVariant::Primary)).clicked;
   const bool preview = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.preview_btn")), 135,
                                                                 zintu::ButtonVariant::Secondary)).clicked;
-  // The scope around the buttons keeps them inert without a valid rule; the check stays for a click that a
-  // disabled region would still report.
-  if (!c.built.rule) return;
+  if (!c.built.rule) return;  // greyed then: no click comes
   if (add) c.actions.push_back(actions::ApplyRule{.rule = *c.built.rule});
   if (preview) c.actions.push_back(actions::PreviewRule{.rule = *c.built.rule});
 }
