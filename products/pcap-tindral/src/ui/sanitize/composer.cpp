@@ -144,7 +144,7 @@ void kind_fields(zintu::Ui& ui, Composer& c, const RuleKindSpec& spec) {
   composer_field(ui, *spec.field_a, c.form.rule_field_a, width, field_status(c, c.built.field_a_error));
 }
 
-zintu::Button composer_button(std::string_view label, std::uint8_t icon, zintu::ButtonVariant variant) {
+zintu::Button composer_button(std::string_view label, zintu::Icon icon, zintu::ButtonVariant variant) {
   zintu::Button button;
   button.label = label;
   button.leading_icon = icon;
@@ -153,10 +153,12 @@ zintu::Button composer_button(std::string_view label, std::uint8_t icon, zintu::
 }
 
 void composer_buttons(zintu::Ui& area, Composer& c) {
-  const bool add = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.apply_btn")), 74,
-                                                            zintu::ButtonVariant::Primary)).clicked;
-  const bool preview = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.preview_btn")), 135,
-                                                                zintu::ButtonVariant::Secondary)).clicked;
+  const zintu::Button add_button =
+      composer_button(c.catalog.tr(app_key("sanitize.apply_btn")), zintu::Icon::Plus, zintu::ButtonVariant::Primary);
+  const zintu::Button preview_button = composer_button(c.catalog.tr(app_key("sanitize.preview_btn")),
+                                                       zintu::Icon::Eye, zintu::ButtonVariant::Secondary);
+  const bool add = zintu::button_show(area, add_button).clicked;
+  const bool preview = zintu::button_show(area, preview_button).clicked;
   if (!c.built.rule) return;  // greyed then: no click comes
   if (add) c.actions.push_back(actions::ApplyRule{.rule = *c.built.rule});
   if (preview) c.actions.push_back(actions::PreviewRule{.rule = *c.built.rule});
