@@ -22,7 +22,7 @@ struct PaletteRow {
   std::string_view group;
   std::string_view title;
   std::optional<ShortcutEffect> key;
-  std::uint8_t icon;
+  zintu::Icon icon;
   Command command;
 };
 
@@ -32,24 +32,24 @@ constexpr std::string_view kDeliver = "Replay & Export";
 constexpr std::string_view kNavigate = "Navigate";
 
 constexpr std::array<PaletteRow, 16> kPaletteRows{{
-    {kCapture, "Start Live Packet Capture", std::nullopt, 107, Command::StartLiveCapture},
-    {kCapture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, 51, Command::OpenCapture},
-    {kEdit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, 1, Command::Find},
-    {kEdit, "Find & Replace in Packets", ShortcutEffect::FindReplace, 82, Command::FindReplace},
-    {kEdit, "Reset All Edit Rules", std::nullopt, 81, Command::ResetRules},
-    {kDeliver, "Replay Packets to Target…", std::nullopt, 104, Command::Replay},
+    {kCapture, "Start Live Packet Capture", std::nullopt, zintu::Icon::Record, Command::StartLiveCapture},
+    {kCapture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, zintu::Icon::FolderOpen, Command::OpenCapture},
+    {kEdit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, zintu::Icon::Magnifier, Command::Find},
+    {kEdit, "Find & Replace in Packets", ShortcutEffect::FindReplace, zintu::Icon::Pencil, Command::FindReplace},
+    {kEdit, "Reset All Edit Rules", std::nullopt, zintu::Icon::Trash, Command::ResetRules},
+    {kDeliver, "Replay Packets to Target…", std::nullopt, zintu::Icon::Play, Command::Replay},
     // Ctrl+E goes to Replay & Export; it exports nothing, so the export rows show no key.
-    {kDeliver, "Export Verified .pcap File…", std::nullopt, 64, Command::ExportPcap},
-    {kDeliver, "Export Verified .pcapng File…", std::nullopt, 64, Command::ExportPcapng},
-    {kNavigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, 82, Command::GoToWorkbench},
-    {kEdit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, 100, Command::BatchRules},
-    {kNavigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, 104, Command::GoToDeliver},
-    {kCapture, "Load Example Capture (.pcap)", std::nullopt, 56, Command::OpenExampleCapture},
+    {kDeliver, "Export Verified .pcap File…", std::nullopt, zintu::Icon::Export, Command::ExportPcap},
+    {kDeliver, "Export Verified .pcapng File…", std::nullopt, zintu::Icon::Export, Command::ExportPcapng},
+    {kNavigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, zintu::Icon::Pencil, Command::GoToWorkbench},
+    {kEdit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, zintu::Icon::SlidersVertical, Command::BatchRules},
+    {kNavigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, zintu::Icon::Play, Command::GoToDeliver},
+    {kCapture, "Load Example Capture (.pcap)", std::nullopt, zintu::Icon::DocumentCode, Command::OpenExampleCapture},
     // An earlier validation message of the settings window stays (only the menu clears it).
-    {"App", "Open Preferences…", std::nullopt, 195, Command::Preferences},
-    {kDeliver, "Copy AI Brief", std::nullopt, 68, Command::CopyAiBrief},
-    {kDeliver, "Save AI Brief…", std::nullopt, 65, Command::SaveAiBrief},
-    {kDeliver, "Export Review Report (.pdf)…", std::nullopt, 54, Command::ExportReviewReport},
+    {"App", "Open Preferences…", std::nullopt, zintu::Icon::Gear, Command::Preferences},
+    {kDeliver, "Copy AI Brief", std::nullopt, zintu::Icon::Clipboard, Command::CopyAiBrief},
+    {kDeliver, "Save AI Brief…", std::nullopt, zintu::Icon::Save, Command::SaveAiBrief},
+    {kDeliver, "Export Review Report (.pdf)…", std::nullopt, zintu::Icon::DocumentText, Command::ExportReviewReport},
 }};
 
 std::array<zintu::PaletteCommand, kPaletteRows.size()> make_palette_commands() {

@@ -12,6 +12,7 @@ namespace {
 
 using E = MenuEffect;
 using S = ShortcutEffect;
+using zintu::Icon;
 using zintu::kit_key;
 constexpr MenuText kApp = MenuText::App;
 constexpr MenuText kKit = MenuText::Kit;
@@ -20,50 +21,50 @@ constexpr MenuRowShown kShown = MenuRowShown::Always;
 // Export Verified PCAP shows no shortcut: Ctrl+E switches to Replay & Export. The AI brief and the review
 // report have no other way in from the window, so File carries them after the manifest.
 constexpr std::array<AppMenuRow, 11> kFileRows{{
-    {app_key("menu.open_capture"), kApp, 51, S::OpenCapture, E::OpenCapture, kShown, false},
-    {app_key("menu.recents"), kApp, 197, std::nullopt, E::ShowStartup, kShown, false},
-    {app_key("menu.open_sample"), kApp, 56, std::nullopt, E::OpenSample, kShown, false},
-    {app_key("menu.load_recipe"), kApp, 63, std::nullopt, E::LoadRecipe, kShown, true},
-    {app_key("menu.save_recipe"), kApp, 65, std::nullopt, E::SaveRecipe, kShown, false},
-    {app_key("menu.export_pcap"), kApp, 64, std::nullopt, E::ExportPcap, kShown, true},
-    {app_key("menu.export_pcapng"), kApp, 64, std::nullopt, E::ExportPcapng, kShown, false},
-    {app_key("menu.export_manifest"), kApp, 60, std::nullopt, E::ExportManifest, kShown, false},
-    {app_key("menu.copy_brief"), kApp, 68, std::nullopt, E::CopyBrief, kShown, true},
-    {app_key("menu.export_brief"), kApp, 65, std::nullopt, E::SaveBrief, kShown, false},
-    {app_key("menu.export_pdf"), kApp, 54, std::nullopt, E::ExportPdf, kShown, false},
+    {app_key("menu.open_capture"), kApp, zintu::Icon::FolderOpen, S::OpenCapture, E::OpenCapture, kShown, false},
+    {app_key("menu.recents"), kApp, zintu::Icon::Clock, std::nullopt, E::ShowStartup, kShown, false},
+    {app_key("menu.open_sample"), kApp, zintu::Icon::DocumentCode, std::nullopt, E::OpenSample, kShown, false},
+    {app_key("menu.load_recipe"), kApp, zintu::Icon::Import, std::nullopt, E::LoadRecipe, kShown, true},
+    {app_key("menu.save_recipe"), kApp, zintu::Icon::Save, std::nullopt, E::SaveRecipe, kShown, false},
+    {app_key("menu.export_pcap"), kApp, zintu::Icon::Export, std::nullopt, E::ExportPcap, kShown, true},
+    {app_key("menu.export_pcapng"), kApp, zintu::Icon::Export, std::nullopt, E::ExportPcapng, kShown, false},
+    {app_key("menu.export_manifest"), kApp, zintu::Icon::DocumentCheck, std::nullopt, E::ExportManifest, kShown, false},
+    {app_key("menu.copy_brief"), kApp, zintu::Icon::Clipboard, std::nullopt, E::CopyBrief, kShown, true},
+    {app_key("menu.export_brief"), kApp, zintu::Icon::Save, std::nullopt, E::SaveBrief, kShown, false},
+    {app_key("menu.export_pdf"), kApp, zintu::Icon::DocumentText, std::nullopt, E::ExportPdf, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 8> kEditRows{{
-    {kit_key("action.undo"), kKit, 77, S::Undo, E::Undo, kShown, false},
-    {kit_key("action.redo"), kKit, 78, S::Redo, E::Redo, kShown, false},
-    {app_key("menu.find"), kApp, 1, S::Find, E::Find, kShown, true},
-    {app_key("menu.replace"), kApp, 82, S::FindReplace, E::FindReplace, kShown, false},
-    {app_key("menu.ws_sanitize"), kApp, 100, S::Sanitize, E::Sanitize, kShown, false},
-    {app_key("menu.reset_plan"), kApp, 81, std::nullopt, E::ResetRules, kShown, false},
-    {app_key("menu.command_palette"), kApp, 153, S::OpenPalette, E::Palette, kShown, true},
-    {kit_key("settings.open"), kKit, 195, std::nullopt, E::Settings, kShown, false},
+    {kit_key("action.undo"), kKit, zintu::Icon::Undo, S::Undo, E::Undo, kShown, false},
+    {kit_key("action.redo"), kKit, zintu::Icon::Redo, S::Redo, E::Redo, kShown, false},
+    {app_key("menu.find"), kApp, zintu::Icon::Magnifier, S::Find, E::Find, kShown, true},
+    {app_key("menu.replace"), kApp, zintu::Icon::Pencil, S::FindReplace, E::FindReplace, kShown, false},
+    {app_key("menu.ws_sanitize"), kApp, zintu::Icon::SlidersVertical, S::Sanitize, E::Sanitize, kShown, false},
+    {app_key("menu.reset_plan"), kApp, zintu::Icon::Trash, std::nullopt, E::ResetRules, kShown, false},
+    {app_key("menu.command_palette"), kApp, zintu::Icon::Command, S::OpenPalette, E::Palette, kShown, true},
+    {kit_key("settings.open"), kKit, zintu::Icon::Gear, std::nullopt, E::Settings, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 4> kCaptureRows{{
-    {app_key("toolbar.stop_capture"), kApp, 106, std::nullopt, E::StopCapture,
+    {app_key("toolbar.stop_capture"), kApp, zintu::Icon::Stop, std::nullopt, E::StopCapture,
      MenuRowShown::WhileLiveCapture, false},
-    {app_key("menu.start_capture"), kApp, 107, std::nullopt, E::StartCapture,
+    {app_key("menu.start_capture"), kApp, zintu::Icon::Record, std::nullopt, E::StartCapture,
      MenuRowShown::WithoutLiveCapture, false},
-    {app_key("menu.refresh_ifaces"), kApp, 93, std::nullopt, E::RefreshInterfaces, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, E::GoToDeliver, kShown, true},
+    {app_key("menu.refresh_ifaces"), kApp, zintu::Icon::Refresh, std::nullopt, E::RefreshInterfaces, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, zintu::Icon::Play, std::nullopt, E::GoToDeliver, kShown, true},
 }};
 
 constexpr std::array<AppMenuRow, 4> kViewRows{{
-    {app_key("menu.ws_workbench"), kApp, 82, std::nullopt, E::GoToWorkbench, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, E::GoToDeliver, kShown, false},
-    {app_key("menu.toggle_left"), kApp, 31, std::nullopt, E::ToggleLeftRail, kShown, true},
-    {app_key("menu.toggle_right"), kApp, 32, std::nullopt, E::ToggleRightRail, kShown, false},
+    {app_key("menu.ws_workbench"), kApp, zintu::Icon::Pencil, std::nullopt, E::GoToWorkbench, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, zintu::Icon::Play, std::nullopt, E::GoToDeliver, kShown, false},
+    {app_key("menu.toggle_left"), kApp, zintu::Icon::SidebarLeft, std::nullopt, E::ToggleLeftRail, kShown, true},
+    {app_key("menu.toggle_right"), kApp, zintu::Icon::SidebarRight, std::nullopt, E::ToggleRightRail, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 3> kHelpRows{{
-    {app_key("menu.shortcuts"), kApp, 205, std::nullopt, E::Shortcuts, kShown, false},
-    {kit_key("about.title"), kKit, 132, std::nullopt, E::About, kShown, true},
-    {kit_key("about.notices"), kKit, 60, std::nullopt, E::Notices, kShown, false},
+    {app_key("menu.shortcuts"), kApp, zintu::Icon::Keyboard, std::nullopt, E::Shortcuts, kShown, false},
+    {kit_key("about.title"), kKit, zintu::Icon::Info, std::nullopt, E::About, kShown, true},
+    {kit_key("about.notices"), kKit, zintu::Icon::DocumentCheck, std::nullopt, E::Notices, kShown, false},
 }};
 
 constexpr std::string_view kProductName = "PCAP Tindral";

@@ -72,7 +72,7 @@ enum class MenuEffect : std::uint8_t {
 struct AppMenuRow {
   std::string_view key;
   MenuText text = MenuText::App;
-  std::uint8_t icon = 0;
+  zintu::Icon icon = zintu::Icon::House;
   std::optional<ShortcutEffect> shortcut;
   MenuEffect effect = MenuEffect::OpenCapture;
   MenuRowShown shown = MenuRowShown::Always;
