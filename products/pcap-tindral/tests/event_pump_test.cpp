@@ -184,7 +184,8 @@ TEST_F(EventPumpTest, TheRecentListKeepsOneEntryPerPathNewestFirstAndAtMostEight
 
 TEST_F(EventPumpTest, ALiveRefreshMergesRowsAndAStoppedOneOnlyClearsTheFlag) {
   app_.live = LiveCaptureStatus{"lo", "tcpdump", std::nullopt, 0, 0, true};
-  app_.page.rows = {row(1)};
+  const std::vector<pcap::PacketListRow> first{row(1)};
+  change_loaded_rows(app_.page, RowsChange::Replace, PageRows{first, 1, 0, 0});
   app_.live_refresh_in_flight = true;
   auto update = std::make_unique<LiveCaptureUpdate>();
   update->status = LiveCaptureStatus{"lo", "tcpdump", "/i/live-lo-abc123.pcap", 300, 5, true};

@@ -434,9 +434,10 @@ TEST_F(FrameDialogTest, TheFirstDroppedFileOpensBeforeTheWidgetsRunUnlessADialog
 
 TEST_F(FrameDialogTest, LivePollingFollowsThePlainViewAndRetriesAFullQueueSilently) {
   app_.live.running = true;
-  app_.page.rows.resize(2);
-  app_.page.rows[0].packet_number = 7;
-  app_.page.rows[1].packet_number = 8;
+  std::vector<pcap::PacketListRow> rows(2);
+  rows[0].packet_number = 7;
+  rows[1].packet_number = 8;
+  change_loaded_rows(app_.page, RowsChange::Replace, PageRows{rows, 2, 0, 0});
   app_.selected_packet = 7;
   struct Case {
     const char* name;

@@ -52,9 +52,9 @@ class ReducerTest : public tindraltest::AppTest {
 
   // A capture of packets 1..n in the page, its facts loaded.
   void load_rows(std::int64_t n) {
-    app_.page.rows.clear();
-    for (std::int64_t i = 1; i <= n; ++i) app_.page.rows.push_back(row(i));
-    app_.page.total = n;
+    std::vector<pcap::PacketListRow> rows;
+    for (std::int64_t i = 1; i <= n; ++i) rows.push_back(row(i));
+    change_loaded_rows(app_.page, RowsChange::Replace, PageRows{rows, n, 0, 0});
     app_.capture_info = CaptureInfo{"/data/cap.pcap", {}};
     app_.capture_info->facts.packet_count = static_cast<std::uint64_t>(n);
   }
@@ -341,13 +341,14 @@ TEST_F(ReducerTest, MoveSelectionClampsToTheLoadedRowsInSixtyFourBits) {
     EXPECT_EQ(std::get<requests::InspectPacket>(sent[0]).packet_number, *c.sent);
     EXPECT_EQ(app_.selected_packet, c.sent);
   }
-  app_.page.rows.clear();
+  change_loaded_rows(app_.page, RowsChange::Replace, PageRows{});
   EXPECT_TRUE(reduce_and_take(a::MoveSelection{kMax}).empty());
 }
 
 TEST_F(ReducerTest, ToggleMarkFlipsALoadedRowAndDropsOneThatIsNotLoaded) {
-  load_rows(3);
-  app_.page.rows[1].dropped = true;
+  std::vector<pcap::PacketListRow> rows{row(1), row(2), row(3)};
+  rows[1].dropped = true;
+  change_loaded_rows(app_.page, RowsChange::Replace, PageRows{rows, 3, 0, 0});
   for (const auto& [packet, mark] : {std::pair{std::uint64_t{2}, pcap::PacketMark::Keep},
                                      std::pair{std::uint64_t{1}, pcap::PacketMark::Drop},
                                      std::pair{std::uint64_t{500}, pcap::PacketMark::Drop}}) {
@@ -410,7 +411,10 @@ TEST_F(ReducerTest, StartLiveCaptureClearsTheViewAndNeverAsksForTheCapabilityGra
   EXPECT_EQ(app_.capture_title, "Live · eth0");
   EXPECT_EQ(app_.capture_info, std::nullopt);
   EXPECT_TRUE(app_.rules.empty());
-  EXPECT_EQ(app_.page, (pcap::PacketPage{{}, 0, 0, 500}));
+  EXPECT_TRUE(app_.page.rows.empty());
+  EXPECT_EQ(app_.page.total, 0);
+  EXPECT_EQ(app_.page.offset, 0u);
+  EXPECT_EQ(app_.page.limit, 500u);
   EXPECT_EQ(app_.notice, std::nullopt);
   EXPECT_EQ(app_.busy_text, "Starting capture on eth0…");
   ASSERT_EQ(sent.size(), 1U);

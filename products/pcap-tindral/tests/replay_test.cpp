@@ -16,6 +16,7 @@
 #include "backend/replay.hpp"
 #include "backend/replay_speed.hpp"
 #include "support/frames.hpp"
+#include "support/loopback_tcp.hpp"
 
 namespace replay_test {
 
@@ -97,28 +98,6 @@ std::vector<std::string> drain(const Socket& s) {
   }
   return out;
 }
-
-// A TCP listener that accepts one connection and reads it to its end on a thread.
-struct TcpListener {
-  Socket socket;
-  std::string received;
-  std::thread reader;
-  explicit TcpListener(bool v6) {
-    bind_loopback(socket, SOCK_STREAM, v6);
-    ::listen(socket.fd, 1);
-    reader = std::thread([this] {
-      const int c = ::accept(socket.fd, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[4096];
-      for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) received.append(buf, static_cast<std::size_t>(n));
-      ::close(c);
-    });
-  }
-  std::string finish() {
-    reader.join();
-    return received;
-  }
-};
 
 Result<ReplaySummary> replay(const std::vector<ReplayPacket>& packets, ReplayOptions options,
                              SharedReplayProgress& progress, std::atomic<bool>* stop_flag = nullptr,
@@ -301,11 +280,11 @@ TEST(Replay, LoopsAreClampedAndTheFeedKeepsTheLast32) {
 TEST(Replay, TcpStreamIsThePayloadsInOrder) {
   for (const bool v6 : {false, true}) {
     SCOPED_TRACE(v6 ? "::1" : "127.0.0.1");
-    TcpListener listener(v6);
+    pcaptest::LoopbackTcpListener listener(v6);
     const std::vector<ReplayPacket> packets{tcp4("GET / HTTP/1.1\r\n", 1), tcp4("", 2, 80, pcaptest::tcp_flags::kTcpAck),
                                             tcp4("Host: x\r\n\r\n", 3)};
     SharedReplayProgress progress;
-    auto summary = replay(packets, unpaced(target_of(listener.socket, v6), ReplayMode::Tcp, 2), progress);
+    auto summary = replay(packets, unpaced(listener.target(), ReplayMode::Tcp, 2), progress);
     ASSERT_TRUE(summary) << summary.error().text();
     EXPECT_EQ(listener.finish(), "GET / HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(summary->tcp);

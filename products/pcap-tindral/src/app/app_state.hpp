@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/gui_context.hpp"
+#include "app/loaded_rows.hpp"
 #include "app/settings.hpp"
 #include "app/status_notice.hpp"
 #include "app/ui_action_fwd.hpp"
@@ -141,7 +142,7 @@ struct AppState {
   std::string capture_title = "Ready — Capture or Open PCAP";
   std::vector<pcap::PcapEditRule> rules;  // the pipeline as the worker last reported it
   UndoHistory history;
-  pcap::PacketPage page{{}, 0, 0, kFirstPageRows};  // the loaded rows; further pages are appended
+  LoadedPage page{{}, 0, 0, kFirstPageRows};  // the loaded rows; further pages are appended (change_loaded_rows)
   std::vector<CaptureInterface> interfaces;
   std::string capture_interface = "any";
   LiveCaptureStatus live;

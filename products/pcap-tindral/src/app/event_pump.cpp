@@ -28,13 +28,8 @@ void select(App& app) {
     app.selected_packet = packet_number_of(app.selected_detail->row.packet_number);
     return;
   }
-  const auto& rows = app.page.rows;
-  if (app.selected_packet) {
-    const bool loaded = std::any_of(rows.begin(), rows.end(), [&](const pcap::PacketListRow& row) {
-      return packet_number_of(row.packet_number) == *app.selected_packet;
-    });
-    if (loaded) return;
-  }
+  const LoadedRows& rows = app.page.rows;
+  if (app.selected_packet && rows.find(*app.selected_packet)) return;
   if (rows.empty()) {
     app.selected_packet.reset();
   } else {
@@ -80,7 +75,7 @@ void apply_session_snapshot(App& app, SessionSnapshot snapshot) {
   app.overview = std::move(snapshot.overview);
   app.summary = std::move(snapshot.summary);
   app.rules = std::move(snapshot.rules);
-  app.page = std::move(snapshot.page);
+  change_loaded_rows(app.page, RowsChange::Replace, page_rows(snapshot.page));
   app.baseline_secrets = std::move(snapshot.baseline_secrets);
   app.secrets = std::move(snapshot.secrets);
   app.export_preflight = std::move(snapshot.export_preflight);
@@ -141,12 +136,12 @@ void on_live_refreshed(App& app, LiveCaptureUpdate& update) {
     if (!rows.empty() && update.total && packet_number_of(rows.back().packet_number) < *update.total) {
       app.live_refresh_pending = true;
     }
-    app.page.rows.insert(app.page.rows.end(), std::make_move_iterator(rows.begin()),
-                         std::make_move_iterator(rows.end()));
-    app.page.total = static_cast<std::int64_t>(update.total.value_or(app.page.rows.size()));
+    const std::uint64_t loaded = app.page.rows.size() + rows.size();
+    change_loaded_rows(app.page, RowsChange::Append,
+                       PageRows{rows, static_cast<std::int64_t>(update.total.value_or(loaded)), 0, 0});
     app.query_offset = 0;
   } else if (update.page) {
-    app.page = std::move(*update.page);
+    change_loaded_rows(app.page, RowsChange::Replace, page_rows(*update.page));
     app.query_offset = 0;
   }
 
@@ -166,7 +161,7 @@ void on(App& app, events::SessionUpdated& e) { on_session_updated(app, e); }
 
 void on(App& app, events::PacketsQueried& e) {
   app.loading_more = false;
-  app.page = std::move(e.result.page);
+  change_loaded_rows(app.page, RowsChange::Replace, page_rows(e.result.page));
   app.selected_detail = std::move(e.result.selected_detail);
   app.selected_fields = std::move(e.result.selected_fields);
   app.export_preflight = std::move(e.result.export_preflight);
@@ -179,9 +174,9 @@ void on(App& app, events::PacketsQueried& e) {
 
 void on(App& app, events::MorePacketsLoaded& e) {
   app.loading_more = false;
-  app.page.rows.insert(app.page.rows.end(), std::make_move_iterator(e.rows.begin()),
-                       std::make_move_iterator(e.rows.end()));
-  app.page.total = static_cast<std::int64_t>(std::max<std::uint64_t>(e.total, app.page.rows.size()));
+  const std::uint64_t loaded = app.page.rows.size() + e.rows.size();
+  change_loaded_rows(app.page, RowsChange::Append,
+                     PageRows{e.rows, static_cast<std::int64_t>(std::max(e.total, loaded)), 0, 0});
   app.elapsed_ms = e.elapsed_ms;
 }
 
@@ -219,7 +214,7 @@ void on(App& app, events::LiveCaptureRefreshed& e) {
 
 void on(App& app, events::SearchCompleted& e) {
   app.loading_more = false;
-  app.page = std::move(e.result.page);
+  change_loaded_rows(app.page, RowsChange::Replace, page_rows(e.result.page));
   app.search_hits = std::move(e.result.search.hits);
   app.match_count = e.result.search.total;
   app.match_index = 0;

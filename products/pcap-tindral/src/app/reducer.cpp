@@ -100,7 +100,7 @@ void on(App& app, a::StartLiveCapture action) {
   app.summary.reset();
   app.overview.reset();
   app.rules.clear();
-  app.page = pcap::PacketPage{{}, 0, 0, app.query_limit};
+  change_loaded_rows(app.page, RowsChange::Replace, PageRows{{}, 0, 0, app.query_limit});
   app.export_preflight.reset();
   app.privacy.reset();
   app.capture_title = "Live · " + action.interface;
@@ -273,18 +273,17 @@ void on(App& app, a::LoadMorePackets) {
 void on(App& app, a::SelectPacket action) { inspect_packet(app, action.packet_number); }
 
 void on(App& app, a::MoveSelection action) {
-  const auto& rows = app.page.rows;
+  const LoadedRows& rows = app.page.rows;
   if (rows.empty()) return;
   std::int64_t position = 0;
   if (app.selected_packet) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const pcap::PacketListRow& row) {
-      return row.packet_number >= 0 && static_cast<std::uint64_t>(row.packet_number) == *app.selected_packet;
-    });
-    if (found != rows.end()) position = found - rows.begin();
+    if (const std::optional<std::size_t> found = rows.find(*app.selected_packet)) {
+      position = static_cast<std::int64_t>(*found);
+    }
   }
   const std::int64_t last = static_cast<std::int64_t>(rows.size()) - 1;
   const std::int64_t target = std::clamp<std::int64_t>(position + action.delta, 0, last);
-  const std::uint64_t number = packet_number_of(rows[static_cast<std::size_t>(target)].packet_number);
+  const std::uint64_t number = packet_number_of(rows.packet_number(static_cast<std::size_t>(target)));
   if (app.selected_packet == number) return;
   inspect_packet(app, number);
 }
@@ -298,11 +297,8 @@ void on(App& app, a::SetMark action) {
 
 void on(App& app, a::ToggleMark action) {
   bool drop = true;  // a packet that is not loaded gets dropped
-  for (const pcap::PacketListRow& row : app.page.rows) {
-    if (row.packet_number >= 0 && static_cast<std::uint64_t>(row.packet_number) == action.packet_number) {
-      drop = !row.dropped;
-      break;
-    }
+  if (const std::optional<std::size_t> row = app.page.rows.find(action.packet_number)) {
+    drop = !app.page.rows[*row].dropped;
   }
   on(app, a::SetMark{.drop = drop, .packet_number = action.packet_number});
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/app_state.hpp"
+#include "app/commands.hpp"
 #include "app/gui_context.hpp"
 #include "app/ui_action.hpp"
 
@@ -17,6 +18,10 @@ const Shortcut* find_effect(std::span<const Shortcut> table, ShortcutEffect effe
     if (s.effect == effect) return &s;
   }
   return nullptr;
+}
+
+void run_if_enabled(Command command, const App& app, EditorForm& draft, std::vector<UiAction>& actions) {
+  if (command_enabled(command, app)) run_command(command, app, draft, actions);
 }
 
 std::string label_of(ShortcutEffect effect) { return std::string(shortcut_for(effect).label); }
@@ -60,14 +65,15 @@ std::vector<ShortcutRow> shortcut_rows() {
 
 // [SECTION] Handler
 
-void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, ShortcutRequests& requests) {
+void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, EditorForm& draft,
+                      ShortcutRequests& requests) {
   for (const Shortcut& s : kGlobalShortcuts) {
     // A text field's own undo must get Ctrl+Z, so the press is left to it, not consumed.
     if (s.effect == ShortcutEffect::Undo && ctx.wants_keyboard_input()) continue;
     if (!ctx.consume_key(s.key, s.modifiers)) continue;
     switch (s.effect) {
       case ShortcutEffect::OpenPalette: requests.palette = true; break;
-      case ShortcutEffect::OpenCapture: actions.emplace_back(actions::OpenCaptureDialog{}); break;
+      case ShortcutEffect::OpenCapture: run_command(Command::OpenCapture, app, draft, actions); break;
       case ShortcutEffect::Find: requests.find = true; break;
       case ShortcutEffect::Sanitize: requests.sanitize = true; break;
       case ShortcutEffect::FindReplace:
@@ -76,34 +82,24 @@ void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App
         break;
       case ShortcutEffect::PreviousMatch: actions.emplace_back(actions::StepMatch{.delta = -1}); break;
       case ShortcutEffect::NextMatch: actions.emplace_back(actions::StepMatch{.delta = 1}); break;
-      case ShortcutEffect::GoToDeliver:
-        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Deliver});
-        break;
-      case ShortcutEffect::Redo:
-        if (!app.history.redo.empty()) actions.emplace_back(actions::Redo{});
-        break;
-      case ShortcutEffect::Undo:
-        if (!app.history.undo.empty()) actions.emplace_back(actions::Undo{});
-        break;
+      case ShortcutEffect::GoToDeliver: run_command(Command::GoToDeliver, app, draft, actions); break;
+      case ShortcutEffect::Redo: run_if_enabled(Command::Redo, app, draft, actions); break;
+      case ShortcutEffect::Undo: run_if_enabled(Command::Undo, app, draft, actions); break;
       default: break;  // the workbench's keys are not in this table
     }
     return;
   }
 }
 
-void workbench_keys(GuiContext& ctx, std::vector<UiAction>& actions, const App& app) {
+void workbench_keys(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, EditorForm& draft) {
   for (const Shortcut& s : kWorkbenchKeys) {
     const bool workspace_key =
         s.effect == ShortcutEffect::SwitchToWorkbench || s.effect == ShortcutEffect::SwitchToDeliver;
     if (!workspace_key && app.workspace != Workspace::Workbench) return;
     if (!ctx.consume_key(s.key, s.modifiers)) continue;
     switch (s.effect) {
-      case ShortcutEffect::SwitchToWorkbench:
-        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Workbench});
-        break;
-      case ShortcutEffect::SwitchToDeliver:
-        actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Deliver});
-        break;
+      case ShortcutEffect::SwitchToWorkbench: run_command(Command::GoToWorkbench, app, draft, actions); break;
+      case ShortcutEffect::SwitchToDeliver: run_command(Command::GoToDeliver, app, draft, actions); break;
       case ShortcutEffect::SelectNext: actions.emplace_back(actions::MoveSelection{.delta = 1}); break;
       case ShortcutEffect::SelectPrevious: actions.emplace_back(actions::MoveSelection{.delta = -1}); break;
       case ShortcutEffect::SelectPageDown: actions.emplace_back(actions::MoveSelection{.delta = 15}); break;
@@ -121,22 +117,20 @@ void handle_shortcuts(GuiContext& ctx, const App& app, EditorForm& draft, bool b
                       std::vector<UiAction>& actions) {
   if (blocked) return;
   ShortcutRequests requests;
-  global_shortcuts(ctx, actions, app, requests);
+  global_shortcuts(ctx, actions, app, draft, requests);
   if (requests.palette) {
-    draft.palette_open = true;
+    run_command(Command::OpenPalette, app, draft, actions);
   } else if (requests.sanitize) {
-    draft.overlay = Overlay::Sanitize;
+    run_command(Command::BatchRules, app, draft, actions);
   } else if (requests.find) {
-    draft.find_requested = true;
-    if (requests.replace) {
-      draft.replace_row_open = true;
-      if (draft.find_mode == 0) draft.find_mode = 1;
-    }
+    // The keys switch to the workbench only from the Deliver page; the menus and the palette always ask.
     if (app.workspace == Workspace::Deliver) {
-      actions.emplace_back(actions::SwitchWorkspace{.workspace = Workspace::Workbench});
+      run_command(requests.replace ? Command::FindReplace : Command::Find, app, draft, actions);
+    } else {
+      request_find_bar(draft, requests.replace);
     }
   } else if (!ctx.wants_keyboard_input()) {
-    workbench_keys(ctx, actions, app);
+    workbench_keys(ctx, actions, app, draft);
   }
 }
 

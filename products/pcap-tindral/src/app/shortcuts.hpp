@@ -115,12 +115,14 @@ struct ShortcutRequests {
 void handle_shortcuts(GuiContext& ctx, const App& app, EditorForm& draft, bool blocked,
                       std::vector<UiAction>& actions);
 
-// Tests kGlobalShortcuts in order and acts on the first that matches: pushes its action or sets its request.
+// Tests kGlobalShortcuts in order and acts on the first that matches: runs its command of app/commands.hpp
+// (Undo and Redo only while enabled) or sets its request.
 // Ctrl+Z is not even tested while a text field holds the keyboard, so the field's own undo gets the press.
-void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, ShortcutRequests& requests);
+void global_shortcuts(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, EditorForm& draft,
+                      ShortcutRequests& requests);
 
 // Tests kWorkbenchKeys in order and acts on the first that matches: 1 and 2 in both workspaces, the rest only
 // in the workbench (otherwise nothing more is tested); D only with a selected packet.
-void workbench_keys(GuiContext& ctx, std::vector<UiAction>& actions, const App& app);
+void workbench_keys(GuiContext& ctx, std::vector<UiAction>& actions, const App& app, EditorForm& draft);
 
 }  // namespace tindral

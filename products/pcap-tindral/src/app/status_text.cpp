@@ -9,7 +9,7 @@
 #include "app/app_catalog.hpp"
 #include "app/app_state.hpp"
 #include "base/utf8.hpp"
-#include "pcap/index/store/search.hpp"
+#include "pcap/text/hex_pattern.hpp"
 
 namespace tindral {
 

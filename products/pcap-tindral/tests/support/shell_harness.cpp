@@ -3,9 +3,17 @@
 #include <iterator>
 #include <utility>
 
+#include "backend/worker.hpp"
+#include "backend/worker_state.hpp"
+#include "testing/temp_dir.hpp"
 #include "ui/shell/shell.hpp"
 
 namespace tindraltest {
+
+struct ServedWorker {
+  TempDir dir;
+  tindral::WorkerState state = tindral::new_worker_state(dir.path() / "indexes");
+};
 
 ShellHarness::ShellHarness() : ctx(make_kit_context(kit, &scheme)) {
   app.ctx = ctx;
@@ -13,9 +21,48 @@ ShellHarness::ShellHarness() : ctx(make_kit_context(kit, &scheme)) {
   kit.set_accessibility(true);
 }
 
-ShellHarness::~ShellHarness() = default;
+ShellHarness::ShellHarness(RealWorker) : ShellHarness() {
+  worker = std::make_unique<ServedWorker>();
+  app.paths.index_dir = worker->state.index_dir;
+  // The replay's stop flag and progress are the ones App's client holds, as in the real worker.
+  worker->state.replay_stop = app.worker.replay_stop;
+  worker->state.replay_progress = app.worker.replay_progress;
+}
+
+ShellHarness::~ShellHarness() {
+  if (worker) tindral::release_worker_state(worker->state);
+}
+
+std::size_t ShellHarness::serve() {
+  if (!worker) return 0;
+  std::size_t served = 0;
+  for (tindral::WorkerRequest& request : link.take_requests()) {
+    const tindral::RequestTicket ticket = tindral::request_ticket(request);
+    tindral::WorkerEvent answer = [&] {
+      try {
+        return tindral::dispatch_request(worker->state, std::move(request));
+      } catch (...) {
+        return tindral::make_worker_error_event(ticket);
+      }
+    }();
+    link.send(std::move(answer));
+    ++served;
+  }
+  return served;
+}
+
+tindral::WorkerState* ShellHarness::worker_state() { return worker ? &worker->state : nullptr; }
+
+bool ShellHarness::settle(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    frame();
+    if (serve() == 0 && !app.pending_operation) return true;
+  }
+  return false;
+}
 
 tindral::UiActions ShellHarness::frame(const tindral::RenderShell* shell) {
+  serve();
   tindral::UiActions seen;
   bool recorded = false;
   auto wrapped = [&](zintu::Ui& ui, const tindral::FrameView& view, tindral::EditorForm& form,

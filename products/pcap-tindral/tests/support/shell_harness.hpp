@@ -1,5 +1,8 @@
 // A headless window for the screens' tests and benchmarks: the kit's harness, the application's real GUI
 // context over it (with a scripted desktop colour scheme), and App with a worker link in place of the worker.
+// In the real-worker form (ShellHarness(kRealWorker)) the link is served by the worker's real operations
+// (dispatch_request over a worker state of a temporary index folder) on the test's thread: every frame first
+// serves the requests App sent so far, so the frame applies their answers, as the window would a moment later.
 // `frame` runs one frame of the real controller (app/frame.hpp `update`) with the given shell, the real
 // `render_shell` by default, and returns what the shell pushed in the pass that supplied the actions; the
 // reducer has applied them by then. `panel` draws one panel function alone over a frame view of App and the
@@ -20,16 +23,41 @@
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
 
+namespace tindral {
+struct WorkerState;
+}  // namespace tindral
+
 namespace tindraltest {
+
+// The harness's real worker: its state and its temporary index folder (shell_harness.cpp).
+struct ServedWorker;
+
+// Asks for the real-worker form.
+struct RealWorker {};
+inline constexpr RealWorker kRealWorker{};
 
 struct ShellHarness {
   ShellHarness();
+  explicit ShellHarness(RealWorker);
   ShellHarness(const ShellHarness&) = delete;
   ShellHarness& operator=(const ShellHarness&) = delete;
   ~ShellHarness();
 
-  // One frame of `update` with `shell` (the real shell when null); the actions its supplying pass pushed.
+  // One frame of `update` with `shell` (the real shell when null); the actions its supplying pass pushed. In
+  // the real-worker form the requests sent so far are served first.
   tindral::UiActions frame(const tindral::RenderShell* shell = nullptr);
+
+  // The real-worker form: serves every request App sent so far, in order, one answer each (an operation that
+  // throws is answered as the worker answers it); the answers wait on App's event channel for the next frame.
+  // The number served; 0 in the link-only form.
+  std::size_t serve();
+
+  // The real-worker form: frames of the real shell, each followed by serve(), until a frame sent no request
+  // and left no operation pending, at most `frames`; true when it came to rest.
+  bool settle(int frames = 50);
+
+  // The real worker's state (backend/worker_state.hpp); null in the link-only form.
+  tindral::WorkerState* worker_state();
 
   // One kit frame that draws `panel` alone with the draft `draft` and the given status texts; the actions it
   // pushed.
@@ -49,6 +77,7 @@ struct ShellHarness {
   tindral::App app;
   WorkerLink link;
   tindral::EditorForm draft = tindral::editor_form_default();
+  std::unique_ptr<ServedWorker> worker;  // the real worker; null in the link-only form
 };
 
 }  // namespace tindraltest

@@ -20,6 +20,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "support/shell_harness.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/shell/shell.hpp"
 
 namespace shell_test {

@@ -6,7 +6,6 @@
 //
 // The tests are independent of each other: each starts the program afresh from a settings file of its own.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +28,7 @@
 #include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
 #include "support/pixel_probe.hpp"
-#include "support/program_window.hpp"
+#include "support/program_window_steps.hpp"
 #include "support/rect_log.hpp"
 #include "support/settings_stand_in.hpp"
 #include "support/synthetic.hpp"
@@ -58,7 +57,7 @@ constexpr int kWidth = 1360;
 constexpr int kHeight = 860;
 constexpr float kMenuRowHeight = 28.0f;
 constexpr float kSettingsFieldWidth = 260.0f;  // the language select and the prefix field
-constexpr const char* kSampleName = "checkout-incident.pcap";
+constexpr const char* kSampleName = tindraltest::kExampleCaptureName;
 
 // The colours the probes expect: the titlebar's fill (the palette's background) in both themes, and the
 // startup scrim over each.
@@ -74,10 +73,9 @@ constexpr int kBlend = 6;
 
 enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
 
-// The kit's modals by their ids; each one's scrim is drawn (and logged) while it is up.
+// The kit's modals by their ids; each one's scrim is drawn (and logged) while it is up (modal_scrim).
 constexpr std::string_view kStartupModal = "pcap-tindral-startup";
 constexpr std::string_view kSettingsModal = "pcap-tindral-settings";
-WidgetId modal_scrim(std::string_view modal) { return zintu::salted_id(zintu::hash_id_str(modal), "backdrop"); }
 
 // Rows of the menus, counted from the top (separators are not rows).
 constexpr int kFileRecentCaptures = 1;
@@ -90,11 +88,6 @@ fs::path output_dir() {
   const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "shell-window";
   fs::create_directories(dir);
   return dir;
-}
-
-void write_script(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  ::chmod(path.c_str(), 0755);
 }
 
 // Widgets that only have ids combined with their region's are found by their shape in the log, among the
@@ -119,84 +112,21 @@ std::optional<std::vector<Rect>> first_run(const std::vector<zintutest::LoggedRe
   return std::nullopt;
 }
 
-class ShellWindow : public tindraltest::ProgramWindowTest {
+class ShellWindow : public tindraltest::ProgramWindowSteps {
  protected:
   void SetUp() override {
     for (const char* tool : {"/usr/bin/import", "/usr/bin/xwininfo"}) {
       if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    if (!begin()) return;
-    log_ = session_->dir() / "rects.json";
-    ::setenv("ZINTU_RECT_LOG", log_.c_str(), 1);
-    bin_ = session_->dir() / "bin";
-    fs::create_directories(bin_);
+    ProgramWindowSteps::SetUp();
   }
 
   void TearDown() override {
     release_dialog();
-    ProgramWindowTest::TearDown();
-    ::unsetenv("ZINTU_RECT_LOG");
+    ProgramWindowSteps::TearDown();
   }
-
-  // [SECTION] The program
-
-  // A settings file with the theme and English, so that every test starts from the same place.
-  void write_settings(tindral::ThemeSetting theme) {
-    tindral::AppSettings settings;
-    settings.theme = theme;
-    settings.language = "en";
-    fs::create_directories(settings_path().parent_path());
-    tindraltest::write_file(settings_path().string(), tindral::serialize_settings(settings));
-  }
-
-  // A zenity stand-in first on PATH and no session bus for the program, so its file dialogs come to the
-  // stand-in. `body` is the script after its first line.
-  void use_zenity(const std::string& body) {
-    write_script(bin_ / "zenity", body);
-    const char* path = std::getenv("PATH");
-    ::setenv("PATH", (bin_.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session_->dir() / "no-bus").string()).c_str(), 1);
-  }
-
-  // Starts the program and waits for its window and its first rectangle log; false (with a failure) when
-  // either did not come.
-  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
-    write_settings(theme);
-    window_ = start_program({}, Stdio::Null, Stdio::Inherit);
-    if (window_.empty()) {
-      ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
-      return false;
-    }
-    if (!zintutest::wait_for_log(log_, [](const zintutest::RectLog& l) { return !l.allocations.empty(); })) {
-      ADD_FAILURE() << "waiting for the rectangle log: the program wrote none";
-      return false;
-    }
-    (void)x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window_});
-    return true;
-  }
-
-  std::optional<zintutest::RectLog> log() const { return zintutest::read_rect_log(log_); }
 
   // [SECTION] Finding and driving widgets
-
-  // The widget's rectangle on the root window once a frame has drawn it; fails the test naming what it
-  // waited for.
-  std::optional<Rect> widget(WidgetId id, const std::string& what) {
-    auto r = zintutest::wait_for_widget(log_, id, window_);
-    if (!r) ADD_FAILURE() << "waiting for " << what << " (" << zintutest::id_text(id) << ") in the rectangle log";
-    return r;
-  }
-
-  bool click(WidgetId id, const std::string& what) {
-    const auto r = widget(id, what);
-    return r && zintutest::click_at(r->center());
-  }
-
-  // The window's own corner on the root window, as the latest frame saw it.
-  Vec2 origin() {
-    const auto l = log();
-    return l ? l->window : Vec2{0, 0};
-  }
 
   // A spot of the titlebar that nothing is drawn on: the top margin, left of the centred title.
   Vec2 titlebar_spot() { return {origin().x + 470.0f, origin().y + 4.0f}; }
@@ -267,32 +197,6 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
   }
 
-  // When the log was last rewritten (the shell rewrites it after every rendered frame); the clock's start
-  // while there is none.
-  fs::file_time_type log_time() const {
-    std::error_code ec;
-    const auto t = fs::last_write_time(log_, ec);
-    return ec ? fs::file_time_type{} : t;
-  }
-  // Whether a frame was drawn after `before` (log_time()) within `seconds`.
-  bool rewritten_since(fs::file_time_type before, double seconds = wait_seconds()) const {
-    return wait_until([&] { return log_time() != before; }, seconds);
-  }
-
-  // Waits until the log was rewritten `n` times (the window redraws on input and animation; a pointer move
-  // inside the window asks for frames when it is idle).
-  void frames_pass(int n) {
-    for (int i = 0; i < n; ++i) {
-      const auto before = log_time();
-      const auto at = origin();
-      zintutest::move_pointer({at.x + 470.0f + static_cast<float>(nudges_++ % 2), at.y + 4.0f});
-      if (!rewritten_since(before)) {
-        ADD_FAILURE() << "waiting for a new frame: none was drawn";
-        return;
-      }
-    }
-  }
-
   // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
   // for itself. False when it stayed.
   bool escape_closes(std::string_view name) {
@@ -324,50 +228,12 @@ class ShellWindow : public tindraltest::ProgramWindowTest {
                                << probe.describe();
   }
 
-  // [SECTION] Steps shared by several tests
-
-  // The startup screen's "Example Capture": the shell with the sample capture open.
-  bool open_example_capture() {
-    if (!click(startup_example_button(), "the startup screen's Example Capture")) return false;
-    // The worker writes the sample into the index folder and indexes it there; it is open once its index is.
-    const fs::path indexes = session_->home() / ".cache" / "korvel-software" / "pcap-tindral" / "indexes";
-    const bool opened = wait_until([&] {
-      std::error_code ec;
-      if (!fs::exists(indexes / kSampleName, ec)) return false;
-      for (const auto& entry : fs::directory_iterator(indexes, ec)) {
-        if (entry.path().filename().string().starts_with("idx-")) return true;
-      }
-      return false;
-    });
-    if (!opened) ADD_FAILURE() << "waiting for the example capture to open: no index of it in " << indexes;
-    return opened && startup_gone();
-  }
-
-  // The startup screen's scrim is no longer drawn, so a click reaches what lies under it.
-  bool startup_gone() {
-    const WidgetId scrim = modal_scrim(kStartupModal);
-    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); })) {
-      ADD_FAILURE() << "waiting for the startup screen to go";
-      return false;
-    }
-    frames_pass(1);
-    return true;
-  }
-
-  static WidgetId startup_example_button();
-
   void release_dialog() {
     if (!release_.empty()) std::ofstream(release_) << "";
   }
 
-  fs::path log_;
-  fs::path bin_;
   fs::path release_;
-  std::string window_;
-  int nudges_ = 0;  // frames_pass moves the pointer one pixel to and fro
 };
-
-WidgetId ShellWindow::startup_example_button() { return tindral::startup_button_id("pcap-tindral-startup-sample"); }
 
 // [SECTION] Startup
 

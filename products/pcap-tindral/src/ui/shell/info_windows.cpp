@@ -14,7 +14,7 @@
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
-#include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

@@ -1,7 +1,5 @@
 #include "ui/shell/palette_commands.hpp"
 
-#include "ui/shell/settings.hpp"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
+#include "app/commands.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"
 #include "components/command_palette/widget.hpp"
@@ -18,93 +17,62 @@ namespace tindral {
 
 namespace {
 
-// The rows, in the order of run_palette_command's cases.
-enum class PaletteRow : std::size_t {
-  StartLiveCapture,
-  OpenCapture,
-  Find,
-  FindReplace,
-  ResetRules,
-  Replay,
-  ExportPcap,
-  ExportPcapng,
-  SwitchToEditor,
-  BatchTransform,
-  SwitchToDeliver,
-  LoadExample,
-  Preferences,
-  CopyAiBrief,
-  SaveAiBrief,
-  ExportReviewReport,
+// One palette row: its group, title, key hint and icon, and the command of the table it gives.
+struct PaletteRow {
+  std::string_view group;
+  std::string_view title;
+  std::optional<ShortcutEffect> key;
+  zintu::Icon icon;
+  Command command;
 };
 
-zintu::PaletteCommand palette_row(std::string_view group, std::string_view title, std::optional<ShortcutEffect> key,
-                                  zintu::Icon icon) {
-  zintu::PaletteCommand command;
-  command.title = std::string(title);
-  command.group = std::string(group);
-  if (key) command.shortcut = std::string(shortcut_for(*key).label);
-  command.icon = icon;
-  return command;
-}
+constexpr std::string_view kCapture = "Capture";
+constexpr std::string_view kEdit = "Edit";
+constexpr std::string_view kDeliver = "Replay & Export";
+constexpr std::string_view kNavigate = "Navigate";
 
-std::array<zintu::PaletteCommand, 16> make_palette_commands() {
-  constexpr std::string_view capture = "Capture";
-  constexpr std::string_view edit = "Edit";
-  constexpr std::string_view deliver = "Replay & Export";
-  constexpr std::string_view navigate = "Navigate";
-  return {
-      palette_row(capture, "Start Live Packet Capture", std::nullopt, zintu::Icon::Record),
-      palette_row(capture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, zintu::Icon::FolderOpen),
-      palette_row(edit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, zintu::Icon::Magnifier),
-      palette_row(edit, "Find & Replace in Packets", ShortcutEffect::FindReplace, zintu::Icon::Pencil),
-      palette_row(edit, "Reset All Edit Rules", std::nullopt, zintu::Icon::Trash),
-      palette_row(deliver, "Replay Packets to Target…", std::nullopt, zintu::Icon::Play),
-      // Ctrl+E goes to Replay & Export; it exports nothing, so the export rows show no key.
-      palette_row(deliver, "Export Verified .pcap File…", std::nullopt, zintu::Icon::Export),
-      palette_row(deliver, "Export Verified .pcapng File…", std::nullopt, zintu::Icon::Export),
-      palette_row(navigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, zintu::Icon::Pencil),
-      palette_row(edit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, zintu::Icon::SlidersVertical),
-      palette_row(navigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, zintu::Icon::Play),
-      palette_row(capture, "Load Example Capture (.pcap)", std::nullopt, zintu::Icon::DocumentCode),
-      palette_row("App", "Open Preferences…", std::nullopt, zintu::Icon::Gear),
-      palette_row(deliver, "Copy AI Brief", std::nullopt, zintu::Icon::Clipboard),
-      palette_row(deliver, "Save AI Brief…", std::nullopt, zintu::Icon::Save),
-      palette_row(deliver, "Export Review Report (.pdf)…", std::nullopt, zintu::Icon::DocumentText),
-  };
+constexpr std::array<PaletteRow, 16> kPaletteRows{{
+    {kCapture, "Start Live Packet Capture", std::nullopt, zintu::Icon::Record, Command::StartLiveCapture},
+    {kCapture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, zintu::Icon::FolderOpen, Command::OpenCapture},
+    {kEdit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, zintu::Icon::Magnifier, Command::Find},
+    {kEdit, "Find & Replace in Packets", ShortcutEffect::FindReplace, zintu::Icon::Pencil, Command::FindReplace},
+    {kEdit, "Reset All Edit Rules", std::nullopt, zintu::Icon::Trash, Command::ResetRules},
+    {kDeliver, "Replay Packets to Target…", std::nullopt, zintu::Icon::Play, Command::Replay},
+    // Ctrl+E goes to Replay & Export; it exports nothing, so the export rows show no key.
+    {kDeliver, "Export Verified .pcap File…", std::nullopt, zintu::Icon::Export, Command::ExportPcap},
+    {kDeliver, "Export Verified .pcapng File…", std::nullopt, zintu::Icon::Export, Command::ExportPcapng},
+    {kNavigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, zintu::Icon::Pencil, Command::GoToWorkbench},
+    {kEdit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, zintu::Icon::SlidersVertical, Command::BatchRules},
+    {kNavigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, zintu::Icon::Play, Command::GoToDeliver},
+    {kCapture, "Load Example Capture (.pcap)", std::nullopt, zintu::Icon::DocumentCode, Command::OpenExampleCapture},
+    // An earlier validation message of the settings window stays (only the menu clears it).
+    {"App", "Open Preferences…", std::nullopt, zintu::Icon::Gear, Command::Preferences},
+    {kDeliver, "Copy AI Brief", std::nullopt, zintu::Icon::Clipboard, Command::CopyAiBrief},
+    {kDeliver, "Save AI Brief…", std::nullopt, zintu::Icon::Save, Command::SaveAiBrief},
+    {kDeliver, "Export Review Report (.pdf)…", std::nullopt, zintu::Icon::DocumentText, Command::ExportReviewReport},
+}};
+
+std::array<zintu::PaletteCommand, kPaletteRows.size()> make_palette_commands() {
+  std::array<zintu::PaletteCommand, kPaletteRows.size()> commands;
+  for (std::size_t i = 0; i < kPaletteRows.size(); ++i) {
+    const PaletteRow& row = kPaletteRows[i];
+    commands[i].title = std::string(row.title);
+    commands[i].group = std::string(row.group);
+    if (row.key) commands[i].shortcut = std::string(shortcut_for(*row.key).label);
+    commands[i].icon = row.icon;
+  }
+  return commands;
 }
 
 }  // namespace
 
 std::span<const zintu::PaletteCommand> palette_commands() {
-  static const std::array<zintu::PaletteCommand, 16> commands = make_palette_commands();
+  static const std::array<zintu::PaletteCommand, kPaletteRows.size()> commands = make_palette_commands();
   return commands;
 }
 
 void run_palette_command(std::size_t index, const App& app, EditorForm& form, UiActions& actions) {
-  switch (static_cast<PaletteRow>(index)) {
-    case PaletteRow::StartLiveCapture:
-      actions.push_back(actions::StartLiveCapture{app.capture_interface, form.capture_filter});
-      return;
-    case PaletteRow::OpenCapture: actions.push_back(actions::OpenCaptureDialog{}); return;
-    case PaletteRow::Find: open_find_bar(form, actions, false); return;
-    case PaletteRow::FindReplace: open_find_bar(form, actions, true); return;
-    case PaletteRow::ResetRules: actions.push_back(actions::ResetRules{}); return;
-    case PaletteRow::Replay:
-    case PaletteRow::SwitchToDeliver: actions.push_back(actions::SwitchWorkspace{Workspace::Deliver}); return;
-    case PaletteRow::ExportPcap: actions.push_back(actions::ExportPcap{form.write_manifest}); return;
-    case PaletteRow::ExportPcapng: actions.push_back(actions::ExportPcapng{form.write_manifest}); return;
-    case PaletteRow::SwitchToEditor: actions.push_back(actions::SwitchWorkspace{Workspace::Workbench}); return;
-    case PaletteRow::BatchTransform: form.overlay = Overlay::Sanitize; return;
-    case PaletteRow::LoadExample: actions.push_back(actions::OpenSampleIncident{}); return;
-    case PaletteRow::Preferences:
-      // An earlier validation message stays (only the menu clears it).
-      open_settings_window(app, form);
-      return;
-    case PaletteRow::CopyAiBrief: actions.push_back(actions::CopyAiBrief{}); return;
-    case PaletteRow::SaveAiBrief: actions.push_back(actions::SaveAiBriefDialog{}); return;
-    case PaletteRow::ExportReviewReport: actions.push_back(actions::ExportPdfDialog{}); return;
-  }
+  if (index < kPaletteRows.size()) run_command(kPaletteRows[index].command, app, form, actions);
 }
 
 void render_command_palette(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {

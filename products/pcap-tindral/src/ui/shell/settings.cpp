@@ -127,20 +127,4 @@ void render_settings_window(zintu::Ui& ui, const FrameView& frame, EditorForm& f
   if (save || shown.closed) form.overlay = Overlay::None;
 }
 
-void open_settings_window(const App& app, EditorForm& form) {
-  form.anonymize_prefix_draft = app.settings.anonymize_prefix;
-  form.auto_repair_draft = app.settings.auto_repair_checksums;
-  form.verify_draft = app.settings.verify_after_export;
-  form.overlay = Overlay::Settings;
-}
-
-void open_find_bar(EditorForm& form, UiActions& actions, bool replace) {
-  form.find_requested = true;
-  if (replace) {
-    form.replace_row_open = true;
-    if (form.find_mode == 0) form.find_mode = 1;
-  }
-  actions.push_back(actions::SwitchWorkspace{Workspace::Workbench});
-}
-
 }  // namespace tindral

@@ -15,12 +15,4 @@ void render_settings_window(zintu::Ui& ui, const FrameView& frame, EditorForm& f
 // prefix field, the two toggles and the draft's validation message, if any.
 void settings_content(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
 
-// Opens the settings window on copies of the current settings (prefix and the two flags); whatever was typed
-// there and not saved before is replaced. The validation message is left as it is.
-void open_settings_window(const App& app, EditorForm& form);
-
-// Asks the find bar to open and take the focus on the workbench; with `replace`, also opens its replace row,
-// where a Filter-mode bar becomes a Text-mode one (Hex stays Hex), since a filter query cannot be replaced in.
-void open_find_bar(EditorForm& form, UiActions& actions, bool replace);
-
 }  // namespace tindral

@@ -1,25 +1,13 @@
 // The root of the application's interface: one layout pass of the main window (theme, titlebar with the
 // menus, status bar, toolbar, workspace, overlays or the startup screen, command palette, file-drop overlay,
-// window edges), and the drawing helpers several screens share: the colour of a protocol or state tag, the
-// header row of a panel section and the product mark.
+// window edges). The drawing helpers several screens share are in ui/common/drawing.hpp.
 //
 // Every function here is a panel of the form in app/frame.hpp: it reads App through the frame view, edits the
 // draft form and pushes actions; none of them calls the worker or changes App. UI thread only.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include "app/frame.hpp"
-#include "primitives/color.hpp"
-#include "primitives/fn_ref.hpp"
 #include "primitives/geometry.hpp"
-#include "primitives/icons.hpp"
-
-namespace zintu {
-struct Painter;
-struct Theme;
-}  // namespace zintu
 
 namespace tindral {
 
@@ -28,17 +16,8 @@ namespace tindral {
 // 42 px); the workspace fills the rest.
 void render_shell(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
 
-// The colour of a protocol or state tag by its whole name, ASCII case ignored; the default colour for any
-// other name. Pure.
-zintu::Color tag_color(std::string_view name, bool dark);
-
-// The header row of a panel section: an optional icon tile (kNoIcon: none), the title over an optional
-// subtitle, and optional content at the right end of the row; a 10 px space follows the row.
-void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, bool emphasised,
-                    std::string_view title, std::optional<std::string_view> subtitle,
-                    zintu::FnRef<void(zintu::Ui&)>* right_content = nullptr);
-
-// Paints the product mark into the square `rect`. Paints only.
-void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect);
+// The workspace slot: the central panel in the theme's background, showing the page of App's workspace (the
+// workbench or the Deliver page, each a panel of this same form). Returns the panel's rectangle.
+zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
 
 }  // namespace tindral

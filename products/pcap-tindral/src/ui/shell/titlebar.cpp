@@ -18,7 +18,7 @@
 #include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
 #include "ui/shell/menus/menu_bar.hpp"
-#include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

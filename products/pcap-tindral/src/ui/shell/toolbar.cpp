@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/commands.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"
 #include "base/utf8.hpp"
@@ -19,7 +20,7 @@
 #include "components/status_bar/status_bar.hpp"
 #include "components/tabs/tabs.hpp"
 #include "components/tooltip.hpp"
-#include "pcap/index/store/search.hpp"
+#include "pcap/text/hex_pattern.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
@@ -106,15 +107,17 @@ bool history_button(zintu::Ui& ui, zintu::Icon icon, std::string_view label, boo
   return clicked;
 }
 
-void undo_button(zintu::Ui& ui, const FrameView& frame, const zintu::Catalog& catalog, UiActions& actions) {
-  if (history_button(ui, zintu::Icon::Undo, catalog.tr(app_key("toolbar.undo")), !frame.app.history.undo.empty())) {
-    actions.push_back(tindral::actions::Undo{});
+void undo_button(zintu::Ui& ui, const FrameView& frame, EditorForm& form, const zintu::Catalog& catalog,
+                 UiActions& actions) {
+  if (history_button(ui, zintu::Icon::Undo, catalog.tr(app_key("toolbar.undo")), command_enabled(Command::Undo, frame.app))) {
+    run_command(Command::Undo, frame.app, form, actions);
   }
 }
 
-void redo_button(zintu::Ui& ui, const FrameView& frame, const zintu::Catalog& catalog, UiActions& actions) {
-  if (history_button(ui, zintu::Icon::Redo, catalog.tr(app_key("toolbar.redo")), !frame.app.history.redo.empty())) {
-    actions.push_back(tindral::actions::Redo{});
+void redo_button(zintu::Ui& ui, const FrameView& frame, EditorForm& form, const zintu::Catalog& catalog,
+                 UiActions& actions) {
+  if (history_button(ui, zintu::Icon::Redo, catalog.tr(app_key("toolbar.redo")), command_enabled(Command::Redo, frame.app))) {
+    run_command(Command::Redo, frame.app, form, actions);
   }
 }
 
@@ -124,15 +127,17 @@ void toolbar_right(zintu::Ui& ui, const FrameView& frame, EditorForm& form, cons
                    UiActions& actions) {
   const App& app = frame.app;
   if (toolbar_button(ui, catalog.tr(app_key("toolbar.export")), zintu::Icon::Export, zintu::ButtonVariant::Secondary).clicked) {
-    actions.push_back(tindral::actions::SwitchWorkspace{.workspace = Workspace::Deliver});
+    run_command(Command::GoToDeliver, app, form, actions);
   }
   if (toolbar_icon(ui, zintu::Icon::SidebarRight, catalog.tr(app_key("menu.toggle_right")), app.settings.right_inspector_open).clicked) {
-    actions.push_back(tindral::actions::ToggleRightInspector{});
+    run_command(Command::ToggleRightInspector, app, form, actions);
   }
-  if (toolbar_icon(ui, zintu::Icon::Command, catalog.tr(app_key("toolbar.palette_hint")), false).clicked) form.palette_open = true;
+  if (toolbar_icon(ui, zintu::Icon::Command, catalog.tr(app_key("toolbar.palette_hint")), false).clicked) {
+    run_command(Command::OpenPalette, app, form, actions);
+  }
   zintu::toolbar_separator(ui);
-  redo_button(ui, frame, catalog, actions);
-  undo_button(ui, frame, catalog, actions);
+  redo_button(ui, frame, form, catalog, actions);
+  undo_button(ui, frame, form, catalog, actions);
 }
 
 std::size_t enabled_rules(const App& app) {
@@ -140,7 +145,8 @@ std::size_t enabled_rules(const App& app) {
       std::count_if(app.rules.begin(), app.rules.end(), [](const pcap::PcapEditRule& rule) { return rule.enabled; }));
 }
 
-void workspace_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog, UiActions& actions) {
+void workspace_tabs(zintu::Ui& ui, const App& app, EditorForm& form, const zintu::Catalog& catalog,
+                    UiActions& actions) {
   const std::array<zintu::TabItem, 2> tabs{{
       {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.workbench"))), .icon = zintu::Icon::Pencil, .enabled = true},
       {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.deliver"))), .icon = zintu::Icon::Play, .enabled = true},
@@ -153,8 +159,7 @@ void workspace_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog
                                                                     .style = 1,
                                                                     .fill = false});
   if (r.changed) {
-    actions.push_back(
-        tindral::actions::SwitchWorkspace{.workspace = selected == 1 ? Workspace::Deliver : Workspace::Workbench});
+    run_command(selected == 1 ? Command::GoToDeliver : Command::GoToWorkbench, app, form, actions);
   }
 }
 
@@ -163,24 +168,23 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const App& app = frame.app;
   const zintu::Catalog catalog = app_catalog(frame.ctx.current_language());
   if (toolbar_icon(ui, zintu::Icon::SidebarLeft, catalog.tr(app_key("menu.toggle_left")), app.settings.left_rail_open).clicked) {
-    actions.push_back(tindral::actions::ToggleLeftRail{});
+    run_command(Command::ToggleLeftRail, app, form, actions);
   }
   zintu::toolbar_separator(ui);
   interface_select(ui, frame, catalog, actions);
   if (app.live.running) {
     const std::string_view stop = catalog.tr(app_key("toolbar.stop_capture"));
     if (toolbar_button(ui, stop, zintu::Icon::Stop, zintu::ButtonVariant::SoftDanger).clicked) {
-      actions.push_back(tindral::actions::StopLiveCapture{});
+      run_command(Command::StopLiveCapture, app, form, actions);
     }
   } else if (toolbar_button(ui, catalog.tr(app_key("toolbar.capture")), zintu::Icon::Record, zintu::ButtonVariant::Primary).clicked) {
-    actions.push_back(
-        tindral::actions::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
+    run_command(Command::StartLiveCapture, app, form, actions);
   }
   if (toolbar_icon(ui, zintu::Icon::FolderOpen, catalog.tr(app_key("menu.open_capture")), false).clicked) {
-    actions.push_back(tindral::actions::OpenCaptureDialog{});
+    run_command(Command::OpenCapture, app, form, actions);
   }
   zintu::toolbar_separator(ui);
-  workspace_tabs(ui, app, catalog, actions);
+  workspace_tabs(ui, app, form, catalog, actions);
 
   const std::string_view rules_label = catalog.tr(app_key("tab.sanitize"));
   const std::size_t rules = enabled_rules(app);
@@ -188,7 +192,7 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const zintu::Response batch =
       toolbar_button(ui, rules_text, zintu::Icon::SlidersVertical, zintu::ButtonVariant::Ghost, form.overlay == Overlay::Sanitize);
   zintu::kit_tooltip_show(ui, batch, shortcut_for(ShortcutEffect::Sanitize).label);
-  if (batch.clicked) form.overlay = Overlay::Sanitize;
+  if (batch.clicked) run_command(Command::BatchRules, app, form, actions);
 
   zintu::ChildSpec right;
   right.layout = zintu::Layout::centered(zintu::LayoutDir::RightToLeft);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/app_catalog.hpp"
+#include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "components/activation.hpp"
 #include "components/button.hpp"
@@ -45,7 +46,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/shell/modal_footer.hpp"
-#include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
@@ -512,9 +513,9 @@ void render_startup_screen(zintu::Ui& ui, const FrameView& frame, EditorForm& fo
         modal_footer_row(footer, [&](zintu::Ui& row) { parts::startup_footer(row, screen); });
       });
 
-  if (requests.capture) actions.push_back(actions::StartLiveCapture{frame.app.capture_interface, form.capture_filter});
-  if (requests.open) actions.push_back(actions::OpenCaptureDialog{});
-  if (requests.sample_requested) actions.push_back(actions::OpenSampleIncident{});
+  if (requests.capture) run_command(Command::StartLiveCapture, frame.app, form, actions);
+  if (requests.open) run_command(Command::OpenCapture, frame.app, form, actions);
+  if (requests.sample_requested) run_command(Command::OpenExampleCapture, frame.app, form, actions);
   if (shown.closed || requests.hide || requests.footer_hide) form.startup_visible = false;
 }
 

@@ -1,8 +1,7 @@
 // Byte and text search of the find bar: the hex pattern grammar, the scan of one packet's effective bytes and
 // the search over the packets a filter selects.
 //
-// The find bar's hex grammar (white space, ",", "-" and ":" separators, "0x" before any token) is its own;
-// the payload editor's hex reader is another and stricter one.
+// The find bar's hex grammar lives in pcap/text/hex_pattern.hpp, which the interface reads without the store.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/expected.hpp"
+#include "pcap/text/hex_pattern.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/schema.hpp"
 #include "pcap/model/packet_filter.hpp"
@@ -37,17 +37,6 @@ struct PacketSearchResult {
   std::vector<std::int64_t> matched_packets; // every packet with a match, once, ascending; not capped
   friend bool operator==(const PacketSearchResult&, const PacketSearchResult&) = default;
 };
-
-// Why a hex pattern gives no bytes: it holds none (empty, blank, separators only) or a token is malformed.
-enum class HexPatternFailure { Empty, Invalid };
-
-// The bytes of a find-bar hex pattern: tokens split at Unicode white space, ",", "-" and ":"; each token may
-// start with "0x" or "0X" and must then hold an even number, at least two, of hex digits. Pure.
-tindral::expected<std::vector<std::uint8_t>, HexPatternFailure> parse_hex_pattern(std::string_view text);
-
-// False only when parse_hex_pattern fails with Invalid (an empty or blank text is valid). Pure and cheap:
-// the interface thread calls it while drawing.
-bool hex_pattern_is_valid(std::string_view text);
 
 // The context of a match: bytes from offset - 8 (0 at least) to offset + length + 12 (the end at most);
 // with hex, two lower-case hex digits per byte joined by spaces, else bytes 32..126 as themselves and "."

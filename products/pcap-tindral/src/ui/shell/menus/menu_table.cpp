@@ -5,7 +5,6 @@
 #include "app/app_catalog.hpp"
 #include "app/ui_action.hpp"
 #include "i18n/kit_catalog.hpp"
-#include "ui/shell/settings.hpp"
 
 namespace tindral {
 
@@ -17,56 +16,55 @@ using zintu::Icon;
 using zintu::kit_key;
 constexpr MenuText kApp = MenuText::App;
 constexpr MenuText kKit = MenuText::Kit;
-constexpr MenuRowEnabled kAlways = MenuRowEnabled::Always;
 constexpr MenuRowShown kShown = MenuRowShown::Always;
 
 // Export Verified PCAP shows no shortcut: Ctrl+E switches to Replay & Export. The AI brief and the review
 // report have no other way in from the window, so File carries them after the manifest.
 constexpr std::array<AppMenuRow, 11> kFileRows{{
-    {app_key("menu.open_capture"), kApp, Icon::FolderOpen, S::OpenCapture, kAlways, E::OpenCapture, kShown, false},
-    {app_key("menu.recents"), kApp, Icon::Clock, std::nullopt, kAlways, E::ShowStartup, kShown, false},
-    {app_key("menu.open_sample"), kApp, Icon::DocumentCode, std::nullopt, kAlways, E::OpenSample, kShown, false},
-    {app_key("menu.load_recipe"), kApp, Icon::Import, std::nullopt, kAlways, E::LoadRecipe, kShown, true},
-    {app_key("menu.save_recipe"), kApp, Icon::Save, std::nullopt, kAlways, E::SaveRecipe, kShown, false},
-    {app_key("menu.export_pcap"), kApp, Icon::Export, std::nullopt, kAlways, E::ExportPcap, kShown, true},
-    {app_key("menu.export_pcapng"), kApp, Icon::Export, std::nullopt, kAlways, E::ExportPcapng, kShown, false},
-    {app_key("menu.export_manifest"), kApp, Icon::DocumentCheck, std::nullopt, kAlways, E::ExportManifest, kShown, false},
-    {app_key("menu.copy_brief"), kApp, Icon::Clipboard, std::nullopt, kAlways, E::CopyBrief, kShown, true},
-    {app_key("menu.export_brief"), kApp, Icon::Save, std::nullopt, kAlways, E::SaveBrief, kShown, false},
-    {app_key("menu.export_pdf"), kApp, Icon::DocumentText, std::nullopt, kAlways, E::ExportPdf, kShown, false},
+    {app_key("menu.open_capture"), kApp, zintu::Icon::FolderOpen, S::OpenCapture, E::OpenCapture, kShown, false},
+    {app_key("menu.recents"), kApp, zintu::Icon::Clock, std::nullopt, E::ShowStartup, kShown, false},
+    {app_key("menu.open_sample"), kApp, zintu::Icon::DocumentCode, std::nullopt, E::OpenSample, kShown, false},
+    {app_key("menu.load_recipe"), kApp, zintu::Icon::Import, std::nullopt, E::LoadRecipe, kShown, true},
+    {app_key("menu.save_recipe"), kApp, zintu::Icon::Save, std::nullopt, E::SaveRecipe, kShown, false},
+    {app_key("menu.export_pcap"), kApp, zintu::Icon::Export, std::nullopt, E::ExportPcap, kShown, true},
+    {app_key("menu.export_pcapng"), kApp, zintu::Icon::Export, std::nullopt, E::ExportPcapng, kShown, false},
+    {app_key("menu.export_manifest"), kApp, zintu::Icon::DocumentCheck, std::nullopt, E::ExportManifest, kShown, false},
+    {app_key("menu.copy_brief"), kApp, zintu::Icon::Clipboard, std::nullopt, E::CopyBrief, kShown, true},
+    {app_key("menu.export_brief"), kApp, zintu::Icon::Save, std::nullopt, E::SaveBrief, kShown, false},
+    {app_key("menu.export_pdf"), kApp, zintu::Icon::DocumentText, std::nullopt, E::ExportPdf, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 8> kEditRows{{
-    {kit_key("action.undo"), kKit, Icon::Undo, S::Undo, MenuRowEnabled::UndoHistory, E::Undo, kShown, false},
-    {kit_key("action.redo"), kKit, Icon::Redo, S::Redo, MenuRowEnabled::RedoHistory, E::Redo, kShown, false},
-    {app_key("menu.find"), kApp, Icon::Magnifier, S::Find, kAlways, E::Find, kShown, true},
-    {app_key("menu.replace"), kApp, Icon::Pencil, S::FindReplace, kAlways, E::FindReplace, kShown, false},
-    {app_key("menu.ws_sanitize"), kApp, Icon::SlidersVertical, S::Sanitize, kAlways, E::Sanitize, kShown, false},
-    {app_key("menu.reset_plan"), kApp, Icon::Trash, std::nullopt, kAlways, E::ResetRules, kShown, false},
-    {app_key("menu.command_palette"), kApp, Icon::Command, S::OpenPalette, kAlways, E::Palette, kShown, true},
-    {kit_key("settings.open"), kKit, Icon::Gear, std::nullopt, kAlways, E::Settings, kShown, false},
+    {kit_key("action.undo"), kKit, zintu::Icon::Undo, S::Undo, E::Undo, kShown, false},
+    {kit_key("action.redo"), kKit, zintu::Icon::Redo, S::Redo, E::Redo, kShown, false},
+    {app_key("menu.find"), kApp, zintu::Icon::Magnifier, S::Find, E::Find, kShown, true},
+    {app_key("menu.replace"), kApp, zintu::Icon::Pencil, S::FindReplace, E::FindReplace, kShown, false},
+    {app_key("menu.ws_sanitize"), kApp, zintu::Icon::SlidersVertical, S::Sanitize, E::Sanitize, kShown, false},
+    {app_key("menu.reset_plan"), kApp, zintu::Icon::Trash, std::nullopt, E::ResetRules, kShown, false},
+    {app_key("menu.command_palette"), kApp, zintu::Icon::Command, S::OpenPalette, E::Palette, kShown, true},
+    {kit_key("settings.open"), kKit, zintu::Icon::Gear, std::nullopt, E::Settings, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 4> kCaptureRows{{
-    {app_key("toolbar.stop_capture"), kApp, Icon::Stop, std::nullopt, kAlways, E::StopCapture,
+    {app_key("toolbar.stop_capture"), kApp, zintu::Icon::Stop, std::nullopt, E::StopCapture,
      MenuRowShown::WhileLiveCapture, false},
-    {app_key("menu.start_capture"), kApp, Icon::Record, std::nullopt, kAlways, E::StartCapture,
+    {app_key("menu.start_capture"), kApp, zintu::Icon::Record, std::nullopt, E::StartCapture,
      MenuRowShown::WithoutLiveCapture, false},
-    {app_key("menu.refresh_ifaces"), kApp, Icon::Refresh, std::nullopt, kAlways, E::RefreshInterfaces, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, Icon::Play, std::nullopt, kAlways, E::GoToDeliver, kShown, true},
+    {app_key("menu.refresh_ifaces"), kApp, zintu::Icon::Refresh, std::nullopt, E::RefreshInterfaces, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, zintu::Icon::Play, std::nullopt, E::GoToDeliver, kShown, true},
 }};
 
 constexpr std::array<AppMenuRow, 4> kViewRows{{
-    {app_key("menu.ws_workbench"), kApp, Icon::Pencil, std::nullopt, kAlways, E::GoToWorkbench, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, Icon::Play, std::nullopt, kAlways, E::GoToDeliver, kShown, false},
-    {app_key("menu.toggle_left"), kApp, Icon::SidebarLeft, std::nullopt, kAlways, E::ToggleLeftRail, kShown, true},
-    {app_key("menu.toggle_right"), kApp, Icon::SidebarRight, std::nullopt, kAlways, E::ToggleRightRail, kShown, false},
+    {app_key("menu.ws_workbench"), kApp, zintu::Icon::Pencil, std::nullopt, E::GoToWorkbench, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, zintu::Icon::Play, std::nullopt, E::GoToDeliver, kShown, false},
+    {app_key("menu.toggle_left"), kApp, zintu::Icon::SidebarLeft, std::nullopt, E::ToggleLeftRail, kShown, true},
+    {app_key("menu.toggle_right"), kApp, zintu::Icon::SidebarRight, std::nullopt, E::ToggleRightRail, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 3> kHelpRows{{
-    {app_key("menu.shortcuts"), kApp, Icon::Keyboard, std::nullopt, kAlways, E::Shortcuts, kShown, false},
-    {kit_key("about.title"), kKit, Icon::Info, std::nullopt, kAlways, E::About, kShown, true},
-    {kit_key("about.notices"), kKit, Icon::DocumentCheck, std::nullopt, kAlways, E::Notices, kShown, false},
+    {app_key("menu.shortcuts"), kApp, zintu::Icon::Keyboard, std::nullopt, E::Shortcuts, kShown, false},
+    {kit_key("about.title"), kKit, zintu::Icon::Info, std::nullopt, E::About, kShown, true},
+    {kit_key("about.notices"), kKit, zintu::Icon::DocumentCheck, std::nullopt, E::Notices, kShown, false},
 }};
 
 constexpr std::string_view kProductName = "PCAP Tindral";
@@ -125,12 +123,8 @@ bool menu_row_shown(const AppMenuRow& row, const App& app) noexcept {
 }
 
 bool menu_row_enabled(const AppMenuRow& row, const App& app) noexcept {
-  switch (row.enabled) {
-    case MenuRowEnabled::Always: return true;
-    case MenuRowEnabled::UndoHistory: return !app.history.undo.empty();
-    case MenuRowEnabled::RedoHistory: return !app.history.redo.empty();
-  }
-  return true;
+  const std::optional<Command> command = menu_row_command(row);
+  return !command || command_enabled(*command, app);
 }
 
 zintu::MenuItem menu_row_item(const AppMenuRow& row, const App& app, zintu::Language language) {
@@ -147,44 +141,58 @@ zintu::MenuItem menu_row_item(const AppMenuRow& row, const App& app, zintu::Lang
   return item;
 }
 
+std::optional<Command> menu_row_command(const AppMenuRow& row) noexcept {
+  switch (row.effect) {
+    case E::OpenCapture: return Command::OpenCapture;
+    case E::OpenSample: return Command::OpenExampleCapture;
+    case E::ExportPcap: return Command::ExportPcap;
+    case E::ExportPcapng: return Command::ExportPcapng;
+    case E::ExportManifest: return Command::ExportManifest;
+    case E::CopyBrief: return Command::CopyAiBrief;
+    case E::SaveBrief: return Command::SaveAiBrief;
+    case E::ExportPdf: return Command::ExportReviewReport;
+    case E::Undo: return Command::Undo;
+    case E::Redo: return Command::Redo;
+    case E::Find: return Command::Find;
+    case E::FindReplace: return Command::FindReplace;
+    case E::Sanitize: return Command::BatchRules;
+    case E::ResetRules: return Command::ResetRules;
+    case E::Palette: return Command::OpenPalette;
+    case E::Settings: return Command::Preferences;
+    case E::StopCapture: return Command::StopLiveCapture;
+    case E::StartCapture: return Command::StartLiveCapture;
+    case E::GoToDeliver: return Command::GoToDeliver;
+    case E::GoToWorkbench: return Command::GoToWorkbench;
+    case E::ToggleLeftRail: return Command::ToggleLeftRail;
+    case E::ToggleRightRail: return Command::ToggleRightInspector;
+    case E::ShowStartup:
+    case E::LoadRecipe:
+    case E::SaveRecipe:
+    case E::RefreshInterfaces:
+    case E::Shortcuts:
+    case E::About:
+    case E::Notices: break;
+  }
+  return std::nullopt;
+}
+
 void menu_row_choose(const AppMenuRow& row, const App& app, EditorForm& form, UiActions& actions) {
   namespace a = tindral::actions;
+  if (const std::optional<Command> command = menu_row_command(row)) {
+    run_command(*command, app, form, actions);
+    // From the menu the settings window also starts without an earlier validation message.
+    if (*command == Command::Preferences) form.settings_error.reset();
+    return;
+  }
   switch (row.effect) {
-    case E::OpenCapture: push(actions, a::OpenCaptureDialog{}); break;
     case E::ShowStartup: form.startup_visible = true; break;
-    case E::OpenSample: push(actions, a::OpenSampleIncident{}); break;
     case E::LoadRecipe: push(actions, a::LoadRecipeDialog{}); break;
     case E::SaveRecipe: push(actions, a::SaveRecipeDialog{}); break;
-    case E::ExportPcap: push(actions, a::ExportPcap{.write_manifest = form.write_manifest}); break;
-    case E::ExportPcapng: push(actions, a::ExportPcapng{.write_manifest = form.write_manifest}); break;
-    case E::ExportManifest: push(actions, a::ExportManifestDialog{}); break;
-    case E::CopyBrief: push(actions, a::CopyAiBrief{}); break;
-    case E::SaveBrief: push(actions, a::SaveAiBriefDialog{}); break;
-    case E::ExportPdf: push(actions, a::ExportPdfDialog{}); break;
-    case E::Undo: push(actions, a::Undo{}); break;
-    case E::Redo: push(actions, a::Redo{}); break;
-    case E::Find: open_find_bar(form, actions, false); break;
-    case E::FindReplace: open_find_bar(form, actions, true); break;
-    case E::Sanitize: form.overlay = Overlay::Sanitize; break;
-    case E::ResetRules: push(actions, a::ResetRules{}); break;
-    case E::Palette: form.palette_open = true; break;
-    case E::Settings:
-      // From the menu the window also starts without an earlier validation message.
-      open_settings_window(app, form);
-      form.settings_error.reset();
-      break;
-    case E::StopCapture: push(actions, a::StopLiveCapture{}); break;
-    case E::StartCapture:
-      push(actions, a::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
-      break;
     case E::RefreshInterfaces: push(actions, a::RefreshInterfaces{}); break;
-    case E::GoToDeliver: push(actions, a::SwitchWorkspace{.workspace = Workspace::Deliver}); break;
-    case E::GoToWorkbench: push(actions, a::SwitchWorkspace{.workspace = Workspace::Workbench}); break;
-    case E::ToggleLeftRail: push(actions, a::ToggleLeftRail{}); break;
-    case E::ToggleRightRail: push(actions, a::ToggleRightInspector{}); break;
     case E::Shortcuts: form.overlay = Overlay::Shortcuts; break;
     case E::About: form.overlay = Overlay::About; break;
     case E::Notices: form.overlay = Overlay::Notices; break;
+    default: break;  // the rows of the command table ran above
   }
 }
 

@@ -1,6 +1,6 @@
 // The application's five menus as one table: every row of File, Edit, Capture, View and Help in bar order, with
 // its catalog key, icon, shortcut (an effect of the shortcut table, so a row shows the key that really does
-// it), enabled rule, the separator before it and what choosing it does. The menus draw from this table and
+// it), the separator before it and what choosing it does. The menus draw from this table and
 // the tests read it, so a row cannot say one thing and do another.
 //
 // Sections: Table · Rows.
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/app_state.hpp"
+#include "app/commands.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action_fwd.hpp"
 #include "i18n/language.hpp"
@@ -34,10 +35,8 @@ enum class MenuText : std::uint8_t { App, Kit };
 // When a row is part of its menu.
 enum class MenuRowShown : std::uint8_t { Always, WhileLiveCapture, WithoutLiveCapture };
 
-// When a shown row can be chosen.
-enum class MenuRowEnabled : std::uint8_t { Always, UndoHistory, RedoHistory };
-
-// What choosing a row does (menu_row_choose).
+// What choosing a row does (menu_row_choose). The rows that are commands of app/commands.hpp run the table's
+// effect and are enabled by its rule; the rest are the menus' own.
 enum class MenuEffect : std::uint8_t {
   OpenCapture,        // push OpenCaptureDialog
   ShowStartup,        // the startup screen with the recent captures shows again
@@ -75,7 +74,6 @@ struct AppMenuRow {
   MenuText text = MenuText::App;
   zintu::Icon icon = zintu::Icon::House;
   std::optional<ShortcutEffect> shortcut;
-  MenuRowEnabled enabled = MenuRowEnabled::Always;
   MenuEffect effect = MenuEffect::OpenCapture;
   MenuRowShown shown = MenuRowShown::Always;
   bool separator_before = false;  // a separator is drawn above the row
@@ -102,7 +100,10 @@ std::span<const AppMenuRow> menu_rows(AppMenu menu) noexcept;
 // Whether the row is part of its menu while App is as it is.
 bool menu_row_shown(const AppMenuRow& row, const App& app) noexcept;
 
-// Whether the row can be chosen while App is as it is.
+// The command of the command table that the row gives, if it is one.
+std::optional<Command> menu_row_command(const AppMenuRow& row) noexcept;
+
+// Whether the row can be chosen while App is as it is: the command's rule; menu-only rows always.
 bool menu_row_enabled(const AppMenuRow& row, const App& app) noexcept;
 
 // The row as the menu shows it: the label from its catalog in the language (About with "PCAP Tindral" for

@@ -1,0 +1,184 @@
+// The steps every suite over the program's real window takes, on top of ProgramWindowTest: the program started
+// from a settings file of the test's own with ZINTU_RECT_LOG set, widgets found on the root window through the
+// rectangle log and clicked with xdotool, the example capture opened from the startup screen, and a zenity
+// stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
+//
+// A suite derives from ProgramWindowSteps; its SetUp (which may skip first) calls ProgramWindowSteps::SetUp,
+// its TearDown ProgramWindowSteps::TearDown.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.hpp"
+#include "primitives/ids.hpp"
+#include "primitives/ui.hpp"
+#include "support/program_window.hpp"
+#include "support/rect_log.hpp"
+#include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
+#include "ui/startup/screen.hpp"
+
+namespace tindraltest {
+
+// The example capture's file name in the index folder.
+inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
+
+class ProgramWindowSteps : public ProgramWindowTest {
+ protected:
+  // The desktop session (ProgramWindowTest::begin), the rectangle log in its folder and a bin folder for
+  // stand-ins; returns with the test skipped or failed when the session did not start.
+  void SetUp() override {
+    if (!begin()) return;
+    log_ = session_->dir() / "rects.json";
+    ::setenv("ZINTU_RECT_LOG", log_.c_str(), 1);
+    bin_ = session_->dir() / "bin";
+    std::filesystem::create_directories(bin_);
+  }
+
+  void TearDown() override {
+    ProgramWindowTest::TearDown();
+    ::unsetenv("ZINTU_RECT_LOG");
+  }
+
+  // [SECTION] The program
+
+  // A settings file with the theme and English, so that every test starts from the same place.
+  void write_settings(tindral::ThemeSetting theme) {
+    tindral::AppSettings settings;
+    settings.theme = theme;
+    settings.language = "en";
+    std::filesystem::create_directories(settings_path().parent_path());
+    tindraltest::write_file(settings_path().string(), tindral::serialize_settings(settings));
+  }
+
+  // A zenity stand-in first on PATH and no session bus for the program, so its file dialogs come to the
+  // stand-in. `body` is the script after its first line.
+  void use_zenity(const std::string& body) {
+    const std::filesystem::path script = bin_ / "zenity";
+    std::ofstream(script) << "#!/bin/sh\n" << body;
+    ::chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (bin_.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session_->dir() / "no-bus").string()).c_str(), 1);
+  }
+
+  // Starts the program and waits for its window and its first rectangle log; false (with a failure) when
+  // either did not come.
+  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
+    write_settings(theme);
+    window_ = start_program({}, platform::Stdio::Null, platform::Stdio::Inherit);
+    if (window_.empty()) {
+      ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
+      return false;
+    }
+    if (!zintutest::wait_for_log(log_, [](const zintutest::RectLog& l) { return !l.allocations.empty(); })) {
+      ADD_FAILURE() << "waiting for the rectangle log: the program wrote none";
+      return false;
+    }
+    (void)platformtest::x_tool("/usr/bin/xdotool", {"windowactivate", "--sync", window_});
+    return true;
+  }
+
+  std::optional<zintutest::RectLog> log() const { return zintutest::read_rect_log(log_); }
+
+  // [SECTION] Finding and driving widgets
+
+  // The widget's rectangle on the root window once a frame has drawn it; fails the test naming what it
+  // waited for.
+  std::optional<zintu::Rect> widget(zintu::WidgetId id, const std::string& what) {
+    auto r = zintutest::wait_for_widget(log_, id, window_);
+    if (!r) ADD_FAILURE() << "waiting for " << what << " (" << zintutest::id_text(id) << ") in the rectangle log";
+    return r;
+  }
+
+  bool click(zintu::WidgetId id, const std::string& what) {
+    const auto r = widget(id, what);
+    return r && zintutest::click_at(r->center());
+  }
+
+  // The window's own corner on the root window, as the latest frame saw it.
+  zintu::Vec2 origin() {
+    const auto l = log();
+    return l ? l->window : zintu::Vec2{0, 0};
+  }
+
+  // When the log was last rewritten (the shell rewrites it after every rendered frame); the clock's start
+  // while there is none.
+  std::filesystem::file_time_type log_time() const {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(log_, ec);
+    return ec ? std::filesystem::file_time_type{} : t;
+  }
+  // Whether a frame was drawn after `before` (log_time()) within `seconds`.
+  bool rewritten_since(std::filesystem::file_time_type before, double seconds = platformtest::wait_seconds()) const {
+    return platformtest::wait_until([&] { return log_time() != before; }, seconds);
+  }
+
+  // Waits until the log was rewritten `n` times (the window redraws on input and animation; a pointer move
+  // inside the window asks for frames when it is idle).
+  void frames_pass(int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto before = log_time();
+      const auto at = origin();
+      zintutest::move_pointer({at.x + 470.0f + static_cast<float>(nudges_++ % 2), at.y + 4.0f});
+      if (!rewritten_since(before)) {
+        ADD_FAILURE() << "waiting for a new frame: none was drawn";
+        return;
+      }
+    }
+  }
+
+  // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
+  static zintu::WidgetId modal_scrim(std::string_view modal) {
+    return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
+  }
+
+  // [SECTION] The startup screen
+
+  static zintu::WidgetId startup_example_button() {
+    return tindral::startup_button_id("pcap-tindral-startup-sample");
+  }
+
+  // The startup screen's "Example Capture": the shell with the sample capture open.
+  bool open_example_capture() {
+    if (!click(startup_example_button(), "the startup screen's Example Capture")) return false;
+    // The worker writes the sample into the index folder and indexes it there; it is open once its index is.
+    const std::filesystem::path indexes = indexes_dir();
+    const bool opened = platformtest::wait_until([&] {
+      std::error_code ec;
+      if (!std::filesystem::exists(indexes / kExampleCaptureName, ec)) return false;
+      for (const auto& entry : std::filesystem::directory_iterator(indexes, ec)) {
+        if (entry.path().filename().string().starts_with("idx-")) return true;
+      }
+      return false;
+    });
+    if (!opened) ADD_FAILURE() << "waiting for the example capture to open: no index of it in " << indexes;
+    return opened && startup_gone();
+  }
+
+  // The startup screen's scrim is no longer drawn, so a click reaches what lies under it.
+  bool startup_gone() {
+    const zintu::WidgetId scrim = modal_scrim("pcap-tindral-startup");
+    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); })) {
+      ADD_FAILURE() << "waiting for the startup screen to go";
+      return false;
+    }
+    frames_pass(1);
+    return true;
+  }
+
+  std::filesystem::path log_;
+  std::filesystem::path bin_;
+  std::string window_;
+  int nudges_ = 0;  // frames_pass moves the pointer one pixel to and fro
+};
+
+}  // namespace tindraltest
