@@ -28,6 +28,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
+#include "ui/deliver/deliver.hpp"
 #include "ui/shell/overlays.hpp"
 #include "ui/shell/palette_commands.hpp"
 #include "ui/shell/titlebar.hpp"
@@ -74,14 +75,15 @@ void status_dismiss_area(zintu::Ui& ui, const App& app, const zintu::Response& m
 }
 
 // The workspace: the central panel in `background`, showing the page of App's workspace. Returns its rectangle.
-zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, const zintu::Theme& theme) {
+zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions,
+                            const zintu::Theme& theme) {
   zintu::PanelSettings settings;
   settings.id = zintu::hash_id_str("pcap-tindral-workspace");
   settings.side = zintu::PanelSide::Central;
   settings.fill = theme.background;
-  const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui&) {
+  const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui& area) {
     switch (frame.app.workspace) {
-      case Workspace::Deliver: break;    // the Deliver page draws here once it exists
+      case Workspace::Deliver: render_deliver_workspace(area, frame, form, actions); break;
       case Workspace::Workbench: break;  // the workbench draws here once it exists
     }
   });
@@ -134,7 +136,7 @@ void render_shell(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const bool blocked = form.overlay != Overlay::None || form.palette_open || form.startup_visible;
   handle_shortcuts(frame.ctx, app, form, blocked, actions);
   // 8-11. Workspace, modal layers, palette, drop overlay.
-  const zintu::Rect workspace = workspace_panel(ui, frame, theme);
+  const zintu::Rect workspace = workspace_panel(ui, frame, form, actions, theme);
   render_overlays(ui, frame, form, actions);
   render_command_palette(ui, frame, form, actions);
   drop_overlay(ui, frame, form, theme, workspace);
