@@ -661,6 +661,24 @@ TEST(TxFeed, QueuedPreviewSentRowsAndHint) {
   EXPECT_TRUE(h.painted("#12345"));
 }
 
+TEST(TxFeed, SticksToItsEndAsRowsArrive) {
+  DeliverHarness h;
+  h.open_capture(10);
+  ReplayProgress p;
+  const auto sent = [&](int n) {
+    p.feed.clear();
+    for (int i = 0; i < n; ++i) p.feed.push_back({"UDP", static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(i + 1), 60, 1, 1});
+    h.app.replay_progress = p;
+  };
+  sent(2);
+  h.draw();
+  h.draw();
+  sent(32);
+  for (int i = 0; i < 4; ++i) h.draw();
+  EXPECT_TRUE(h.painted(tx_feed_number_text(32))) << "the newest row shows";
+  EXPECT_FALSE(h.painted(tx_feed_number_text(1))) << "the oldest scrolled away";
+}
+
 // [SECTION] Export panel
 
 TEST(ExportPanel, Texts) {

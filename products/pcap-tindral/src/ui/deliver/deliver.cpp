@@ -24,6 +24,7 @@
 #include "components/text_field.hpp"
 #include "components/tooltip.hpp"
 #include "primitives/context.hpp"
+#include "primitives/icons.hpp"
 #include "primitives/style.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
@@ -150,7 +151,7 @@ void start_row(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& t, 
         zintu::Button button;
         button.label = cat.tr(app.replay_running ? app_key("replay.stop_cta") : app_key("replay.start_cta"));
         button.variant = app.replay_running ? zintu::ButtonVariant::SoftDanger : zintu::ButtonVariant::Primary;
-        button.leading_icon = app.replay_running ? 106 : 104;
+        button.leading_icon = app.replay_running ? zintu::Icon::Stop : zintu::Icon::Play;
         if (!zintu::button_show(region, button).clicked) return;
         if (app.replay_running) {
           actions.push_back(actions::StopReplay{});

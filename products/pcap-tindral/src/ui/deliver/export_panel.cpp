@@ -177,7 +177,7 @@ void export_verify_card(zintu::Ui& ui, const zintu::Theme& t, const zintu::Catal
         const zintu::Response icon = zintu::allocate(row, {15.0f, 15.0f}, zintu::Sense::hover());
         if (icon.visible) {
           zintu::Painter p = row.painter;
-          zintu::paint_icon(clean ? 139 : 133, p, icon.rect, tone);
+          zintu::paint_icon(clean ? zintu::Icon::CheckCircle : zintu::Icon::Warning, p, icon.rect, tone);
         }
         zintu::label(row, cat.tr(clean ? app_key("deliver.verified_title") : app_key("deliver.verify_failed_title")),
                      text_style(d::strong(12.0f), tone));
@@ -239,7 +239,7 @@ void export_panel(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& 
       zintu::Button pcap;
       pcap.label = cat.tr(app_key("deliver.export_pcap_cta"));
       pcap.variant = zintu::ButtonVariant::Primary;
-      pcap.leading_icon = 64;
+      pcap.leading_icon = zintu::Icon::Export;
       pcap.min_width = b;
       d::named_region(row, deliver_ids::export_pcap_region(), [&](zintu::Ui& region) {
         if (zintu::button_show(region, pcap).clicked) actions.push_back(actions::ExportPcap{form.write_manifest});
@@ -247,7 +247,7 @@ void export_panel(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& 
       zintu::Button pcapng;
       pcapng.label = cat.tr(app_key("deliver.export_pcapng_cta"));
       pcapng.variant = zintu::ButtonVariant::Secondary;
-      pcapng.leading_icon = 64;
+      pcapng.leading_icon = zintu::Icon::Export;
       pcapng.min_width = b;
       d::named_region(row, deliver_ids::export_pcapng_region(), [&](zintu::Ui& region) {
         if (zintu::button_show(region, pcapng).clicked) actions.push_back(actions::ExportPcapng{form.write_manifest});

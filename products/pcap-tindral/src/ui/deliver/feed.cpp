@@ -92,6 +92,7 @@ void tx_feed(zintu::Ui& ui, const zintu::Theme& t, const App& app, const EditorF
     scroll.min_scrolled_size = {64.0f, 206.0f};
     scroll.shrink_to_content = false;
     scroll.bars = zintu::solid_scroll_bars();
+    scroll.stick_to_end = true;
     zintu::scroll_area_show(inner, scroll, [&](zintu::Ui& list) {
       zintu::ui_style_mut(list).spacing.item_spacing.y = 3.0f;
       const float row_height = list.style->spacing.interact_size.y;
