@@ -27,6 +27,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "primitives/window_chrome.hpp"
+#include "ui/deliver/deliver.hpp"
 #include "ui/shell/overlays.hpp"
 #include "ui/shell/palette_commands.hpp"
 #include "ui/shell/titlebar.hpp"
@@ -78,13 +79,9 @@ zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& f
   settings.side = zintu::PanelSide::Central;
   settings.fill = zintu::theme_for_ui(ui).background;
   const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui& page) {
-    // Each page is a panel of the same form as this slot; it draws here once it exists.
-    (void)page;
-    (void)form;
-    (void)actions;
     switch (frame.app.workspace) {
-      case Workspace::Deliver: break;
-      case Workspace::Workbench: break;
+      case Workspace::Deliver: render_deliver_workspace(page, frame, form, actions); break;
+      case Workspace::Workbench: break;  // the workbench draws here once it exists
     }
   });
   return panel.rect;
