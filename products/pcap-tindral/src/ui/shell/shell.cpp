@@ -32,6 +32,7 @@
 #include "ui/shell/palette_commands.hpp"
 #include "ui/shell/titlebar.hpp"
 #include "ui/shell/toolbar.hpp"
+#include "ui/workbench/workbench.hpp"
 
 namespace tindral {
 
@@ -74,15 +75,16 @@ void status_dismiss_area(zintu::Ui& ui, const App& app, const zintu::Response& m
 }
 
 // The workspace: the central panel in `background`, showing the page of App's workspace. Returns its rectangle.
-zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, const zintu::Theme& theme) {
+zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions,
+                            const zintu::Theme& theme) {
   zintu::PanelSettings settings;
   settings.id = zintu::hash_id_str("pcap-tindral-workspace");
   settings.side = zintu::PanelSide::Central;
   settings.fill = theme.background;
-  const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui&) {
+  const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui& area) {
     switch (frame.app.workspace) {
       case Workspace::Deliver: break;    // the Deliver page draws here once it exists
-      case Workspace::Workbench: break;  // the workbench draws here once it exists
+      case Workspace::Workbench: render_workbench(area, frame, form, actions); break;
     }
   });
   return panel.rect;
@@ -134,7 +136,7 @@ void render_shell(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const bool blocked = form.overlay != Overlay::None || form.palette_open || form.startup_visible;
   handle_shortcuts(frame.ctx, app, form, blocked, actions);
   // 8-11. Workspace, modal layers, palette, drop overlay.
-  const zintu::Rect workspace = workspace_panel(ui, frame, theme);
+  const zintu::Rect workspace = workspace_panel(ui, frame, form, actions, theme);
   render_overlays(ui, frame, form, actions);
   render_command_palette(ui, frame, form, actions);
   drop_overlay(ui, frame, form, theme, workspace);
