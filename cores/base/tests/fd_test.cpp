@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cerrno>
 #include <cstring>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +82,43 @@ TEST(ReadExact, EndOfFileAndMissingFiles) {
   auto missing = tindral::open_read_only("/nonexistent/tindral/none.pcap");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "No such file or directory");
+}
+
+// Only a regular file opens, and nothing that is not one makes the open wait: a FIFO with no writer, a folder
+// and a pipe under /dev/fd are refused with the caller's text. The regular file's descriptor reads blocking.
+TEST(OpenReadOnly, RefusesAnythingButARegularFileWithoutWaiting) {
+  char folder[] = "/tmp/tindral-fd-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const tindral::Fd pipe_read(ends[0]), pipe_write(ends[1]);
+  for (const std::string& path : {fifo, std::string(folder), "/dev/fd/" + std::to_string(ends[0])}) {
+    SCOPED_TRACE(path);
+    auto opened = tindral::open_read_only(path, "no capture: " + path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text(), "no capture: " + path);
+    EXPECT_EQ(opened.error().kind, tindral::ErrorKind::Io);
+    auto plain = tindral::open_regular_file(path);
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error(), 0);
+  }
+  EXPECT_EQ(tindral::open_regular_file(fifo + "-missing").error(), ENOENT);
+
+  const std::string regular = std::string(folder) + "/file";
+  {
+    const tindral::Fd out(::open(regular.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::write(out.get(), "abc", 3), 3);
+  }
+  auto file = tindral::open_read_only(regular);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(::fcntl(file->get(), F_GETFL) & O_NONBLOCK, 0);
+  std::vector<std::byte> buf(3);
+  EXPECT_TRUE(tindral::read_exact(file->get(), buf));
+  ::unlink(regular.c_str());
+  ::unlink(fifo.c_str());
+  ::rmdir(folder);
 }
 
 }  // namespace

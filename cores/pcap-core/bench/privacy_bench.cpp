@@ -1,7 +1,8 @@
 // The privacy inventory and the secrets scan over an imported capture of 10^6 packets (about 1000 under
 // TINDRAL_BENCH_SMOKE), generated on the fly and imported once before timing: Ethernet with and without VLAN
 // tags, IPv4 and IPv6 (some with extension headers), TCP and UDP, DNS queries, TLS ClientHellos and HTTP
-// requests carrying Host, Cookie, Authorization, tokens and e-mail addresses. Counters: packets per second
+// requests carrying Host, Cookie, Authorization, tokens and e-mail addresses, and one packet in 16 inside a
+// tunnel (every encapsulation of support/tunnel_frames.hpp in turn, sFlow and OpenFlow included). Counters: packets per second
 // (items) and the process's peak resident set.
 //
 // The residual search runs as the session runs it after an edit: the scan of the same capture with the
@@ -29,6 +30,7 @@
 #include "support/pcap_writer.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tunnel_frames.hpp"
 
 namespace privacy_bench {
 
@@ -74,7 +76,13 @@ ByteBuffer bench_frame(std::uint32_t i) {
       return ethernet(ipv6_tcp(ip6("2a00::" + hex_group(i % 60000 + 1)), ip6("2a00::ffff"),
                                tcp_fields(40003, 8080, tcp_flags::kTcpAck), bytes_of("payload text " + n + " x@y.example.org")),
                       0x86DD, {{0x88A8, 20}, {0x8100, 30}});
-    case 5: return ethernet(ipv4_udp(v4, 5000, 5001, ByteBuffer(400, static_cast<std::uint8_t>(i))), 0x0800);
+    case 5: {
+      const ByteBuffer frame = ethernet(ipv4_udp(v4, 5000, 5001, ByteBuffer(400, static_cast<std::uint8_t>(i))), 0x0800);
+      if ((i / 8) % 2 == 0) return frame;
+      // Every other one travels in a tunnel, each encapsulation in turn, from a tunnel endpoint of its own.
+      const auto& kinds = tunnel_kinds();
+      return tunnelled_frame(kinds[(i / 16) % kinds.size()].tunnel, frame, ipv4_fields(ip_text(i % 64 + 200000), b));
+    }
     case 6: return ethernet(arp(1, kMacA, ip4(a), MacAddress{}, ip4(b)), 0x0806);
     default:
       return ethernet(ipv4_tcp(v4, tcp_fields(40004, 22, tcp_flags::kTcpAck), ByteBuffer(1200, 0x5A)), 0x0800);

@@ -1,6 +1,7 @@
 // Seeds of the privacy inventory and secrets scan targets, made by the test-support frame builders.
 #include "seeds.hpp"
 #include "support/frames.hpp"
+#include "support/tunnel_frames.hpp"
 
 namespace seeds_privacy {
 
@@ -79,6 +80,29 @@ std::vector<pcapfuzz::Seed> residual_seeds() {
   return out;
 }
 
+// One frame of each encapsulation, a tunnel in a tunnel, one nested past the walk's bound, a label stack of 16
+// and each walked frame cut inside its tunnel header.
+std::vector<pcapfuzz::Seed> tunnel_seeds() {
+  const ByteBuffer inner =
+      ethernet(ipv4_udp(ipv4_fields("192.168.77.5", "192.168.77.6"), 5000, 5001, bytes_of("inner")), 0x0800);
+  const Ipv4Fields outer = ipv4_fields("10.1.0.1", "10.1.0.2");
+  std::vector<pcapfuzz::Seed> out;
+  for (const TunnelKind& kind : tunnel_kinds()) {
+    const ByteBuffer frame = tunnelled_frame(kind.tunnel, inner, outer);
+    out.push_back({kind.name, text_of(frame)});
+    if (kind.walked) out.push_back({std::string(kind.name) + "-cut", text_of(ByteBuffer(frame.begin(), frame.begin() + 46))});
+  }
+  out.push_back({"vxlan-in-geneve", text_of(tunnelled_frame(Tunnel::Geneve, tunnelled_frame(Tunnel::Vxlan, inner, outer), outer))});
+  ByteBuffer deep = inner;
+  for (int i = 0; i < 10; ++i) deep = tunnelled_frame(i % 2 == 0 ? Tunnel::GreEthernet : Tunnel::Vxlan, deep, outer);
+  out.push_back({"ten-deep", text_of(deep)});
+  ByteBuffer labelled = mpls_stack(16);
+  labelled.insert(labelled.end(), inner.begin() + 14, inner.end());
+  out.push_back({"mpls-16", text_of(ethernet(ipv4_udp(outer, 49152, 6635, labelled), 0x0800))});
+  return out;
+}
+
+const pcapfuzz::RegisterSeeds tunnels("fuzz_tunnel_walk", tunnel_seeds);
 const pcapfuzz::RegisterSeeds link_layer("fuzz_scan_link_layer", link_layer_seeds);
 const pcapfuzz::RegisterSeeds residual("fuzz_residual_search", residual_seeds);
 const pcapfuzz::RegisterSeeds leaks("fuzz_scan_packet_for_leaks", leak_seeds);

@@ -170,6 +170,37 @@ TEST(ResidualSearch, TheScanCountsOnlyWhatTheMatcherDidNot) {
   EXPECT_EQ(leaks_of(cooked, LeakKind::Ipv4), (Leaks{{"10.24.8.14", 28}}));
 }
 
+// One run of bytes counts once per kind: 64 '0' bytes hold 48.48.48.48 at 61 overlapping offsets and
+// 30:30:30:30:30:30 at 59, and are one IPv4 and one MAC hit; hits that only touch are still two.
+TEST(ResidualSearch, OverlappingHitsOfAKindAreOneHit) {
+  ResidualIdentifiers set;
+  set.add_ipv4(ip4("48.48.48.48"));
+  set.add_ipv4(ip4("10.24.8.14"));
+  set.add_mac(MacAddress{0x30, 0x30, 0x30, 0x30, 0x30, 0x30});
+  const auto scan = [&](const Buffer& payload, std::string_view source) {
+    return scan_with(set, ethernet(ipv4_udp(ipv4_fields(source, "192.0.2.2"), 1, 2, payload), 0x0800, {},
+                                   kBroadcast, kBroadcast));
+  };
+  const SecretsScanReport run = scan(Buffer(64, '0'), "192.0.2.1");
+  EXPECT_EQ(run.kinds[static_cast<std::size_t>(LeakKind::Ipv4)].occurrences, 1u);
+  EXPECT_EQ(run.kinds[static_cast<std::size_t>(LeakKind::Mac)].occurrences, 1u);
+  EXPECT_EQ(leaks_of(run, LeakKind::Ipv4), (std::vector<std::pair<std::string, std::uint64_t>>{{"48.48.48.48", 42}}));
+
+  // Two runs of '0' apart, and two copies of another address that touch without overlapping, are two each.
+  Buffer apart(4, '0');
+  apart.push_back('x');
+  apart.insert(apart.end(), 4, '0');
+  EXPECT_EQ(scan(apart, "192.0.2.1").kinds[static_cast<std::size_t>(LeakKind::Ipv4)].occurrences, 2u);
+  const Buffer touching = {10, 24, 8, 14, 10, 24, 8, 14};
+  EXPECT_EQ(scan(touching, "192.0.2.1").kinds[static_cast<std::size_t>(LeakKind::Ipv4)].occurrences, 2u);
+
+  // The destination 192.0.2.2 ends the header; a source of 48.48.48.48 is the matcher's and the payload's run
+  // starts right after the UDP header, so only the run is the search's.
+  const SecretsScanReport matched = scan(Buffer(6, '0'), "48.48.48.48");
+  EXPECT_EQ(leaks_of(matched, LeakKind::Ipv4),
+            (std::vector<std::pair<std::string, std::uint64_t>>{{"48.48.48.48", 26}, {"48.48.48.48", 42}}));
+}
+
 class ResidualScanTest : public TempDirTest {};
 
 // The baseline scan collects what its matcher recorded (not the excluded values); a later scan of the edited
@@ -250,6 +281,7 @@ TEST_F(ResidualScanTest, UninspectedPacketsJoinTheScanAndTheInventory) {
   EXPECT_EQ(secrets_scan_verdict(*scan, inventory->coverage.unresolved_packets),
             SecretsVerdict::CleanOnInspectedPackets);
 
+  // Of ten packets scanned; when none was inspected, nothing may be called clean.
   struct Verdict {
     std::uint64_t leaks, undecodable, unresolved;
     SecretsVerdict verdict;
@@ -257,8 +289,13 @@ TEST_F(ResidualScanTest, UninspectedPacketsJoinTheScanAndTheInventory) {
   for (const Verdict& v : {Verdict{0, 0, 0, SecretsVerdict::Clean},
                            Verdict{0, 0, 2, SecretsVerdict::CleanOnInspectedPackets},
                            Verdict{0, 3, 0, SecretsVerdict::CleanOnInspectedPackets},
+                           Verdict{0, 9, 9, SecretsVerdict::CleanOnInspectedPackets},
+                           Verdict{0, 10, 0, SecretsVerdict::NotInspected},
+                           Verdict{0, 3, 10, SecretsVerdict::NotInspected},
+                           Verdict{1, 10, 10, SecretsVerdict::LeaksRemain},
                            Verdict{1, 0, 0, SecretsVerdict::LeaksRemain}}) {
     SecretsScanReport r;
+    r.packets_scanned = 10;
     r.total_leaks = v.leaks;
     r.undecodable_packets = v.undecodable;
     EXPECT_EQ(secrets_scan_verdict(r, v.unresolved), v.verdict) << v.leaks << v.undecodable << v.unresolved;

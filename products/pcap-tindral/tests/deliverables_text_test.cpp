@@ -79,9 +79,12 @@ TEST(AiBriefParts, SizeTokensAndStatus) {
   EXPECT_EQ(estimated_brief_tokens(8), 2u);
   EXPECT_EQ(estimated_brief_tokens(4001), 1000u);
 
-  EXPECT_EQ(brief_privacy_status(0, 0), "VERIFIED CLEAN (0 detected secret/identifier leaks)");
-  EXPECT_EQ(brief_privacy_status(0, 7), "CLEAN ON INSPECTED PACKETS (uninspected packets: 7)");
-  EXPECT_EQ(brief_privacy_status(2, 7), "UNSCRUBBED WARNING (run Auto-Scrub before pasting to external AI)");
+  EXPECT_EQ(brief_privacy_status(0, 0, 9), "VERIFIED CLEAN (0 detected secret/identifier leaks)");
+  EXPECT_EQ(brief_privacy_status(0, 0, 0), "VERIFIED CLEAN (0 detected secret/identifier leaks)");
+  EXPECT_EQ(brief_privacy_status(0, 7, 9), "CLEAN ON INSPECTED PACKETS (uninspected packets: 7)");
+  EXPECT_EQ(brief_privacy_status(0, 9, 9), "NOT INSPECTED (0 of 9 packets)");
+  EXPECT_EQ(brief_privacy_status(2, 7, 9), "UNSCRUBBED WARNING (run Auto-Scrub before pasting to external AI)");
+  EXPECT_EQ(brief_privacy_status(2, 9, 9), "UNSCRUBBED WARNING (run Auto-Scrub before pasting to external AI)");
   EXPECT_TRUE(brief_is_clean(0, 0));
   EXPECT_FALSE(brief_is_clean(0, 1));
   EXPECT_FALSE(brief_is_clean(1, 0));

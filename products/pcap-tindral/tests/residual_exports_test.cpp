@@ -15,6 +15,7 @@
 #include "support/pcap_writer.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tunnel_frames.hpp"
 
 namespace residual_exports_test {
 
@@ -232,6 +233,53 @@ TEST_F(ResidualExports, WhatThePresetLeavesIsListedAndNoVerdictSaysClean) {
       EXPECT_NE(values.find(r.value), std::string::npos) << values;
     }
   }
+}
+
+// A tunnel whose inner frame holds addresses of its own: the preset rewrites the outer headers only, so the
+// export keeps the inner originals (tshark finds them). Where the scan walks the encapsulation they are listed
+// leaks; where it does not (sFlow, OpenFlow) the packet is uninspected. Either way no verdict says clean.
+TEST_F(ResidualExports, ATunnelsInnerFrameIsSearchedOrItsPacketIsNotCalledInspected) {
+  const ByteBuffer inner =
+      ethernet(ipv4_udp(ipv4_fields("192.168.77.5", "192.168.77.6"), 5000, 5001, bytes_of("inner")), 0x0800, {},
+               MacAddress{0x00, 0x50, 0x56, 0x44, 0x55, 0x66}, MacAddress{0x00, 0x50, 0x56, 0x11, 0x22, 0x33});
+  for (const TunnelKind& kind : tunnel_kinds()) {
+    SCOPED_TRACE(kind.name);
+    const SessionSnapshot snapshot =
+        sanitise({tunnelled_frame(kind.tunnel, inner, ipv4_fields(kClient, kServer), kServerMac, kClientMac),
+                  client_to_server(bytes_of("hello"), 40000, 9999)},
+                 kind.name);
+    EXPECT_EQ(snapshot.ai_brief.text.find("VERIFIED CLEAN"), std::string::npos) << snapshot.ai_brief.text;
+    const bool listed = std::any_of(snapshot.secrets.leaks.begin(), snapshot.secrets.leaks.end(),
+                                    [](const pcap::LeakRecord& leak) { return leak.text == "192.168.77.5"; });
+    EXPECT_EQ(listed, kind.walked);
+    if (!kind.walked) {
+      EXPECT_NE(snapshot.ai_brief.text.find("CLEAN ON INSPECTED PACKETS (uninspected packets: 1)"), std::string::npos)
+          << snapshot.ai_brief.text;
+    }
+    const Outputs out = deliver(kind.name);
+    EXPECT_NE(out.json_brief.find("\"sanitizedClean\": false"), std::string::npos);
+    EXPECT_EQ(out.review.find("CLEAN (0 detected"), std::string::npos) << out.review;
+    EXPECT_EQ(out.review.find("EXPOSURES REMAINING") != std::string::npos, kind.walked) << out.review;
+    const std::string found = run_checker({"tshark", "-n", "-r", out.capture.string(), "-Y",
+                                           "frame contains c0:a8:4d:05", "-T", "fields", "-e", "frame.number"});
+    EXPECT_EQ(found, "1\n");
+  }
+}
+
+// When no packet could be inspected (here only sFlow datagrams), nothing is called clean, not even "on inspected
+// packets": the brief and the report say that nothing was inspected.
+TEST_F(ResidualExports, ACaptureOfWhichNoPacketWasInspectedIsNotInspected) {
+  const ByteBuffer inner = ethernet(ipv4_udp(ipv4_fields("192.168.77.5", "192.168.77.6"), 1, 2, bytes_of("x")), 0x0800);
+  const ByteBuffer sampled = tunnelled_frame(Tunnel::Sflow, inner, ipv4_fields(kClient, kServer), kServerMac, kClientMac);
+  const SessionSnapshot snapshot = sanitise({sampled, sampled}, "sflow-only");
+  EXPECT_EQ(snapshot.secrets.total_leaks, 0u);
+  EXPECT_NE(snapshot.ai_brief.text.find("Privacy status: **NOT INSPECTED (0 of 2 packets)**"), std::string::npos)
+      << snapshot.ai_brief.text;
+  const Outputs out = deliver("sflow-only");
+  EXPECT_NE(out.json_brief.find("\"sanitizedClean\": false"), std::string::npos);
+  EXPECT_NE(out.review.find("NOT INSPECTED \xE2\x80\x94 NO PACKET COULD BE SCANNED"), std::string::npos) << out.review;
+  EXPECT_EQ(out.review.find("CLEAN ON INSPECTED"), std::string::npos) << out.review;
+  EXPECT_EQ(out.review.find("CLEAN (0 detected"), std::string::npos) << out.review;
 }
 
 // Every identifier where the preset rewrites it: the outer headers, the DNS question and answer, the Host header

@@ -1,4 +1,4 @@
-// The review report's scorecard: the three verdicts (inspected taken from the scan and the inventory), Cleared and
+// The review report's scorecard: the four verdicts (inspected taken from the scan and the inventory), Cleared and
 // Remaining rows, and no table without counts.
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ pcap::SecretsScanReport report(std::uint64_t ipv4, std::uint64_t cookies, std::u
   }
   r.total_leaks = ipv4 + cookies;
   r.undecodable_packets = undecodable;
+  r.packets_scanned = 10;
   return r;
 }
 
@@ -51,6 +52,13 @@ TEST(ReviewScorecard, VerdictsAndRows) {
     push_report_scorecard(unresolved_report, report(4, 0, 0), report(0, 0, undecodable), unresolved);
     EXPECT_EQ(status_of(unresolved_report), "CLEAN ON INSPECTED PACKETS (see uninspected packet count)");
     EXPECT_EQ(std::get<pdf::KeyValues>(unresolved_report.blocks[1]).pairs[3].second, row);
+  }
+
+  // No packet of the ten inspected: nothing is called clean.
+  for (const auto& [undecodable, unresolved] : {std::pair{10u, 0u}, std::pair{4u, 10u}}) {
+    auto none_inspected = pdf::new_report("t");
+    push_report_scorecard(none_inspected, report(4, 0, 0), report(0, 0, undecodable), unresolved);
+    EXPECT_EQ(status_of(none_inspected), "NOT INSPECTED \xE2\x80\x94 NO PACKET COULD BE SCANNED");
   }
 
   auto remaining = pdf::new_report("t");

@@ -1,9 +1,13 @@
 // The worker's session through the channels: the sample incident's first snapshot, a failed open that keeps
 // the previous session, a second open that removes exactly the first session's scratch files, the private
-// modes of the index folder and its files, and the display name of a path.
+// modes of the index folder and its files, the display name of a path, and paths that are no regular file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "backend/session_ops.hpp"
 #include "support/temp_dir.hpp"
@@ -123,6 +127,56 @@ TEST(WorkerSession, AFailedOpenKeepsThePreviousSessionItsFilesAndItsName) {
   WorkerEvent inspected = worker.ask(inspect);
   ASSERT_NE(as<events::PacketInspected>(inspected), nullptr);
   EXPECT_EQ(std::get<events::PacketInspected>(inspected).detail->row.packet_number, 2);
+}
+
+// A path that is no regular file is refused at once and leaves nothing behind: a FIFO that no process writes
+// (a blocking open of it waits for a writer for ever), one whose writer never writes, a folder, and both ends of
+// a pipe under /dev/fd. The worker then opens a capture as before.
+TEST(WorkerSession, APathThatIsNoRegularFileIsRefusedWithinASecondAndLeavesNothing) {
+  using namespace std::chrono_literals;
+  pcaptest::TempDir dir;
+  const fs::path index_dir = dir.path() / "indexes";
+  WorkerHarness worker(index_dir);
+  const std::string idle = dir.file("idle.pcap");
+  const std::string held = dir.file("held.pcap");
+  const std::string folder = dir.file("folder.pcap");
+  ASSERT_EQ(::mkfifo(idle.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  const Fd writer(::open(held.c_str(), O_RDWR | O_CLOEXEC));  // a writer that never writes
+  ASSERT_TRUE(writer);
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const Fd pipe_read(ends[0]), pipe_write(ends[1]);
+
+  for (const std::string& path : {idle, held, folder, "/dev/fd/" + std::to_string(ends[0]),
+                                  "/dev/fd/" + std::to_string(ends[1])}) {
+    SCOPED_TRACE(path);
+    requests::OpenCapture open;
+    open.path = path;
+    const auto start = std::chrono::steady_clock::now();
+    worker.send(open);
+    std::optional<WorkerEvent> event;
+    while (!(event = worker.events().try_recv()) && std::chrono::steady_clock::now() - start < 1s) {
+      std::this_thread::sleep_for(2ms);
+    }
+    if (!event) {
+      ADD_FAILURE() << "no answer within a second";
+      // A writer releases an open that waits on the idle FIFO, so that the test ends.
+      const Fd release(::open(idle.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      event = worker.receive();
+    }
+    auto* failed = as<events::OperationFailed>(*event);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->title, "Could not open capture");
+    EXPECT_EQ(failed->detail, "capture path is not a regular file: " + path);
+    EXPECT_EQ(scratch_files(index_dir), std::vector<std::string>{});
+  }
+
+  requests::OpenCapture open;
+  open.path = write_example_capture(dir.file("trace.pcap"));
+  WorkerEvent opened = worker.ask(open);
+  EXPECT_NE(as<events::SessionUpdated>(opened), nullptr);
 }
 
 TEST(WorkerSession, ASecondOpenRemovesExactlyTheFirstSessionsScratchFiles) {

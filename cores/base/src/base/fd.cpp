@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tindral {
@@ -19,13 +20,26 @@ void Fd::reset(int fd) noexcept {
   fd_ = fd;
 }
 
-Result<Fd> open_read_only(const std::string& path) {
-  int fd;
+expected<Fd, int> open_regular_file(const std::string& path) {
+  int raw;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(os_error_text(errno), ErrorKind::Io);
-  return Fd(fd);
+    raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) return unexpected(errno);
+  Fd fd(raw);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return unexpected(errno);
+  // A pipe, a device or a folder has no size to read against and may never end.
+  if (!S_ISREG(st.st_mode)) return unexpected(0);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return unexpected(errno);
+  return fd;
+}
+
+Result<Fd> open_read_only(const std::string& path, std::string_view not_regular_text) {
+  expected<Fd, int> fd = open_regular_file(path);
+  if (!fd) return fail(fd.error() == 0 ? std::string(not_regular_text) : os_error_text(fd.error()), ErrorKind::Io);
+  return std::move(*fd);
 }
 
 Result<std::size_t> read_up_to(int fd, std::span<std::byte> buf) {

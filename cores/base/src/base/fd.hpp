@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -44,8 +45,18 @@ class Fd {
   int fd_ = -1;
 };
 
-// Opens a file read-only (O_RDONLY | O_CLOEXEC). Fails with kind Io and the OS text; never creates anything.
-Result<Fd> open_read_only(const std::string& path);
+// The text of open_read_only's refusal of anything but a regular file, unless the caller names its own.
+inline constexpr const char* kNotRegularFileText = "not a regular file";
+
+// Opens a regular file read-only and never waits doing so: the open is non-blocking (a FIFO with no writer
+// answers at once, a terminal never becomes the controlling one), then fstat refuses anything but a regular
+// file (a FIFO, a pipe under /dev/fd, a folder, a device) with kind Io and `not_regular_text`. The descriptor
+// returned reads blocking again. Other failures give kind Io and the OS text; never creates anything.
+Result<Fd> open_read_only(const std::string& path, std::string_view not_regular_text = kNotRegularFileText);
+
+// open_read_only's steps with the failure as its errno, or 0 when the path is no regular file: for callers
+// whose errors carry the errno in their own form.
+expected<Fd, int> open_regular_file(const std::string& path);
 
 // Reads exactly buf.size() bytes from the current position of fd. Retries reads interrupted by a signal and
 // goes on after short reads. Fails with kind Io: the OS text, or kShortReadText when the file ends first

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include "base/expected.hpp"
+#include "base/fd.hpp"
 #include "base/result.hpp"
 
 namespace tindral {
@@ -35,6 +36,10 @@ using OsResult = expected<T, OsError>;
 // A failed system call as the error of an operation: its text, of kind Io.
 inline Error io_error(int errnum) { return Error(os_error_message(errnum), ErrorKind::Io); }
 inline Error io_error(const OsError& e) { return Error(e.message, ErrorKind::Io); }
+// The error of open_regular_file's errno in this form: 0 says the path is no regular file.
+inline Error regular_file_error(int errnum) {
+  return errnum == 0 ? Error(kNotRegularFileText, ErrorKind::Io) : io_error(errnum);
+}
 
 // Writes all bytes to fd at its file position (write_all) or at an offset (write_all_at, pwrite: the position
 // is not used or moved), retrying interrupted and short writes. A write that accepts nothing fails with code 0

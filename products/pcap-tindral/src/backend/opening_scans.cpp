@@ -169,7 +169,9 @@ std::optional<OpeningScanResults> OpeningScans::finish() {
 
 void OpeningScans::run() {
   Scans& s = *scans_;
-  if (!s.secrets_file.open() || !s.inventory_file.open()) s.failed = true;
+  // The capture file is opened only once the import has handed over rows, that is once its own open has
+  // accepted the path as a regular file: an open that fails leaves nothing here to wait for.
+  bool opened = false;
   for (;;) {
     Batch batch;
     {
@@ -184,6 +186,10 @@ void OpeningScans::run() {
     if (batch.restart) {
       s.begin();
       continue;
+    }
+    if (!opened && !s.failed) {
+      opened = true;
+      if (!s.secrets_file.open() || !s.inventory_file.open()) s.failed = true;
     }
     if (!s.failed) s.scan(batch.rows);
   }

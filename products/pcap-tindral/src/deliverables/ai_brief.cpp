@@ -47,7 +47,7 @@ std::string render_markdown(const pcap::CaptureOverview& overview, std::span<con
   const std::string name = last_path_component(capture_name).value_or(std::string(capture_name));
   fmt::format_to(to, "# PCAP Diagnostic Brief \u2014 {}\n\n", name);
   fmt::format_to(to, "> Generated locally by **PCAP Tindral** \u00b7 Privacy status: **{}**\n",
-                 brief_privacy_status(secrets.total_leaks, uninspected));
+                 brief_privacy_status(secrets.total_leaks, uninspected, secrets.packets_scanned));
   fmt::format_to(to,
                  "> Capture: **{} packets** \u00b7 **{:.3f}s** \u00b7 **{}** \u00b7 Active rules: **{}** \u00b7 "
                  "Detected leaks remaining: **{}**\n\n",

@@ -19,8 +19,12 @@ std::uint64_t estimated_brief_tokens(std::size_t text_bytes) noexcept {
   return std::max<std::uint64_t>(1, text_bytes / 4);
 }
 
-std::string brief_privacy_status(std::uint64_t total_leaks, std::uint64_t uninspected_packets) {
+std::string brief_privacy_status(std::uint64_t total_leaks, std::uint64_t uninspected_packets,
+                                 std::uint64_t scanned_packets) {
   if (total_leaks > 0) return "UNSCRUBBED WARNING (run Auto-Scrub before pasting to external AI)";
+  if (scanned_packets > 0 && uninspected_packets >= scanned_packets) {
+    return fmt::format("NOT INSPECTED (0 of {} packets)", scanned_packets);
+  }
   if (uninspected_packets > 0) {
     return fmt::format("CLEAN ON INSPECTED PACKETS (uninspected packets: {})", uninspected_packets);
   }

@@ -29,9 +29,11 @@ std::uint64_t estimated_brief_tokens(std::size_t text_bytes) noexcept;
 
 // The privacy verdict of the brief. Clean needs every packet inspected: "VERIFIED CLEAN (0 detected
 // secret/identifier leaks)" only when there are neither leaks nor uninspected (undecodable) packets; with no
-// leaks but uninspected packets "CLEAN ON INSPECTED PACKETS (uninspected packets: N)"; with leaks
-// "UNSCRUBBED WARNING (run Auto-Scrub before pasting to external AI)".
-std::string brief_privacy_status(std::uint64_t total_leaks, std::uint64_t uninspected_packets);
+// leaks but uninspected packets "CLEAN ON INSPECTED PACKETS (uninspected packets: N)", unless none of the
+// `scanned_packets` was inspected: then "NOT INSPECTED (0 of N packets)"; with leaks "UNSCRUBBED WARNING (run
+// Auto-Scrub before pasting to external AI)".
+std::string brief_privacy_status(std::uint64_t total_leaks, std::uint64_t uninspected_packets,
+                                 std::uint64_t scanned_packets);
 
 // True when the brief may call the capture clean: no leaks and no uninspected packets (JSON "sanitizedClean").
 constexpr bool brief_is_clean(std::uint64_t total_leaks, std::uint64_t uninspected_packets) noexcept {

@@ -97,6 +97,7 @@ bool verdict_allows_sanitized_headings(pcap::SecretsVerdict verdict) noexcept {
     case pcap::SecretsVerdict::CleanOnInspectedPackets:
       return true;
     case pcap::SecretsVerdict::LeaksRemain:
+    case pcap::SecretsVerdict::NotInspected:
       return false;
   }
   return false;

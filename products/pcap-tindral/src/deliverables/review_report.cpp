@@ -77,7 +77,16 @@ Result<std::vector<std::uint8_t>> build_review_report(const pcap::IndexedCapture
                                                       std::chrono::system_clock::time_point now) {
   auto facts = gather_review_report_facts(capture, identifiers, filter);
   if (!facts) return fail(facts.error());
-  auto bytes = pdf::build_pdf(compose_review_report(*facts, baseline, now));
+  // The after scan searches the baseline's identifiers at any offset; the before figures are measured by the
+  // same rule, over the capture as opened, so that removing identifiers can never show more exposures after.
+  std::optional<pcap::SecretsScanReport> searched_baseline;
+  if (identifiers != nullptr) {
+    auto before = pcap::scan_secrets(capture, std::nullopt,
+                                     pcap::SecretsScanOptions{.residual = identifiers, .as_opened = true});
+    if (!before) return fail(before.error());
+    searched_baseline = std::move(*before);
+  }
+  auto bytes = pdf::build_pdf(compose_review_report(*facts, searched_baseline ? *searched_baseline : baseline, now));
   if (!bytes) return fail(pdf::display_report_error(bytes.error()));
   return std::move(*bytes);
 }

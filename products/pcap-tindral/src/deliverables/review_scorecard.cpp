@@ -34,6 +34,7 @@ void push_report_scorecard(pdf::ReportDocument& document, const pcap::SecretsSca
     case pcap::SecretsVerdict::CleanOnInspectedPackets:
       status = "CLEAN ON INSPECTED PACKETS (see uninspected packet count)";
       break;
+    case pcap::SecretsVerdict::NotInspected: status = "NOT INSPECTED \xE2\x80\x94 NO PACKET COULD BE SCANNED"; break;
   }
   pdf::push_key_values(document, {{"Status", status},
                                   {"Exposures before tindral", std::to_string(before.total_leaks)},

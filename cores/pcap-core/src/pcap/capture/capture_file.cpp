@@ -20,24 +20,9 @@ CaptureFile::CaptureFile(tindral::Fd fd, std::uint64_t start)
     : fd_(std::move(fd)), buf_(std::make_unique_for_overwrite<std::byte[]>(kBufferSize)), window_start_(start) {}
 
 CaptureResult<CaptureFile> CaptureFile::open(const std::string& path) {
-  // Without O_NONBLOCK, opening a FIFO that no process writes would wait for a writer with no end.
-  int raw;
-  do {
-    raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) return capture_fail(CaptureReadError::io(tindral::os_error_text(errno)));
-  tindral::Fd fd(raw);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return capture_fail(CaptureReadError::io(tindral::os_error_text(errno)));
-  // A pipe, a device or a folder has no size to read records against and may never end.
-  if (!S_ISREG(st.st_mode)) {
-    return capture_fail(CaptureReadError::io("capture path is not a regular file: " + text::decode_utf8_lossy(path)));
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return capture_fail(CaptureReadError::io(tindral::os_error_text(errno)));
-  }
-  return CaptureFile(std::move(fd));
+  auto fd = tindral::open_read_only(path, "capture path is not a regular file: " + text::decode_utf8_lossy(path));
+  if (!fd) return capture_fail(io_error(fd.error()));
+  return CaptureFile(std::move(*fd));
 }
 
 CaptureResult<std::uint64_t> CaptureFile::size() const {

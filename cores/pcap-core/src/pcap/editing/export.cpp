@@ -173,13 +173,10 @@ Result<ExportResult> write_effective_capture(const std::filesystem::path& source
   auto temp = tindral::TempFile::create(tindral::parent_folder_of(output), ".tmp", "",
                                         tindral::TempFileOptions{.mode = 0600, .read_write = true, .attempts = 65536});
   if (!temp) return fail(tindral::io_error(temp.error()));
-  int source_fd;
-  do {
-    source_fd = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (source_fd < 0 && errno == EINTR);
-  if (source_fd < 0) return fail(tindral::io_error(errno));
+  auto source_fd = tindral::open_regular_file(source_path.string());
+  if (!source_fd) return fail(tindral::regular_file_error(source_fd.error()));
 
-  ExportWriteContext ctx(tindral::Fd(source_fd), temp->fd());
+  ExportWriteContext ctx(std::move(*source_fd), temp->fd());
   ctx.pcapng = pcapng;
   ctx.conn = &*conn;
   ctx.resolution = *resolution;

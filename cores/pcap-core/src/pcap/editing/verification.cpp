@@ -17,12 +17,9 @@ namespace pcap {
 namespace {
 
 Result<tindral::Fd> open_for_reading(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(tindral::io_error(errno));
-  return tindral::Fd(fd);
+  auto fd = tindral::open_regular_file(path.string());
+  if (!fd) return fail(tindral::regular_file_error(fd.error()));
+  return std::move(*fd);
 }
 
 Result<std::uint64_t> stat_file_size(const std::filesystem::path& path) {

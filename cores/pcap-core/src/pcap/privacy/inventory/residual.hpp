@@ -1,7 +1,9 @@
 // The residual search: the distinct identifiers that the secrets scan of the capture as opened found are looked
 // for again, at any offset, in every packet of a later scan. The anonymisers rewrite only the outer headers and
 // the scrubbers only the places they walk, so an original address or name can outlive them in a payload, a
-// tunnel's inner headers, a DUID or a DNS record; the per-packet matcher cannot see it there, this search can.
+// tunnel's inner headers, a DUID or a DNS record; the per-packet matcher cannot see it there (it walks the inner
+// headers of the tunnels it knows, so their addresses are in the set), this search can. One run of bytes is one
+// hit per kind and form where the scan counts them: overlapping hits are not counted again.
 //
 // What is looked for, and in which forms:
 // - IPv4 addresses, MACs and IPv6 addresses as their bytes at any offset, and as text: dotted quads, MACs of six

@@ -96,8 +96,9 @@ std::string truncated_token_text(std::string_view value) {
 
 SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept {
   if (report.total_leaks > 0) return SecretsVerdict::LeaksRemain;
-  return uninspected_packets(report, unresolved_packets) > 0 ? SecretsVerdict::CleanOnInspectedPackets
-                                                              : SecretsVerdict::Clean;
+  const std::uint64_t uninspected = uninspected_packets(report, unresolved_packets);
+  if (uninspected == 0) return SecretsVerdict::Clean;
+  return uninspected >= report.packets_scanned ? SecretsVerdict::NotInspected : SecretsVerdict::CleanOnInspectedPackets;
 }
 
 std::uint64_t uninspected_packets(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept {
@@ -146,9 +147,11 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
   FilterSql where;
   if (filter) where = packet_filter_sql(*filter, *resolution);
   SecretsScanState state;
-  auto prefixes = read_anonymized_ipv4_prefixes(*conn);
-  if (!prefixes) return fail(prefixes.error());
-  state.anonymized_ipv4_prefixes = std::move(*prefixes);
+  if (!options.as_opened) {
+    auto prefixes = read_anonymized_ipv4_prefixes(*conn);
+    if (!prefixes) return fail(prefixes.error());
+    state.anonymized_ipv4_prefixes = std::move(*prefixes);
+  }
   state.residual = options.residual;
   state.collected = options.collect;
   PacketByteReader capture_file(capture.source_path);
@@ -156,8 +159,8 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
 
   auto stmt = conn->prepare(fmt::format(
       "select p.packet_number, p.data_offset, p.captured_len, p.edited_payload, p.mark, p.link_type from packets p "
-      "{} order by p.edit_order, p.packet_number",
-      where.where_sql));
+      "{} order by {}",
+      where.where_sql, options.as_opened ? "p.packet_number" : "p.edit_order, p.packet_number"));
   if (!stmt) return fail(stmt.error());
   if (auto b = bind_text_params(*stmt, where.params); !b) return fail(b.error());
   for (;;) {
@@ -166,7 +169,7 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
     if (!*more) break;
     auto mark = column_text(*stmt, 4);
     if (!mark) return fail(mark.error());
-    if (*mark == "drop") continue;
+    if (*mark == "drop" && !options.as_opened) continue;
     auto number = column_i64(*stmt, 0);
     if (!number) return fail(number.error());
     auto offset = column_i64(*stmt, 1);
@@ -178,7 +181,7 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
     auto link = column_i64(*stmt, 5);
     if (!link) return fail(link.error());
     std::span<const std::uint8_t> bytes;
-    if (*edited) {
+    if (*edited && !options.as_opened) {
       bytes = **edited;
     } else {
       auto read = capture_file.view(non_negative(*offset), non_negative(*captured));

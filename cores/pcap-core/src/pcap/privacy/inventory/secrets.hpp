@@ -129,17 +129,23 @@ Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std:
 // What a scan does beside the matcher: search for the identifiers of an earlier scan (the capture as opened), and
 // collect its own identifiers for later scans. Either may be absent; both are read or filled on the calling
 // thread only.
+// With `as_opened` the scan is of the capture as it was opened, whatever the index's edits: every row with its
+// captured bytes, in packet order, and no anonymiser range excluded. That is the "before" a later scan with the
+// same residual set compares with, measured by the same rule.
 struct SecretsScanOptions {
   const ResidualIdentifiers* residual = nullptr;
   ResidualIdentifiers* collect = nullptr;
+  bool as_opened = false;
 };
 Result<SecretsScanReport> scan_secrets(const IndexedCapture& capture, const std::optional<PacketFilter>& filter,
                                        const SecretsScanOptions& options);
 
 // Matches one packet: Ethernet (link type 1, more than 13 bytes, up to four VLAN tags) with its MACs, then
 // IPv4 or IPv6 with their addresses, the addresses an ICMP or ICMPv6 error quotes, and the payload; ARP adds the
-// sender and target of its body (MACs and IPv4 addresses). Anything else, or a header that does not fit, counts
-// as undecodable. Then, when the state has a residual set, searches every byte of the packet (decodable or not)
+// sender and target of its body (MACs and IPv4 addresses). A tunnel the IP payload carries (net/tunnels.hpp) is
+// walked, nested up to kMaxTunnelDepth deep: its inner Ethernet and IP headers and their payloads are matched in
+// the same way, so their addresses join the identifiers. Anything else, a header that does not fit, or an
+// encapsulation whose carried frame is not reached counts as undecodable. Then, when the state has a residual set, searches every byte of the packet (decodable or not)
 // for its identifiers: a hit that the matcher recorded (an address of the same kind at the same offset, a name
 // it recorded in this packet, each recorded name standing for one hit) or that the scan excludes (an anonymiser's
 // range) is not counted again; every other hit is recorded after the matcher's leaks. Never fails, never reads
@@ -167,10 +173,11 @@ std::string truncated_token_text(std::string_view text);
 // [SECTION] Verdict
 
 // What a report allows a "clean" wording to claim: clean (no leak and every packet inspected), clean on the
-// inspected packets only (no leak, some packets not inspected), or leaks remain. A packet is inspected when the
+// inspected packets only (no leak, some packets not inspected), not inspected (no leak, and no packet of those
+// scanned was inspected: nothing was looked at, so nothing may be called clean), or leaks remain. A packet is inspected when the
 // scan decoded it and the privacy inventory of the same packets resolved it completely: `unresolved_packets` is
 // that inventory's count of packets with an unresolved note (0 when the caller has no inventory).
-enum class SecretsVerdict : std::uint8_t { Clean, CleanOnInspectedPackets, LeaksRemain };
+enum class SecretsVerdict : std::uint8_t { Clean, CleanOnInspectedPackets, LeaksRemain, NotInspected };
 SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report, std::uint64_t unresolved_packets = 0) noexcept;
 
 // The packets that were not inspected: the larger of the scan's undecodable packets and the inventory's unresolved

@@ -12,6 +12,7 @@
 #include "pcap/net/bytes.hpp"
 #include "pcap/net/embedded_addresses.hpp"
 #include "pcap/net/token_prefixes.hpp"
+#include "pcap/net/tunnels.hpp"
 #include "pcap/net/vlan.hpp"
 #include "pcap/privacy/inventory/http.hpp"
 #include "pcap/privacy/inventory/packet.hpp"
@@ -384,70 +385,101 @@ void note_transport_header(SecretsScanState& state, std::uint8_t protocol, std::
   state.packet_headers[1] = {std::min(at, size), std::min(at + length, size)};
 }
 
-void match_packet(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type, ByteSpan bytes) {
-  if (link_type != 1 || bytes.size() <= 13) {
-    saturating_increment(state.undecodable_packets);
-    return;
+bool match_ethernet(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::size_t at,
+                    std::size_t limit, int depth);
+bool match_ip(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, bool v6, std::size_t o,
+              std::size_t limit, int depth);
+
+// The frame a tunnel in the IP payload bytes[payload, end) carries, matched like the packet's own headers: its
+// MACs and addresses are identifiers of the capture as much as the outer ones (an export keeps them unless
+// something rewrites them), and its payload is matched too. False when the packet carries an encapsulation whose
+// frame is not reached (one the walk does not know inside, a header cut short, nesting past the bound).
+bool match_carried(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::uint8_t protocol,
+                   std::size_t payload, std::size_t end, int depth) {
+  const net::TunnelStep step = net::tunnel_step(bytes, protocol, payload, end);
+  switch (step.kind) {
+    case net::TunnelStep::Kind::None: return true;
+    case net::TunnelStep::Kind::Unwalked: return false;
+    case net::TunnelStep::Kind::Inner: break;
   }
-  const std::optional<EthernetHeader> ethernet = read_scan_ethernet_header(bytes);
-  if (!ethernet) {
-    saturating_increment(state.undecodable_packets);
-    return;
+  if (depth >= net::kMaxTunnelDepth) return false;
+  if (step.frame == net::InnerFrame::Ethernet) return match_ethernet(state, packet_number, bytes, step.offset, end, depth + 1);
+  return match_ip(state, packet_number, bytes, step.frame == net::InnerFrame::Ipv6, step.offset, end, depth + 1);
+}
+
+// An IPv4 or IPv6 header at `o` within bytes[0, limit), then what it carries. The outer one (depth 0) notes the
+// packet's fixed headers.
+bool match_ip(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, bool v6, std::size_t o,
+              std::size_t limit, int depth) {
+  if (v6) {
+    if (limit < o + 40 || (bytes[o] >> 4) != 6) return false;
+    if (depth == 0) {
+      state.packet_headers[0] = {0, o + 40};
+      note_transport_header(state, bytes[o + 6], o + 40, bytes.size());
+    }
+    record_ipv6_at(state, packet_number, bytes, o + 8);
+    record_ipv6_at(state, packet_number, bytes, o + 24);
+    const std::size_t payload_length = net::read_be16(bytes, o + 4);
+    const std::size_t end = payload_length != 0 && o + 40 + payload_length <= limit ? o + 40 + payload_length : limit;
+    if (bytes[o + 6] == 58) {
+      record_quoted_addresses(state, packet_number, bytes, net::locate_icmpv6_quote(bytes, o + 40, end));
+    }
+    scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 6], o + 40, end);
+    return match_carried(state, packet_number, bytes, bytes[o + 6], o + 40, end, depth);
   }
-  record_mac_at(state, packet_number, bytes, 0);
-  record_mac_at(state, packet_number, bytes, 6);
-  const std::size_t o = ethernet->header_length;
-  state.packet_headers[0] = {0, o};
+  if (limit < o + 20 || (bytes[o] >> 4) != 4) return false;
+  const std::size_t header = std::size_t{bytes[o] & 0x0Fu} * 4;
+  if (header < 20 || o + header > limit) return false;
+  // A later fragment carries the middle of its datagram: no transport or ICMP header, no tunnel header.
+  const bool first_fragment = (net::read_be16(bytes, o + 6) & 0x1FFF) == 0;
+  if (depth == 0) {
+    state.packet_headers[0] = {0, o + 20};
+    if (first_fragment) note_transport_header(state, bytes[o + 9], o + header, bytes.size());
+  }
+  record_ipv4_at(state, packet_number, bytes, o + 12);
+  record_ipv4_at(state, packet_number, bytes, o + 16);
+  const std::size_t total = net::read_be16(bytes, o + 2);
+  const std::size_t end = total >= header && o + total <= limit ? o + total : limit;
+  if (bytes[o + 9] == 1 && first_fragment) {
+    record_quoted_addresses(state, packet_number, bytes, net::locate_icmp_quote(bytes, o + header, end));
+  }
+  scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 9], o + header, end);
+  return !first_fragment || match_carried(state, packet_number, bytes, bytes[o + 9], o + header, end, depth);
+}
+
+// An Ethernet frame at `at` within bytes[0, limit) (up to four VLAN tags), then what it carries. False when the
+// frame does not decode.
+bool match_ethernet(SecretsScanState& state, std::uint64_t packet_number, ByteSpan bytes, std::size_t at,
+                    std::size_t limit, int depth) {
+  if (limit - at <= 13) return false;
+  const std::optional<EthernetHeader> ethernet = read_scan_ethernet_header(bytes.subspan(at, limit - at));
+  if (!ethernet) return false;
+  record_mac_at(state, packet_number, bytes, at);
+  record_mac_at(state, packet_number, bytes, at + 6);
+  const std::size_t o = at + ethernet->header_length;
+  if (depth == 0) state.packet_headers[0] = {0, o};
   switch (ethernet->ethertype) {
     case 0x0806: {
       // The body's sender and target: the addresses the ARP exchange is about.
-      if (const auto arp = net::locate_arp_addresses(bytes, o)) {
-        state.packet_headers[0] = {0, o + 28};
+      if (const auto arp = net::locate_arp_addresses(bytes.first(limit), o)) {
+        if (depth == 0) state.packet_headers[0] = {0, o + 28};
         record_mac_at(state, packet_number, bytes, arp->sender_mac);
         record_mac_at(state, packet_number, bytes, arp->target_mac);
         record_ipv4_at(state, packet_number, bytes, arp->sender_ipv4);
         record_ipv4_at(state, packet_number, bytes, arp->target_ipv4);
       }
-      return;
+      return true;
     }
-    case 0x86DD: {
-      if (bytes.size() < o + 40 || (bytes[o] >> 4) != 6) break;
-      state.packet_headers[0] = {0, o + 40};
-      note_transport_header(state, bytes[o + 6], o + 40, bytes.size());
-      record_ipv6_at(state, packet_number, bytes, o + 8);
-      record_ipv6_at(state, packet_number, bytes, o + 24);
-      const std::size_t payload_length = net::read_be16(bytes, o + 4);
-      const std::size_t end =
-          payload_length != 0 && o + 40 + payload_length <= bytes.size() ? o + 40 + payload_length : bytes.size();
-      if (bytes[o + 6] == 58) {
-        record_quoted_addresses(state, packet_number, bytes, net::locate_icmpv6_quote(bytes, o + 40, end));
-      }
-      scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 6], o + 40, end);
-      return;
-    }
-    case 0x0800: {
-      if (bytes.size() < o + 20 || (bytes[o] >> 4) != 4) break;
-      const std::size_t header = std::size_t{bytes[o] & 0x0Fu} * 4;
-      if (header < 20 || o + header > bytes.size()) break;
-      state.packet_headers[0] = {0, o + 20};
-      // A later fragment carries the middle of its datagram, no transport header.
-      if ((net::read_be16(bytes, o + 6) & 0x1FFF) == 0) {
-        note_transport_header(state, bytes[o + 9], o + header, bytes.size());
-      }
-      record_ipv4_at(state, packet_number, bytes, o + 12);
-      record_ipv4_at(state, packet_number, bytes, o + 16);
-      const std::size_t total = net::read_be16(bytes, o + 2);
-      const std::size_t end = total >= header && o + total <= bytes.size() ? o + total : bytes.size();
-      // A later fragment carries the middle of its datagram, no ICMP header.
-      if (bytes[o + 9] == 1 && (net::read_be16(bytes, o + 6) & 0x1FFF) == 0) {
-        record_quoted_addresses(state, packet_number, bytes, net::locate_icmp_quote(bytes, o + header, end));
-      }
-      scan_payload_for_leaks(state, packet_number, bytes, bytes[o + 9], o + header, end);
-      return;
-    }
-    default: break;
+    case 0x86DD: return match_ip(state, packet_number, bytes, true, o, limit, depth);
+    case 0x0800: return match_ip(state, packet_number, bytes, false, o, limit, depth);
+    default: return false;
   }
-  saturating_increment(state.undecodable_packets);
+}
+
+void match_packet(SecretsScanState& state, std::uint64_t packet_number, std::uint32_t link_type, ByteSpan bytes) {
+  if (link_type != 1 || !match_ethernet(state, packet_number, bytes, 0, bytes.size(), 0)) {
+    saturating_increment(state.undecodable_packets);
+  }
 }
 
 // Whether the matcher counted this hit already: the same address kind at the same offset, or a name it recorded
@@ -476,8 +508,15 @@ void count_residual_hits(SecretsScanState& state, std::uint64_t packet_number, B
   // transport header too when it follows the network header directly).
   const auto& [network, transport] = state.packet_headers;
   const std::size_t from = transport[0] == network[1] && transport[1] > transport[0] ? transport[1] : network[1];
+  // One run of bytes counts once per kind: a hit that overlaps an earlier one of its kind and form (a run of '0'
+  // bytes is 48.48.48.48 at every offset, and a MAC at the same places), the matcher's own included, is part of
+  // that one. Hits of a form come in offset order, so the end of the furthest is all that is kept.
+  std::array<std::array<std::size_t, 3>, kLeakKindCount> reached{};
   for_each_residual_hit(*state.residual, bytes, [&](const ResidualHit& hit) {
-    if (matched_already(state, hit) || overlaps_headers(state, hit)) return;
+    std::size_t& end = reached[static_cast<std::size_t>(hit.kind)][static_cast<std::size_t>(hit.form)];
+    const bool overlaps = hit.offset < end;
+    end = std::max(end, hit.offset + hit.length);
+    if (matched_already(state, hit) || overlaps || overlaps_headers(state, hit)) return;
     // The current rules' anonymiser ranges: an original address inside one cannot be told from a written one.
     if (hit.kind == LeakKind::Ipv4 &&
         is_excluded_ipv4(state, {hit.address[0], hit.address[1], hit.address[2], hit.address[3]})) {
