@@ -414,8 +414,6 @@ TEST(WorkbenchTable, FollowMachine) {
   EXPECT_TRUE(tindral::auto_follow_finish(std::nullopt, true, {}, view).follow);
   // Option off: never follows.
   EXPECT_FALSE(tindral::auto_follow_start(was_following, false, {}).following);
-  EXPECT_FLOAT_EQ(tindral::follow_offset(2700.0f, 500.0f, 300.0f), 2400.0f);
-  EXPECT_FLOAT_EQ(tindral::follow_offset(20.0f, 10.0f, 10.0f), 0.0f);
 }
 
 // [SECTION] Find bar

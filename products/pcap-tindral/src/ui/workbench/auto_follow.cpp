@@ -54,9 +54,4 @@ zintu::AutoFollowState auto_follow_finish(const std::optional<zintu::AutoFollowS
   return out;
 }
 
-float follow_offset(float content_height, float available_height, float max_height) {
-  const float visible = std::max(std::min(available_height, max_height), 64.0f);
-  return std::max(content_height - visible, 0.0f);
-}
-
 }  // namespace tindral

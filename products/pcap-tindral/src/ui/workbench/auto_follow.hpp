@@ -48,7 +48,4 @@ struct FollowView {
 zintu::AutoFollowState auto_follow_finish(const std::optional<zintu::AutoFollowState>& stored, bool option,
                                           const FollowStart& start, const FollowView& view);
 
-// The offset that shows the last rows: max(content - visible, 0) with visible = max(min(available, max), 64).
-float follow_offset(float content_height, float available_height, float max_height);
-
 }  // namespace tindral

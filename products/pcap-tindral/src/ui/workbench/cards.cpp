@@ -51,7 +51,7 @@ void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& cat
   (void)theme;
   space(ui, ready_card_top_space(available_height));
   zintu::EmptyState state;
-  state.icon = 177;
+  state.icon = zintu::Icon::Pulse;
   state.title = catalog.tr(app_key("table.ready_title"));
   state.description = catalog.tr(app_key("table.ready_desc"));
   zintu::empty_state_show(ui, state);
@@ -70,7 +70,7 @@ void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& cat
     start.label = capture;
     start.min_width = w;
     start.variant = zintu::ButtonVariant::Primary;
-    start.leading_icon = 107;
+    start.leading_icon = zintu::Icon::Record;
     if (zintu::button_show(r, start).clicked) {
       actions.push_back(actions::StartLiveCapture{app.capture_interface, form.capture_filter});
     }
@@ -78,7 +78,7 @@ void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& cat
     file.label = open;
     file.min_width = w;
     file.variant = zintu::ButtonVariant::Secondary;
-    file.leading_icon = 51;
+    file.leading_icon = zintu::Icon::FolderOpen;
     if (zintu::button_show(r, file).clicked) actions.push_back(actions::OpenCaptureDialog{});
   });
 }
@@ -103,7 +103,7 @@ void live_waiting_card(zintu::Ui& ui, float available_height, const zintu::Catal
   zintu::Button stop;
   stop.label = catalog.tr(app_key("toolbar.stop_capture"));
   stop.variant = zintu::ButtonVariant::SoftDanger;
-  stop.leading_icon = 106;
+  stop.leading_icon = zintu::Icon::Stop;
   if (zintu::button_show(ui, stop).clicked) actions.push_back(actions::StopLiveCapture{});
 }
 

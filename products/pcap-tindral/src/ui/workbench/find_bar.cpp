@@ -72,12 +72,12 @@ void match_stepper(zintu::Ui& ui, bool any, UiActions& actions) {
   zintu::disabled_scope(ui, !any, [&](zintu::Ui& d) {
     zintu::IconButton prev;
     prev.tooltip = "Previous match (Shift+F3)";
-    prev.icon = 2;
+    prev.icon = zintu::Icon::ChevronLeft;
     prev.size = zintu::IconButtonSize::Medium;
     if (zintu::icon_button_show(d, prev).clicked) actions.push_back(actions::StepMatch{-1});
     zintu::IconButton next;
     next.tooltip = "Next match (F3)";
-    next.icon = 3;
+    next.icon = zintu::Icon::ChevronRight;
     next.size = zintu::IconButtonSize::Medium;
     if (zintu::icon_button_show(d, next).clicked) actions.push_back(actions::StepMatch{1});
   });
@@ -154,7 +154,7 @@ void render_find_bar(zintu::Ui& ui, EditorForm& form, const App& app, UiActions&
   zintu::Button toggle;
   toggle.label = catalog.tr(app_key("find.replace_toggle"));
   toggle.variant = zintu::ButtonVariant::Ghost;
-  toggle.leading_icon = 82;
+  toggle.leading_icon = zintu::Icon::Pencil;
   toggle.active = form.replace_row_open;
   if (zintu::button_show(ui, toggle).clicked) {
     form.replace_row_open = !form.replace_row_open;
@@ -172,7 +172,7 @@ void render_find_bar(zintu::Ui& ui, EditorForm& form, const App& app, UiActions&
     zintu::ui_child(ui, std::move(area), [&](zintu::Ui& c) {
       zintu::IconButton clear;
       clear.tooltip = catalog.tr(app_key("filter.clear"));
-      clear.icon = 76;
+      clear.icon = zintu::Icon::Cross;
       clear.size = zintu::IconButtonSize::Medium;
       if (zintu::icon_button_show(c, clear).clicked) {
         form.find_text.clear();

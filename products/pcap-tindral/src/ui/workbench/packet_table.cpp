@@ -66,6 +66,17 @@ zintu::ScrollStyle rows_scroll_bars() {
   return bars;
 }
 
+// The rows' bar colours: the track between background and surface, the handle towards the muted text, brighter
+// under the pointer, the accent while dragged.
+zintu::ScrollBarColours rows_bar_colours(const zintu::Theme& theme) {
+  zintu::ScrollBarColours colours;
+  colours.track = zintu::color_mix(theme.background, theme.surface, 0.35f);
+  colours.handle = zintu::color_mix(theme.surface, theme.text_muted, theme.dark ? 0.45f : 0.5f);
+  colours.hovered = zintu::color_mix(theme.surface, theme.text, 0.58f);
+  colours.dragged = theme.accent;
+  return colours;
+}
+
 }  // namespace
 
 // [SECTION] Rows
@@ -170,18 +181,19 @@ void rows_body(zintu::Ui& ui, RowsPass& pass, float max_height, TableResult& res
   scroll.max_size = {pass.width, max_height};
   scroll.shrink_to_content = true;
   scroll.bars = rows_scroll_bars();
+  scroll.always_show_vertical_bar = true;
+  scroll.vertical_only = true;
+  scroll.bar_colours = rows_bar_colours(pass.theme);
+  // While following, the view stays on the newest rows: at the end, unless the user holds the bar.
+  scroll.stick_to_end = start.following;
+  if (start.following && !start.bar_grabbed) scroll.vertical_offset = INFINITY;
   const zintu::ScrollOutput out = zintu::scroll_area_show(ui, scroll, [&](zintu::Ui& body) {
     zintu::ui_style_mut(body).spacing.item_spacing.y = 0.0f;
-    const float left = body.cursor.x;
     zintu::RowClipOptions clip;
     clip.margin_before = 0;
     clip.margin_after = 1;
     clip.keep_length_at_end = true;
     zintu::RowClipper rows(body, count, kPacketRowHeight, clip);
-    if (start.following && !start.bar_grabbed && count > 0) {
-      const float top = rows.row_top(count - 1);
-      zintu::scroll_into_view(body, {{left, top}, {left + pass.width, top + kPacketRowHeight}});
-    }
     for (std::size_t i = rows.first(); i < rows.end(); ++i) packet_row(body, pass, i, count);
     result.first_visible = rows.first();
     result.last_visible = rows.end() > 0 ? rows.end() - 1 : 0;
@@ -193,6 +205,8 @@ void rows_body(zintu::Ui& ui, RowsPass& pass, float max_height, TableResult& res
   view.viewport_height = out.inner_rect.height();
   view.max_offset = std::max(content_height - view.viewport_height, 0.0f);
   view.row_count = count;
+  view.scroll_bar_id = out.bar_id;
+  view.bar_dragged = out.bar_dragged;
   const zintu::AutoFollowState next = auto_follow_finish(stored, option, start, view);
   if (!stored || *stored != next) kit.memory.write(zintu::auto_follow_id(table), next);
   result.load_more = load_more_due(result.last_visible, count, table_total(count, pass.app.page.total),

@@ -149,9 +149,9 @@ void rail_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog, UiA
   const std::size_t enabled = enabled_rule_count(app);
   std::array<zintu::TabItem, 2> tabs;
   tabs[0].label = std::string(catalog.tr(app_key("rail.flows")));
-  tabs[0].icon = 177;
+  tabs[0].icon = zintu::Icon::Pulse;
   tabs[1].label = std::string(catalog.tr(app_key("rail.pipeline")));
-  tabs[1].icon = 100;
+  tabs[1].icon = zintu::Icon::SlidersVertical;
   if (enabled > 0) tabs[1].badge = fmt::format("{}", enabled);
   std::size_t selected = app.rail_tab == RailTab::Pipeline ? 1 : 0;
   const std::size_t before = selected;
@@ -193,7 +193,7 @@ void pipeline_header(zintu::Ui& ui, const App& app, const zintu::Catalog& catalo
     zintu::Button add;
     add.label = catalog.tr(app_key("sanitize.apply_btn"));
     add.variant = zintu::ButtonVariant::Ghost;
-    add.leading_icon = 74;
+    add.leading_icon = zintu::Icon::Plus;
     const zintu::Response added = zintu::button_show(r, add);
     zintu::kit_tooltip_show(r, added, "Ctrl+Shift+H");
     if (added.clicked) form.overlay = Overlay::Sanitize;
@@ -205,7 +205,7 @@ void pipeline_header(zintu::Ui& ui, const App& app, const zintu::Catalog& catalo
       zintu::Button reset;
       reset.label = catalog.tr(app_key("rail.reset_all"));
       reset.variant = zintu::ButtonVariant::Ghost;
-      reset.leading_icon = 81;
+      reset.leading_icon = zintu::Icon::Trash;
       if (zintu::button_show(e, reset).clicked) actions.push_back(actions::ResetRules{});
     });
   });
@@ -239,7 +239,7 @@ void rule_row(zintu::Ui& ui, const zintu::Theme& theme, const pcap::PcapEditRule
     zintu::ui_child(r, std::move(end), [&](zintu::Ui& e) {
       zintu::IconButton remove;
       remove.tooltip = "Remove rule";
-      remove.icon = 76;
+      remove.icon = zintu::Icon::Cross;
       remove.size = zintu::IconButtonSize::Medium;
       if (zintu::icon_button_show(e, remove).clicked) actions.push_back(actions::RemoveRule{rule.id});
     });
@@ -257,12 +257,12 @@ void flow_actions(zintu::Ui& ui, const zintu::Catalog& catalog, const std::strin
     zintu::Button isolate;
     isolate.label = catalog.tr(app_key("rail.isolate"));
     isolate.variant = zintu::ButtonVariant::Ghost;
-    isolate.leading_icon = 91;
+    isolate.leading_icon = zintu::Icon::Funnel;
     if (zintu::button_show(r, isolate).clicked) actions.push_back(actions::IsolateFlow{id});
     zintu::Button drop;
     drop.label = catalog.tr(app_key("rail.drop"));
     drop.variant = zintu::ButtonVariant::Ghost;
-    drop.leading_icon = 81;
+    drop.leading_icon = zintu::Icon::Trash;
     if (zintu::button_show(r, drop).clicked) actions.push_back(actions::DropFlow{id});
   });
 }
@@ -348,6 +348,8 @@ void rail_content(zintu::Ui& ui, const App& app, const zintu::Theme& theme, cons
   scroll.shrink_to_content = false;
   scroll.max_size = {zintu::available_size(ui).x, INFINITY};
   scroll.bars = zintu::solid_scroll_bars();
+  scroll.always_show_vertical_bar = true;
+  scroll.vertical_only = true;
   zintu::scroll_area_show(ui, scroll, [&](zintu::Ui& body) { rail_lists(body, app, theme, catalog, form, actions); });
 }
 

@@ -28,15 +28,10 @@ std::string row_time_text(const TimeBase& time, std::uint32_t seconds, std::uint
   return fmt::format("{:.3f}s", t);
 }
 
-std::string endpoint_cell_text(const std::optional<std::string>& address, std::optional<std::uint16_t> port) {
+std::string endpoint_cell_text(std::optional<std::string_view> address, std::optional<std::uint16_t> port) {
   if (!address) return "-";
   if (port) return fmt::format("{}:{}", *address, *port);
-  return *address;
-}
-
-EndpointTexts row_endpoint_texts(const pcap::PacketListRow& row) {
-  if (!row.src && !row.dst && row.protocol == "ARP") return {"ARP", "Broadcast"};
-  return {endpoint_cell_text(row.src, row.src_port), endpoint_cell_text(row.dst, row.dst_port)};
+  return std::string(*address);
 }
 
 bool packet_has_match(std::span<const pcap::SearchHit> hits, std::int64_t packet_number) {

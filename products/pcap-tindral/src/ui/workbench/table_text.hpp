@@ -29,14 +29,19 @@ TimeBase table_time_base(const std::optional<CaptureInfo>& capture);
 std::string row_time_text(const TimeBase& time, std::uint32_t seconds, std::uint32_t fraction);
 
 // One endpoint cell: "-" without an address, "{address}:{port}" with a port, else the address.
-std::string endpoint_cell_text(const std::optional<std::string>& address, std::optional<std::uint16_t> port);
+std::string endpoint_cell_text(std::optional<std::string_view> address, std::optional<std::uint16_t> port);
 
-// The source and destination cells of a row: an ARP row without either address reads "ARP" → "Broadcast".
+// The source and destination cells of a row (the worker's record or App's view of a loaded row): an ARP row
+// without either address reads "ARP" → "Broadcast".
 struct EndpointTexts {
   std::string source;
   std::string destination;
 };
-EndpointTexts row_endpoint_texts(const pcap::PacketListRow& row);
+template <class Row>
+EndpointTexts row_endpoint_texts(const Row& row) {
+  if (!row.src && !row.dst && std::string_view(row.protocol) == "ARP") return {"ARP", "Broadcast"};
+  return {endpoint_cell_text(row.src, row.src_port), endpoint_cell_text(row.dst, row.dst_port)};
+}
 
 // Whether a packet is among the search hits, which the search gives in packet-number order: a binary search.
 bool packet_has_match(std::span<const pcap::SearchHit> hits, std::int64_t packet_number);

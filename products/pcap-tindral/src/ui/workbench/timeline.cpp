@@ -98,7 +98,7 @@ void timeline_badges(zintu::Ui& ui, const App& app, const zintu::Theme& theme, c
     zintu::Button clear;
     clear.label = catalog.tr(app_key("timeline.clear_window"));
     clear.variant = zintu::ButtonVariant::Ghost;
-    clear.leading_icon = 76;
+    clear.leading_icon = zintu::Icon::Cross;
     if (zintu::button_show(ui, clear).clicked) actions.push_back(actions::SetTimeWindow{std::nullopt});
   }
   const std::size_t rules = enabled_rule_count(app);
