@@ -143,7 +143,7 @@ void kind_fields(zintu::Ui& ui, Composer& c, const RuleKindSpec& spec) {
   composer_field(ui, *spec.field_a, c.form.rule_field_a, width, field_status(c, c.built.field_a_error));
 }
 
-zintu::Button composer_button(std::string_view label, std::uint8_t icon, zintu::ButtonVariant variant) {
+zintu::Button composer_button(std::string_view label, zintu::Icon icon, zintu::ButtonVariant variant) {
   zintu::Button button;
   button.label = label;
   button.leading_icon = icon;
@@ -152,9 +152,9 @@ zintu::Button composer_button(std::string_view label, std::uint8_t icon, zintu::
 }
 
 void composer_buttons(zintu::Ui& area, Composer& c) {
-  const bool add = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.apply_btn")), 74,
+  const bool add = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.apply_btn")), zintu::Icon::Plus,
                                                             zintu::ButtonVariant::Primary)).clicked;
-  const bool preview = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.preview_btn")), 135,
+  const bool preview = zintu::button_show(area, composer_button(c.catalog.tr(app_key("sanitize.preview_btn")), zintu::Icon::Eye,
                                                                 zintu::ButtonVariant::Secondary)).clicked;
   // The scope around the buttons keeps them inert without a valid rule; the check stays for a click that a
   // disabled region would still report.

@@ -50,7 +50,7 @@ struct Batch {
   UiActions& actions;
 };
 
-zintu::Button file_button(std::string_view label, std::uint8_t icon) {
+zintu::Button file_button(std::string_view label, zintu::Icon icon) {
   zintu::Button button;
   button.label = label;
   button.leading_icon = icon;
@@ -61,7 +61,7 @@ zintu::Button file_button(std::string_view label, std::uint8_t icon) {
 // Saving needs a pipeline to save.
 void save_recipe_button(zintu::Ui& end, Batch& b) {
   sanitize_region(end, kSaveRegion, b.frame.app.rules.empty(), [&](zintu::Ui& scope) {
-    if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.save_recipe")), 65)).clicked &&
+    if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.save_recipe")), zintu::Icon::Save)).clicked &&
         !b.frame.app.rules.empty())
       b.actions.push_back(actions::SaveRecipeDialog{});
   });
@@ -70,7 +70,7 @@ void save_recipe_button(zintu::Ui& end, Batch& b) {
 void recipe_file_buttons(zintu::Ui& end, Batch& b) {
   save_recipe_button(end, b);
   sanitize_region(end, kLoadRegion, false, [&](zintu::Ui& scope) {
-    if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.load_recipe")), 63)).clicked)
+    if (zintu::button_show(scope, file_button(b.catalog.tr(app_key("sanitize.load_recipe")), zintu::Icon::Import)).clicked)
       b.actions.push_back(actions::LoadRecipeDialog{});
   });
 }

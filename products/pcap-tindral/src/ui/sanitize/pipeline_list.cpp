@@ -48,7 +48,7 @@ struct Pipeline {
 void reset_all_rules_button(zintu::Ui& end, Pipeline& p) {
   zintu::Button button;
   button.label = p.catalog.tr(app_key("rail.reset_all"));
-  button.leading_icon = 81;
+  button.leading_icon = zintu::Icon::Trash;
   button.variant = zintu::ButtonVariant::Ghost;
   if (zintu::button_show(end, button).clicked) p.actions.push_back(actions::ResetRules{});
 }
@@ -94,7 +94,7 @@ void pipeline_row_actions(zintu::Ui& row, Pipeline& p, const pcap::PcapEditRule&
   sanitize_row_end(row, row.style->spacing.item_spacing.x, [&](zintu::Ui& end) {
     zintu::IconButton remove;
     remove.tooltip = "Delete rule";
-    remove.icon = 76;
+    remove.icon = zintu::Icon::Cross;
     remove.variant = zintu::ButtonVariant::Ghost;
     if (zintu::icon_button_show(end, remove).clicked) p.actions.push_back(actions::RemoveRule{.rule_id = rule.id});
     if (rule.preview) {
