@@ -75,6 +75,8 @@ TEST_F(Analysis, TimelineBuckets) {
     pcaptest::write_fixture_index(path, rows);
     const CaptureAnalysis a = pcaptest::analyze_index(path);
     EXPECT_EQ(a.duration_seconds, c.duration) << c.name;
+    // The origin the buckets count from is the first packet's own time, also when a later one is earlier.
+    EXPECT_EQ(a.start_seconds, 1700000000.0 + static_cast<double>(c.seconds[0])) << c.name;
     for (std::size_t i = 0; i < c.seconds.size(); ++i) {
       EXPECT_GE(a.timeline[c.bucket_of_each[i]].packets, 1u) << c.name << " packet " << i + 1;
     }
@@ -394,6 +396,7 @@ TEST_F(Analysis, CompactListsGiveTheFullRows) {
     EXPECT_EQ(compact->findings, a.findings);
     EXPECT_EQ(compact->timeline, a.timeline);
     EXPECT_EQ(compact->duration_seconds, a.duration_seconds);
+    EXPECT_EQ(compact->start_seconds, a.start_seconds);
     EXPECT_EQ(compact->counters, a.counters);
     EXPECT_EQ(compact->endpoints.first(100), a.endpoints);
     std::vector<EndpointStat> iterated;

@@ -298,6 +298,39 @@ TEST(PointerReads, PressReleaseAndWindowFlags) {
   });
 }
 
+// The pass's wheel steps and the held button reach the kit, not only Dear ImGui; a drag's end is reported on the
+// widget in the frame of the release.
+TEST(PointerReads, WheelHeldButtonAndDragEnd) {
+  HeadlessKit kit;
+  const WidgetId id = hash_id_str("drag-me");
+  Response last;
+  const auto draw = [&](Ui& ui) { last = allocate_with_id(ui, id, {200, 100}, Sense::drags()); };
+  kit.input().pointer_move({50, 50}).wheel({0, 1}).wheel({0, 2});
+  kit.frame(draw);
+  EXPECT_EQ(kit.ctx().pointer.wheel_delta, (Vec2{0, 3}));
+  EXPECT_FALSE(kit.ctx().pointer.primary_down);
+  kit.frame(draw);
+  EXPECT_EQ(kit.ctx().pointer.wheel_delta, (Vec2{0, 0}));  // one pass's steps only
+  kit.input().press();
+  kit.frame(draw);
+  EXPECT_TRUE(kit.ctx().pointer.primary_down);
+  bool started = false;
+  for (int i = 1; i <= 4; ++i) {
+    kit.input().pointer_move({50.0f + 10.0f * static_cast<float>(i), 50});
+    kit.frame(draw);
+    started |= last.drag_started;
+    EXPECT_FALSE(last.drag_stopped);
+  }
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(kit.ctx().pointer.primary_down);  // held across frames without new button events
+  kit.input().release();
+  kit.frame(draw);
+  EXPECT_TRUE(last.drag_stopped);
+  EXPECT_FALSE(kit.ctx().pointer.primary_down);
+  kit.frame(draw);
+  EXPECT_FALSE(last.drag_stopped);
+}
+
 }  // namespace
 
 }  // namespace input_test

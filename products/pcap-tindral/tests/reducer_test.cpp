@@ -385,6 +385,15 @@ TEST_F(ReducerTest, ApplyFilterQueryKeepsTheTimeWindowAndConversationAndEndsTheS
   EXPECT_EQ(app_.query_offset, 0U);
 }
 
+TEST_F(ReducerTest, AnEmptyProtocolClearsTheProtocolFilter) {
+  reduce(app_, a::SetProtocolFilter{"TCP"});
+  EXPECT_EQ(app_.filter.protocol, "TCP");
+  auto sent = reduce_and_take(a::SetProtocolFilter{""});
+  EXPECT_EQ(app_.filter, pcap::PacketFilter{});  // "All" is active again
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(std::holds_alternative<requests::QueryPackets>(sent.back()));
+}
+
 TEST_F(ReducerTest, LoadMoreAsksForTheRowsAfterTheLoadedOnesOnce) {
   load_rows(3);
   app_.page.total = 3;

@@ -68,7 +68,7 @@ class TextLayoutCache;
 // [SECTION] Records
 
 enum class CursorShape : std::uint8_t {
-  Default, Text, PointingHand, ResizeHorizontal, ResizeVertical, ResizeNwSe, ResizeNeSw, NotAllowed,
+  Default, Text, PointingHand, ResizeHorizontal, ResizeVertical, ResizeNwSe, ResizeNeSw, NotAllowed, Crosshair,
 };
 
 // The window command's resize directions.
@@ -177,6 +177,8 @@ struct PointerState {
   std::optional<Vec2> position;  // absent: the pointer is outside the window or never seen
   bool primary_pressed = false;   // in this pass's input
   bool primary_released = false;  // in this pass's input
+  bool primary_down = false;      // the primary button is held at the end of this pass's input
+  Vec2 wheel_delta;               // this pass's wheel steps added up (positive y: away from the user)
   WidgetId drag_id = 0;           // the widget being dragged
 };
 

@@ -145,14 +145,23 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
 void read_pointer(KitContext& ctx) {
   PointerState& p = ctx.pointer;
   p.primary_pressed = p.primary_released = false;
+  p.wheel_delta = {};
   for (const InputEvent& event : ctx.input.events) {
     if (const auto* m = std::get_if<PointerMoveEvent>(&event)) {
       p.position = m->position;
     } else if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
       p.position = b->position;
-      if (b->button == PointerButton::Primary) (b->pressed ? p.primary_pressed : p.primary_released) = true;
+      if (b->button == PointerButton::Primary) {
+        (b->pressed ? p.primary_pressed : p.primary_released) = true;
+        p.primary_down = b->pressed;
+      }
+    } else if (const auto* w = std::get_if<WheelEvent>(&event)) {
+      if (std::isfinite(w->delta.x)) p.wheel_delta.x += w->delta.x;
+      if (std::isfinite(w->delta.y)) p.wheel_delta.y += w->delta.y;
     } else if (std::holds_alternative<PointerLeftEvent>(event)) {
       p.position.reset();
+    } else if (std::holds_alternative<FocusLostEvent>(event)) {
+      p.primary_down = false;
     }
   }
 }

@@ -38,6 +38,7 @@ struct Response {
   bool double_clicked = false;
   bool triple_clicked = false;
   bool drag_started = false;    // a drag began on it in this frame
+  bool drag_stopped = false;    // its drag ended in this frame (the primary button was released)
   Vec2 drag_delta;              // pointer movement of this frame while it is dragged
   bool has_focus = false;
   bool gained_focus = false;    // has the focus now and did not at the end of the previous frame

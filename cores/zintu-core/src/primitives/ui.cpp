@@ -154,6 +154,7 @@ Response allocate_rect(Ui& ui, WidgetId id, Rect rect, Sense sense) {
       }
       r.drag_delta = from_im(io.MouseDelta);
     }
+    if (sense.drag && ctx.pointer.drag_id == id && io.MouseReleased[0]) r.drag_stopped = true;
   }
   const FocusSeen seen = focus_observe(ctx, id);
   r.has_focus = seen.has_focus;

@@ -55,6 +55,7 @@ SDL_SystemCursor system_cursor(CursorShape shape) {
     case CursorShape::ResizeNwSe: return SDL_SYSTEM_CURSOR_SIZENWSE;
     case CursorShape::ResizeNeSw: return SDL_SYSTEM_CURSOR_SIZENESW;
     case CursorShape::NotAllowed: return SDL_SYSTEM_CURSOR_NO;
+    case CursorShape::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
     case CursorShape::Default: break;
   }
   return SDL_SYSTEM_CURSOR_ARROW;

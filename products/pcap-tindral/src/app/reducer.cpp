@@ -192,7 +192,12 @@ void on(App& app, a::StepMatch action) {
 }
 
 void on(App& app, a::SetProtocolFilter action) {
-  app.filter.protocol = std::move(action.protocol);
+  // An empty protocol clears the protocol filter: stored as "", it would match no packet.
+  if (action.protocol.empty()) {
+    app.filter.protocol.reset();
+  } else {
+    app.filter.protocol = std::move(action.protocol);
+  }
   refresh_view(app);
 }
 

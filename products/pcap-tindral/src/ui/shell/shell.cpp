@@ -32,6 +32,7 @@
 #include "ui/shell/palette_commands.hpp"
 #include "ui/shell/titlebar.hpp"
 #include "ui/shell/toolbar.hpp"
+#include "ui/workbench/workbench.hpp"
 
 namespace tindral {
 
@@ -81,7 +82,7 @@ zintu::Rect workspace_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& f
   const zintu::PanelResult panel = zintu::panel_show(ui, settings, [&](zintu::Ui& page) {
     switch (frame.app.workspace) {
       case Workspace::Deliver: render_deliver_workspace(page, frame, form, actions); break;
-      case Workspace::Workbench: break;  // the workbench draws here once it exists
+      case Workspace::Workbench: render_workbench(page, frame, form, actions); break;
     }
   });
   return panel.rect;

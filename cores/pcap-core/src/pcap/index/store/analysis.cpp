@@ -470,6 +470,7 @@ class AnalysisPass final : public AnalysisRowSource {
     out.findings = std::move(findings_);
     out.timeline = std::move(timeline_);
     out.duration_seconds = span_.duration_seconds;
+    out.start_seconds = span_.start_seconds;
     out.counters = counters_;
     add_counters(out.counters, rule_counters_);
   }
@@ -975,6 +976,7 @@ CaptureAnalysis rows_of(CompactCaptureAnalysis compact) {
   out.findings = std::move(compact.findings);
   out.timeline = std::move(compact.timeline);
   out.duration_seconds = compact.duration_seconds;
+  out.start_seconds = compact.start_seconds;
   out.counters = compact.counters;
   return out;
 }

@@ -109,6 +109,7 @@ struct CaptureAnalysis {
   std::vector<CaptureFinding> findings;             // as recorded, at most 500
   std::vector<TimelineBucket> timeline;             // 48 buckets
   double duration_seconds = 0;
+  double start_seconds = 0;  // the timeline's origin: the lowest-numbered packet's effective timestamp
   AnalysisCounters counters;
   friend bool operator==(const CaptureAnalysis&, const CaptureAnalysis&) = default;
 };
@@ -214,6 +215,7 @@ struct CompactCaptureAnalysis {
   std::vector<CaptureFinding> findings;
   std::vector<TimelineBucket> timeline;
   double duration_seconds = 0;
+  double start_seconds = 0;  // the timeline's origin: the lowest-numbered packet's effective timestamp
   AnalysisCounters counters;
 };
 
