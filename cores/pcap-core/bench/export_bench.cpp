@@ -1,7 +1,7 @@
 // Export and search speed over an imported synthetic capture of 10^6 mixed packets (about 1000 under
 // TINDRAL_BENCH_SMOKE), generated and imported once before timing. Counters: packets per second (items), the
 // process's peak resident set, and for the exports the time editcap takes to copy the same capture to the same
-// format and our time's ratio to it.
+// format, run after each of our rounds, and the median of our per-round ratios to it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 #include "pcap/editing/export.hpp"
@@ -33,8 +34,6 @@ struct BenchCapture {
   pcap::IndexedCapture plain;
   std::string edited_index;
   std::uint64_t packets = 0;
-  double editcap_pcap_seconds = 0;
-  double editcap_pcapng_seconds = 0;
 
   BenchCapture() {
     const std::string source = dir.file("synthetic.pcap");
@@ -51,8 +50,6 @@ struct BenchCapture {
                             "from packets where packet_number % 100 = 0;"
                             "insert into packet_notes select packet_number, 'bench note '||packet_number, 1 "
                             "from packets where packet_number % 100 = 50;");
-    editcap_pcap_seconds = time_editcap("pcap");
-    editcap_pcapng_seconds = time_editcap("pcapng");
   }
 
   double time_editcap(const char* format) {
@@ -70,27 +67,38 @@ BenchCapture& bench_capture() {
   return capture;
 }
 
+// Each round exports once and then (untimed) runs editcap to the same format, so ours and the peer's meet the
+// same load; the counters are the medians of the rounds (ratio_vs_editcap of the per-round ratios).
 void export_benchmark(benchmark::State& state, const char* name, bool edited) {
   BenchCapture& c = bench_capture();
   const std::string out = c.dir.file(name);
   const fs::path index = edited ? fs::path(c.edited_index) : c.plain.index_path;
-  double seconds = 0;
+  const bool pcapng = pcap::extension_is_pcapng(name);
+  std::vector<double> ours, peer, ratio;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto r = pcap::export_capture(c.plain.source_path, index, out);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!r) {
       state.SkipWithError(r.error().message.c_str());
       return;
     }
     benchmark::DoNotOptimize(r->bytes_written);
+    if (pcaptest::bench_smoke()) continue;
+    state.PauseTiming();
+    if (const double editcap = c.time_editcap(pcapng ? "pcapng" : "pcap"); editcap > 0) {
+      peer.push_back(editcap);
+      ratio.push_back(ours.back() / editcap);
+    }
+    state.ResumeTiming();
   }
-  const bool pcapng = pcap::extension_is_pcapng(name);
-  const double editcap = pcapng ? c.editcap_pcapng_seconds : c.editcap_pcap_seconds;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.packets));
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
-  state.counters["editcap_s"] = editcap;
-  if (editcap > 0) state.counters["ratio_vs_editcap"] = seconds / static_cast<double>(state.iterations()) / editcap;
+  state.counters["ours_s"] = pcaptest::median(ours);
+  if (!peer.empty()) {
+    state.counters["editcap_s"] = pcaptest::median(peer);
+    state.counters["ratio_vs_editcap"] = pcaptest::median(ratio);
+  }
 }
 
 void BM_export_1M(benchmark::State& state) { export_benchmark(state, "out.pcap", false); }
@@ -126,10 +134,10 @@ void BM_search_text_1M(benchmark::State& state) {
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
-BENCHMARK(BM_export_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_export_pcapng_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_export_1M_copies_notes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_export_pcapng_1M_copies_notes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_export_1M)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_export_pcapng_1M)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_export_1M_copies_notes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_export_pcapng_1M_copies_notes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_export_preflight_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_search_text_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "pcap/index/store/import.hpp"
@@ -112,10 +113,12 @@ void BM_bare_sqlite_insert_1M(benchmark::State& state) {
 }
 BENCHMARK(BM_bare_sqlite_insert_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// One imported index of 10^6 packets, shared by the page benchmarks.
+// One imported index of 10^6 packets, shared by the page benchmarks, and one connection to it that every page
+// goes through, as the session's pages do.
 struct PagedIndex {
   pcaptest::TempDir dir;
   pcap::IndexedCapture capture;
+  std::optional<pcap::SqliteConnection> conn;
   std::uint64_t packets = 0;
   PagedIndex() {
     packets = pcaptest::bench_packet_count(1000000);
@@ -124,6 +127,9 @@ struct PagedIndex {
     auto handle = pcap::index_capture_file(path, dir.file("idx.sqlite"));
     if (!handle) std::abort();
     capture = *handle;
+    auto opened = pcap::sqlite_open_connection(capture.index_path);
+    if (!opened) std::abort();
+    conn.emplace(std::move(*opened));
   }
 };
 
@@ -133,34 +139,35 @@ PagedIndex& paged_index() {
 }
 
 // Arg 0: the sort column (0 to 6, as PacketSortColumn); arg 1: the offset, 0, 500,000 or 999,000 (clamped to the
-// last page of a smaller capture, and of the filter's matches); arg 2: 1 for descending; arg 3: 1 for a filter
-// that matches 60% of the packets (the first and last packet numbers of a range).
+// last page of a smaller capture, and of the filter's matches); arg 2: 1 for descending; arg 3: the filter, 0
+// none, 1 a range that matches 60% of the packets (the first and last packet numbers of a range), 2 the
+// protocol filter HTTP (counter matches: its packets).
 // Counter first_page_ms: the untimed first page, which makes the sort's index if the file lacks it.
 void BM_page_query_1M(benchmark::State& state) {
   pcaptest::reset_peak_rss();
   PagedIndex& index = paged_index();
   const std::uint64_t limit = 2000;
   pcap::PacketFilter filter;
-  std::uint64_t matches = index.packets;
-  if (state.range(3) != 0) {
-    matches = index.packets * 6 / 10;
+  if (state.range(3) == 1) {
     filter.packetStart = index.packets / 5 + 1;
-    filter.packetEnd = index.packets / 5 + matches;
+    filter.packetEnd = index.packets / 5 + index.packets * 6 / 10;
+  } else if (state.range(3) == 2) {
+    filter.protocol = "HTTP";
   }
-  const std::uint64_t last_page = matches > limit ? matches - limit : 0;
-  const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
   const auto sort = static_cast<pcap::PacketSortColumn>(state.range(0));
   const bool descending = state.range(2) != 0;
   // The first page of an order makes its index when the file lacks it; that one-time cost is reported apart.
   const auto first_start = std::chrono::steady_clock::now();
-  if (!pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending)) {
-    return state.SkipWithError("first page");
-  }
+  auto first = pcap::query_packet_page(*index.conn, filter, 0, limit, sort, descending);
+  if (!first) return state.SkipWithError("first page");
   state.counters["first_page_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start).count();
+  const auto matches = static_cast<std::uint64_t>(first->total);
+  const std::uint64_t last_page = matches > limit ? matches - limit : 0;
+  const std::uint64_t offset = std::min<std::uint64_t>(static_cast<std::uint64_t>(state.range(1)), last_page);
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto page = pcap::query_packet_page(index.capture, filter, offset, limit, sort, descending);
+    auto page = pcap::query_packet_page(*index.conn, filter, offset, limit, sort, descending);
     if (!page) {
       state.SkipWithError(page.error().message.c_str());
       return;
@@ -172,11 +179,12 @@ void BM_page_query_1M(benchmark::State& state) {
     benchmark::DoNotOptimize(page->total);
   }
   state.SetItemsProcessed(rows);
+  state.counters["matches"] = static_cast<double>(matches);
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 BENCHMARK(BM_page_query_1M)
     ->ArgNames({"column", "offset", "desc", "filter60"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 500000, 999000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 500000, 999000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -5,7 +5,8 @@
 // same index. Counters: items per second (packets) and the peak resident set of the benchmark's own run.
 // BM_rebuild_anonymize_ipv4_1M stores an anonymise-IPv4 rule (its preview, the rebuild, the commit) and exports
 // the result, alternated round by round with `tcprewrite --seed=42` over the same file, on the landed mix and on
-// a capture with one conversation per packet, on a clean file and after 30 pages in different orders. (The Vendor preset's store is
+// a capture with one conversation per packet, on a clean file and after 30 pages in different orders; each round
+// also times the whole-table update that is the store's floor on the same file. (The Vendor preset's store is
 // BM_vendor_preset_1M, beside the product's presets.)
 #include <benchmark/benchmark.h>
 
@@ -167,16 +168,33 @@ double time_tcprewrite(const IndexedSynthetic& fixture) {
   return r.status == 0 ? seconds : 0;
 }
 
+// The floor of a store's row writes on the same file: one whole-table update that gives every row an edited
+// payload of its captured length, committed, timed; then undone (untimed). 0 when it fails.
+double time_update_floor(const IndexedSynthetic& fixture) {
+  auto conn = sqlite_open_connection(fixture.capture.index_path);
+  if (!conn) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (!conn->execute_batch("begin; update packets set edited_payload=zeroblob(captured_len); commit")) return 0;
+  const double seconds = seconds_since(start);
+  if (!conn->execute_batch("update packets set edited_payload=null")) return 0;
+  return seconds;
+}
+
 // Rounds of our store beside the peer's run over the same capture, alternated; each round's ratio is ours over
-// the peer's, and the counters are the medians (ratio_vs_tcprewrite, left out where tcprewrite is missing).
+// the peer's, and the counters are the medians (ratio_vs_tcprewrite, left out where tcprewrite is missing;
+// ratio_vs_update_floor, the store alone over the whole-table update of the same round).
 struct AlternatedRounds {
-  std::vector<double> ours, rebuild, peer, ratio;
+  std::vector<double> ours, rebuild, peer, ratio, floor, floor_ratio;
   void report(benchmark::State& state) const {
     state.counters["ours_s"] = pcaptest::median(ours);
     state.counters["rebuild_s"] = pcaptest::median(rebuild);
     if (!peer.empty()) {
       state.counters["tcprewrite_s"] = pcaptest::median(peer);
       state.counters["ratio_vs_tcprewrite"] = pcaptest::median(ratio);
+    }
+    if (!floor.empty()) {
+      state.counters["update_floor_s"] = pcaptest::median(floor);
+      state.counters["ratio_vs_update_floor"] = pcaptest::median(floor_ratio);
     }
   }
 };
@@ -199,6 +217,7 @@ void BM_rebuild_anonymize_ipv4_1M(benchmark::State& state) {
     if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
       return state.SkipWithError(deleted.error().message.c_str());
     }
+    const double floor = pcaptest::bench_smoke() ? 0 : time_update_floor(fixture);
     if (state.range(1) != 0) {
       if (auto clicked = pcaptest::click_through_column_headers(fixture.capture); !clicked) {
         return state.SkipWithError(clicked.error().message.c_str());
@@ -208,6 +227,10 @@ void BM_rebuild_anonymize_ipv4_1M(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
     rounds.rebuild.push_back(seconds_since(start));
+    if (floor > 0) {
+      rounds.floor.push_back(floor);
+      rounds.floor_ratio.push_back(rounds.rebuild.back() / floor);
+    }
     auto exported = export_capture(fixture.capture.source_path, fixture.capture.index_path, out);
     if (!exported) return state.SkipWithError(exported.error().message.c_str());
     rounds.ours.push_back(seconds_since(start));

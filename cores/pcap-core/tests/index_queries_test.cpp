@@ -335,6 +335,41 @@ TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {
   EXPECT_FALSE(huge.has_value());  // SQLite's datatype error, no silent wrap to "no limit"
 }
 
+// The count a connection remembers for its pages is of the data as it is now: an edit committed by another
+// connection, or made by this one, is counted on the next page.
+TEST_F(IndexQueriesTest, RememberedPageCountFollowsEveryCommit) {
+  std::vector<FixturePacket> ps;
+  for (int n = 1; n <= 40; ++n) {
+    FixturePacket p;
+    p.number = n;
+    p.protocol = n <= 10 ? "HTTP" : "TCP";
+    ps.push_back(p);
+  }
+  pcaptest::write_fixture_index(index(), ps);
+  PacketFilter http;
+  http.protocol = "http";
+  SqliteConnection pages = open();
+  const auto total = [&](std::uint64_t offset, PacketSortColumn sort) {
+    auto page = query_packet_page(pages, http, offset, 5, sort, false);
+    EXPECT_TRUE(page.has_value()) << page.error().message;
+    return page ? page->total : -1;
+  };
+  EXPECT_EQ(total(0, PacketSortColumn::Number), 10);
+  EXPECT_EQ(total(5, PacketSortColumn::Protocol), 10);
+  {
+    SqliteConnection other = open();
+    ASSERT_TRUE(other.execute_batch("update packets set protocol='HTTP' where packet_number between 11 and 13"));
+  }
+  EXPECT_EQ(total(5, PacketSortColumn::Protocol), 13);
+  ASSERT_TRUE(pages.execute_batch("update packets set protocol='DNS' where packet_number=1"));
+  EXPECT_EQ(total(0, PacketSortColumn::Number), 12);
+  PacketFilter tcp;
+  tcp.protocol = "tcp";
+  auto other_filter = query_packet_page(pages, tcp, 0, 5, PacketSortColumn::Number, false);
+  ASSERT_TRUE(other_filter.has_value());
+  EXPECT_EQ(other_filter->total, 27);
+}
+
 TEST_F(IndexQueriesTest, MatchedPacketsAndPacketsAfter) {
   std::vector<FixturePacket> ps;
   for (int n = 1; n <= 9; ++n) {

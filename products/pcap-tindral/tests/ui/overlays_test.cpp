@@ -1,7 +1,7 @@
-// The overlays over the main window: which window each overlay shows, how the three windows that only inform
-// close, the Preferences window's gestures and its save through the real reducer (an invalid prefix never
-// touches the settings file), the notices list against the libraries the program loads, and the glyphs of
-// every text the shell draws in every language.
+// The overlays over the main window: which window each overlay shows, how the windows that only inform and
+// the Batch Rules window close, the Preferences window's gestures and its save through the real reducer (an
+// invalid prefix never touches the settings file), the notices list against the libraries the program loads,
+// and the glyphs of every text the shell draws in every language.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -114,10 +114,11 @@ TEST(OverlayDispatch, EachOverlayShowsItsOwnWindowAndNothingElse) {
       {Overlay::Shortcuts, "Keyboard Shortcuts", "Open Batch Transform & Rules modal"},
       {Overlay::About, "About PCAP Tindral", "Version 0.1.12"},
       {Overlay::Notices, "Third-Party Notices", "PCAP Tindral — Third-Party Software Notices"},
-      {Overlay::Sanitize, nullptr, nullptr},
+      {Overlay::Sanitize, "Batch Packet Rules", "Optional Privacy & Masking Presets"},
       {Overlay::None, nullptr, nullptr},
   };
-  const char* titles[] = {"Preferences", "Keyboard Shortcuts", "About PCAP Tindral", "Third-Party Notices"};
+  const char* titles[] = {"Preferences", "Keyboard Shortcuts", "About PCAP Tindral", "Third-Party Notices",
+                          "Batch Packet Rules"};
   ShellHarness h;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.overlay));
@@ -174,9 +175,9 @@ TEST(OverlayDispatch, TheShortcutsGridTheNoticesScrollAndTheAboutBoxHoldTheirCon
   EXPECT_TRUE(painted(h, "Native offline PCAP/PCAPNG", true));
 }
 
-TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
+TEST(OverlayClose, EscapeTheScrimAndCloseEndTheInformationWindowsAndBatchRules) {
   enum class Gesture { Escape, Scrim, CloseButton };
-  for (Overlay overlay : {Overlay::Shortcuts, Overlay::About, Overlay::Notices}) {
+  for (Overlay overlay : {Overlay::Shortcuts, Overlay::About, Overlay::Notices, Overlay::Sanitize}) {
     for (Gesture gesture : {Gesture::Escape, Gesture::Scrim, Gesture::CloseButton}) {
       SCOPED_TRACE(testing::Message() << "overlay " << static_cast<int>(overlay) << " gesture "
                                       << static_cast<int>(gesture));
@@ -197,18 +198,6 @@ TEST(OverlayClose, EscapeTheScrimAndCloseEndTheThreeInformationWindows) {
       EXPECT_TRUE(pushed.empty());
     }
   }
-}
-
-// Until the sanitise view draws its window the overlay shows nothing, yet it blocks the shortcuts: Escape must
-// take it away, or the window would stay without shortcuts behind an empty screen.
-TEST(OverlayClose, EscapeEndsTheSanitizeOverlayThatHasNoWindowYet) {
-  ShellHarness h;
-  h.draft.overlay = Overlay::Sanitize;
-  settle(h);
-  EXPECT_EQ(h.draft.overlay, Overlay::Sanitize) << "nothing else closes it";
-  h.kit.input().key(zintu::Key::Escape);
-  EXPECT_TRUE(h.panel(kOverlays).empty());
-  EXPECT_EQ(h.draft.overlay, Overlay::None);
 }
 
 TEST(SettingsWindow, ThemeAndLanguagePushAtOnceAndTheWindowStaysOpen) {

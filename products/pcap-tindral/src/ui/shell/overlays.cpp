@@ -3,8 +3,8 @@
 #include "app/app_catalog.hpp"
 #include "app/app_state.hpp"
 #include "components/modal.hpp"
-#include "primitives/keys.hpp"
 #include "primitives/ui.hpp"
+#include "ui/sanitize/overlay.hpp"
 #include "ui/shell/info_windows.hpp"
 #include "ui/shell/settings.hpp"
 #include "ui/startup/screen.hpp"
@@ -24,9 +24,7 @@ void overlay_info_window(zintu::Ui& ui, EditorForm& form, const zintu::ModalOpti
 void render_overlays(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
   switch (form.overlay) {
     case Overlay::Sanitize:
-      // The sanitise view draws its own window; until it exists the overlay shows nothing, and Escape takes
-      // it away again, so that the shortcuts it blocks do not stay blocked behind an empty screen.
-      if (ui.ctx != nullptr && zintu::consume_escape(*ui.ctx)) form.overlay = Overlay::None;
+      render_batch_modal(ui, frame, form, actions);
       return;
     case Overlay::Settings:
       render_settings_window(ui, frame, form, actions);

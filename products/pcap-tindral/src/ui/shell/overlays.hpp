@@ -1,6 +1,6 @@
 // The modal windows over the main window, at most one at a time (the draft's `overlay`): Preferences, the
-// about box, the keyboard shortcuts and the third-party notices; with none open, the startup screen while it
-// is wanted. The Sanitize window is the sanitise view's.
+// about box, the keyboard shortcuts, the third-party notices and the Batch Rules window (ui/sanitize/); with
+// none open, the startup screen while it is wanted.
 #pragma once
 
 #include "app/frame.hpp"

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/schema.hpp"
 
@@ -13,6 +15,28 @@ namespace {
 
 // The mark's place in EXPORT_PACKET_COLUMNS.
 constexpr int kExportMarkColumn = 8;
+
+// The columns of EXPORT_PACKET_COLUMNS that read_export_row reads for ExportRowFields::ExportOnly, the texts
+// after them left out of the row, and the mark already whether it drops the packet (mark_is_drop's
+// case-insensitive "drop"; null for a mark that is not text, which fails as the text's reader would): the
+// export reads no string per row.
+const std::string& export_write_columns() {
+  static const std::string columns = [] {
+    std::string c(EXPORT_PACKET_COLUMNS.substr(0, EXPORT_PACKET_COLUMNS.find(",protocol,")));
+    constexpr std::string_view mark = ",mark,";
+    c.replace(c.find(mark), mark.size(), ",case when typeof(mark)='text' then mark='drop' collate nocase end,");
+    return c;
+  }();
+  return columns;
+}
+
+// Whether the row's mark column (the mark itself, or in export_write_columns whether it drops) drops the packet.
+Result<bool> row_is_dropped(const Statement& row, int mark_column) {
+  if (sqlite3_column_type(row.get(), mark_column) == SQLITE_INTEGER) return column_nonzero(row, mark_column);
+  auto mark = column_text_view(row, mark_column);
+  if (!mark) return fail(mark.error());
+  return mark_is_drop(*mark);
+}
 
 constexpr std::string_view kDuplicateSourcesSql =
     "select source_packet_number from packet_duplicates where after_packet_number=?1 order by created_at_ms asc,id asc";
@@ -46,11 +70,7 @@ Result<ExportPacketRow> read_export_row(const Statement& stmt, ExportRowFields f
   TAKE(timestamp_usec, column_u32, 5)
   TAKE(link_type, column_u32, 6)
   TAKE(edited_payload, column_opt_blob, 7)
-  {
-    auto mark = column_text(stmt, 8);
-    if (!mark) return fail(mark.error());
-    row.dropped = mark_is_drop(*mark);
-  }
+  TAKE(dropped, row_is_dropped, kExportMarkColumn)
   TAKE(modified, column_nonzero, 9)
   TAKE(checksum_repairs, column_i64, 10)
   if (row.checksum_repairs < 0) row.checksum_repairs = 0;
@@ -290,11 +310,7 @@ Result<void> walk_effective_rows(SqliteConnection& conn, const std::optional<Pac
     stmt->reset();
     return outcome;
   };
-  const auto dropped = [&](const Statement& row) -> Result<bool> {
-    auto mark = column_text(row, mark_column);
-    if (!mark) return fail(mark.error());
-    return mark_is_drop(*mark);
-  };
+  const auto dropped = [&](const Statement& row) { return row_is_dropped(row, mark_column); };
   for (;;) {
     auto more = sqlite_rows_advance(*stmt);
     if (!more) return fail(more.error());
@@ -332,8 +348,10 @@ Result<ExportTally> for_each_effective_packet(SqliteConnection& conn, const std:
                                               const EffectivePacketVisitor& visitor, ExportRowFields fields,
                                               StreamExtent extent) {
   ExportTally tally;
+  const std::string_view columns =
+      fields == ExportRowFields::ExportOnly ? std::string_view(export_write_columns()) : EXPORT_PACKET_COLUMNS;
   auto walked = walk_effective_rows(
-      conn, filter, EXPORT_PACKET_COLUMNS, kExportMarkColumn,
+      conn, filter, columns, kExportMarkColumn,
       [&](const Statement& stmt, EffectiveRowKind kind) -> Result<StreamStep> {
         auto row = read_export_row(stmt, fields);
         if (!row) return fail(row.error());
@@ -406,7 +424,7 @@ void EffectiveRowFacts::mark_incomplete() noexcept {
 }
 
 Result<EffectiveRowFacts> read_effective_row_facts(SqliteConnection& conn) {
-  auto stmt = conn.prepare_cached(fmt::format("select {} from packets", EXPORT_PACKET_COLUMNS));
+  auto stmt = conn.prepare_cached(fmt::format("select {} from packets", export_write_columns()));
   if (!stmt) return fail(stmt.error());
   EffectiveRowFacts facts;
   // Incomplete facts still read on, so that a bad row fails here as it would in the walk.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
+
+#include <sqlite3.h>
 
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/rules_query.hpp"
@@ -343,6 +347,59 @@ Result<std::vector<PacketListRow>> page_rows(SqliteConnection& conn, std::string
   return collect_packet_list_rows(*page_stmt, static_cast<std::size_t>(expected));
 }
 
+// The count of the pages' filter a connection remembers, with the data it counted: `key` names the query and
+// its values, data_version and changes are the connection's "pragma data_version" (other connections'
+// commits) and its own total of changed rows at the time.
+struct PageCountMemo {
+  sqlite3* db = nullptr;
+  bool counted = false;
+  std::string key;
+  std::int64_t data_version = 0;
+  std::int64_t changes = 0;
+  std::int64_t count = 0;
+};
+
+// The connection's memo, found by its handle. It lives exactly as long as the connection: it is the user data
+// of a function registered on it, which SQLite destroys when the connection closes, and the destruction takes
+// it out of the table before a later connection can have the same handle.
+std::mutex& page_count_memos_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<sqlite3*, PageCountMemo*>& page_count_memos() {
+  static std::unordered_map<sqlite3*, PageCountMemo*> memos;
+  return memos;
+}
+void forget_page_count_memo(void* p) {
+  auto* memo = static_cast<PageCountMemo*>(p);
+  {
+    const std::lock_guard lock(page_count_memos_mutex());
+    auto it = page_count_memos().find(memo->db);
+    if (it != page_count_memos().end() && it->second == memo) page_count_memos().erase(it);
+  }
+  delete memo;
+}
+void page_count_memo_function(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// None when the connection cannot carry one (then every page counts).
+PageCountMemo* page_count_memo(SqliteConnection& conn) {
+  sqlite3* db = conn.handle();
+  {
+    const std::lock_guard lock(page_count_memos_mutex());
+    if (auto it = page_count_memos().find(db); it != page_count_memos().end()) return it->second;
+  }
+  auto* memo = new PageCountMemo;
+  memo->db = db;
+  // On failure SQLite destroys the memo itself.
+  if (sqlite3_create_function_v2(db, "tindral_page_count_memo", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, memo,
+                                 page_count_memo_function, nullptr, nullptr, forget_page_count_memo) != SQLITE_OK) {
+    return nullptr;
+  }
+  const std::lock_guard lock(page_count_memos_mutex());
+  page_count_memos()[db] = memo;
+  return memo;
+}
+
 // Counts and pages the filter's packets over `from`, both in one read so that they see the same rows.
 Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, const PacketFilter& filter,
                                  std::uint64_t offset, std::uint64_t limit, PacketSortColumn sort, bool descending) {
@@ -358,11 +415,40 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
   }
   if (!total) {
     const FilterSql sql = packet_filter_sql(filter, *resolution);
-    auto count_stmt = conn.prepare_cached(fmt::format("select count(*) {} {}", from, sql.where_sql));
-    if (!count_stmt) return fail(count_stmt.error());
-    auto counted = query_count_with_text_params(*count_stmt, sql.params);
-    if (!counted) return fail(counted.error());
-    total = *counted;
+    const std::string count_sql = fmt::format("select count(*) {} {}", from, sql.where_sql);
+    // Paging, sorting and loading more ask for the same filter's count again and again: it is remembered on
+    // the connection with the data it counted, and counted again once anything was committed since (by
+    // another connection: data_version; by this one: its change total). The search hits' join is left out,
+    // its table being filled again for every page.
+    PageCountMemo* memo = from == kFromPackets ? page_count_memo(conn) : nullptr;
+    PageCountMemo now;
+    if (memo != nullptr) {
+      auto version = conn.prepare_cached("pragma data_version");
+      if (!version) return fail(version.error());
+      auto data_version = query_count_with_text_params(*version, {});
+      if (!data_version) return fail(data_version.error());
+      now.key = count_sql;
+      for (const std::string& p : sql.params) now.key.append(1, '\x1f').append(p);
+      now.data_version = *data_version;
+      now.changes = sqlite3_total_changes64(conn.handle());
+    }
+    if (memo != nullptr && memo->counted && memo->key == now.key && memo->data_version == now.data_version &&
+        memo->changes == now.changes) {
+      total = memo->count;
+    } else {
+      auto count_stmt = conn.prepare_cached(count_sql);
+      if (!count_stmt) return fail(count_stmt.error());
+      auto counted = query_count_with_text_params(*count_stmt, sql.params);
+      if (!counted) return fail(counted.error());
+      total = *counted;
+      if (memo != nullptr) {
+        memo->key = std::move(now.key);
+        memo->data_version = now.data_version;
+        memo->changes = now.changes;
+        memo->count = *counted;
+        memo->counted = true;
+      }
+    }
   }
   auto rows = page_rows(conn, from, filter, *resolution, *total, offset, limit, sort, descending);
   if (!rows) return fail(rows.error());

@@ -24,6 +24,7 @@
 #include "pcap/index/store/bulk_indexes.hpp"
 #include "pcap/index/store/duplicates_notes.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/row_batch.hpp"
 #include "pcap/index/store/rule_storage.hpp"
 #include "pcap/index/store/rules_query.hpp"
 #include "pcap/index/store/rules_marks.hpp"
@@ -254,13 +255,17 @@ Result<void> walk_row_slices(SqliteConnection& conn, PacketByteReader& reader, s
 }
 
 // Writes only the rows that earlier rules or edits changed, and in them only what differs from the captured
-// state: the result is the same as writing every row, and a clean row costs a comparison.
+// state: the result is the same as writing every row, and a clean row costs a comparison. The rows of a slice
+// are written by the batch writer, one statement for each set of groups.
 Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConnection& conn) {
   // One reader for the whole pass; the file is opened only when a packet has bytes to read.
   PacketByteReader reader(source_path);
   std::vector<ResetRow> dirty;
+  std::vector<std::array<SqlParam, 8>> params;
+  std::vector<BatchedRow> batch;
   auto indexes = BulkIndexes::begin(conn);
   if (!indexes) return fail(indexes.error());
+  RowBatchWriter writer(conn, reset_update_sql);
   auto walked = walk_row_slices(
       conn, reader, kResetSliceSql,
       [&](const Statement& slice, const PacketRecordHeader& h, std::span<const std::uint8_t> view) -> Result<void> {
@@ -274,14 +279,17 @@ Result<void> reset_packets(const std::filesystem::path& source_path, SqliteConne
       },
       [&](std::int64_t rows) -> Result<void> {
         indexes->note_rows_seen(rows);
+        params.clear();
+        params.reserve(dirty.size());  // the batch views its rows' values: no reallocation under it
+        batch.clear();
         for (const ResetRow& row : dirty) {
           if (auto r = indexes->note_row(row.groups); !r) return r;
           const std::array<SqlParam, 5> s = summary_params(row.annotation);
-          const SqlParam params[] = {SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
-                                     SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)};
-          auto done = execute_with_params(conn, reset_update_sql(row.groups), params);
-          if (!done) return fail(done.error());
+          params.push_back({SqlParam::blob(row.preview), s[0], s[1], s[2], s[3], s[4],
+                            SqlParam::optional_text(row.annotation.info), SqlParam::of(row.packet_number)});
+          batch.push_back({row.packet_number, row.groups, params.back()});
         }
+        if (auto w = writer.write(batch); !w) return w;
         dirty.clear();
         return {};
       });
@@ -593,24 +601,22 @@ const std::string& final_update_sql(unsigned groups) {
   return statements[groups & 127];
 }
 
-Result<void> write_final_row(SqliteConnection& conn, const FinalRow& f) {
+// The values of final_update_sql's parameters for the row; they view the row's bytes and texts.
+std::array<SqlParam, 16> final_row_params(const FinalRow& f) {
   const std::array<SqlParam, 5> s = summary_params(f.annotation);
   const std::span<const std::uint8_t> preview(f.bytes.data(), std::min<std::size_t>(f.bytes.size(), 64));
-  const SqlParam params[] = {SqlParam::blob(preview),
-                             s[0], s[1], s[2], s[3], s[4],
-                             SqlParam::optional_text(f.annotation.info),
-                             SqlParam::null(),
-                             SqlParam::of(f.edit_order),
-                             SqlParam::optional(f.timestamp_sec),
-                             SqlParam::optional(f.timestamp_usec),
-                             SqlParam::text(f.mark),
-                             f.edited ? SqlParam::blob(f.bytes) : SqlParam::null(),
-                             SqlParam::of_u64(f.repairs),
-                             SqlParam::of(std::int64_t{f.raw_byte_edited ? 1 : 0}),
-                             SqlParam::of(f.packet_number)};
-  auto done = execute_with_params(conn, final_update_sql(f.groups), params);
-  if (!done) return fail(done.error());
-  return {};
+  return {SqlParam::blob(preview),
+          s[0], s[1], s[2], s[3], s[4],
+          SqlParam::optional_text(f.annotation.info),
+          SqlParam::null(),
+          SqlParam::of(f.edit_order),
+          SqlParam::optional(f.timestamp_sec),
+          SqlParam::optional(f.timestamp_usec),
+          SqlParam::text(f.mark),
+          f.edited ? SqlParam::blob(f.bytes) : SqlParam::null(),
+          SqlParam::of_u64(f.repairs),
+          SqlParam::of(std::int64_t{f.raw_byte_edited ? 1 : 0}),
+          SqlParam::of(f.packet_number)};
 }
 
 // Applies the packet's manual payload, byte overrides and manual edits to its state after the rules.
@@ -681,6 +687,9 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
   if (!indexes) return fail(indexes.error());
   PacketByteReader reader(source_path);
   std::vector<FinalRow> dirty;
+  std::vector<std::array<SqlParam, 16>> params;
+  std::vector<BatchedRow> batch;
+  RowBatchWriter writer(conn, [](unsigned groups) { return final_update_sql(groups); });
   std::vector<std::uint8_t> before;
   auto walked = walk_row_slices(
       conn, reader, kFinalSliceSql,
@@ -698,10 +707,15 @@ Result<void> rebuild_in_one_pass(const std::filesystem::path& source_path, Sqlit
       },
       [&](std::int64_t rows) -> Result<void> {
         indexes->note_rows_seen(rows);
+        params.clear();
+        params.reserve(dirty.size());  // the batch views its rows' values: no reallocation under it
+        batch.clear();
         for (const FinalRow& f : dirty) {
           if (auto r = indexes->note_row(f.groups); !r) return r;
-          if (auto r = write_final_row(conn, f); !r) return r;
+          params.push_back(final_row_params(f));
+          batch.push_back({f.packet_number, f.groups, params.back()});
         }
+        if (auto w = writer.write(batch); !w) return w;
         dirty.clear();
         return {};
       });
