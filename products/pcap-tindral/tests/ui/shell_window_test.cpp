@@ -305,6 +305,18 @@ TEST_F(ShellWindow, TheExampleCaptureShowsTheDarkShellAndTheFileMenu) {
   screenshot("file-menu.png");
 }
 
+// The widgets the palette lays out over its scrim that the log before it opened does not hold: the workbench
+// under the scrim goes on laying out rows of its own while the palette is open, which must not count.
+std::size_t palette_widgets(const zintutest::RectLog& now, const zintutest::RectLog& before, WidgetId scrim) {
+  std::size_t count = 0;
+  bool over_scrim = false;
+  for (const zintutest::LoggedRect& r : now.allocations) {
+    if (r.id == scrim) over_scrim = true;
+    else if (over_scrim && !before.find(r.id)) ++count;
+  }
+  return count;
+}
+
 TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(open_example_capture());
@@ -314,7 +326,7 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   const WidgetId scrim = zintu::salted_id(zintu::hash_id_str("pcap-tindral-palette"), "scrim");
   std::size_t all_rows = 0;
   ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    all_rows = now.appeared_since(*before).size();
+    all_rows = palette_widgets(now, *before, scrim);
     return now.find(scrim) && all_rows >= 16;
   })) << "waiting for the palette's sixteen commands after Ctrl+K: " << all_rows << " new widgets";
   screenshot("palette.png");
@@ -322,8 +334,8 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   ASSERT_TRUE(zintutest::type_text("cap"));
   std::size_t matching = 0;
   EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    matching = now.appeared_since(*before).size();
-    return matching < all_rows;
+    matching = palette_widgets(now, *before, scrim);
+    return now.find(scrim) && matching < all_rows;
   })) << "waiting for the palette to narrow to what matches \"cap\": " << matching << " of " << all_rows << " widgets";
   screenshot("palette-cap.png");
   ASSERT_TRUE(zintutest::press_keys("Escape"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_catalog.hpp"
+#include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "components/button.hpp"
 #include "components/empty_state.hpp"
@@ -47,7 +48,7 @@ float ready_buttons_lead(float available_width, float button_width) {
 }
 
 void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& catalog, const zintu::Theme& theme,
-                const App& app, const EditorForm& form, UiActions& actions) {
+                const App& app, EditorForm& form, UiActions& actions) {
   (void)theme;
   space(ui, ready_card_top_space(available_height));
   zintu::EmptyState state;
@@ -71,20 +72,18 @@ void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& cat
     start.min_width = w;
     start.variant = zintu::ButtonVariant::Primary;
     start.leading_icon = zintu::Icon::Record;
-    if (zintu::button_show(r, start).clicked) {
-      actions.push_back(actions::StartLiveCapture{app.capture_interface, form.capture_filter});
-    }
+    if (zintu::button_show(r, start).clicked) run_command(Command::StartLiveCapture, app, form, actions);
     zintu::Button file;
     file.label = open;
     file.min_width = w;
     file.variant = zintu::ButtonVariant::Secondary;
     file.leading_icon = zintu::Icon::FolderOpen;
-    if (zintu::button_show(r, file).clicked) actions.push_back(actions::OpenCaptureDialog{});
+    if (zintu::button_show(r, file).clicked) run_command(Command::OpenCapture, app, form, actions);
   });
 }
 
 void live_waiting_card(zintu::Ui& ui, float available_height, const zintu::Catalog& catalog, const App& app,
-                       const zintu::Theme& theme, UiActions& actions) {
+                       const zintu::Theme& theme, EditorForm& form, UiActions& actions) {
   space(ui, live_waiting_top_space(available_height));
   zintu::spinner_show(ui);
   gap(ui, 10.0f);
@@ -104,7 +103,7 @@ void live_waiting_card(zintu::Ui& ui, float available_height, const zintu::Catal
   stop.label = catalog.tr(app_key("toolbar.stop_capture"));
   stop.variant = zintu::ButtonVariant::SoftDanger;
   stop.leading_icon = zintu::Icon::Stop;
-  if (zintu::button_show(ui, stop).clicked) actions.push_back(actions::StopLiveCapture{});
+  if (zintu::button_show(ui, stop).clicked) run_command(Command::StopLiveCapture, app, form, actions);
 }
 
 }  // namespace tindral

@@ -27,10 +27,12 @@ float live_waiting_top_space(float available_height);
 float ready_button_width(float capture_label_width, float open_label_width);
 float ready_buttons_lead(float available_width, float button_width);
 
+// The cards' buttons give the commands of the command table (Start Capture, Open Capture, Stop Capture), so
+// that they do what the toolbar and the menus do.
 void ready_card(zintu::Ui& ui, float available_height, const zintu::Catalog& catalog, const zintu::Theme& theme,
-                const App& app, const EditorForm& form, UiActions& actions);
+                const App& app, EditorForm& form, UiActions& actions);
 
 void live_waiting_card(zintu::Ui& ui, float available_height, const zintu::Catalog& catalog, const App& app,
-                       const zintu::Theme& theme, UiActions& actions);
+                       const zintu::Theme& theme, EditorForm& form, UiActions& actions);
 
 }  // namespace tindral

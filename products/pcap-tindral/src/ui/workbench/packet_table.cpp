@@ -23,6 +23,7 @@
 #include "primitives/row_clipper.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/auto_follow.hpp"
 #include "ui/workbench/cards.hpp"
@@ -116,13 +117,13 @@ void protocol_cell(zintu::TableRow& row, std::string_view protocol, const zintu:
                 tag_color(protocol, theme.dark), place);
 }
 
-void packet_state_cell(zintu::TableRow& row, const pcap::PacketListRow& packet) {
+void packet_state_cell(zintu::TableRow& row, const PacketRowView& packet) {
   const StateBadge state = row_state_badge(packet.dropped, packet.payload_edited);
   zintu::data_table_cell_badge(row, state.text, state.tone);
 }
 
 void packet_row(zintu::Ui& body, RowsPass& pass, std::size_t i, std::size_t count) {
-  const pcap::PacketListRow& packet = pass.app.page.rows[i];
+  const PacketRowView packet = pass.app.page.rows[i];
   const zintu::Response r = zintu::allocate_with_id(body, packet_row_id(i), {pass.width, kPacketRowHeight},
                                                     zintu::Sense::click_and_focus());
   const bool selected = row_is_selected(packet.packet_number, pass.app.selected_packet);
@@ -267,7 +268,7 @@ void packet_table(zintu::Ui& ui, const zintu::Theme& theme, const App& app, Edit
     if (auto column = sort_request_for_column(*result.clicked_header)) actions.push_back(actions::SortBy{*column});
   }
   if (result.clicked_row && *result.clicked_row < app.page.rows.size()) {
-    const std::int64_t n = app.page.rows[*result.clicked_row].packet_number;
+    const std::int64_t n = app.page.rows.packet_number(*result.clicked_row);
     if (n >= 0) actions.push_back(actions::SelectPacket{static_cast<std::uint64_t>(n)});
   }
   if (result.load_more) actions.push_back(actions::LoadMorePackets{});
@@ -290,7 +291,7 @@ void render_table_area(zintu::Ui& ui, const FrameView& frame, EditorForm& form, 
     if (!card) {
       packet_table(inner, theme, app, form, actions, catalog);
     } else if (app.live.running) {
-      live_waiting_card(inner, area.height(), catalog, app, theme, actions);
+      live_waiting_card(inner, area.height(), catalog, app, theme, form, actions);
     } else {
       ready_card(inner, area.height(), catalog, theme, app, form, actions);
     }
