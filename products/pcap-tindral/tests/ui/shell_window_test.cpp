@@ -156,11 +156,30 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
     return rows;
   }
 
-  // The first allocation that `found` picks among those that appeared since `before`, on the root window.
+  // The allocations that appeared since `before`, only those over the topmost scrim while a modal or the
+  // palette is up: the workbench under a scrim goes on laying out rows of its own, which must not count.
+  static std::vector<zintutest::LoggedRect> fresh_since(const zintutest::RectLog& now, const zintutest::RectLog& before) {
+    const WidgetId scrims[] = {modal_scrim(kSettingsModal), modal_scrim("pcap-tindral-startup"),
+                               zintu::salted_id(zintu::hash_id_str("pcap-tindral-palette"), "scrim")};
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < now.allocations.size(); ++i) {
+      for (const WidgetId scrim : scrims) {
+        if (now.allocations[i].id == scrim) first = i + 1;
+      }
+    }
+    std::vector<zintutest::LoggedRect> fresh;
+    for (std::size_t i = first; i < now.allocations.size(); ++i) {
+      if (!before.find(now.allocations[i].id)) fresh.push_back(now.allocations[i]);
+    }
+    return fresh;
+  }
+
+  // The first allocation that `found` picks among those that appeared since `before` (fresh_since), on the
+  // root window.
   std::optional<Rect> wait_for_shape(const zintutest::RectLog& before, const std::string& what,
                                      const std::function<std::optional<Rect>(const std::vector<zintutest::LoggedRect>&)>& found) {
     auto r = zintutest::wait_for_rect(
-        log_, [&](const zintutest::RectLog& now) { return found(now.appeared_since(before)); }, window_);
+        log_, [&](const zintutest::RectLog& now) { return found(fresh_since(now, before)); }, window_);
     if (!r) ADD_FAILURE() << "waiting for " << what << " in the rectangle log";
     return r;
   }
@@ -170,7 +189,7 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
                                                const std::string& what) {
     std::optional<std::vector<Rect>> rects;
     zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-      rects = first_run(now.appeared_since(before), n, run);
+      rects = first_run(fresh_since(now, before), n, run);
       if (rects) {
         for (Rect& r : *rects) r = now.to_screen(r);
       }
@@ -305,18 +324,6 @@ TEST_F(ShellWindow, TheExampleCaptureShowsTheDarkShellAndTheFileMenu) {
   screenshot("file-menu.png");
 }
 
-// The widgets the palette lays out over its scrim that the log before it opened does not hold: the workbench
-// under the scrim goes on laying out rows of its own while the palette is open, which must not count.
-std::size_t palette_widgets(const zintutest::RectLog& now, const zintutest::RectLog& before, WidgetId scrim) {
-  std::size_t count = 0;
-  bool over_scrim = false;
-  for (const zintutest::LoggedRect& r : now.allocations) {
-    if (r.id == scrim) over_scrim = true;
-    else if (over_scrim && !before.find(r.id)) ++count;
-  }
-  return count;
-}
-
 TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(open_example_capture());
@@ -326,7 +333,7 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   const WidgetId scrim = zintu::salted_id(zintu::hash_id_str("pcap-tindral-palette"), "scrim");
   std::size_t all_rows = 0;
   ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    all_rows = palette_widgets(now, *before, scrim);
+    all_rows = fresh_since(now, *before).size();
     return now.find(scrim) && all_rows >= 16;
   })) << "waiting for the palette's sixteen commands after Ctrl+K: " << all_rows << " new widgets";
   screenshot("palette.png");
@@ -334,7 +341,7 @@ TEST_F(ShellWindow, TheCommandPaletteFiltersWhatIsTyped) {
   ASSERT_TRUE(zintutest::type_text("cap"));
   std::size_t matching = 0;
   EXPECT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-    matching = palette_widgets(now, *before, scrim);
+    matching = fresh_since(now, *before).size();
     return now.find(scrim) && matching < all_rows;
   })) << "waiting for the palette to narrow to what matches \"cap\": " << matching << " of " << all_rows << " widgets";
   screenshot("palette-cap.png");
