@@ -327,18 +327,15 @@ struct InspectorHarness : ShellHarness {
     draw();
     return click(node(label).bounds.center(), &kInspector);
   }
-  // Clicks into the text edit named `label`, selects its text and types `text` over it.
-  void type_into(std::string_view label, std::string_view text) {
+  // Clicks into the editor with that salt, selects its text and types `text` over it.
+  void type_into(std::string_view salt, std::string_view text) {
     draw();
-    const zintu::A11yNode* edit = nullptr;
-    for (const zintu::A11yNode& n : kit.ctx().a11y.nodes) {
-      if (n.info && n.info->kind == zintu::WidgetKind::TextEdit && n.info->label && *n.info->label == label) edit = &n;
-    }
-    if (edit == nullptr) {
-      ADD_FAILURE() << "no text edit named " << label;
+    const std::optional<zintu::Rect> edit = kit.allocation(inspector_editor_id(salt));
+    if (!edit) {
+      ADD_FAILURE() << "no editor " << salt;
       return;
     }
-    click(edit->bounds.center(), &kInspector);
+    click(edit->center(), &kInspector);
     zintu::Modifiers ctrl;
     ctrl.ctrl = true;
     ctrl.command = true;
@@ -348,6 +345,7 @@ struct InspectorHarness : ShellHarness {
     draw();
     draw();
   }
+  bool allocated(zintu::WidgetId id) const { return kit.allocation(id).has_value(); }
 };
 
 template <class T>
@@ -453,6 +451,37 @@ TEST(InspectorPanel, EachButtonPushesItsActionAndApplyEditShowsOnlyOnEditFields)
   EXPECT_EQ(h.labelled("Replay Frame"), nullptr);
 }
 
+TEST(InspectorPanel, ThePiecesHaveIdsOfTheirOwnOnEveryTab) {
+  InspectorHarness h;
+  h.select(1, tcp_frame());
+  h.draw();
+  h.draw();
+  for (std::size_t tab = 0; tab < 3; ++tab) EXPECT_TRUE(h.allocated(inspector_tab_id(tab))) << tab;
+  for (const char* salt : {"fe-smac", "fe-dmac", "fe-src-ip", "fe-dst-ip", "fe-ttl", "fe-sport", "fe-dport",
+                           "pcap-fe-payload"}) {
+    EXPECT_TRUE(h.allocated(inspector_editor_id(salt))) << salt;
+  }
+  for (const std::string_view salt : {kApplyEditSalt, kReplaySalt, kMarkSalt, kRevertSalt, kAutoRepairSalt}) {
+    EXPECT_TRUE(h.allocated(inspector_button_id(salt))) << salt;
+  }
+  for (const std::uint8_t bit : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20}) EXPECT_TRUE(h.allocated(tcp_flag_chip_id(bit)));
+  h.app.inspector_tab = InspectorTab::HexDiff;
+  h.draw();
+  h.draw();
+  EXPECT_TRUE(h.allocated(inspector_editor_id("pcap-raw-hex-edit")));
+  EXPECT_TRUE(h.allocated(inspector_button_id(kShowDiffSalt)));
+  EXPECT_TRUE(h.allocated(inspector_button_id(kSaveBytesSalt)));
+  EXPECT_TRUE(h.allocated(hex_byte_id(0)));
+  EXPECT_TRUE(h.allocated(hex_byte_id(58)));
+  EXPECT_FALSE(h.allocated(hex_byte_id(59)));
+  EXPECT_TRUE(h.allocated(hex_text_id(3)));
+  h.app.inspector_tab = InspectorTab::Layers;
+  h.draw();
+  h.draw();
+  EXPECT_TRUE(h.allocated(layer_row_id(0)));
+  EXPECT_TRUE(h.allocated(layer_field_id(0)));
+}
+
 // [SECTION] Edit Fields
 
 TEST(InspectorEditFields, TheCardsFollowThePacketsLayers) {
@@ -510,8 +539,8 @@ TEST(InspectorEditFields, TypedTextsAndFlagChipsReachApplyEdit) {
   h.draw();
   EXPECT_EQ(h.draft.field_editor_texts.ttl, "64");
   EXPECT_EQ(h.draft.field_editor_texts.dst_port, "80");
-  h.type_into("TTL", "32");
-  h.type_into("Dst Port", "8443");
+  h.type_into("fe-ttl", "32");
+  h.type_into("fe-dport", "8443");
   EXPECT_EQ(h.draft.field_editor_texts.ttl, "32");
   h.click_on("SYN");
   EXPECT_EQ(h.draft.tcp_flags_draft, 0x1a);
@@ -544,10 +573,10 @@ TEST(InspectorEditFields, ABinaryPayloadIsReadOnlyAndATextOneIsSentAsTyped) {
   h.draw();
   EXPECT_TRUE(h.painted("Binary payload: edit its bytes in Hex & Diff."));
   const std::string shown = h.draft.field_editor_texts.payload;
-  h.type_into("Edit L4 text payload (lengths & checksums auto-updated)…", "x");
+  h.type_into("pcap-fe-payload", "x");
   EXPECT_EQ(h.draft.field_editor_texts.payload, shown);
   EXPECT_FALSE(h.draft.payload_dirty);
-  h.type_into("TTL", "32");
+  h.type_into("fe-ttl", "32");
   const UiActions pushed = h.click_on("Apply Edit");
   const auto* apply = find_action<actions::ApplyFieldEdits>(pushed);
   ASSERT_NE(apply, nullptr);
@@ -559,7 +588,7 @@ TEST(InspectorEditFields, ABinaryPayloadIsReadOnlyAndATextOneIsSentAsTyped) {
   t.draw();
   t.draw();
   EXPECT_FALSE(t.painted("Binary payload: edit its bytes in Hex & Diff."));
-  t.type_into("Edit L4 text payload (lengths & checksums auto-updated)…", "wörld");
+  t.type_into("pcap-fe-payload", "wörld");
   EXPECT_TRUE(t.draft.payload_dirty);
   const UiActions typed = t.click_on("Apply Edit");
   const auto* sent = find_action<actions::ApplyFieldEdits>(typed);
@@ -713,7 +742,7 @@ TEST(InspectorHexDiff, ApplyBytePatchSendsTheDraftWithTheRepairSwitch) {
   h.select(9, {0x01, 0xab, 0xff});
   h.draw();
   EXPECT_EQ(h.draft.raw_hex_text, "01 ab ff");
-  h.type_into("Raw Hex Patch", "01 ab 00");
+  h.type_into("pcap-raw-hex-edit", "01 ab 00");
   h.draft.auto_repair_draft = false;
   const UiActions pushed = h.click_on("Apply Byte Patch");
   const auto* save = find_action<actions::SavePacketBytes>(pushed);

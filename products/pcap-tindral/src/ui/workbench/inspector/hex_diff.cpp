@@ -62,7 +62,8 @@ void byte_cell(Ui& row, const InspectorView& v, std::size_t o, bool changed, boo
   const std::uint8_t effective = v.detail.effective_bytes[o];
   const Color text = changed ? t.success : highlighted ? t.accent_strong : t.text;
   const auto layout = zintu::layout_text_galley(*row.ctx, byte_texts()[effective], monospace(kHexFontSize), text);
-  const zintu::Response r = zintu::allocate(row, {layout->width, layout->height}, zintu::Sense::hover());
+  const zintu::Response r =
+      zintu::allocate_with_id(row, hex_byte_id(o), {layout->width, layout->height}, zintu::Sense::hover());
   if (r.visible) {
     if (changed || highlighted) {
       const Color ground = changed ? zintu::color_scale(t.success, 0.18f) : zintu::color_scale(t.accent, 0.22f);
@@ -76,9 +77,11 @@ void byte_cell(Ui& row, const InspectorView& v, std::size_t o, bool changed, boo
   }
 }
 
-void text_cell(Ui& row, std::string_view text, Color color) {
+void text_cell(Ui& row, std::string_view text, Color color, std::optional<zintu::WidgetId> id = std::nullopt) {
   const auto layout = zintu::layout_text_galley(*row.ctx, text, monospace(kHexFontSize), color);
-  const zintu::Response r = zintu::allocate(row, {layout->width, layout->height}, zintu::Sense::hover());
+  const zintu::Vec2 size{layout->width, layout->height};
+  const zintu::Response r = id ? zintu::allocate_with_id(row, *id, size, zintu::Sense::hover())
+                               : zintu::allocate(row, size, zintu::Sense::hover());
   if (r.visible) paint_text(row.painter, r.rect.min, layout, color);
 }
 
@@ -97,8 +100,9 @@ void render_hex_diff(Ui& row, const InspectorView& v, const EditorForm& form, st
   if (held < per_row) row.cursor.x += std::round(static_cast<float>(per_row - held) * kHexRowHeight * 32.0f) / 32.0f;
   row.cursor.x += 6.0f;
   const std::span<const std::uint8_t> bytes(v.detail.effective_bytes.data() + start, held);
-  text_cell(row, hex_ascii_column(bytes), hex_row_changed(v.detail, start, end, form.show_byte_diff) ? t.success
-                                                                                                    : t.text_muted);
+  text_cell(row, hex_ascii_column(bytes),
+            hex_row_changed(v.detail, start, end, form.show_byte_diff) ? t.success : t.text_muted,
+            hex_text_id(start / per_row));
 }
 
 }  // namespace
@@ -171,16 +175,15 @@ void raw_hex_view(Ui& ui, float card_height, const InspectorView& v, EditorForm&
     editor.monospace = true;
     editor.rows = 3;
     editor.label = c.tr(app_key("inspector.raw_hex_title"));
-    zintu::code_editor_show(area, editor);
+    named_region(area, editor.id, [&](Ui& region) { zintu::code_editor_show(region, editor); });
   });
   centred_row(ui, 6.0f, [&](Ui& row) {
-    zintu::checkbox_show(row, {.value = &form.show_byte_diff, .label = c.tr(app_key("inspector.show_diff"))});
+    named_region(row, kShowDiffSalt, [&](Ui& region) {
+      zintu::checkbox_show(region, {.value = &form.show_byte_diff, .label = c.tr(app_key("inspector.show_diff"))});
+    });
     right_to_left_rest(row, [&](Ui& rest) {
-      zintu::Button b;
-      b.label = c.tr(app_key("inspector.save_bytes"));
-      b.variant = zintu::ButtonVariant::Primary;
-      b.leading_icon = 131;
-      if (zintu::button_show(rest, b).clicked) {
+      if (named_button(rest, kSaveBytesSalt, c.tr(app_key("inspector.save_bytes")),
+                       static_cast<int>(zintu::ButtonVariant::Primary), 131)) {
         actions.push_back(actions::SavePacketBytes{.repair_checksums = form.auto_repair_draft,
                                                    .packet_number = static_cast<std::uint64_t>(v.detail.row.packet_number),
                                                    .hex_text = form.raw_hex_text});

@@ -99,6 +99,32 @@ void right_to_left_rest(Ui& row, zintu::FnRef<void(Ui&)> content) {
   zintu::ui_child(row, std::move(spec), content);
 }
 
+void named_region(Ui& ui, zintu::WidgetId id, zintu::FnRef<void(Ui&)> content) {
+  zintu::ChildSpec spec;
+  spec.id = id;
+  zintu::ui_child(ui, std::move(spec), content);
+}
+
+void named_region(Ui& ui, std::string_view salt, zintu::FnRef<void(Ui&)> content) {
+  named_region(ui, zintu::hash_id_str(salt), content);
+}
+
+bool named_button(Ui& ui, std::string_view salt, std::string_view label, int variant, std::uint8_t icon,
+                  bool disabled) {
+  bool clicked = false;
+  zintu::ChildSpec spec;
+  spec.id = zintu::hash_id_str(salt);
+  spec.disabled = disabled;
+  zintu::ui_child(ui, std::move(spec), [&](Ui& scope) {
+    zintu::Button b;
+    b.label = label;
+    b.variant = static_cast<zintu::ButtonVariant>(variant);
+    b.leading_icon = icon;
+    clicked = zintu::button_show(scope, b).clicked;
+  });
+  return clicked && !disabled;
+}
+
 void solid_scroll(Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(Ui&)> content) {
   zintu::ScrollAreaSettings settings;
   settings.id = zintu::hash_id_str(salt);
@@ -118,24 +144,11 @@ constexpr std::uint8_t kIconApply = 131;
 constexpr std::uint8_t kIconReplay = 104;
 constexpr std::uint8_t kIconDrop = 81;
 constexpr std::uint8_t kIconRevert = 77;
+constexpr int kPrimary = static_cast<int>(zintu::ButtonVariant::Primary);
+constexpr int kGhost = static_cast<int>(zintu::ButtonVariant::Ghost);
 
 InspectorTab tab_from_index(std::size_t index) {
   return index == 1 ? InspectorTab::HexDiff : index == 2 ? InspectorTab::Layers : InspectorTab::Edit;
-}
-
-bool action_button(Ui& ui, std::string_view label, zintu::ButtonVariant variant, std::uint8_t icon,
-                   bool disabled = false) {
-  bool clicked = false;
-  zintu::ChildSpec spec;
-  spec.disabled = disabled;
-  zintu::ui_child(ui, std::move(spec), [&](Ui& scope) {
-    zintu::Button b;
-    b.label = label;
-    b.variant = variant;
-    b.leading_icon = icon;
-    clicked = zintu::button_show(scope, b).clicked;
-  });
-  return clicked && !disabled;
 }
 
 void inspector_actions(Ui& ui, const InspectorView& v, EditorForm& form, UiActions& actions) {
@@ -144,21 +157,22 @@ void inspector_actions(Ui& ui, const InspectorView& v, EditorForm& form, UiActio
   const auto number = static_cast<std::uint64_t>(v.detail.row.packet_number);
   const zintu::Catalog& c = v.catalog;
   if (app.inspector_tab == InspectorTab::Edit &&
-      action_button(ui, c.tr(app_key("inspector.apply_edit")), zintu::ButtonVariant::Primary, kIconApply)) {
+      named_button(ui, kApplyEditSalt, c.tr(app_key("inspector.apply_edit")), kPrimary, kIconApply)) {
     actions.push_back(actions::ApplyFieldEdits{.packet_number = number, .edits = build_field_edits(v.fields, form)});
   }
   // The reducer sends a replay without looking at the session: the button shows only with a capture open.
   if (app.capture_info && app.selected_packet &&
-      action_button(ui, c.tr(app_key("inspector.replay_packet")), zintu::ButtonVariant::Ghost, kIconReplay)) {
+      named_button(ui, kReplaySalt, c.tr(app_key("inspector.replay_packet")), kGhost, kIconReplay)) {
     actions.push_back(actions::ReplayPacket{.packet_number = number, .options = form.replay});
   }
   const bool dropped = v.detail.row.dropped;
-  if (action_button(ui, dropped ? c.tr(app_key("inspector.keep_packet")) : c.tr(app_key("inspector.drop_packet")),
-                    zintu::ButtonVariant::Ghost, dropped ? kIconApply : kIconDrop)) {
+  if (named_button(ui, kMarkSalt,
+                   dropped ? c.tr(app_key("inspector.keep_packet")) : c.tr(app_key("inspector.drop_packet")), kGhost,
+                   dropped ? kIconApply : kIconDrop)) {
     actions.push_back(actions::ToggleMark{.packet_number = number});
   }
-  if (action_button(ui, c.tr(app_key("inspector.reset_bytes")), zintu::ButtonVariant::Ghost, kIconRevert,
-                    !v.detail.row.payload_edited)) {
+  if (named_button(ui, kRevertSalt, c.tr(app_key("inspector.reset_bytes")), kGhost, kIconRevert,
+                   !v.detail.row.payload_edited)) {
     actions.push_back(actions::ResetPacketBytes{.packet_number = number});
   }
 }
@@ -171,9 +185,12 @@ void inspector_header(Ui& ui, const InspectorView& v, EditorForm& form, UiAction
         zintu::TabItem{.badge = std::nullopt, .label = std::string(c.tr(app_key("inspector.hexdiff"))), .icon = kIconHexDiff},
         zintu::TabItem{.badge = std::nullopt, .label = std::string(c.tr(app_key("inspector.layers"))), .icon = kIconLayers}};
     std::size_t selected = static_cast<std::size_t>(v.app.inspector_tab);
-    const zintu::TabsOptions options{.tabs = tabs, .id = zintu::hash_id_str("pcap-inspector-tabs"),
-                                     .selected = selected, .size = 0, .style = 1, .fill = false};
-    if (zintu::tabs_show(row, options).changed) actions.push_back(actions::SetInspectorTab{.tab = tab_from_index(selected)});
+    const zintu::WidgetId strip = zintu::hash_id_str("pcap-inspector-tabs");
+    const zintu::TabsOptions options{.tabs = tabs, .id = strip, .selected = selected, .size = 0, .style = 1,
+                                     .fill = false};
+    bool changed = false;
+    named_region(row, strip, [&](Ui& region) { changed = zintu::tabs_show(region, options).changed; });
+    if (changed) actions.push_back(actions::SetInspectorTab{.tab = tab_from_index(selected)});
     const std::string badge = packet_badge_text(v.detail);
     zintu::badge_show(row, {badge, zintu::Tone::Accent});
     for (const ChecksumBadge& b : checksum_badges(v.detail)) {
@@ -221,7 +238,7 @@ void field_editor_row(Ui& ui, const zintu::Theme& t, std::string_view caption, s
     field.monospace = true;
     field.label = caption;
     if (w >= 0.0f) field.width = std::max(w, 64.0f);
-    zintu::text_field_show(group, field);
+    named_region(group, field.id, [&](Ui& region) { zintu::text_field_show(region, field); });
   });
 }
 
@@ -293,7 +310,10 @@ void tcp_flag_chips(Ui& ui, std::uint8_t& flags) {
           zintu::Chip record;
           record.label = chip.label;
           record.selected = (flags & chip.bit) != 0;
-          if (zintu::chip_show(row, record).response.clicked) flags = static_cast<std::uint8_t>(flags ^ chip.bit);
+          bool clicked = false;
+          named_region(row, zintu::id_of_text_and_index("pcap-inspector-flag", chip.bit),
+                       [&](Ui& region) { clicked = zintu::chip_show(region, record).response.clicked; });
+          if (clicked) flags = static_cast<std::uint8_t>(flags ^ chip.bit);
           ++next;
         }
       });
@@ -320,7 +340,9 @@ void transport_card(Ui& ui, const InspectorView& v, const Presence& has, EditorF
   }
   if (has.tcp_flags) tcp_flag_chips(ui, form.tcp_flags_draft);
   ui.cursor.y += 2.0f;
-  zintu::checkbox_show(ui, {.value = &form.auto_repair_draft, .label = c.tr(app_key("inspector.auto_repair"))});
+  named_region(ui, kAutoRepairSalt, [&](Ui& region) {
+    zintu::checkbox_show(region, {.value = &form.auto_repair_draft, .label = c.tr(app_key("inspector.auto_repair"))});
+  });
 }
 
 void payload_editor(Ui& ui, const InspectorView& v, const Presence& has, float h, EditorForm& form) {
@@ -342,7 +364,10 @@ void payload_editor(Ui& ui, const InspectorView& v, const Presence& has, float h
     editor.rows = 4;
     editor.hint = c.tr(app_key("inspector.payload_placeholder"));
     editor.read_only = !editable;
-    if (zintu::code_editor_show(area, editor).changed && editable) form.payload_dirty = true;
+    editor.label = c.tr(app_key("inspector.payload_placeholder"));
+    named_region(area, editor.id, [&](Ui& region) {
+      if (zintu::code_editor_show(region, editor).changed && editable) form.payload_dirty = true;
+    });
   });
   if (!editable) text_line(ui, c.tr(app_key("fields.payload_binary")), proportional(11.0f), t.text_muted);
 }

@@ -9,15 +9,15 @@
 // texts, the flag chips, the switches, the highlight and the selected layer in the draft, which
 // sync_inspector_form (app/frame.hpp) loads once per packet.
 //
-// The ids tests find the pieces by (salts of the regions they are drawn in, and accessible names):
-//   tabs "pcap-inspector-tabs"; editors "fe-smac", "fe-dmac", "fe-src-ip", "fe-dst-ip", "fe-ttl", "fe-sport",
-//   "fe-dport" (each published under its caption), the payload "pcap-fe-payload" in "pcap-fe-payload-scroll";
-//   the dump "pcap-hex-diff-scroll" (each byte one label), the raw hex editor
-//   "pcap-raw-hex-edit" in "pcap-raw-hex-scroll"; the layer rows "pcap-layers-tree" / ("layer", i) (published
-//   as buttons named after the layer), the fields in "pcap-layers-fields". The buttons are published under
-//   their labels.
+// The pieces have ids of their own, independent of where the workbench puts the panel, for the tests that find
+// them in the window's rectangle log (Ids below): the tabs "pcap-inspector-tabs"; the editors "fe-smac",
+// "fe-dmac", "fe-src-ip", "fe-dst-ip", "fe-ttl", "fe-sport", "fe-dport", the payload "pcap-fe-payload" (in the
+// scroll area "pcap-fe-payload-scroll") and the raw hex "pcap-raw-hex-edit" (in "pcap-raw-hex-scroll"); the
+// buttons and switches by the salts kInspectorButtonSalts names; the dump "pcap-hex-diff-scroll" with one id
+// per byte and per text column; the layer rows and the fields of the picked layer. Each editor and button is
+// also published under its caption or label.
 //
-// Sections: Panel · Field edits · Geometry · Hex dump.
+// Sections: Panel · Ids · Field edits · Geometry · Hex dump.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/frame.hpp"
+#include "primitives/ids.hpp"
 #include "primitives/row_clipper.hpp"
 
 namespace pcap {
@@ -62,6 +63,31 @@ std::vector<ChecksumBadge> checksum_badges(const pcap::PacketDetail& detail);
 // valid UTF-8. A binary payload shows as text with replacement characters; sending that text back would turn
 // every byte that is not UTF-8 into EF BF BD, so such a payload is edited in the hex view only.
 bool payload_editable(const pcap::PacketDetail& detail, const std::optional<pcap::PacketFields>& fields);
+
+// [SECTION] Ids
+
+// The salts of the header's buttons, the Edit Fields switch and the Hex & Diff switch and button.
+inline constexpr std::string_view kApplyEditSalt = "pcap-inspector-apply-edit";
+inline constexpr std::string_view kReplaySalt = "pcap-inspector-replay";
+inline constexpr std::string_view kMarkSalt = "pcap-inspector-mark";
+inline constexpr std::string_view kRevertSalt = "pcap-inspector-revert";
+inline constexpr std::string_view kAutoRepairSalt = "pcap-inspector-auto-repair";
+inline constexpr std::string_view kShowDiffSalt = "pcap-inspector-show-diff";
+inline constexpr std::string_view kSaveBytesSalt = "pcap-inspector-save-bytes";
+
+// The tab strip's tab `index` (0 Edit Fields, 1 Hex & Diff, 2 Layers).
+zintu::WidgetId inspector_tab_id(std::size_t index) noexcept;
+// The text edit of the editor with that salt ("fe-ttl", "pcap-fe-payload", "pcap-raw-hex-edit", ...).
+zintu::WidgetId inspector_editor_id(std::string_view salt) noexcept;
+// The button or switch with that salt (the constants above), and the TCP flag chip of one flag bit.
+zintu::WidgetId inspector_button_id(std::string_view salt) noexcept;
+zintu::WidgetId tcp_flag_chip_id(std::uint8_t bit) noexcept;
+// The dump's cell of byte `offset` and the text column of row `row`.
+zintu::WidgetId hex_byte_id(std::size_t offset) noexcept;
+zintu::WidgetId hex_text_id(std::size_t row) noexcept;
+// The Layers tab's row of layer `index` and the row of field `index` of the picked layer.
+zintu::WidgetId layer_row_id(std::size_t index) noexcept;
+zintu::WidgetId layer_field_id(std::size_t index) noexcept;
 
 // [SECTION] Field edits
 

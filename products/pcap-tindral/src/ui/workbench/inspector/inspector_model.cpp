@@ -1,7 +1,7 @@
 // The inspector's pure parts: the badge texts, the field edits "Apply Edit" sends, the columns' geometry and
 // the hex dump's per-byte tests and texts.
 //
-// Sections: Panel · Field edits · Geometry · Hex dump.
+// Sections: Panel · Ids · Field edits · Geometry · Hex dump.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,8 +11,10 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "components/tabs/tabs.hpp"
 #include "pcap/editing/packet_fields.hpp"
 #include "pcap/index/store/packet_detail.hpp"
+#include "primitives/ui.hpp"
 #include "ui/workbench/inspector/inspector.hpp"
 
 namespace tindral {
@@ -49,6 +51,38 @@ bool payload_editable(const pcap::PacketDetail& detail, const std::optional<pcap
   const std::size_t length = std::min(fields->payload_len, size - start);
   const auto* bytes = reinterpret_cast<const char*>(detail.effective_bytes.data());
   return text::is_valid_utf8(std::string_view(bytes + start, length));
+}
+
+// [SECTION] Ids
+
+zintu::WidgetId inspector_tab_id(std::size_t index) noexcept {
+  const zintu::WidgetId region = zintu::hash_id_str("pcap-inspector-tabs");
+  return zintu::tab_id(zintu::derive_child_id(region, region), index);
+}
+
+zintu::WidgetId inspector_editor_id(std::string_view salt) noexcept {
+  // The editors' record ids are their regions' ids, and the text field and code editor name their edit alike.
+  const zintu::WidgetId region = zintu::hash_id_str(salt);
+  return zintu::salted_id(zintu::derive_child_id(region, region), "text");
+}
+
+zintu::WidgetId inspector_button_id(std::string_view salt) noexcept {
+  return zintu::auto_id_at(zintu::hash_id_str(salt), 0);
+}
+
+zintu::WidgetId tcp_flag_chip_id(std::uint8_t bit) noexcept {
+  return zintu::auto_id_at(zintu::id_of_text_and_index("pcap-inspector-flag", bit), 0);
+}
+
+zintu::WidgetId hex_byte_id(std::size_t offset) noexcept { return zintu::id_of_text_and_index("pcap-hex-byte", offset); }
+zintu::WidgetId hex_text_id(std::size_t row) noexcept { return zintu::id_of_text_and_index("pcap-hex-text", row); }
+
+zintu::WidgetId layer_row_id(std::size_t index) noexcept {
+  return zintu::id_of_parent_and_text(zintu::id_of_text_and_index("pcap-layers-tree", index), "layer");
+}
+
+zintu::WidgetId layer_field_id(std::size_t index) noexcept {
+  return zintu::auto_id_at(zintu::id_of_text_and_index("pcap-layers-field", index), 0);
 }
 
 // [SECTION] Field edits

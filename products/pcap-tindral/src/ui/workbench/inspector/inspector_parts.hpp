@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "primitives/fn_ref.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/geometry.hpp"
+#include "primitives/ids.hpp"
 #include "primitives/theme.hpp"
 
 namespace zintu {
@@ -53,6 +55,14 @@ void centred_row(zintu::Ui& ui, float spacing, zintu::FnRef<void(zintu::Ui&)> co
 
 // The rest of a row, laid out from its right end, items centred across it.
 void right_to_left_rest(zintu::Ui& row, zintu::FnRef<void(zintu::Ui&)> content);
+
+// `content` in a child region whose id is hash_id_str(salt) (or `id`), so what it holds has ids of its own.
+void named_region(zintu::Ui& ui, std::string_view salt, zintu::FnRef<void(zintu::Ui&)> content);
+void named_region(zintu::Ui& ui, zintu::WidgetId id, zintu::FnRef<void(zintu::Ui&)> content);
+
+// A kit button in the region `salt`, disabled when asked; true on a click.
+bool named_button(zintu::Ui& ui, std::string_view salt, std::string_view label, int variant, std::uint8_t icon,
+                  bool disabled = false);
 
 // A vertical scroll area with the solid bars, at most `max_height` tall.
 void solid_scroll(zintu::Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(zintu::Ui&)> content);

@@ -49,8 +49,7 @@ void row_text(const Ui& ui, std::string_view text, zintu::FontSelection font, Co
 
 void layer_row(Ui& ui, const InspectorView& v, const pcap::DecodedLayer& layer, std::size_t i, EditorForm& form) {
   const zintu::Theme& t = v.theme;
-  const zintu::WidgetId id = zintu::id_of_parent_and_text(zintu::id_of_text_and_index("pcap-layers-tree", i), "layer");
-  const zintu::Response r = zintu::allocate_with_id(ui, id, {zintu::available_size(ui).x, kLayerRowHeight},
+  const zintu::Response r = zintu::allocate_with_id(ui, layer_row_id(i), {zintu::available_size(ui).x, kLayerRowHeight},
                                                     zintu::Sense::click_and_focus());
   zintu::publish_widget_info(*ui.ctx, r,
                              [&] { return zintu::labelled_info(zintu::WidgetKind::Button, r.enabled, layer.name); });
@@ -94,8 +93,11 @@ void layer_fields(Ui& ui, float h, const InspectorView& v, EditorForm& form, UiA
     for (std::size_t i = 0; i < layer.fields.size(); ++i) {
       const pcap::DecodedField& field = layer.fields[i];
       const bool last = i + 1 == layer.fields.size();
-      if (zintu::key_value_row_show(list, field.name, field.value, true, !last).clicked && field.offset &&
-          field.length) {
+      bool clicked = false;
+      named_region(list, zintu::id_of_text_and_index("pcap-layers-field", i), [&](Ui& region) {
+        clicked = zintu::key_value_row_show(region, field.name, field.value, true, !last).clicked;
+      });
+      if (clicked && field.offset && field.length) {
         form.match_highlight = ByteRange{.offset = *field.offset, .length = *field.length};
         actions.push_back(actions::SetInspectorTab{.tab = InspectorTab::HexDiff});
       }
