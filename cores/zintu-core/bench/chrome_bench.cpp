@@ -38,7 +38,7 @@ void BM_chrome_pass(benchmark::State& state) {
   StatusTimeout timeout;
   const std::optional<StatusMessage> notice = StatusMessage{"Rules applied", "2 rules"};
   const WindowControlLabels labels = window_control_label(Language::en);
-  const std::array<Segment, 4> segments{Segment{"Filter"}, Segment{"Text"}, Segment{"Hex", 12},
+  const std::array<Segment, 4> segments{Segment{"Filter"}, Segment{"Text"}, Segment{"Hex", Icon::ArrowDown},
                                         Segment{"Regex", kNoIcon, false}};
   std::size_t selected = 1;
   std::int32_t loops = 3;

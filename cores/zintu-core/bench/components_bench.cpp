@@ -96,8 +96,8 @@ void BM_buttons_pass(benchmark::State& state) {
           b.variant = static_cast<ButtonVariant>(i % 5);
           b.size = static_cast<ButtonSize>(i % 4);
           if (i % 3 == 0) b.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::O};
-          if (i % 4 == 1) b.leading_icon = static_cast<std::uint8_t>(i % kIconCount);
-          if (i % 7 == 2) b.trailing_icon = 40;
+          if (i % 4 == 1) b.leading_icon = kIcons[i % kIconCount];
+          if (i % 7 == 2) b.trailing_icon = Icon::Tree;
           if (i % 6 == 5) b.dot = Tone::Success;
           button_show(r, b);
         }
@@ -128,7 +128,7 @@ void BM_basic_widgets_pass(benchmark::State& state) {
       ui_child(panel, std::move(row), [&](Ui& bar) {
       for (int i = 0; i < 16; ++i) {
         IconButton b;
-        b.icon = static_cast<std::uint8_t>(20 + i);
+        b.icon = kIcons[20 + i];
         b.tooltip = "Tool";
         b.size = IconButtonSize::Toolbar;
         b.active = i == 3;
@@ -156,7 +156,7 @@ void BM_basic_widgets_pass(benchmark::State& state) {
           CardOptions card;
           card.title = title;
           card.subtitle = "10.0.0.1:443 → 10.0.0.2:51234";
-          card.icon = 60;
+          card.icon = Icon::DocumentCheck;
           card.interactive = true;
           card.border_always = true;
           card_show(list, card, std::nullopt, [&](Ui& body) {
@@ -168,7 +168,7 @@ void BM_basic_widgets_pass(benchmark::State& state) {
             });
           });
         }
-        empty_state_show(list, {"No findings", "The capture shows no resets or retransmissions.", 177, true});
+        empty_state_show(list, {"No findings", "The capture shows no resets or retransmissions.", Icon::Pulse, true});
       });
     });
     PanelSettings central;
@@ -182,7 +182,7 @@ void BM_basic_widgets_pass(benchmark::State& state) {
       ui_child(main, std::move(row), [&](Ui& r) {
         for (int i = 0; i < 10; ++i) badge_show(r, {"warning", static_cast<Tone>(i % 5)});
       });
-      empty_state_show(main, {"Ready for a capture", "Open a capture or drop a file here.", 177, false});
+      empty_state_show(main, {"Ready for a capture", "Open a capture or drop a file here.", Icon::Pulse, false});
     });
   };
   run_passes(state, kit, draw);

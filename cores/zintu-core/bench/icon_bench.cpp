@@ -38,7 +38,7 @@ void BM_paint_all_icons(benchmark::State& state) {
       for (int id = 0; id < kIconCount; ++id) {
         const float x = static_cast<float>(id % 23) * 24.0f;
         const float y = static_cast<float>(id / 23) * 24.0f;
-        paint_icon(static_cast<std::uint8_t>(id), painter, {{x, y}, {x + 20, y + 20}}, colour);
+        paint_icon(kIcons[id], painter, {{x, y}, {x + 20, y + 20}}, colour);
       }
       benchmark::DoNotOptimize(list.VtxBuffer.Data);
     }

@@ -76,7 +76,7 @@ void BM_palette_pass(benchmark::State& state) {
     c.group = kGroups[i % 4];
     if (i % 3 == 0) c.detail = "Runs on the open capture";
     if (i % 2 == 0) c.shortcut = fmt::format("Ctrl+{}", static_cast<char>('A' + i));
-    c.icon = static_cast<std::uint8_t>(40 + i);
+    c.icon = kIcons[40 + i];
     c.enabled = i % 5 != 4;
     commands.push_back(std::move(c));
   }

@@ -88,7 +88,7 @@ void BM_menu_rows_tabs_pass(benchmark::State& state) {
     TabItem t;
     t.label = fmt::format("Tab {}", i + 1);
     t.badge = fmt::format("{}", i * 11);
-    t.icon = static_cast<std::uint8_t>(20 + i);
+    t.icon = kIcons[20 + i];
     tabs.push_back(std::move(t));
   }
   std::size_t contained = 0;

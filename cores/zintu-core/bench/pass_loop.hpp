@@ -43,7 +43,7 @@ inline std::vector<zintu::MenuItem> eleven_menu_rows() {
     item.label = fmt::format("Menu row number {}", i + 1);
     item.shortcut = zintu::KeyboardShortcut{{.ctrl = true, .shift = i % 3 == 0, .command = true}, kKeys[i]};
     item.enabled = i % 4 != 3;
-    item.icon = static_cast<std::uint8_t>(i * 7);
+    item.icon = zintu::kIcons[i * 7];
     rows.push_back(std::move(item));
   }
   return rows;

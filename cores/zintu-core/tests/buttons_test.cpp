@@ -59,7 +59,7 @@ TEST(Button, SizeFollowsTheMetricsContentAndMinimumWidth) {
     return b;
   };
   Button lone_icon = button("", ButtonSize::Large);
-  lone_icon.leading_icon = 12;
+  lone_icon.leading_icon = Icon::ArrowDown;
   Button below_height = button("", ButtonSize::Medium);
   below_height.min_width = 10;
   Button nan_min = button("", ButtonSize::Small);
@@ -196,7 +196,7 @@ TEST(Button, ALongLabelNeverCoversTheShortcutOrTheTrailingIcon) {
   b.label = long_label;
   b.full_width = true;
   b.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::E};
-  b.trailing_icon = 40;
+  b.trailing_icon = Icon::Tree;
   b.size = ButtonSize::Medium;
   Response r;
   k.kit.frame([&](Ui& ui) {
@@ -259,7 +259,7 @@ TEST(IconButton, SizesRadiiAndTheBadgeDot) {
   for (const Case& c : cases) {
     Kit k;
     IconButton b;
-    b.icon = 20;
+    b.icon = Icon::Move;
     b.variant = ButtonVariant::Secondary;
     b.size = c.size;
     b.dot = Tone::Warning;
@@ -286,7 +286,7 @@ TEST(IconButton, TheTooltipShowsAfterTheDelayOnlyWhenEnabled) {
     Kit k;
     HeadlessKit& kit = k.kit;
     IconButton b;
-    b.icon = 7;
+    b.icon = Icon::DoubleChevronRight;
     b.tooltip = "Open capture";
     const auto draw = [&](Ui& ui) { disabled_scope(ui, disabled, [&](Ui& s) { icon_button_show(s, b); }); };
     kit.input().pointer_move({10, 10});

@@ -1,6 +1,8 @@
 // The kit's containers: frames wrap their content with margins and paint behind it, layer areas stack by
 // order, move-to-top and parent, and the kit tooltip waits for its delay.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <optional>
@@ -279,6 +281,190 @@ TEST(ScrollArea, TheWheelScrollsAndScrollIntoViewStopsAtTheNearestEdge) {
   kit.frame(draw);
   kit.frame(draw);
   EXPECT_GT(out.offset.y, 33.0f) << "the wheel scrolls down";
+}
+
+// The colours of every vertex Dear ImGui's windows hold so far in this pass (the bars are drawn by it).
+std::vector<std::uint32_t> drawn_vertex_colours() {
+  std::vector<std::uint32_t> out;
+  for (const ImGuiWindow* w : GImGui->Windows) {
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) out.push_back(v.col);
+  }
+  return out;
+}
+
+bool has_colour(const std::vector<std::uint32_t>& colours, Color c) {
+  return std::find(colours.begin(), colours.end(), to_imgui(c)) != colours.end();
+}
+
+TEST(ScrollArea, AnAlwaysShownBarTakesItsWidthWhileTheContentFits) {
+  for (const bool always : {false, true}) {
+    HeadlessKit kit;
+    ScrollAreaSettings s;
+    s.id = hash_id_str("rows");
+    s.max_size = {300, 200};
+    s.bars = solid_scroll_bars();
+    s.always_show_vertical_bar = always;
+    ScrollOutput out;
+    const auto draw = [&](Ui& ui) { out = scrolled_rows(ui, s, 2); };
+    kit.frame(draw);
+    kit.frame(draw);
+    const float bar = always ? s.bars->bar_width + s.bars->bar_outer_margin : 0.0f;
+    EXPECT_FLOAT_EQ(out.inner_rect.width(), 300.0f - bar) << always;
+  }
+}
+
+TEST(ScrollArea, AVerticalOnlyAreaNeverScrollsSideways) {
+  for (const bool vertical_only : {false, true}) {
+    HeadlessKit kit;
+    ScrollAreaSettings s;
+    s.id = hash_id_str("wide");
+    s.max_size = {200, 100};
+    s.vertical_only = vertical_only;
+    ScrollOutput out;
+    const auto draw = [&](Ui& ui) {
+      out = scroll_area_show(ui, s, [&](Ui& c) {
+        for (int i = 0; i < 10; ++i) allocate(c, {600, 30}, Sense::hover());
+      });
+    };
+    kit.frame(draw);
+    kit.input().pointer_move({50, 50});
+    kit.frame(draw);
+    kit.input().wheel({-1, 0});
+    kit.frame(draw);
+    kit.frame(draw);
+    if (vertical_only) {
+      EXPECT_EQ(out.offset.x, 0.0f);
+    } else {
+      EXPECT_GT(out.offset.x, 0.0f) << "a sideways wheel scrolls a plain area";
+    }
+  }
+}
+
+TEST(ScrollArea, TheBarTakesTheGivenColoursAtTheStylesOpacities) {
+  HeadlessKit kit;
+  const Theme t = theme_dark();
+  ScrollAreaSettings s;
+  s.id = hash_id_str("rows");
+  s.max_size.y = 100;
+  s.bars = solid_scroll_bars();
+  s.bar_colours = ScrollBarColours{t.danger, t.accent, t.success, t.warning};
+  std::vector<std::uint32_t> colours;
+  const auto draw = [&](Ui& ui) {
+    scroll_area_show(ui, s, [&](Ui& c) {
+      for (int i = 0; i < 20; ++i) allocate(c, {100, 30}, Sense::hover());
+    });
+    colours = drawn_vertex_colours();
+  };
+  kit.frame(draw);
+  kit.input().pointer_move({50, 50});  // over the area: the active opacities
+  kit.frame(draw);
+  kit.frame(draw);
+  EXPECT_TRUE(has_colour(colours, color_scale(t.danger, s.bars->active_background_opacity)));
+  EXPECT_TRUE(has_colour(colours, color_scale(t.accent, s.bars->active_handle_opacity)));
+}
+
+TEST(ScrollArea, AnOffsetSetThisPassShowsInThisPassClamped) {
+  struct Case {
+    const char* name;
+    float wanted;
+    float expected;
+  };
+  // 20 rows of 30 with spacing 3: 657 high in a 100 high area, so the end is at 557.
+  const Case cases[] = {
+      {"inside", 200.0f, 200.0f},  {"negative", -40.0f, 0.0f},       {"past the end", 1e9f, 557.0f},
+      {"infinite", INFINITY, 557.0f}, {"minus infinite", -INFINITY, 0.0f}, {"NaN: left as it was", NAN, 0.0f},
+  };
+  for (const Case& c : cases) {
+    HeadlessKit kit;
+    ScrollAreaSettings s;
+    s.id = hash_id_str("rows");
+    s.max_size.y = 100;
+    ScrollOutput out;
+    const auto draw = [&](Ui& ui) { out = scrolled_rows(ui, s, 20); };
+    kit.frame(draw);
+    kit.frame(draw);
+    s.vertical_offset = c.wanted;
+    kit.frame(draw);
+    EXPECT_FLOAT_EQ(out.offset.y, c.expected) << c.name;
+    s.vertical_offset.reset();
+    kit.frame(draw);
+    EXPECT_FLOAT_EQ(out.offset.y, c.expected) << c.name << ": kept after";
+  }
+}
+
+TEST(ScrollArea, StickingToTheEndFollowsNewRowsUntilTheUserScrollsUp) {
+  HeadlessKit kit;
+  ScrollAreaSettings s;
+  s.id = hash_id_str("feed");
+  s.max_size.y = 100;
+  s.shrink_to_content = false;
+  s.stick_to_end = true;
+  int rows = 1;
+  ScrollOutput out;
+  const auto draw = [&](Ui& ui) { out = scrolled_rows(ui, s, rows); };
+  const auto end_of = [](int n) { return 33.0f * n - 3.0f - 100.0f; };
+  kit.frame(draw);
+  kit.frame(draw);
+  for (rows = 5; rows <= 20; rows += 5) {
+    kit.frame(draw);  // the rows arrive; the area moves to the new end
+    kit.frame(draw);
+    EXPECT_FLOAT_EQ(out.offset.y, end_of(rows)) << rows << " rows";
+  }
+  kit.input().pointer_move({50, 50});
+  kit.frame(draw);
+  kit.input().wheel({0, 1});  // up
+  kit.frame(draw);
+  kit.frame(draw);
+  const float left_at = out.offset.y;
+  EXPECT_LT(left_at, end_of(rows));
+  rows += 5;
+  kit.frame(draw);
+  kit.frame(draw);
+  EXPECT_FLOAT_EQ(out.offset.y, left_at) << "scrolled up, it stays where the user left it";
+
+  // Without sticking, new rows leave the view where it was.
+  ScrollAreaSettings plain = s;
+  plain.id = hash_id_str("plain");
+  plain.stick_to_end = false;
+  HeadlessKit other;
+  rows = 5;
+  const auto draw_plain = [&](Ui& ui) { out = scrolled_rows(ui, plain, rows); };
+  other.frame(draw_plain);
+  other.frame(draw_plain);
+  plain.vertical_offset = INFINITY;
+  other.frame(draw_plain);
+  plain.vertical_offset.reset();
+  rows = 10;
+  other.frame(draw_plain);
+  other.frame(draw_plain);
+  EXPECT_FLOAT_EQ(out.offset.y, end_of(5));
+}
+
+TEST(ScrollArea, ReportsItsBarsIdAndWhetherTheBarIsDragged) {
+  HeadlessKit kit;
+  ScrollAreaSettings s;
+  s.id = hash_id_str("rows");
+  s.max_size = {300, 100};
+  s.bars = solid_scroll_bars();
+  ScrollOutput out;
+  const auto draw = [&](Ui& ui) { out = scrolled_rows(ui, s, 20); };
+  kit.frame(draw);
+  kit.frame(draw);
+  EXPECT_EQ(out.bar_id, salted_id(s.id, "zintu-scroll-bar"));
+  EXPECT_FALSE(out.bar_dragged);
+  const Vec2 handle{out.inner_rect.max.x + 3.0f, out.inner_rect.min.y + 4.0f};
+  kit.input().pointer_move(handle);
+  kit.frame(draw);
+  kit.input().press();
+  kit.frame(draw);
+  kit.input().pointer_move({handle.x, handle.y + 40.0f});
+  kit.frame(draw);
+  EXPECT_TRUE(out.bar_dragged);
+  EXPECT_GT(out.offset.y, 0.0f) << "dragging the handle scrolls";
+  kit.input().release();
+  kit.frame(draw);
+  kit.frame(draw);
+  EXPECT_FALSE(out.bar_dragged);
 }
 
 PanelSettings left_panel() {

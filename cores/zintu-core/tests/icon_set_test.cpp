@@ -74,7 +74,7 @@ char kind_letter(const IconShape& s) {
 
 std::string kinds_of(std::uint8_t id) {
   std::string out;
-  for (const IconShape& s : icon_shapes(id, {{0, 0}, {20, 20}}, kHalf)) out += kind_letter(s);
+  for (const IconShape& s : icon_shapes(static_cast<Icon>(id), {{0, 0}, {20, 20}}, kHalf)) out += kind_letter(s);
   return out;
 }
 
@@ -85,6 +85,27 @@ bool kinds_match(const std::string& got, const std::string& want) {
     if (got[i] != want[i] && !box) return false;
   }
   return true;
+}
+
+// The names are the ids records keep: each of 0..229 is named once, in order, and a few names are checked
+// against what their id depicts.
+TEST(IconSet, EveryIdHasOneName) {
+  std::vector<int> seen(kIconCount, 0);
+  for (const Icon icon : kIcons) {
+    ASSERT_LT(icon_id(icon), kIconCount);
+    ++seen[icon_id(icon)];
+  }
+  for (int id = 0; id < kIconCount; ++id) {
+    EXPECT_EQ(seen[static_cast<std::size_t>(id)], 1) << id;
+    EXPECT_EQ(icon_id(kIcons[static_cast<std::size_t>(id)]), id);
+  }
+  const struct {
+    Icon icon;
+    int id;
+  } named[] = {{Icon::House, 0},   {Icon::Magnifier, 1}, {Icon::Cross, 76},   {Icon::Record, 107},
+               {Icon::Check, 131}, {Icon::Command, 153}, {Icon::Gear, 195},   {Icon::LightBulb, 229},
+               {Icon::None, 230},  {kNoIcon, 230}};
+  for (const auto& n : named) EXPECT_EQ(icon_id(n.icon), n.id);
 }
 
 TEST(IconSet, EveryIdDrawsTheShapeKindsOfItsRowInOrder) {
@@ -98,7 +119,7 @@ TEST(IconSet, EveryIdDrawsTheShapeKindsOfItsRowInOrder) {
 // icon square (a stroke may reach half its width past the grid).
 TEST(IconSet, FilledPathsAreConvexAndEveryShapeStaysInItsSquare) {
   for (int id = 0; id < kIconCount; ++id) {
-    for (const IconShape& s : icon_shapes(static_cast<std::uint8_t>(id), {{0, 0}, {20, 20}}, kOpaque)) {
+    for (const IconShape& s : icon_shapes(static_cast<Icon>(id), {{0, 0}, {20, 20}}, kOpaque)) {
       for (const Vec2& q : s.points) {
         ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y)) << id;
         EXPECT_TRUE(q.x >= -0.5f && q.x <= 20.5f && q.y >= -0.5f && q.y <= 20.5f)
@@ -364,7 +385,7 @@ TEST(IconSet, ListedIdsDrawTheirExactGeometry) {
   for (const Table2Row& row : kTable2) {
     Expect e;
     row.build(e);
-    const auto got = icon_shapes(static_cast<std::uint8_t>(row.id), {{0, 0}, {20, 20}}, kOpaque);
+    const auto got = icon_shapes(static_cast<Icon>(row.id), {{0, 0}, {20, 20}}, kOpaque);
     ASSERT_EQ(got.size(), e.shapes.size()) << "id " << row.id;
     for (std::size_t i = 0; i < got.size(); ++i) expect_same(got[i], e.shapes[i], row.id, i);
   }
@@ -382,7 +403,7 @@ TEST(IconSet, BoxRadiiAreWholePointsAtEverySize) {
   };
   for (const Case& c : cases) {
     std::vector<int> got;
-    for (const IconShape& s : icon_shapes(static_cast<std::uint8_t>(c.id), {{0, 0}, {c.side, c.side}}, kOpaque)) {
+    for (const IconShape& s : icon_shapes(static_cast<Icon>(c.id), {{0, 0}, {c.side, c.side}}, kOpaque)) {
       if (s.kind == IconShapeKind::Rect) got.push_back(s.corner);
     }
     EXPECT_EQ(got, c.radii) << "id " << c.id << " at " << c.side;
@@ -394,16 +415,16 @@ TEST(IconSet, BoxRadiiAreWholePointsAtEverySize) {
 TEST(IconSet, DotsAndCapsulesKeepTheirFloorsAtScalePointFour) {
   const Rect small{{0, 0}, {8, 8}};  // scale 0.4
   for (int id : {18, 19, 21, 22}) {
-    for (const IconShape& s : icon_shapes(static_cast<std::uint8_t>(id), small, kOpaque)) {
+    for (const IconShape& s : icon_shapes(static_cast<Icon>(id), small, kOpaque)) {
       EXPECT_FLOAT_EQ(s.radius, 0.75f) << id;
     }
   }
   // id 132 at scale 0.5: the dot is 0.75, not 0.45.
-  const auto info = icon_shapes(132, {{0, 0}, {10, 10}}, kOpaque);
+  const auto info = icon_shapes(Icon::Info, {{0, 0}, {10, 10}}, kOpaque);
   ASSERT_EQ(info.size(), 3u);
   EXPECT_FLOAT_EQ(info[1].radius, 0.75f);
   // id 75's capsule: every point lies 0.45 from its end, not 0.284.
-  const auto minus = icon_shapes(75, small, kOpaque);
+  const auto minus = icon_shapes(Icon::Minus, small, kOpaque);
   ASSERT_EQ(minus.size(), 1u);
   const Vec2 a{1.6f, 4}, b{6.4f, 4};
   for (const Vec2& q : minus[0].points) {
@@ -418,7 +439,7 @@ TEST(IconSet, EndCapsOnlyInAnOpaqueColour) {
     std::size_t shapes;  // id 2: one stroked path, plus two caps when opaque
   };
   for (const Case& c : {Case{kOpaque, 3}, Case{kHalf, 1}, Case{kTransparent, 1}}) {
-    const auto got = icon_shapes(2, {{0, 0}, {20, 20}}, c.colour);
+    const auto got = icon_shapes(Icon::ChevronLeft, {{0, 0}, {20, 20}}, c.colour);
     ASSERT_EQ(got.size(), c.shapes) << int(c.colour.a);
     EXPECT_EQ(got[0].kind, IconShapeKind::Path);
     EXPECT_FALSE(got[0].closed);
@@ -430,11 +451,11 @@ TEST(IconSet, EndCapsOnlyInAnOpaqueColour) {
     }
   }
   // A colour of 0 still adds the shapes: the path without a stroke, fills and dots in the transparent colour.
-  const auto clear = icon_shapes(107, {{0, 0}, {20, 20}}, kTransparent);
+  const auto clear = icon_shapes(Icon::Record, {{0, 0}, {20, 20}}, kTransparent);
   ASSERT_EQ(clear.size(), 2u);
-  EXPECT_EQ(icon_shapes(2, {{0, 0}, {20, 20}}, kTransparent)[0].stroke_width, 0.0f);
+  EXPECT_EQ(icon_shapes(Icon::ChevronLeft, {{0, 0}, {20, 20}}, kTransparent)[0].stroke_width, 0.0f);
   // Capsules have round ends in any colour: a translucent plus is still two 14-point capsules.
-  const auto plus = icon_shapes(74, {{0, 0}, {20, 20}}, kHalf);
+  const auto plus = icon_shapes(Icon::Plus, {{0, 0}, {20, 20}}, kHalf);
   ASSERT_EQ(plus.size(), 2u);
   EXPECT_EQ(plus[0].points.size(), 14u);
 }
@@ -450,7 +471,7 @@ TEST(IconSet, CentredInTheShorterSide) {
       {{{100, 50}, {110, 60}}, {{102.5f, 52.5f}, {107.5f, 57.5f}}},
   };
   for (const Case& c : cases) {
-    const auto got = icon_shapes(106, c.rect, kOpaque);
+    const auto got = icon_shapes(Icon::Stop, c.rect, kOpaque);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].rect, c.square);
   }
@@ -461,10 +482,10 @@ TEST(IconSet, NothingForBadRectanglesAndIdsPastTheSet) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const Rect bad[] = {{{0, 0}, {0, 20}}, {{0, 0}, {-4, 20}}, {{0, 0}, {nan, nan}}, {{0, 0}, {inf, inf}},
                       {{nan, 0}, {20, 20}}};
-  for (const Rect& r : bad) EXPECT_TRUE(icon_shapes(1, r, kOpaque).empty());
-  EXPECT_FALSE(icon_shapes(1, {{0, 0}, {1e-3f, 1e-3f}}, kOpaque).empty());  // tiny but positive still draws
-  for (int id = 230; id < 256; ++id) EXPECT_TRUE(icon_shapes(static_cast<std::uint8_t>(id), {{0, 0}, {20, 20}}, kOpaque).empty()) << id;
-  for (int id = 0; id < kIconCount; ++id) EXPECT_FALSE(icon_shapes(static_cast<std::uint8_t>(id), {{0, 0}, {20, 20}}, kOpaque).empty()) << id;
+  for (const Rect& r : bad) EXPECT_TRUE(icon_shapes(Icon::Magnifier, r, kOpaque).empty());
+  EXPECT_FALSE(icon_shapes(Icon::Magnifier, {{0, 0}, {1e-3f, 1e-3f}}, kOpaque).empty());  // tiny but positive still draws
+  for (int id = 230; id < 256; ++id) EXPECT_TRUE(icon_shapes(static_cast<Icon>(id), {{0, 0}, {20, 20}}, kOpaque).empty()) << id;
+  for (int id = 0; id < kIconCount; ++id) EXPECT_FALSE(icon_shapes(static_cast<Icon>(id), {{0, 0}, {20, 20}}, kOpaque).empty()) << id;
 }
 
 TEST(IconSet, RangePaintersTakeOnlyTheirIds) {
@@ -515,8 +536,8 @@ TEST(IconSet, NothingNonFiniteReachesTheDrawList) {
     icon_line(pen, nan, 0, 5, 5, 1.42f);
     icon_dot(pen, inf, 0, 1);
     for (int id = 0; id < kIconCount; ++id) {
-      paint_icon(static_cast<std::uint8_t>(id), ui.painter, {{-1e7f, -1e7f}, {1e7f, 1e7f}}, kOpaque);
-      paint_icon(static_cast<std::uint8_t>(id), ui.painter, {{0, 0}, {1e-30f, 1e-30f}}, kOpaque);
+      paint_icon(static_cast<Icon>(id), ui.painter, {{-1e7f, -1e7f}, {1e7f, 1e7f}}, kOpaque);
+      paint_icon(static_cast<Icon>(id), ui.painter, {{0, 0}, {1e-30f, 1e-30f}}, kOpaque);
     }
   });
   ImGui::SetCurrentContext(kit.ctx().imgui);

@@ -134,9 +134,9 @@ TEST(MenuRow, LooksByToneAttentionCheckAndFocus) {
   caution.attention = true;
   MenuItem checked = row("Dark theme");
   checked.checked = true;
-  checked.icon = 12;
+  checked.icon = Icon::ArrowDown;
   MenuItem iconed = row("Find");
-  iconed.icon = 1;
+  iconed.icon = Icon::Magnifier;
   const Case cases[] = {
       {"danger", danger, true, theme_dark().danger, 0},
       {"caution dark", caution, true, Color{251, 146, 60, 255}, 0},
@@ -165,7 +165,7 @@ TEST(MenuRow, LooksByToneAttentionCheckAndFocus) {
   HeadlessKit a;
   HeadlessKit b;
   MenuItem mark = row("Dark theme");
-  mark.icon = 131;
+  mark.icon = Icon::Check;
   menu_frame(a, [&](Ui& menu) { menu_item_show(checked, menu); });
   menu_frame(b, [&](Ui& menu) { menu_item_show(mark, menu); });
   EXPECT_EQ(a.shapes().size(), b.shapes().size());

@@ -364,7 +364,7 @@ TEST(ModalHeader, TheTitleColumnAndTheToneTile) {
     ModalOptions o = options("h");
     o.title = "Keyboard Shortcuts for every panel of the editor, the sanitise view and the deliver page";
     o.icon_tone = c.tone;
-    o.icon = 12;
+    o.icon = Icon::ArrowDown;
     bool closed = false;
     Response frame;
     float spacing = 0.0f;

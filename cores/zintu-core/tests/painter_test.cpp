@@ -369,7 +369,7 @@ std::vector<KeptCase> kept_cases() {
                          for (int i = 0; i < 46; ++i) {
                            const float x = at.x + static_cast<float>(i % 23) * (side + 6.0f);
                            const float y = at.y + static_cast<float>(i / 23) * (side + 6.0f);
-                           paint_icon(static_cast<std::uint8_t>(first + i), painter, {{x, y}, {x + side, y + side}}, c);
+                           paint_icon(static_cast<Icon>(first + i), painter, {{x, y}, {x + side, y + side}}, c);
                          }
                        }});
     }

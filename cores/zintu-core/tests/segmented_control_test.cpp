@@ -28,7 +28,7 @@ using zintutest::kNan;
 
 const WidgetId kControl = hash_id_str("find-mode");
 
-Segment seg(std::string label, bool enabled = true, std::uint8_t icon = kNoIcon) {
+Segment seg(std::string label, bool enabled = true, Icon icon = kNoIcon) {
   return Segment{std::move(label), icon, enabled};
 }
 
@@ -76,7 +76,7 @@ struct Rig {
 
 TEST(SegmentedControl, SegmentsShareTheWidthByTheirNaturalWidths) {
   Rig rig;
-  rig.segments = {seg("A"), seg("A much longer label"), seg("B", true, 1)};
+  rig.segments = {seg("A"), seg("A much longer label"), seg("B", true, Icon::Magnifier)};
   rig.frame();
   const float a = rig.rect(0)->width();
   const float b = rig.rect(1)->width();

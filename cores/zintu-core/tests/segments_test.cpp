@@ -21,13 +21,13 @@ using namespace zintu;
 using zintutest::FixedGlyphs;
 using zintutest::HeadlessKit;
 
-Segment segment(std::string label, std::uint8_t icon = kNoIcon, bool enabled = true) {
+Segment segment(std::string label, Icon icon = kNoIcon, bool enabled = true) {
   return Segment{std::move(label), icon, enabled};
 }
 
 TEST(Segments, NaturalWidthsAndEnabledPositions) {
   HeadlessKit kit;
-  const std::vector<Segment> segments = {segment("Pcap"), segment("Pcapng", 12), segment("Off", kNoIcon, false)};
+  const std::vector<Segment> segments = {segment("Pcap"), segment("Pcapng", Icon::ArrowDown), segment("Off", kNoIcon, false)};
   std::vector<float> widths;
   std::vector<std::size_t> enabled;
   std::vector<std::size_t> in_disabled;

@@ -143,7 +143,7 @@ TEST(Measuring, TabWidthsAndKeyCapWidths) {
   std::vector<MeasuredTab> tabs;
   std::vector<float> caps;
   kit.frame([&](Ui& ui) {
-    const TabInput input[] = {{std::nullopt, "", 230}, {std::nullopt, "Overview", 230}, {"12", "Rules", 7}};
+    const TabInput input[] = {{std::nullopt, "", kNoIcon}, {std::nullopt, "Overview", kNoIcon}, {"12", "Rules", Icon::DoubleChevronRight}};
     measure_tabs(input, ui, {"proportional", 13.0f}, {"proportional", 11.0f}, 14.0f, tabs);
     const std::string_view names[] = {"", "K", "Ctrl"};
     layout_key_cap_texts(names, {"proportional", 11.0f}, Color{}, kit.ctx(), caps);

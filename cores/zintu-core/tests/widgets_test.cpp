@@ -213,7 +213,7 @@ TEST(Card, WidthsHeaderAndMinimumHeight) {
     std::optional<float> width;
     std::optional<float> min_height;
     bool title;
-    std::uint8_t icon;
+    Icon icon;
     float outer_width;   // 0: do not check
     float content_top;   // from the card's top
     float outer_height;  // 0: do not check
@@ -224,7 +224,7 @@ TEST(Card, WidthsHeaderAndMinimumHeight) {
       {"a NaN width", NAN, {}, false, kNoIcon, 40 + 24 + 2, 11, 0},
       {"wider than the region", 5000.0f, {}, false, kNoIcon, 600, 11, 0},
       {"no width: the whole top-down width", {}, {}, false, kNoIcon, 600, 11, 0},
-      {"an icon alone makes no header", {}, {}, false, 12, 600, 11, 0},
+      {"an icon alone makes no header", {}, {}, false, Icon::ArrowDown, 600, 11, 0},
       {"a title makes a header and a 10 gap", {}, {}, true, kNoIcon, 600, 0, 0},
       {"the least height", {}, 120.0f, false, kNoIcon, 600, 11, 120},
       {"a NaN least height", {}, NAN, false, kNoIcon, 600, 11, 0},
@@ -321,7 +321,7 @@ TEST(EmptyState, MarginsDescriptionAndActionsRow) {
     Rect last_allocation;
     kit.frame([&](Ui& ui) {
       ui.max_rect = {{0, 0}, {500, 800}};
-      r = empty_state_show(ui, {"Ready for a capture", c.description, 177, c.compact});
+      r = empty_state_show(ui, {"Ready for a capture", c.description, Icon::Pulse, c.compact});
       last_allocation = kit.ctx().allocations.back().rect;
     });
     const auto rects = kit.shapes_of<RectShape>();
@@ -347,7 +347,7 @@ TEST(EmptyState, AHugeTitleIsCutWithAnEllipsis) {
   const std::string title(10'000, 'x');
   kit.frame([&](Ui& ui) {
     ui.max_rect = {{0, 0}, {400, 800}};
-    empty_state_show(ui, {title, "", 177, false});
+    empty_state_show(ui, {title, "", Icon::Pulse, false});
   });
   const auto texts = kit.shapes_of<TextShape>();
   ASSERT_EQ(texts.size(), 1u);

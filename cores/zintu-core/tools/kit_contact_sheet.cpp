@@ -224,7 +224,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
                        b.label = size == 0 ? "Auto size" : size == 1 ? "Small" : size == 2 ? "Medium" : "Large";
                        b.variant = static_cast<ButtonVariant>(v);
                        b.size = static_cast<ButtonSize>(size);
-                       if (size == 2) b.leading_icon = 20;
+                       if (size == 2) b.leading_icon = Icon::Move;
                        if (size == 3) b.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::O};
                        if (size == 1) b.dot = Tone::Success;
                        button_show(ui, b);
@@ -239,7 +239,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
                    Button trailing;
                    trailing.label = "Full width with a trailing icon";
                    trailing.full_width = true;
-                   trailing.trailing_icon = 40;
+                   trailing.trailing_icon = Icon::Tree;
                    trailing.shortcut = KeyboardShortcut{{.shift = true}, Key::F3};
                    button_show(ui, trailing);
                    disabled_scope(ui, true, [](Ui& off) {
@@ -259,7 +259,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
                      ui_child(ui, row, [&](Ui& r) {
                        for (int size = 0; size < 5; ++size) {
                          IconButton b;
-                         b.icon = static_cast<std::uint8_t>(30 + size);
+                         b.icon = kIcons[30 + size];
                          b.tooltip = "Icon";
                          b.variant = variant == 0 ? ButtonVariant::Ghost : variant == 1 ? ButtonVariant::Secondary
                                                                                            : ButtonVariant::SoftDanger;
@@ -291,7 +291,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
       CardOptions o;
       o.title = title;
       o.subtitle = "Conversation 10.0.0.1 → 10.0.0.2";
-      o.icon = 60;
+      o.icon = Icon::DocumentCheck;
       o.interactive = true;
       o.selected = selected;
       o.raised = raised;
@@ -318,7 +318,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
   out.push_back({"card-hovered", card_cell("Hovered card", false, false)});
   out.push_back({"card-emphasised", card_cell("Emphasised card", true, true)});
   out.push_back({"empty-state", [](Ui& ui) {
-                   empty_state_show(ui, {"Ready for a capture", "Open a capture or drop a file on the window.", 177, false});
+                   empty_state_show(ui, {"Ready for a capture", "Open a capture or drop a file on the window.", Icon::Pulse, false});
                  }});
   out.push_back({"focus-rings", [&focus](Ui& ui) {
                    Button b;
@@ -326,7 +326,7 @@ std::vector<GalleryCell> gallery_cells(std::vector<WidgetId>& focus, std::array<
                    b.variant = ButtonVariant::Primary;
                    focus.push_back(button_show(ui, b).id);
                    IconButton i;
-                   i.icon = 44;
+                   i.icon = Icon::ZoomIn;
                    i.tooltip = "Focused icon";
                    focus.push_back(icon_button_show(ui, i).id);
                    CardOptions o;
@@ -587,7 +587,7 @@ std::vector<FieldCell> field_cells(FieldTexts& t) {
                          if (status == 2) f.status = {FieldStatus::Kind::Warning, "A private address"};
                          if (status == 3) f.status = {FieldStatus::Kind::Error, "Not an IPv4 prefix"};
                          if (size == 2) f.prefix = "ip ";
-                         if (size == 3) f.icon = 1;
+                         if (size == 3) f.icon = Icon::Magnifier;
                          const Response r = text_field_show(ui, f);
                          // The focused shot focuses the 28 px field; the message line shows under each.
                          if (focused && size == 2) focus.push_back(r.id);
@@ -689,7 +689,7 @@ std::vector<FieldCell> field_cells(FieldTexts& t) {
                      chip_show(r, c);
                      c.dot.reset();
                      c.label = "2×";
-                     c.icon = 20;
+                     c.icon = Icon::Move;
                      c.selected = true;
                      c.size = ControlSize::Large;
                      chip_show(r, c);
@@ -809,12 +809,12 @@ struct MenuSheet {
             body(menu, args, [&](Ui& rows) {
               MenuItem open;
               open.label = "Open Capture…";
-              open.icon = 51;
+              open.icon = Icon::FolderOpen;
               open.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::O};
               menu_item_add(rows, true, open);
               MenuItem recent;
               recent.label = "Recent Captures…";
-              recent.icon = 197;
+              recent.icon = Icon::Clock;
               menu_item_add(rows, true, recent);
               separator_row(rows);
               const MenuButtonResult nested = menu_button_show(rows, "Export As", [&](Ui& sub, const MenuArgs& sub_args) {
@@ -822,7 +822,7 @@ struct MenuSheet {
                   for (const char* l : {"Verified PCAP…", "Verified PCAPNG…", "SHA-256 Manifest…"}) {
                     MenuItem item;
                     item.label = l;
-                    item.icon = 64;
+                    item.icon = Icon::Export;
                     menu_item_add(subrows, true, item);
                   }
                 });
@@ -831,13 +831,13 @@ struct MenuSheet {
               if (nested.menu_shown) nested_popup = layer_last_rect(*rows.ctx, nested.args.menu_id).value_or(Rect{});
               MenuItem undo;
               undo.label = "Undo";
-              undo.icon = 77;
+              undo.icon = Icon::Undo;
               undo.enabled = false;
               undo.shortcut = KeyboardShortcut{{.ctrl = true, .command = true}, Key::Z};
               menu_item_add(rows, false, undo);
               MenuItem reset;
               reset.label = "Reset All Rules";
-              reset.icon = 81;
+              reset.icon = Icon::Trash;
               reset.tone = 1;
               reset.shortcut = KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::R};
               menu_item_add(rows, true, reset);
@@ -854,7 +854,7 @@ struct MenuSheet {
 };
 
 std::vector<PaletteCommand> sheet_commands() {
-  const auto make = [](const char* title, const char* group, std::uint8_t icon, const char* shortcut,
+  const auto make = [](const char* title, const char* group, Icon icon, const char* shortcut,
                        const char* detail, bool enabled) {
     PaletteCommand c;
     c.title = title;
@@ -865,13 +865,13 @@ std::vector<PaletteCommand> sheet_commands() {
     c.enabled = enabled;
     return c;
   };
-  return {make("Open Capture (.pcap / .pcapng)…", "File", 51, "Ctrl+O", nullptr, true),
-          make("Load Example Capture", "File", 56, nullptr, "checkout-incident.pcap", true),
-          make("Export Verified PCAP…", "File", 64, "Ctrl+E", nullptr, true),
-          make("Export SHA-256 Manifest…", "File", 60, nullptr, nullptr, false),
-          make("Find in Packets…", "Navigate", 1, "Ctrl+F", nullptr, true),
-          make("Replay & Export", "Navigate", 104, nullptr, "Switch to the replay workspace", true),
-          make("Toggle Packet Inspector", "View", 32, nullptr, nullptr, true)};
+  return {make("Open Capture (.pcap / .pcapng)…", "File", Icon::FolderOpen, "Ctrl+O", nullptr, true),
+          make("Load Example Capture", "File", Icon::DocumentCode, nullptr, "checkout-incident.pcap", true),
+          make("Export Verified PCAP…", "File", Icon::Export, "Ctrl+E", nullptr, true),
+          make("Export SHA-256 Manifest…", "File", Icon::DocumentCheck, nullptr, nullptr, false),
+          make("Find in Packets…", "Navigate", Icon::Magnifier, "Ctrl+F", nullptr, true),
+          make("Replay & Export", "Navigate", Icon::Play, nullptr, "Switch to the replay workspace", true),
+          make("Toggle Packet Inspector", "View", Icon::SidebarRight, nullptr, nullptr, true)};
 }
 
 // kit-menus-{dark,light}.png, kit-palette-{dark,light}.png (empty query: group headers) and
@@ -982,7 +982,7 @@ bool write_choice_widgets(KitContext& kit, const std::filesystem::path& out) {
   const std::vector<SelectOption> options = [] {
     std::vector<SelectOption> o(5);
     o[0].label = "Drop packets";
-    o[0].icon = 76;
+    o[0].icon = Icon::Cross;
     o[1].label = "Rewrite IPv4 addresses";
     o[1].secondary = "Source and destination, by prefix";
     o[2].label = "Anonymise MAC addresses (needs a capture)";
@@ -991,7 +991,7 @@ bool write_choice_widgets(KitContext& kit, const std::filesystem::path& out) {
     o[4].label = "A kind whose name is far too long for the popup's width to show it whole";
     return o;
   }();
-  const std::vector<Segment> segments{{"Filter", 1, true}, {"Text", kNoIcon, true}, {"Hex", kNoIcon, true},
+  const std::vector<Segment> segments{{"Filter", Icon::Magnifier, true}, {"Text", kNoIcon, true}, {"Hex", kNoIcon, true},
                                       {"Regex", kNoIcon, false}};
   const Rect select_cell{{24, 24}, {344, 396}};
   const Rect segment_cell{{380, 24}, {736, 84}};

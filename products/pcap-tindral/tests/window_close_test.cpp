@@ -1,11 +1,12 @@
 // The real program closed while it indexes a large capture (Alt+F4 through the window manager, SIGTERM): it
 // ends with status 0 within the worker's shutdown wait and leaves no index file; closed with an idle capture
-// open, it ends within a second, leaving none either; on a 1366 x 768 screen its window fits the screen, and a
+// open, it ends soon after, leaving none either; on a 1366 x 768 screen its window fits the screen, and a
 // saved position off every display opens centred; while it opens, the progress under the status line advances.
 // The program runs under the shared desktop session (Xvfb, openbox), looked at from outside with xdotool,
 // xwininfo and import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -114,6 +115,17 @@ TEST_P(ClosingWhileIndexing, EndsWithStatusZeroWithinTheShutdownWaitAndLeavesNoI
 
 TEST_F(ClosingWindow, WithAnIdleCaptureOpenItEndsSoonAfterTheCloseAndLeavesNoIndexFile) {
   if (!begin()) return;
+  // The same program with nothing open, closed the same way first: its end is this build's and this machine's
+  // floor (the sanitizers' checks at the exit included), which a loaded machine stretches for both runs alike.
+  const std::string empty_window = start();
+  ASSERT_FALSE(empty_window.empty());
+  std::this_thread::sleep_for(500ms);
+  const auto empty_closed = std::chrono::steady_clock::now();
+  alt_f4(empty_window);
+  ASSERT_EQ(wait_exit(30s), 0);
+  const auto floor =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - empty_closed);
+
   const fs::path capture = session_->dir() / "idle100k.pcap";
   write_small_frame_capture(capture, 100000);
   const std::string window = start({capture.string()});
@@ -128,11 +140,13 @@ TEST_F(ClosingWindow, WithAnIdleCaptureOpenItEndsSoonAfterTheCloseAndLeavesNoInd
   const int status = wait_exit(30s);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
   RecordProperty("close_ms", std::to_string(took.count()));
+  RecordProperty("close_no_capture_ms", std::to_string(floor.count()));
   EXPECT_EQ(status, 0);
-  // The sanitizers' own checks at the exit included: quiet, this build ends in about 0.7 s, of it a third the
-  // leak check; the bound leaves room for a loaded machine and still catches a close that waits on a thread or
-  // a scan. The Release figure (a few hundred milliseconds) is BM_window_close_idle_capture's.
-  EXPECT_LT(took, 2s);
+  // Quiet, the two ends differ by a few tenths of a second; a close that waits on a thread or a scan adds
+  // seconds. The bound scales with the floor so that load alone does not fail it. The Release figure (a few
+  // hundred milliseconds) is BM_window_close_idle_capture's.
+  EXPECT_LT(took, std::max<std::chrono::milliseconds>(2s, 3 * floor))
+      << "with nothing open it took " << floor.count() << " ms";
   EXPECT_EQ(index_files(), std::vector<std::string>{});
   EXPECT_TRUE(fs::exists(capture));
 }

@@ -36,8 +36,8 @@ struct Button {
   float min_width = 0.0f;  // 0: none
   std::optional<KeyboardShortcut> shortcut;
   Sense sense = Sense::click_and_focus();
-  std::uint8_t leading_icon = kNoIcon;
-  std::uint8_t trailing_icon = kNoIcon;
+  Icon leading_icon = kNoIcon;
+  Icon trailing_icon = kNoIcon;
   Tone dot = Tone::None;
   ButtonVariant variant = ButtonVariant::Secondary;
   ButtonSize size = ButtonSize::Auto;
@@ -47,7 +47,7 @@ struct Button {
 
 struct IconButton {
   std::string_view tooltip;  // also the accessibility label; empty: no tooltip
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   Tone dot = Tone::None;  // a badge dot at the icon's upper right
   ButtonVariant variant = ButtonVariant::Ghost;
   IconButtonSize size = IconButtonSize::Auto;

@@ -51,7 +51,7 @@ struct CardOptions {
   bool interactive = false;
   bool selected = false;
   std::uint8_t size = 0;  // 0, 1, 2 (larger values act as 2): the inner margins
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   std::uint8_t radius = 10;
 };
 

@@ -22,7 +22,6 @@ namespace zintu {
 
 namespace {
 
-constexpr std::uint8_t kIconCross = 76;
 
 }  // namespace
 
@@ -105,7 +104,7 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
       const Vec2 c = remove->rect.center();
       if (remove->hovered || remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, t.hover, {}});
       if (remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, kTransparent, {1.25f, t.accent}});
-      paint_icon(kIconCross, ui.painter, centred_square(c, 10.5f), remove->hovered ? t.text : t.text_muted);
+      paint_icon(Icon::Cross, ui.painter, centred_square(c, 10.5f), remove->hovered ? t.text : t.text_muted);
     }
     if (!chip.read_only && r.has_focus) {
       const Rect ring{{r.rect.min.x + 0.75f, r.rect.min.y + 0.75f}, {r.rect.max.x - 0.75f, r.rect.max.y - 0.75f}};

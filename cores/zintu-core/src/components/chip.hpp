@@ -24,7 +24,7 @@ struct Chip {
   bool removable = false;
   bool read_only = false;
   ControlSize size = ControlSize::Auto;  // height 24, 28 or 34; by density 28 comfortable, 24 compact
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
 };
 
 struct ChipResponse {

@@ -28,10 +28,6 @@ namespace {
 constexpr float kBaseFloor = 24.0f;
 constexpr float kDragMin = 44.0f;
 constexpr float kDragMax = 960.0f;
-constexpr std::uint8_t kIconTable = 91;
-constexpr std::uint8_t kIconSortUp = 4;
-constexpr std::uint8_t kIconSortDown = 5;
-constexpr std::uint8_t kIconSortable = 92;
 
 // A length a column definition gives: an unusable one (NaN, infinite) counts as the floor.
 float column_length(float v) { return std::isfinite(v) ? std::max(v, kBaseFloor) : kBaseFloor; }
@@ -231,9 +227,9 @@ Response data_table_header(Ui& ui, WidgetId table, const Theme& theme, std::span
         const float cx = std::min(x_end - 7.0f, tx + tw + 8.0f);
         const Rect icon{{cx - 6.0f, centre_y - 6.0f}, {cx + 6.0f, centre_y + 6.0f}};
         if (sorted) {
-          paint_icon(current_sort->descending ? kIconSortDown : kIconSortUp, ui.painter, icon, theme.accent_strong);
+          paint_icon(current_sort->descending ? Icon::ChevronDown : Icon::ChevronUp, ui.painter, icon, theme.accent_strong);
         } else {
-          paint_icon(kIconSortable, ui.painter, icon, theme.text_muted);
+          paint_icon(Icon::Sort, ui.painter, icon, theme.text_muted);
         }
       }
       if (!last) {
@@ -376,7 +372,7 @@ void data_table_empty_message(Ui& ui, Color text_color, Color muted, std::string
   const Response icon = allocate(ui, {22.0f, 22.0f}, Sense::hover());
   if (icon.visible) {
     Painter painter = ui.painter;
-    paint_icon(kIconTable, painter, icon.rect, muted);
+    paint_icon(Icon::Funnel, painter, icon.rect, muted);
   }
   const float width = available_size(ui).x;
   LabelOptions t;

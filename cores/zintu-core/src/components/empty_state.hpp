@@ -17,7 +17,7 @@ struct Theme;
 struct EmptyState {
   std::string_view title;
   std::string_view description;  // empty: no description column
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   bool compact = false;
 };
 

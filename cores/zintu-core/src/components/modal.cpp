@@ -28,7 +28,6 @@ namespace {
 
 constexpr float kDefaultFooter = 64.0f;
 constexpr float kSizeJitter = 0.5f;
-constexpr std::uint8_t kCloseIcon = 76;
 
 // Marks a backdrop layer as a modal's, so the top-most modal can be found in the layer stack.
 struct ModalBackdropMark {
@@ -362,7 +361,7 @@ Response modal_header_frame(Ui& ui, const ModalOptions& o, const Theme& t, bool&
         ui_child(r, std::move(right), [&](Ui& b) {
           IconButton close;
           close.tooltip = o.close_label;
-          close.icon = kCloseIcon;
+          close.icon = Icon::Cross;
           close.size = IconButtonSize::Large;
           if (icon_button_show(b, close).clicked) closed = true;
         });

@@ -39,7 +39,7 @@ struct ModalOptions {
   std::string_view close_label;
   std::optional<std::string_view> subtitle;
   float width = 460.0f;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   Tone icon_tone = Tone::None;  // None: no icon tile
   bool show_close = true;
   bool close_on_scrim_click = true;

@@ -33,8 +33,6 @@ namespace {
 
 constexpr float kStepButtonWidth = 24.0f;
 constexpr float kFieldMinWidth = 84.0f;
-constexpr std::uint8_t kMinusIcon = 75;
-constexpr std::uint8_t kPlusIcon = 74;
 
 double clamp_to_limits(double v, std::int32_t lo, std::int32_t hi) {
   return std::clamp(v, static_cast<double>(lo), static_cast<double>(hi));
@@ -367,13 +365,13 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
   background.merge();
   if (box.visible) {
     Painter p = ui.painter;
-    const auto icon = [&](const Response& b, bool on, std::uint8_t id) {
+    const auto icon = [&](const Response& b, bool on, Icon id) {
       const Color colour = !on ? color_scale(theme.text_muted, 0.35f) : (b.hovered ? theme.text : theme.text_muted);
       const Vec2 c = b.rect.center();
       paint_icon(id, p, Rect{{c.x - 6.25f, c.y - 6.25f}, {c.x + 6.25f, c.y + 6.25f}}, colour);
     };
-    icon(dec, dec_on, kMinusIcon);
-    icon(inc, inc_on, kPlusIcon);
+    icon(dec, dec_on, Icon::Minus);
+    icon(inc, inc_on, Icon::Plus);
     if (value_text) {
       Painter clipped = p;
       clipped.clip_rect = rect_intersection(p.clip_rect, value_area);

@@ -24,11 +24,6 @@ namespace zintu {
 
 namespace {
 
-constexpr std::uint8_t kIconCheck = 131;
-constexpr std::uint8_t kIconWarning = 133;
-constexpr std::uint8_t kIconError = 134;
-constexpr std::uint8_t kIconEyeMasked = 135;
-constexpr std::uint8_t kIconEyeRevealed = 136;
 
 bool positive_finite(std::optional<float> v) { return v && std::isfinite(*v) && *v > 0.0f; }
 
@@ -99,7 +94,7 @@ void field_message_line(Ui& ui, const Theme& t, const FieldStatus& status, float
   if (!loud(status.kind) || status.message.empty()) return;
   const bool rtl = ui.parent != nullptr && ui.parent->layout.dir == LayoutDir::RightToLeft;
   const Color colour = status.kind == FieldStatus::Kind::Warning ? t.warning : t.danger;
-  const std::uint8_t icon = status.kind == FieldStatus::Kind::Warning ? kIconWarning : kIconError;
+  const Icon icon = status.kind == FieldStatus::Kind::Warning ? Icon::Warning : Icon::Alert;
   ChildSpec spec;
   spec.layout = rtl ? Layout::right_to_left() : Layout::left_to_right();
   const Rect room = ui_remaining_rect(ui);
@@ -189,7 +184,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
       if (eye.hovered || eye.has_focus) {
         painter_add_shape(ui.painter, RectShape{eye.rect, CornerRadius::same(4), t.hover, {}, StrokeKind::Inside, 0.0f});
       }
-      paint_icon(shown ? kIconEyeRevealed : kIconEyeMasked, ui.painter, centred_square(eye.rect.center(), 14.5f),
+      paint_icon(shown ? Icon::EyeOff : Icon::Eye, ui.painter, centred_square(eye.rect.center(), 14.5f),
                  eye.hovered ? t.text : t.text_muted);
     }
     if (ui.enabled) kit_tooltip_show(ui, eye, eye_label);
@@ -203,7 +198,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
       const float x = std::max(text_right, rect.max.x - right_reserve - suffix->width - 8.0f);
       paint_side_text(ui.painter, suffix, x, cy, t.text_muted);
     }
-    if (success && !f.secret) paint_icon(kIconCheck, ui.painter, centred_square({rect.max.x - 12.0f, cy}, 13.5f), t.success);
+    if (success && !f.secret) paint_icon(Icon::Check, ui.painter, centred_square({rect.max.x - 12.0f, cy}, 13.5f), t.success);
 
     const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
                                             edit.has_focus ? 1.0f : 0.0f);

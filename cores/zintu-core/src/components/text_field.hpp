@@ -47,7 +47,7 @@ struct TextField {
   bool secret = false;
   bool monospace = false;  // monospace, 0.5 pt smaller than the font size
   ControlSize size = ControlSize::Auto;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
 };
 
 struct TextFieldMetrics {

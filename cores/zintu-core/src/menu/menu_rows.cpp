@@ -23,7 +23,6 @@ namespace zintu {
 namespace {
 
 constexpr float kRowHeight = 28.0f;
-constexpr std::uint8_t kCheckMark = 131;
 
 // The foreground of icon and label: tone, attention or text in an enabled region, a halved muted text in a
 // disabled one.
@@ -97,7 +96,7 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
 
   const Color fg = row_foreground(theme, item, ui.enabled);
   const float cy = rect.center().y;
-  const std::uint8_t icon = item.checked ? kCheckMark : item.icon;
+  const Icon icon = item.checked ? Icon::Check : item.icon;
   if (icon != kNoIcon) {
     Painter painter = ui.painter;
     paint_icon(icon, painter, Rect{{rect.min.x + 7.0f, cy - 8.0f}, {rect.min.x + 23.0f, cy + 8.0f}}, fg);

@@ -39,7 +39,7 @@ struct MenuItem {
   bool checked = false;                      // the check mark (icon 131) replaces the icon
   std::uint8_t tone = 0;                     // 1: label and icon in `danger`
   bool attention = false;                    // an amber hover fill, an orange label and icon
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
 };
 
 // Adds the row to the region. When `enabled` is false and the region is enabled, the row is shown inside a

@@ -161,7 +161,7 @@ void measure_tabs(std::span<const TabInput> tabs, Ui& ui, const FontSelection& l
     MeasuredTab m;
     m.label = layout_text_galley(*ui.ctx, tab.label, label_font, kPlaceholderColor);
     if (tab.badge) m.badge = layout_text_galley(*ui.ctx, *tab.badge, badge_font, kPlaceholderColor);
-    const float icon_part = tab.icon != 230 ? icon_size + 5.0f : 0.0f;
+    const float icon_part = tab.icon != kNoIcon ? icon_size + 5.0f : 0.0f;
     const float badge_part = m.badge ? m.badge->width + 12.0f + 6.0f : 0.0f;
     m.width = std::max(icon_part + m.label->width + badge_part + 20.0f, 52.0f);
     out.push_back(std::move(m));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "primitives/icons.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/text_layout.hpp"
 
@@ -36,11 +37,11 @@ void paint_shadow_rect(const Painter& painter, const Rect& rect, CornerRadius co
 // colour's red, green and blue times 44/255 at alpha 44, and a 1.5-wide ring inside the rectangle in the colour.
 void paint_focus_ring(const Painter& painter, const Rect& rect, CornerRadius corner_radius, Color color);
 
-// One tab of a tab strip: an optional badge text, the label and an icon id (230: none).
+// One tab of a tab strip: an optional badge text, the label and an icon (kNoIcon: none).
 struct TabInput {
   std::optional<std::string_view> badge;
   std::string_view label;
-  std::uint8_t icon = 230;
+  Icon icon = kNoIcon;
 };
 
 struct MeasuredTab {

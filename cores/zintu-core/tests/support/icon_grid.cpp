@@ -31,7 +31,7 @@ void draw_icon_grid(ImDrawList* draw_list, const IconGrid& grid) {
     const PixelBox s = grid.square(id);
     const zintu::Rect rect{{static_cast<float>(s.x), static_cast<float>(s.y)},
                            {static_cast<float>(s.x + s.width), static_cast<float>(s.y + s.height)}};
-    zintu::paint_icon(static_cast<std::uint8_t>(id), painter, rect, grid.colour);
+    zintu::paint_icon(static_cast<zintu::Icon>(id), painter, rect, grid.colour);
   }
 }
 

@@ -57,7 +57,7 @@ std::vector<IconShape> logged() {
 
 }  // namespace
 
-std::vector<IconShape> icon_shapes(std::uint8_t id, const zintu::Rect& rect, zintu::Color colour) {
+std::vector<IconShape> icon_shapes(zintu::Icon id, const zintu::Rect& rect, zintu::Color colour) {
   kit().frame([&](zintu::Ui& ui) { zintu::paint_icon(id, ui.painter, rect, colour); });
   return logged();
 }

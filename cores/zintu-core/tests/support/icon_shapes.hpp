@@ -27,7 +27,7 @@ struct IconShape {
 };
 
 // The shapes paint_icon(id, …, rect, colour) adds, in order.
-std::vector<IconShape> icon_shapes(std::uint8_t id, const zintu::Rect& rect, zintu::Color colour);
+std::vector<IconShape> icon_shapes(zintu::Icon id, const zintu::Rect& rect, zintu::Color colour);
 // The shapes `draw` adds with a pen on the 20 × 20 square at (0, 0) in an opaque colour (for the range painters).
 std::vector<IconShape> icon_shapes_of_range(zintu::FnRef<void(const zintu::IconPen&)> draw);
 

@@ -45,7 +45,7 @@ const Cell kCells[] = {
     {"palette rows", {{360, 270}, {860, 380}}},
 };
 
-MenuItem menu_row(std::string label, std::optional<KeyboardShortcut> shortcut, std::uint8_t icon = kNoIcon) {
+MenuItem menu_row(std::string label, std::optional<KeyboardShortcut> shortcut, Icon icon = kNoIcon) {
   MenuItem item;
   item.label = std::move(label);
   item.shortcut = shortcut;
@@ -66,18 +66,18 @@ struct Gallery {
 
   explicit Gallery(const Theme& t) : theme(t) {
     const Modifiers ctrl{.ctrl = true, .command = true};
-    rows.push_back(menu_row("Open capture\xE2\x80\xA6", KeyboardShortcut{ctrl, Key::O}, 60));
-    rows.push_back(menu_row("Save recipe", KeyboardShortcut{ctrl, Key::S}, 61));
+    rows.push_back(menu_row("Open capture\xE2\x80\xA6", KeyboardShortcut{ctrl, Key::O}, Icon::DocumentCheck));
+    rows.push_back(menu_row("Save recipe", KeyboardShortcut{ctrl, Key::S}, Icon::Download));
     rows.back().enabled = false;
     rows.push_back(menu_row("Next packet", KeyboardShortcut{{}, Key::ArrowDown}));
-    rows.push_back(menu_row("Dark theme", std::nullopt, 12));
+    rows.push_back(menu_row("Dark theme", std::nullopt, Icon::ArrowDown));
     rows.back().checked = true;
     rows.push_back(
-        menu_row("Delete all rules", KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::Z}, 76));
+        menu_row("Delete all rules", KeyboardShortcut{{.ctrl = true, .shift = true, .command = true}, Key::Z}, Icon::Cross));
     rows.back().tone = 1;
-    rows.push_back(menu_row("Stop live capture", std::nullopt, 133));
+    rows.push_back(menu_row("Stop live capture", std::nullopt, Icon::Warning));
     rows.back().attention = true;
-    const auto tab = [](std::string label, std::optional<std::string> badge, std::uint8_t icon, bool enabled = true) {
+    const auto tab = [](std::string label, std::optional<std::string> badge, Icon icon, bool enabled = true) {
       TabItem t;
       t.label = std::move(label);
       t.badge = std::move(badge);
@@ -85,9 +85,9 @@ struct Gallery {
       t.enabled = enabled;
       return t;
     };
-    tabs.push_back(tab("Fields", std::nullopt, 1));
+    tabs.push_back(tab("Fields", std::nullopt, Icon::Magnifier));
     tabs.push_back(tab("\xE5\xAD\x97\xE6\xAE\xB5 Hex", std::string("12"), kNoIcon));  // 字段
-    tabs.push_back(tab("Layers", std::string("3"), 20));
+    tabs.push_back(tab("Layers", std::string("3"), Icon::Move));
     tabs.push_back(tab("Disabled", std::nullopt, kNoIcon, false));
   }
 

@@ -38,7 +38,7 @@ enum class Draft : std::uint8_t {
 
 struct Row {
   std::string_view label;
-  std::uint8_t icon;
+  zintu::Icon icon;
   std::string_view shortcut;  // empty: none
   bool separator_before;
   std::optional<std::uint8_t> action;     // the pushed action's tag
@@ -59,39 +59,39 @@ constexpr auto kDeliver = Workspace::Deliver;
 std::vector<Menu> documented_menus(bool busy) {
   return {
       {"File",
-       {{"Open Capture…", 51, "Ctrl+O", false, 12, {}},
-        {"Recent Captures…", 197, "", false, {}, {}, Draft::Startup},
-        {"Load Example Capture (.pcap)", 56, "", false, 13, {}},
-        {"Load Recipe (.json)…", 63, "", true, 18, {}},
-        {"Save Recipe (.json)…", 65, "", false, 17, {}},
-        {"Export Verified PCAP…", 64, "", true, 64, {}},  // Ctrl+E goes to Replay & Export instead
-        {"Export Verified PCAPNG…", 64, "", false, 65, {}},
-        {"Export SHA-256 Manifest…", 60, "", false, 66, {}},
-        {"Copy AI Brief", 68, "", true, 61, {}},
-        {"Save AI Brief…", 65, "", false, 62, {}},
-        {"Export Review Report (.pdf)…", 54, "", false, 67, {}}}},
+       {{"Open Capture…", zintu::Icon::FolderOpen, "Ctrl+O", false, 12, {}},
+        {"Recent Captures…", zintu::Icon::Clock, "", false, {}, {}, Draft::Startup},
+        {"Load Example Capture (.pcap)", zintu::Icon::DocumentCode, "", false, 13, {}},
+        {"Load Recipe (.json)…", zintu::Icon::Import, "", true, 18, {}},
+        {"Save Recipe (.json)…", zintu::Icon::Save, "", false, 17, {}},
+        {"Export Verified PCAP…", zintu::Icon::Export, "", true, 64, {}},  // Ctrl+E goes to Replay & Export instead
+        {"Export Verified PCAPNG…", zintu::Icon::Export, "", false, 65, {}},
+        {"Export SHA-256 Manifest…", zintu::Icon::DocumentCheck, "", false, 66, {}},
+        {"Copy AI Brief", zintu::Icon::Clipboard, "", true, 61, {}},
+        {"Save AI Brief…", zintu::Icon::Save, "", false, 62, {}},
+        {"Export Review Report (.pdf)…", zintu::Icon::DocumentText, "", false, 67, {}}}},
       {"Edit",
-       {{"Undo", 77, "Ctrl+Z", false, 48, {}},
-        {"Redo", 78, "Ctrl+Shift+Z", false, 49, {}},
-        {"Find in Packets…", 1, "Ctrl+F", true, 2, kWb, Draft::Find},
-        {"Find & Replace…", 82, "Ctrl+H", false, 2, kWb, Draft::Replace},
-        {"Batch Rules", 100, "Ctrl+Shift+H", false, {}, {}, Draft::Sanitize},
-        {"Reset All Tindral Rules", 81, "", false, 47, {}},
-        {"Command Palette…", 153, "Ctrl+K", true, {}, {}, Draft::Palette},
-        {"Settings…", 195, "", false, {}, {}, Draft::Settings}}},
+       {{"Undo", zintu::Icon::Undo, "Ctrl+Z", false, 48, {}},
+        {"Redo", zintu::Icon::Redo, "Ctrl+Shift+Z", false, 49, {}},
+        {"Find in Packets…", zintu::Icon::Magnifier, "Ctrl+F", true, 2, kWb, Draft::Find},
+        {"Find & Replace…", zintu::Icon::Pencil, "Ctrl+H", false, 2, kWb, Draft::Replace},
+        {"Batch Rules", zintu::Icon::SlidersVertical, "Ctrl+Shift+H", false, {}, {}, Draft::Sanitize},
+        {"Reset All Tindral Rules", zintu::Icon::Trash, "", false, 47, {}},
+        {"Command Palette…", zintu::Icon::Command, "Ctrl+K", true, {}, {}, Draft::Palette},
+        {"Settings…", zintu::Icon::Gear, "", false, {}, {}, Draft::Settings}}},
       {"Capture",
-       {busy ? Row{"Stop Capture", 106, "", false, 11, {}} : Row{"Start Live Capture", 107, "", false, 10, {}},
-        {"Refresh Interfaces", 93, "", false, 8, {}},
-        {"Replay & Export", 104, "", true, 2, kDeliver}}},
+       {busy ? Row{"Stop Capture", zintu::Icon::Stop, "", false, 11, {}} : Row{"Start Live Capture", zintu::Icon::Record, "", false, 10, {}},
+        {"Refresh Interfaces", zintu::Icon::Refresh, "", false, 8, {}},
+        {"Replay & Export", zintu::Icon::Play, "", true, 2, kDeliver}}},
       {"View",
-       {{"Editor", 82, "", false, 2, kWb},
-        {"Replay & Export", 104, "", false, 2, kDeliver},
-        {"Toggle Flows & Edits Rail", 31, "", true, 5, {}},
-        {"Toggle Packet Inspector", 32, "", false, 6, {}}}},
+       {{"Editor", zintu::Icon::Pencil, "", false, 2, kWb},
+        {"Replay & Export", zintu::Icon::Play, "", false, 2, kDeliver},
+        {"Toggle Flows & Edits Rail", zintu::Icon::SidebarLeft, "", true, 5, {}},
+        {"Toggle Packet Inspector", zintu::Icon::SidebarRight, "", false, 6, {}}}},
       {"Help",
-       {{"Keyboard Shortcuts", 205, "", false, {}, {}, Draft::Shortcuts},
-        {"About PCAP Tindral", 132, "", true, {}, {}, Draft::About},
-        {"Third-party notices", 60, "", false, {}, {}, Draft::Notices}}},
+       {{"Keyboard Shortcuts", zintu::Icon::Keyboard, "", false, {}, {}, Draft::Shortcuts},
+        {"About PCAP Tindral", zintu::Icon::Info, "", true, {}, {}, Draft::About},
+        {"Third-party notices", zintu::Icon::DocumentCheck, "", false, {}, {}, Draft::Notices}}},
   };
 }
 

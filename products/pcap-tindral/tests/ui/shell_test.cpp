@@ -115,7 +115,7 @@ TEST(SectionHeader, LaysOutTileTitleSubtitleAndRightContentInOneRowThenLeavesTen
       ui.max_rect = {{20.0f, 50.0f}, {420.0f, 400.0f}};
       auto right = [&](zintu::Ui& r) { action = zintu::allocate(r, {60.0f, 20.0f}, zintu::Sense::hover()).rect; };
       zintu::FnRef<void(zintu::Ui&)> right_ref = right;
-      section_header(ui, theme, 1, emphasised, "Layers", "Ethernet · IPv4 · TCP", &right_ref);
+      section_header(ui, theme, zintu::Icon::Magnifier, emphasised, "Layers", "Ethernet · IPv4 · TCP", &right_ref);
       next_y = ui.cursor.y;
       spacing = ui.style->spacing.item_spacing.y;
     });

@@ -42,7 +42,7 @@ struct PaletteCommand {
   std::optional<std::string> group;
   std::string keywords;  // may be empty
   std::optional<std::string> shortcut;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   bool enabled = true;
 };
 

@@ -39,7 +39,6 @@ std::size_t palette_step_active(std::size_t active, std::span<const std::size_t>
 namespace {
 
 constexpr float kQueryRowHeight = 46.0f;
-constexpr std::uint8_t kSearchIcon = 1;
 
 WidgetId active_match_id(WidgetId palette) noexcept { return salted_id(palette, "active-match"); }
 
@@ -62,7 +61,7 @@ bool query_row(Ui& ui, const PaletteOptions& o, const Theme& t, std::string& que
   const float cy = r.center().y;
   if (row.visible) {
     Painter painter = ui.painter;
-    paint_icon(kSearchIcon, painter, Rect{{r.min.x + 24.0f - 8.5f, cy - 8.5f}, {r.min.x + 24.0f + 8.5f, cy + 8.5f}},
+    paint_icon(Icon::Magnifier, painter, Rect{{r.min.x + 24.0f - 8.5f, cy - 8.5f}, {r.min.x + 24.0f + 8.5f, cy + 8.5f}},
                t.accent_strong);
   }
   const float cap = key_cap_measure(ctx, o.escape_key_label).width;

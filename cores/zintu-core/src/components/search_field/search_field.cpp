@@ -26,8 +26,6 @@ namespace zintu {
 
 namespace {
 
-constexpr std::uint8_t kIconMagnifier = 1;
-constexpr std::uint8_t kIconCross = 76;
 
 // The composition flag of this frame: kept from memory and updated by this frame's input-method events while
 // the edit has the keyboard and neither Tab nor a pointer press interrupts; false otherwise.
@@ -136,7 +134,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
       const Vec2 c = button.rect.center();
       if (button.hovered || button.has_focus) painter_add_shape(ui.painter, CircleShape{c, 8.5f, t.hover, {}});
       if (button.has_focus) painter_add_shape(ui.painter, CircleShape{c, 8.5f, kTransparent, {1.25f, t.accent}});
-      paint_icon(kIconCross, ui.painter, centred_square(c, 12.0f), button.hovered ? t.text : t.text_muted);
+      paint_icon(Icon::Cross, ui.painter, centred_square(c, 12.0f), button.hovered ? t.text : t.text_muted);
     }
     if (ui.enabled) kit_tooltip_show(ui, button, f.clear_label);
   }
@@ -153,7 +151,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
     const float cy = rect.center().y;
     if (width >= 64.0f) {
       const Color colour = ui.enabled ? color_mix(t.text_muted, t.accent_strong, progress) : color_scale(t.text_muted, 0.45f);
-      paint_icon(kIconMagnifier, ui.painter, centred_square({rect.min.x + 15.0f, cy}, 14.5f), colour);
+      paint_icon(Icon::Magnifier, ui.painter, centred_square({rect.min.x + 15.0f, cy}, 14.5f), colour);
     }
     if (f.key_hint && width >= 96.0f && text.empty() && !edit.has_focus) {
       Painter clipped = ui.painter;

@@ -33,9 +33,6 @@ namespace zintu {
 namespace {
 
 constexpr float kDefaultSelectWidth = 180.0f;
-constexpr std::uint8_t kChevronUp = 4;
-constexpr std::uint8_t kChevronDown = 5;
-constexpr std::uint8_t kSelectedCheck = 131;
 
 bool positive_length(std::optional<float> v) { return v && std::isfinite(*v) && *v > 0.0f; }
 
@@ -152,7 +149,7 @@ SelectRowsResult select_option_rows(Ui& ui, WidgetId select, std::span<const Fil
     }
     if (is_selected) {
       const Vec2 c{rect.max.x - 13.0f, cy};
-      paint_icon(kSelectedCheck, p, Rect{{c.x - 7.25f, c.y - 7.25f}, {c.x + 7.25f, c.y + 7.25f}}, theme.accent_strong);
+      paint_icon(Icon::Check, p, Rect{{c.x - 7.25f, c.y - 7.25f}, {c.x + 7.25f, c.y + 7.25f}}, theme.accent_strong);
     }
     if (cut) {
       const std::string full = option.secondary ? option.label + "\n" + *option.secondary : option.label;
@@ -242,7 +239,7 @@ Response select_show(Ui& ui, const SelectConfig& config, std::optional<std::size
   const std::string_view shown =
       current ? std::string_view(current->label)
               : (config.placeholder ? *config.placeholder : kit_tr(ctx, kit_key("select.prompt")));
-  const std::uint8_t icon = current && current->icon != kNoIcon ? current->icon : config.fallback_icon;
+  const Icon icon = current && current->icon != kNoIcon ? current->icon : config.fallback_icon;
   publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::ComboBox, r.enabled, shown); });
 
   // 6. A click toggles the popup; opening it empties the search and focuses its field.
@@ -313,7 +310,7 @@ Response select_show(Ui& ui, const SelectConfig& config, std::optional<std::size
     clipped.clip_rect = rect_intersection(p.clip_rect, Rect{rect.min, {rect.max.x - 24.0f, rect.max.y}});
     paint_segment_label(clipped, text, content, {x, cy - text->height * 0.5f});
     const Vec2 c{rect.max.x - 13.0f, cy};
-    paint_icon(open ? kChevronUp : kChevronDown, p, Rect{{c.x - 7.0f, c.y - 7.0f}, {c.x + 7.0f, c.y + 7.0f}},
+    paint_icon(open ? Icon::ChevronUp : Icon::ChevronDown, p, Rect{{c.x - 7.0f, c.y - 7.0f}, {c.x + 7.0f, c.y + 7.0f}},
                theme.text_muted);
   }
 

@@ -48,7 +48,7 @@ struct SelectConfig {
   std::optional<std::string_view> empty_text;    // absent: "select.empty"
   std::optional<std::string_view> clear_label;   // absent: "search.clear"
   std::uint8_t size = 0;  // 0 by density, 1 small, 2 medium, 3 large
-  std::uint8_t fallback_icon = kNoIcon;
+  Icon fallback_icon = kNoIcon;
 };
 
 // The select's id for a region and the caller's id, and the id of option row `index`.

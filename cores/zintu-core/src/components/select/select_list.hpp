@@ -29,7 +29,7 @@ struct Ui;
 struct SelectOption {
   std::string label;
   std::optional<std::string> secondary;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   bool enabled = true;
 };
 

@@ -28,15 +28,15 @@ constexpr float kStatusBarHeight = 29.0f;
 struct StatusToneStyle {
   float mix_dark = 0.35f;
   float mix_light = 0.35f;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
 };
 
 StatusToneStyle status_tone_style(Tone tone) {
   switch (tone) {
-    case Tone::Accent: return {0.35f, 0.65f, 132};
-    case Tone::Success: return {0.32f, 0.62f, 139};
-    case Tone::Warning: return {0.38f, 0.68f, 133};
-    case Tone::Danger: return {0.36f, 0.72f, 134};
+    case Tone::Accent: return {0.35f, 0.65f, Icon::Info};
+    case Tone::Success: return {0.32f, 0.62f, Icon::CheckCircle};
+    case Tone::Warning: return {0.38f, 0.68f, Icon::Warning};
+    case Tone::Danger: return {0.36f, 0.72f, Icon::Alert};
     default: return {0.35f, 0.35f, kNoIcon};
   }
 }

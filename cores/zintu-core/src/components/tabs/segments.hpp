@@ -25,7 +25,7 @@ struct Painter;
 
 struct Segment {
   std::string label;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   bool enabled = true;
 };
 

@@ -30,7 +30,7 @@ struct Ui;
 struct TabItem {
   std::optional<std::string> badge;  // a short count or note in a bubble after the label
   std::string label;
-  std::uint8_t icon = kNoIcon;
+  Icon icon = kNoIcon;
   bool enabled = true;  // false: faded, never selected
 };
 

@@ -154,7 +154,8 @@ void push_pin(const IconPen& p) {
 
 }  // namespace
 
-void paint_icon(std::uint8_t id, Painter& painter, const Rect& rect, Color color) {
+void paint_icon(Icon icon, Painter& painter, const Rect& rect, Color color) {
+  const std::uint8_t id = icon_id(icon);
   const std::optional<IconPlacement> at = icon_placement(rect);
   if (!at) return;
   IconPen pen;

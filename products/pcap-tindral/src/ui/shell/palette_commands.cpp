@@ -39,7 +39,7 @@ enum class PaletteRow : std::size_t {
 };
 
 zintu::PaletteCommand palette_row(std::string_view group, std::string_view title, std::optional<ShortcutEffect> key,
-                                  std::uint8_t icon) {
+                                  zintu::Icon icon) {
   zintu::PaletteCommand command;
   command.title = std::string(title);
   command.group = std::string(group);
@@ -54,23 +54,23 @@ std::array<zintu::PaletteCommand, 16> make_palette_commands() {
   constexpr std::string_view deliver = "Replay & Export";
   constexpr std::string_view navigate = "Navigate";
   return {
-      palette_row(capture, "Start Live Packet Capture", std::nullopt, 107),
-      palette_row(capture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, 51),
-      palette_row(edit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, 1),
-      palette_row(edit, "Find & Replace in Packets", ShortcutEffect::FindReplace, 82),
-      palette_row(edit, "Reset All Edit Rules", std::nullopt, 81),
-      palette_row(deliver, "Replay Packets to Target…", std::nullopt, 104),
+      palette_row(capture, "Start Live Packet Capture", std::nullopt, zintu::Icon::Record),
+      palette_row(capture, "Open Capture (.pcap / .pcapng)…", ShortcutEffect::OpenCapture, zintu::Icon::FolderOpen),
+      palette_row(edit, "Find in Packets (Text / Hex)", ShortcutEffect::Find, zintu::Icon::Magnifier),
+      palette_row(edit, "Find & Replace in Packets", ShortcutEffect::FindReplace, zintu::Icon::Pencil),
+      palette_row(edit, "Reset All Edit Rules", std::nullopt, zintu::Icon::Trash),
+      palette_row(deliver, "Replay Packets to Target…", std::nullopt, zintu::Icon::Play),
       // Ctrl+E goes to Replay & Export; it exports nothing, so the export rows show no key.
-      palette_row(deliver, "Export Verified .pcap File…", std::nullopt, 64),
-      palette_row(deliver, "Export Verified .pcapng File…", std::nullopt, 64),
-      palette_row(navigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, 82),
-      palette_row(edit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, 100),
-      palette_row(navigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, 104),
-      palette_row(capture, "Load Example Capture (.pcap)", std::nullopt, 56),
-      palette_row("App", "Open Preferences…", std::nullopt, 195),
-      palette_row(deliver, "Copy AI Brief", std::nullopt, 68),
-      palette_row(deliver, "Save AI Brief…", std::nullopt, 65),
-      palette_row(deliver, "Export Review Report (.pdf)…", std::nullopt, 54),
+      palette_row(deliver, "Export Verified .pcap File…", std::nullopt, zintu::Icon::Export),
+      palette_row(deliver, "Export Verified .pcapng File…", std::nullopt, zintu::Icon::Export),
+      palette_row(navigate, "Switch to Editor", ShortcutEffect::SwitchToWorkbench, zintu::Icon::Pencil),
+      palette_row(edit, "Batch Transform & Rules…", ShortcutEffect::Sanitize, zintu::Icon::SlidersVertical),
+      palette_row(navigate, "Switch to Replay & Export", ShortcutEffect::SwitchToDeliver, zintu::Icon::Play),
+      palette_row(capture, "Load Example Capture (.pcap)", std::nullopt, zintu::Icon::DocumentCode),
+      palette_row("App", "Open Preferences…", std::nullopt, zintu::Icon::Gear),
+      palette_row(deliver, "Copy AI Brief", std::nullopt, zintu::Icon::Clipboard),
+      palette_row(deliver, "Save AI Brief…", std::nullopt, zintu::Icon::Save),
+      palette_row(deliver, "Export Review Report (.pdf)…", std::nullopt, zintu::Icon::DocumentText),
   };
 }
 

@@ -38,7 +38,8 @@ void settings_section_label(zintu::Ui& ui, const zintu::Theme& theme, std::strin
 }
 
 void settings_theme_control(zintu::Ui& ui, const FrameView& frame, UiActions& actions) {
-  static const std::array<zintu::Segment, 3> segments{{{"Dark", 201}, {"Light", 200}, {"System", 202}}};
+  static const std::array<zintu::Segment, 3> segments{
+      {{"Dark", zintu::Icon::Moon}, {"Light", zintu::Icon::Sun}, {"System", zintu::Icon::Monitor}}};
   std::size_t selected = static_cast<std::size_t>(frame.app.settings.theme);
   zintu::SegmentedControl control;
   control.id = zintu::hash_id_str("pcap-settings-theme");
@@ -61,7 +62,7 @@ void settings_language_select(zintu::Ui& ui, const FrameView& frame, UiActions& 
   zintu::SelectConfig config;
   config.width = kSettingsFieldWidth;
   config.id = zintu::hash_id_str("pcap-settings-lang");
-  config.fallback_icon = 196;
+  config.fallback_icon = zintu::Icon::Globe;
   const zintu::Response r = zintu::select_show(ui, config, selected, options);
   if (r.changed && selected && *selected < zintu::kLanguageCount)
     actions.push_back(actions::SetLanguage{std::string(zintu::language_code(zintu::language_at(*selected)))});
@@ -114,7 +115,7 @@ void render_settings_window(zintu::Ui& ui, const FrameView& frame, EditorForm& f
           zintu::ui_child(row, overlay_child(zintu::Layout::right_to_left()), [&](zintu::Ui& rtl) {
             zintu::Button button;
             button.label = catalog.tr("settings.apply");
-            button.leading_icon = 131;
+            button.leading_icon = zintu::Icon::Check;
             button.variant = zintu::ButtonVariant::Primary;
             save = zintu::button_show(rtl, button).clicked;
           });

@@ -193,7 +193,7 @@ constexpr float kHeaderColumnGap = 2.0f;
 
 }  // namespace
 
-void section_header(zintu::Ui& ui, const zintu::Theme& theme, std::uint8_t icon, bool emphasised,
+void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, bool emphasised,
                     std::string_view title, std::optional<std::string_view> subtitle,
                     zintu::FnRef<void(zintu::Ui&)>* right_content) {
   if (ui.ctx == nullptr) return;

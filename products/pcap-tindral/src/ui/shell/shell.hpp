@@ -14,6 +14,7 @@
 #include "primitives/color.hpp"
 #include "primitives/fn_ref.hpp"
 #include "primitives/geometry.hpp"
+#include "primitives/icons.hpp"
 
 namespace zintu {
 struct Painter;
@@ -31,9 +32,9 @@ void render_shell(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
 // other name. Pure.
 zintu::Color tag_color(std::string_view name, bool dark);
 
-// The header row of a panel section: an optional icon tile (icon 230 = none), the title over an optional
+// The header row of a panel section: an optional icon tile (kNoIcon: none), the title over an optional
 // subtitle, and optional content at the right end of the row; a 10 px space follows the row.
-void section_header(zintu::Ui& ui, const zintu::Theme& theme, std::uint8_t icon, bool emphasised,
+void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, bool emphasised,
                     std::string_view title, std::optional<std::string_view> subtitle,
                     zintu::FnRef<void(zintu::Ui&)>* right_content = nullptr);
 

@@ -79,7 +79,7 @@ void interface_select(zintu::Ui& ui, const FrameView& frame, const zintu::Catalo
 constexpr float kToolbarHeight = 42.0f;
 constexpr float kToolbarGap = 6.0f;
 
-zintu::Response toolbar_icon(zintu::Ui& ui, std::uint8_t icon, std::string_view label, bool selected) {
+zintu::Response toolbar_icon(zintu::Ui& ui, zintu::Icon icon, std::string_view label, bool selected) {
   return zintu::icon_button_show(ui, zintu::IconButton{.tooltip = label,
                                                        .icon = icon,
                                                        .dot = zintu::Tone::None,
@@ -88,7 +88,7 @@ zintu::Response toolbar_icon(zintu::Ui& ui, std::uint8_t icon, std::string_view 
                                                        .active = selected});
 }
 
-zintu::Response toolbar_button(zintu::Ui& ui, std::string_view label, std::uint8_t icon, zintu::ButtonVariant variant,
+zintu::Response toolbar_button(zintu::Ui& ui, std::string_view label, zintu::Icon icon, zintu::ButtonVariant variant,
                                bool selected = false) {
   zintu::Button button;
   button.label = label;
@@ -99,7 +99,7 @@ zintu::Response toolbar_button(zintu::Ui& ui, std::string_view label, std::uint8
 }
 
 // An icon button that is greyed and inert while `enabled` is false.
-bool history_button(zintu::Ui& ui, std::uint8_t icon, std::string_view label, bool enabled) {
+bool history_button(zintu::Ui& ui, zintu::Icon icon, std::string_view label, bool enabled) {
   bool clicked = false;
   zintu::disabled_scope(ui, !enabled,
                         [&](zintu::Ui& scope) { clicked = toolbar_icon(scope, icon, label, false).clicked; });
@@ -107,13 +107,13 @@ bool history_button(zintu::Ui& ui, std::uint8_t icon, std::string_view label, bo
 }
 
 void undo_button(zintu::Ui& ui, const FrameView& frame, const zintu::Catalog& catalog, UiActions& actions) {
-  if (history_button(ui, 77, catalog.tr(app_key("toolbar.undo")), !frame.app.history.undo.empty())) {
+  if (history_button(ui, zintu::Icon::Undo, catalog.tr(app_key("toolbar.undo")), !frame.app.history.undo.empty())) {
     actions.push_back(tindral::actions::Undo{});
   }
 }
 
 void redo_button(zintu::Ui& ui, const FrameView& frame, const zintu::Catalog& catalog, UiActions& actions) {
-  if (history_button(ui, 78, catalog.tr(app_key("toolbar.redo")), !frame.app.history.redo.empty())) {
+  if (history_button(ui, zintu::Icon::Redo, catalog.tr(app_key("toolbar.redo")), !frame.app.history.redo.empty())) {
     actions.push_back(tindral::actions::Redo{});
   }
 }
@@ -123,13 +123,13 @@ void redo_button(zintu::Ui& ui, const FrameView& frame, const zintu::Catalog& ca
 void toolbar_right(zintu::Ui& ui, const FrameView& frame, EditorForm& form, const zintu::Catalog& catalog,
                    UiActions& actions) {
   const App& app = frame.app;
-  if (toolbar_button(ui, catalog.tr(app_key("toolbar.export")), 64, zintu::ButtonVariant::Secondary).clicked) {
+  if (toolbar_button(ui, catalog.tr(app_key("toolbar.export")), zintu::Icon::Export, zintu::ButtonVariant::Secondary).clicked) {
     actions.push_back(tindral::actions::SwitchWorkspace{.workspace = Workspace::Deliver});
   }
-  if (toolbar_icon(ui, 32, catalog.tr(app_key("menu.toggle_right")), app.settings.right_inspector_open).clicked) {
+  if (toolbar_icon(ui, zintu::Icon::SidebarRight, catalog.tr(app_key("menu.toggle_right")), app.settings.right_inspector_open).clicked) {
     actions.push_back(tindral::actions::ToggleRightInspector{});
   }
-  if (toolbar_icon(ui, 153, catalog.tr(app_key("toolbar.palette_hint")), false).clicked) form.palette_open = true;
+  if (toolbar_icon(ui, zintu::Icon::Command, catalog.tr(app_key("toolbar.palette_hint")), false).clicked) form.palette_open = true;
   zintu::toolbar_separator(ui);
   redo_button(ui, frame, catalog, actions);
   undo_button(ui, frame, catalog, actions);
@@ -142,8 +142,8 @@ std::size_t enabled_rules(const App& app) {
 
 void workspace_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog, UiActions& actions) {
   const std::array<zintu::TabItem, 2> tabs{{
-      {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.workbench"))), .icon = 82, .enabled = true},
-      {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.deliver"))), .icon = 104, .enabled = true},
+      {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.workbench"))), .icon = zintu::Icon::Pencil, .enabled = true},
+      {.badge = std::nullopt, .label = std::string(catalog.tr(app_key("tab.deliver"))), .icon = zintu::Icon::Play, .enabled = true},
   }};
   std::size_t selected = app.workspace == Workspace::Deliver ? 1 : 0;
   const zintu::Response r = zintu::tabs_show(ui, zintu::TabsOptions{.tabs = tabs,
@@ -162,21 +162,21 @@ void workspace_tabs(zintu::Ui& ui, const App& app, const zintu::Catalog& catalog
 void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
   const App& app = frame.app;
   const zintu::Catalog catalog = app_catalog(frame.ctx.current_language());
-  if (toolbar_icon(ui, 31, catalog.tr(app_key("menu.toggle_left")), app.settings.left_rail_open).clicked) {
+  if (toolbar_icon(ui, zintu::Icon::SidebarLeft, catalog.tr(app_key("menu.toggle_left")), app.settings.left_rail_open).clicked) {
     actions.push_back(tindral::actions::ToggleLeftRail{});
   }
   zintu::toolbar_separator(ui);
   interface_select(ui, frame, catalog, actions);
   if (app.live.running) {
     const std::string_view stop = catalog.tr(app_key("toolbar.stop_capture"));
-    if (toolbar_button(ui, stop, 106, zintu::ButtonVariant::SoftDanger).clicked) {
+    if (toolbar_button(ui, stop, zintu::Icon::Stop, zintu::ButtonVariant::SoftDanger).clicked) {
       actions.push_back(tindral::actions::StopLiveCapture{});
     }
-  } else if (toolbar_button(ui, catalog.tr(app_key("toolbar.capture")), 107, zintu::ButtonVariant::Primary).clicked) {
+  } else if (toolbar_button(ui, catalog.tr(app_key("toolbar.capture")), zintu::Icon::Record, zintu::ButtonVariant::Primary).clicked) {
     actions.push_back(
         tindral::actions::StartLiveCapture{.interface = app.capture_interface, .capture_filter = form.capture_filter});
   }
-  if (toolbar_icon(ui, 51, catalog.tr(app_key("menu.open_capture")), false).clicked) {
+  if (toolbar_icon(ui, zintu::Icon::FolderOpen, catalog.tr(app_key("menu.open_capture")), false).clicked) {
     actions.push_back(tindral::actions::OpenCaptureDialog{});
   }
   zintu::toolbar_separator(ui);
@@ -186,7 +186,7 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const std::size_t rules = enabled_rules(app);
   const std::string rules_text = rules > 0 ? fmt::format("{} ({})", rules_label, rules) : std::string(rules_label);
   const zintu::Response batch =
-      toolbar_button(ui, rules_text, 100, zintu::ButtonVariant::Ghost, form.overlay == Overlay::Sanitize);
+      toolbar_button(ui, rules_text, zintu::Icon::SlidersVertical, zintu::ButtonVariant::Ghost, form.overlay == Overlay::Sanitize);
   zintu::kit_tooltip_show(ui, batch, shortcut_for(ShortcutEffect::Sanitize).label);
   if (batch.clicked) form.overlay = Overlay::Sanitize;
 

@@ -168,7 +168,7 @@ void paint_rect(const zintu::Painter& painter, const Rect& rect, std::uint8_t ra
                                               zintu::StrokeKind::Inside, 0.0f});
 }
 
-void paint_icon_in(const zintu::Painter& painter, std::uint8_t icon, const Rect& square, Color color) {
+void paint_icon_in(const zintu::Painter& painter, zintu::Icon icon, const Rect& square, Color color) {
   zintu::Painter p = painter;
   zintu::paint_icon(icon, p, square, color);
 }
@@ -288,7 +288,7 @@ CardLook card_look(const zintu::Theme& t, bool hovered, bool highlighted) {
 
 // A large pressable card: icon tile, title over hint, chevron. Both texts are fitted between the tile and the
 // chevron and clipped 8 px inside the card's top and bottom.
-zintu::Response startup_action_card(Ui& ui, const zintu::Theme& t, zintu::WidgetId id, std::uint8_t icon,
+zintu::Response startup_action_card(Ui& ui, const zintu::Theme& t, zintu::WidgetId id, zintu::Icon icon,
                                     std::string_view title, float width, std::string_view hint, bool highlighted) {
   zintu::KitContext& ctx = *ui.ctx;
   const zintu::Response r = allocate_pressable(ui, id, {width, kCardHeight}, title);
@@ -308,7 +308,7 @@ zintu::Response startup_action_card(Ui& ui, const zintu::Theme& t, zintu::Widget
   paint_icon_in(p, icon, centred_square(tile.center(), 17.0f), icon_color);
 
   const Rect chevron = centred_square({card.max.x - 16.0f, cy}, 13.0f);
-  paint_icon_in(p, 3, chevron, hovered ? t.accent_strong : zintu::color_scale(t.text_muted, 0.55f));
+  paint_icon_in(p, zintu::Icon::ChevronRight, chevron, hovered ? t.accent_strong : zintu::color_scale(t.text_muted, 0.55f));
 
   const float x0 = tile.max.x + 10.0f;
   const float right = std::max(chevron.min.x - 6.0f, x0 + 20.0f);
@@ -329,13 +329,13 @@ zintu::Response startup_action_card(Ui& ui, const zintu::Theme& t, zintu::Widget
 void startup_cards_row(Ui& ui, const StartupScreen& s, float card_width) {
   const zintu::Catalog& c = s.catalog;
   centred_row(ui, kCardHeight, 10.0f, [&](Ui& row) {
-    if (startup_action_card(row, s.theme, zintu::hash_id_str(kCaptureCardId), 107,
+    if (startup_action_card(row, s.theme, zintu::hash_id_str(kCaptureCardId), zintu::Icon::Record,
                             c.tr(app_key("startup.capture_title")), card_width, s.capture_hint, true)
             .clicked) {
       s.requests.capture = true;
       s.requests.hide = true;
     }
-    if (startup_action_card(row, s.theme, zintu::hash_id_str(kOpenCardId), 51, c.tr(app_key("startup.open_title")),
+    if (startup_action_card(row, s.theme, zintu::hash_id_str(kOpenCardId), zintu::Icon::FolderOpen, c.tr(app_key("startup.open_title")),
                             card_width, c.tr(app_key("startup.open_hint")), false)
             .clicked) {
       s.requests.open = true;  // the core hides the screen once the dialog returns a file
@@ -358,7 +358,7 @@ zintu::Response recent_capture_row(Ui& ui, const zintu::Theme& t, zintu::WidgetI
   if (r.hovered) paint_rect(p, row, 6, t.hover, {});
   const float cy = row.center().y;
   const Rect icon = centred_square({row.min.x + 14.0f, cy}, 14.0f);
-  paint_icon_in(p, 56, icon, r.hovered ? t.accent_strong : t.text_muted);
+  paint_icon_in(p, zintu::Icon::DocumentCode, icon, r.hovered ? t.accent_strong : t.text_muted);
 
   const auto count = zintu::layout_text_galley(ctx, fmt::format("{} pkts", packets), monospace(10.5f), t.text_muted);
   const float count_left = row.max.x - 10.0f - count->width;
@@ -411,7 +411,7 @@ void recents_header(Ui& ui, const StartupScreen& s) {
       clear.label = s.catalog.tr(app_key("startup.recents_clear"));
       clear.variant = zintu::ButtonVariant::Ghost;
       clear.size = zintu::ButtonSize::Small;
-      clear.leading_icon = 81;
+      clear.leading_icon = zintu::Icon::Trash;
       if (named_button(rest, kClearRegion, clear).clicked) s.actions.push_back(actions::ClearRecentCaptures{});
     });
   });
@@ -468,7 +468,7 @@ void startup_footer(Ui& row, const StartupScreen& s) {
   zintu::Button sample;
   sample.label = s.catalog.tr(app_key("startup.sample_title"));
   sample.variant = zintu::ButtonVariant::Ghost;
-  sample.leading_icon = 56;
+  sample.leading_icon = zintu::Icon::DocumentCode;
   if (named_button(row, kSampleRegion, sample).clicked) {
     s.requests.sample_requested = true;
     s.requests.footer_hide = true;
@@ -477,7 +477,7 @@ void startup_footer(Ui& row, const StartupScreen& s) {
     zintu::Button open_editor;  // continue_button
     open_editor.label = s.catalog.tr(app_key("startup.continue"));
     open_editor.variant = zintu::ButtonVariant::Primary;
-    open_editor.leading_icon = 10;
+    open_editor.leading_icon = zintu::Icon::ArrowRight;
     if (named_button(rest, kContinueRegion, open_editor).clicked) s.requests.footer_hide = true;
   });
 }

@@ -13,6 +13,7 @@ namespace {
 
 using E = MenuEffect;
 using S = ShortcutEffect;
+using zintu::Icon;
 using zintu::kit_key;
 constexpr MenuText kApp = MenuText::App;
 constexpr MenuText kKit = MenuText::Kit;
@@ -22,50 +23,50 @@ constexpr MenuRowShown kShown = MenuRowShown::Always;
 // Export Verified PCAP shows no shortcut: Ctrl+E switches to Replay & Export. The AI brief and the review
 // report have no other way in from the window, so File carries them after the manifest.
 constexpr std::array<AppMenuRow, 11> kFileRows{{
-    {app_key("menu.open_capture"), kApp, 51, S::OpenCapture, kAlways, E::OpenCapture, kShown, false},
-    {app_key("menu.recents"), kApp, 197, std::nullopt, kAlways, E::ShowStartup, kShown, false},
-    {app_key("menu.open_sample"), kApp, 56, std::nullopt, kAlways, E::OpenSample, kShown, false},
-    {app_key("menu.load_recipe"), kApp, 63, std::nullopt, kAlways, E::LoadRecipe, kShown, true},
-    {app_key("menu.save_recipe"), kApp, 65, std::nullopt, kAlways, E::SaveRecipe, kShown, false},
-    {app_key("menu.export_pcap"), kApp, 64, std::nullopt, kAlways, E::ExportPcap, kShown, true},
-    {app_key("menu.export_pcapng"), kApp, 64, std::nullopt, kAlways, E::ExportPcapng, kShown, false},
-    {app_key("menu.export_manifest"), kApp, 60, std::nullopt, kAlways, E::ExportManifest, kShown, false},
-    {app_key("menu.copy_brief"), kApp, 68, std::nullopt, kAlways, E::CopyBrief, kShown, true},
-    {app_key("menu.export_brief"), kApp, 65, std::nullopt, kAlways, E::SaveBrief, kShown, false},
-    {app_key("menu.export_pdf"), kApp, 54, std::nullopt, kAlways, E::ExportPdf, kShown, false},
+    {app_key("menu.open_capture"), kApp, Icon::FolderOpen, S::OpenCapture, kAlways, E::OpenCapture, kShown, false},
+    {app_key("menu.recents"), kApp, Icon::Clock, std::nullopt, kAlways, E::ShowStartup, kShown, false},
+    {app_key("menu.open_sample"), kApp, Icon::DocumentCode, std::nullopt, kAlways, E::OpenSample, kShown, false},
+    {app_key("menu.load_recipe"), kApp, Icon::Import, std::nullopt, kAlways, E::LoadRecipe, kShown, true},
+    {app_key("menu.save_recipe"), kApp, Icon::Save, std::nullopt, kAlways, E::SaveRecipe, kShown, false},
+    {app_key("menu.export_pcap"), kApp, Icon::Export, std::nullopt, kAlways, E::ExportPcap, kShown, true},
+    {app_key("menu.export_pcapng"), kApp, Icon::Export, std::nullopt, kAlways, E::ExportPcapng, kShown, false},
+    {app_key("menu.export_manifest"), kApp, Icon::DocumentCheck, std::nullopt, kAlways, E::ExportManifest, kShown, false},
+    {app_key("menu.copy_brief"), kApp, Icon::Clipboard, std::nullopt, kAlways, E::CopyBrief, kShown, true},
+    {app_key("menu.export_brief"), kApp, Icon::Save, std::nullopt, kAlways, E::SaveBrief, kShown, false},
+    {app_key("menu.export_pdf"), kApp, Icon::DocumentText, std::nullopt, kAlways, E::ExportPdf, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 8> kEditRows{{
-    {kit_key("action.undo"), kKit, 77, S::Undo, MenuRowEnabled::UndoHistory, E::Undo, kShown, false},
-    {kit_key("action.redo"), kKit, 78, S::Redo, MenuRowEnabled::RedoHistory, E::Redo, kShown, false},
-    {app_key("menu.find"), kApp, 1, S::Find, kAlways, E::Find, kShown, true},
-    {app_key("menu.replace"), kApp, 82, S::FindReplace, kAlways, E::FindReplace, kShown, false},
-    {app_key("menu.ws_sanitize"), kApp, 100, S::Sanitize, kAlways, E::Sanitize, kShown, false},
-    {app_key("menu.reset_plan"), kApp, 81, std::nullopt, kAlways, E::ResetRules, kShown, false},
-    {app_key("menu.command_palette"), kApp, 153, S::OpenPalette, kAlways, E::Palette, kShown, true},
-    {kit_key("settings.open"), kKit, 195, std::nullopt, kAlways, E::Settings, kShown, false},
+    {kit_key("action.undo"), kKit, Icon::Undo, S::Undo, MenuRowEnabled::UndoHistory, E::Undo, kShown, false},
+    {kit_key("action.redo"), kKit, Icon::Redo, S::Redo, MenuRowEnabled::RedoHistory, E::Redo, kShown, false},
+    {app_key("menu.find"), kApp, Icon::Magnifier, S::Find, kAlways, E::Find, kShown, true},
+    {app_key("menu.replace"), kApp, Icon::Pencil, S::FindReplace, kAlways, E::FindReplace, kShown, false},
+    {app_key("menu.ws_sanitize"), kApp, Icon::SlidersVertical, S::Sanitize, kAlways, E::Sanitize, kShown, false},
+    {app_key("menu.reset_plan"), kApp, Icon::Trash, std::nullopt, kAlways, E::ResetRules, kShown, false},
+    {app_key("menu.command_palette"), kApp, Icon::Command, S::OpenPalette, kAlways, E::Palette, kShown, true},
+    {kit_key("settings.open"), kKit, Icon::Gear, std::nullopt, kAlways, E::Settings, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 4> kCaptureRows{{
-    {app_key("toolbar.stop_capture"), kApp, 106, std::nullopt, kAlways, E::StopCapture,
+    {app_key("toolbar.stop_capture"), kApp, Icon::Stop, std::nullopt, kAlways, E::StopCapture,
      MenuRowShown::WhileLiveCapture, false},
-    {app_key("menu.start_capture"), kApp, 107, std::nullopt, kAlways, E::StartCapture,
+    {app_key("menu.start_capture"), kApp, Icon::Record, std::nullopt, kAlways, E::StartCapture,
      MenuRowShown::WithoutLiveCapture, false},
-    {app_key("menu.refresh_ifaces"), kApp, 93, std::nullopt, kAlways, E::RefreshInterfaces, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, kAlways, E::GoToDeliver, kShown, true},
+    {app_key("menu.refresh_ifaces"), kApp, Icon::Refresh, std::nullopt, kAlways, E::RefreshInterfaces, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, Icon::Play, std::nullopt, kAlways, E::GoToDeliver, kShown, true},
 }};
 
 constexpr std::array<AppMenuRow, 4> kViewRows{{
-    {app_key("menu.ws_workbench"), kApp, 82, std::nullopt, kAlways, E::GoToWorkbench, kShown, false},
-    {app_key("menu.ws_deliver"), kApp, 104, std::nullopt, kAlways, E::GoToDeliver, kShown, false},
-    {app_key("menu.toggle_left"), kApp, 31, std::nullopt, kAlways, E::ToggleLeftRail, kShown, true},
-    {app_key("menu.toggle_right"), kApp, 32, std::nullopt, kAlways, E::ToggleRightRail, kShown, false},
+    {app_key("menu.ws_workbench"), kApp, Icon::Pencil, std::nullopt, kAlways, E::GoToWorkbench, kShown, false},
+    {app_key("menu.ws_deliver"), kApp, Icon::Play, std::nullopt, kAlways, E::GoToDeliver, kShown, false},
+    {app_key("menu.toggle_left"), kApp, Icon::SidebarLeft, std::nullopt, kAlways, E::ToggleLeftRail, kShown, true},
+    {app_key("menu.toggle_right"), kApp, Icon::SidebarRight, std::nullopt, kAlways, E::ToggleRightRail, kShown, false},
 }};
 
 constexpr std::array<AppMenuRow, 3> kHelpRows{{
-    {app_key("menu.shortcuts"), kApp, 205, std::nullopt, kAlways, E::Shortcuts, kShown, false},
-    {kit_key("about.title"), kKit, 132, std::nullopt, kAlways, E::About, kShown, true},
-    {kit_key("about.notices"), kKit, 60, std::nullopt, kAlways, E::Notices, kShown, false},
+    {app_key("menu.shortcuts"), kApp, Icon::Keyboard, std::nullopt, kAlways, E::Shortcuts, kShown, false},
+    {kit_key("about.title"), kKit, Icon::Info, std::nullopt, kAlways, E::About, kShown, true},
+    {kit_key("about.notices"), kKit, Icon::DocumentCheck, std::nullopt, kAlways, E::Notices, kShown, false},
 }};
 
 constexpr std::string_view kProductName = "PCAP Tindral";

@@ -73,7 +73,7 @@ enum class MenuEffect : std::uint8_t {
 struct AppMenuRow {
   std::string_view key;
   MenuText text = MenuText::App;
-  std::uint8_t icon = 0;
+  zintu::Icon icon = zintu::Icon::House;
   std::optional<ShortcutEffect> shortcut;
   MenuRowEnabled enabled = MenuRowEnabled::Always;
   MenuEffect effect = MenuEffect::OpenCapture;
