@@ -146,7 +146,7 @@ void hex_diff_panel(Ui& ui, float dump_width, float h, const InspectorView& v, c
           });
         }
         clip.finish();
-      });
+      }, true);
     });
   });
 }
@@ -183,7 +183,7 @@ void raw_hex_view(Ui& ui, float card_height, const InspectorView& v, EditorForm&
     });
     right_to_left_rest(row, [&](Ui& rest) {
       if (named_button(rest, kSaveBytesSalt, c.tr(app_key("inspector.save_bytes")),
-                       static_cast<int>(zintu::ButtonVariant::Primary), 131)) {
+                       static_cast<int>(zintu::ButtonVariant::Primary), zintu::Icon::Check)) {
         actions.push_back(actions::SavePacketBytes{.repair_checksums = form.auto_repair_draft,
                                                    .packet_number = static_cast<std::uint64_t>(v.detail.row.packet_number),
                                                    .hex_text = form.raw_hex_text});

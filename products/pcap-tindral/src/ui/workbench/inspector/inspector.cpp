@@ -109,7 +109,7 @@ void named_region(Ui& ui, std::string_view salt, zintu::FnRef<void(Ui&)> content
   named_region(ui, zintu::hash_id_str(salt), content);
 }
 
-bool named_button(Ui& ui, std::string_view salt, std::string_view label, int variant, std::uint8_t icon,
+bool named_button(Ui& ui, std::string_view salt, std::string_view label, int variant, zintu::Icon icon,
                   bool disabled) {
   bool clicked = false;
   zintu::ChildSpec spec;
@@ -125,8 +125,9 @@ bool named_button(Ui& ui, std::string_view salt, std::string_view label, int var
   return clicked && !disabled;
 }
 
-void solid_scroll(Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(Ui&)> content) {
+void solid_scroll(Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(Ui&)> content, bool bar_always) {
   zintu::ScrollAreaSettings settings;
+  settings.always_show_vertical_bar = bar_always;
   settings.id = zintu::hash_id_str(salt);
   settings.max_size = {INFINITY, max_height};
   settings.bars = zintu::solid_scroll_bars();
@@ -137,13 +138,13 @@ namespace {
 
 // [SECTION] Header
 
-constexpr std::uint8_t kIconEdit = 82;
-constexpr std::uint8_t kIconHexDiff = 174;
-constexpr std::uint8_t kIconLayers = 43;
-constexpr std::uint8_t kIconApply = 131;
-constexpr std::uint8_t kIconReplay = 104;
-constexpr std::uint8_t kIconDrop = 81;
-constexpr std::uint8_t kIconRevert = 77;
+constexpr zintu::Icon kIconEdit = zintu::Icon::Pencil;
+constexpr zintu::Icon kIconHexDiff = zintu::Icon::Binary;
+constexpr zintu::Icon kIconLayers = zintu::Icon::Layers;
+constexpr zintu::Icon kIconApply = zintu::Icon::Check;
+constexpr zintu::Icon kIconReplay = zintu::Icon::Play;
+constexpr zintu::Icon kIconDrop = zintu::Icon::Trash;
+constexpr zintu::Icon kIconRevert = zintu::Icon::Undo;
 constexpr int kPrimary = static_cast<int>(zintu::ButtonVariant::Primary);
 constexpr int kGhost = static_cast<int>(zintu::ButtonVariant::Ghost);
 

@@ -13,6 +13,7 @@
 #include "primitives/fn_ref.hpp"
 #include "primitives/fonts.hpp"
 #include "primitives/geometry.hpp"
+#include "primitives/icons.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/theme.hpp"
 
@@ -61,11 +62,13 @@ void named_region(zintu::Ui& ui, std::string_view salt, zintu::FnRef<void(zintu:
 void named_region(zintu::Ui& ui, zintu::WidgetId id, zintu::FnRef<void(zintu::Ui&)> content);
 
 // A kit button in the region `salt`, disabled when asked; true on a click.
-bool named_button(zintu::Ui& ui, std::string_view salt, std::string_view label, int variant, std::uint8_t icon,
+bool named_button(zintu::Ui& ui, std::string_view salt, std::string_view label, int variant, zintu::Icon icon,
                   bool disabled = false);
 
-// A vertical scroll area with the solid bars, at most `max_height` tall.
-void solid_scroll(zintu::Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(zintu::Ui&)> content);
+// A vertical scroll area with the solid bars, at most `max_height` tall; its bar shown only when needed unless
+// `bar_always`.
+void solid_scroll(zintu::Ui& ui, std::string_view salt, float max_height, zintu::FnRef<void(zintu::Ui&)> content,
+                  bool bar_always = false);
 
 // The framed, scrolling dump in a column `dump_width` wide and `h` high (only the rows in view are laid out).
 void hex_diff_panel(zintu::Ui& ui, float dump_width, float h, const InspectorView& view, const EditorForm& form);

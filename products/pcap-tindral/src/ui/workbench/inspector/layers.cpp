@@ -102,7 +102,7 @@ void layer_fields(Ui& ui, float h, const InspectorView& v, EditorForm& form, UiA
         actions.push_back(actions::SetInspectorTab{.tab = InspectorTab::HexDiff});
       }
     }
-  });
+  }, true);
 }
 
 }  // namespace
