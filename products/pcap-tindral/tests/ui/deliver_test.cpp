@@ -488,7 +488,7 @@ TEST(ReplayScope, StateFractionAndPlayheadTarget) {
 
 TEST(ReplayScope, RowsModelBucketsAndAxis) {
   // None, one, all at one timestamp (sampled evenly, axis in percent), and by time keeping the longest row.
-  EXPECT_EQ(scope_rows_model({}, 1000000).buckets.size(), 0u);
+  EXPECT_EQ(scope_rows_model(std::span<const pcap::PacketListRow>{}, 1000000).buckets.size(), 0u);
   const std::vector<pcap::PacketListRow> one{row(1, 5, 0, 65535, "TLS")};
   const ScopeRowsModel m1 = scope_rows_model(one, 0);
   ASSERT_EQ(m1.buckets.size(), 1u);
