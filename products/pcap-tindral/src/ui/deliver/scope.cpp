@@ -18,6 +18,7 @@
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
 
@@ -284,6 +285,14 @@ std::uint64_t rows_identity(const App& app) {
   return h;
 }
 
+// App's compact rows as the worker's records (the model is built once per revision).
+std::vector<pcap::PacketListRow> worker_rows(const LoadedRows& rows) {
+  std::vector<pcap::PacketListRow> copied;
+  copied.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) copied.push_back(rows[i].to_row());
+  return copied;
+}
+
 const ScopeRowsModel& scope_rows_cached(zintu::KitContext& ctx, zintu::WidgetId id, const App& app,
                                         std::uint32_t resolution, ScopeRowsMemory& slot) {
   const std::uint64_t revision = rows_identity(app);
@@ -291,7 +300,7 @@ const ScopeRowsModel& scope_rows_cached(zintu::KitContext& ctx, zintu::WidgetId 
   if (kept && kept->generation == app.generation && kept->revision == revision && kept->resolution == resolution) {
     slot = std::move(*kept);
   } else {
-    slot = ScopeRowsMemory{app.generation, revision, resolution, scope_rows_model(app.page.rows, resolution)};
+    slot = ScopeRowsMemory{app.generation, revision, resolution, scope_rows_model(worker_rows(app.page.rows), resolution)};
   }
   return slot.model;
 }

@@ -23,6 +23,7 @@
 #include "primitives/row_clipper.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/auto_follow.hpp"
 #include "ui/workbench/cards.hpp"
@@ -122,7 +123,7 @@ void packet_state_cell(zintu::TableRow& row, const pcap::PacketListRow& packet) 
 }
 
 void packet_row(zintu::Ui& body, RowsPass& pass, std::size_t i, std::size_t count) {
-  const pcap::PacketListRow& packet = pass.app.page.rows[i];
+  const pcap::PacketListRow packet = pass.app.page.rows[i].to_row();
   const zintu::Response r = zintu::allocate_with_id(body, packet_row_id(i), {pass.width, kPacketRowHeight},
                                                     zintu::Sense::click_and_focus());
   const bool selected = row_is_selected(packet.packet_number, pass.app.selected_packet);

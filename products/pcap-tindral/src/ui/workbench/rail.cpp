@@ -22,6 +22,7 @@
 #include "primitives/painter.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/text_paint.hpp"
 
