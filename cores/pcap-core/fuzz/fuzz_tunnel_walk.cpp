@@ -11,6 +11,8 @@
 #include "pcap/privacy/inventory/residual.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 
+#include "leak_scan_checks.hpp"
+
 namespace {
 
 // The IP header at `ip` of the frame: its protocol and where its payload starts; false when it does not fit.
@@ -59,11 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.packets_scanned = 1;
   pcap::scan_packet_for_leaks(state, 1, 1, bytes);
   const pcap::SecretsScanReport report = pcap::finish_secrets_scan(std::move(state));
-  std::uint64_t total = 0;
-  for (const pcap::LeakKindSummary& kind : report.kinds) total += kind.occurrences;
-  if (total != report.total_leaks || report.leaks.size() > 250 || report.undecodable_packets > 1) std::abort();
-  for (const pcap::LeakRecord& leak : report.leaks) {
-    if (leak.offset > bytes.size() || leak.length > bytes.size() - leak.offset) std::abort();
-  }
+  pcapfuzz::check_one_packet_report(report, bytes.size());
   return 0;
 }

@@ -452,7 +452,10 @@ TEST_F(AiBriefClean, CookedCaptureIsCleanOnlyOnInspectedPackets) {
   const auto cooked = sll(ipv4_tcp(ipv4_fields("192.0.2.1", "203.0.113.5"), tcp_fields(40000, 80, tcp_flags::kTcpAck),
                                    request),
                           0x0800);
-  const std::vector<FixtureFrame> frames{{cooked, kLinkSll}, {cooked, kLinkSll}};
+  const MacAddress broadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  const auto inspected = ethernet(ipv4_udp(ipv4_fields("192.0.2.1", "198.51.100.2"), 1, 2, bytes_of("x")), 0x0800,
+                                  {}, broadcast, broadcast);
+  const std::vector<FixtureFrame> frames{{cooked, kLinkSll}, {cooked, kLinkSll}, {inspected}};
   const AiBriefDocument md = brief_of(frames, 0);
   EXPECT_NE(md.text.find("Privacy status: **CLEAN ON INSPECTED PACKETS (uninspected packets: 2)**"),
             std::string::npos)
@@ -461,6 +464,12 @@ TEST_F(AiBriefClean, CookedCaptureIsCleanOnlyOnInspectedPackets) {
   EXPECT_EQ(md.uninspected_packets, 2u);
   const AiBriefDocument js = brief_of(frames, kAiBriefJson);
   EXPECT_NE(js.text.find("\n  \"sanitizedClean\": false,\n"), std::string::npos) << js.text;
+
+  // With no packet inspected at all, not even that claim is made.
+  const std::vector<FixtureFrame> cooked_only{{cooked, kLinkSll}, {cooked, kLinkSll}};
+  const AiBriefDocument none = brief_of(cooked_only, 0);
+  EXPECT_NE(none.text.find("Privacy status: **NOT INSPECTED (0 of 2 packets)**"), std::string::npos) << none.text;
+  EXPECT_NE(brief_of(cooked_only, kAiBriefJson).text.find("\n  \"sanitizedClean\": false,\n"), std::string::npos);
 }
 
 // A packet the scan decodes but the privacy inventory leaves unresolved (an IP protocol it does not decode, here
@@ -470,12 +479,14 @@ TEST_F(AiBriefClean, APacketTheInventoryLeavesUnresolvedIsNotInspected) {
   const MacAddress broadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
   const auto esp = ethernet(ipv4(ipv4_fields("192.0.2.1", "198.51.100.2", 50), bytes_of("spi, sequence, cipher")),
                             0x0800, {}, broadcast, broadcast);
-  const AiBriefDocument md = brief_of({{esp}}, 0);
+  const auto inspected = ethernet(ipv4_udp(ipv4_fields("192.0.2.1", "198.51.100.2"), 1, 2, bytes_of("x")), 0x0800,
+                                  {}, broadcast, broadcast);
+  const AiBriefDocument md = brief_of({{esp}, {inspected}}, 0);
   EXPECT_NE(md.text.find("Privacy status: **CLEAN ON INSPECTED PACKETS (uninspected packets: 1)**"),
             std::string::npos)
       << md.text;
   EXPECT_EQ(md.uninspected_packets, 1u);
-  const AiBriefDocument js = brief_of({{esp}}, kAiBriefJson);
+  const AiBriefDocument js = brief_of({{esp}, {inspected}}, kAiBriefJson);
   EXPECT_NE(js.text.find("\n  \"sanitizedClean\": false,\n"), std::string::npos) << js.text;
 }
 

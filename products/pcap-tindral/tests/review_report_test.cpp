@@ -177,6 +177,13 @@ TEST(ReviewReportCompose, EmptyFilteredScope) {
   EXPECT_EQ(clean[3], "H Detected Network Anomalies");
 }
 
+// Two packets scanned, neither inspected.
+pcap::SecretsScanReport none_inspected() {
+  pcap::SecretsScanReport r = scan(0, 2);
+  r.packets_scanned = 2;
+  return r;
+}
+
 // The conversations are headed as sanitised only under one of the two clean statuses.
 TEST(ReviewReportCompose, ConversationsHeadingFollowsTheStatus) {
   struct Case {
@@ -190,6 +197,7 @@ TEST(ReviewReportCompose, ConversationsHeadingFollowsTheStatus) {
       {scan(0, 2), 0, "CLEAN ON INSPECTED PACKETS (see uninspected packet count)", "Sanitized Conversations"},
       {scan(0, 0), 4, "CLEAN ON INSPECTED PACKETS (see uninspected packet count)", "Sanitized Conversations"},
       {scan(3, 1), 1, "EXPOSURES REMAINING \xE2\x80\x94 REVIEW BEFORE EXTERNAL SHARING", "Conversations"},
+      {none_inspected(), 0, "NOT INSPECTED \xE2\x80\x94 NO PACKET COULD BE SCANNED", "Conversations"},
   };
   for (const Case& c : cases) {
     ReviewReportFacts facts = busy_facts();

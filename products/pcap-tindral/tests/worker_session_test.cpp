@@ -132,7 +132,7 @@ TEST(WorkerSession, AFailedOpenKeepsThePreviousSessionItsFilesAndItsName) {
 // A path that is no regular file is refused at once and leaves nothing behind: a FIFO that no process writes
 // (a blocking open of it waits for a writer for ever), one whose writer never writes, a folder, and both ends of
 // a pipe under /dev/fd. The worker then opens a capture as before.
-TEST(WorkerSession, APathThatIsNoRegularFileIsRefusedWithinASecondAndLeavesNothing) {
+TEST(WorkerSession, APathThatIsNoRegularFileIsRefusedAtOnceAndLeavesNothing) {
   using namespace std::chrono_literals;
   pcaptest::TempDir dir;
   const fs::path index_dir = dir.path() / "indexes";
@@ -157,11 +157,13 @@ TEST(WorkerSession, APathThatIsNoRegularFileIsRefusedWithinASecondAndLeavesNothi
     const auto start = std::chrono::steady_clock::now();
     worker.send(open);
     std::optional<WorkerEvent> event;
-    while (!(event = worker.events().try_recv()) && std::chrono::steady_clock::now() - start < 1s) {
+    // Refused in some milliseconds; the bound only tells a wait with no end from a slow sanitizer build on a
+    // loaded machine.
+    while (!(event = worker.events().try_recv()) && std::chrono::steady_clock::now() - start < 5s) {
       std::this_thread::sleep_for(2ms);
     }
     if (!event) {
-      ADD_FAILURE() << "no answer within a second";
+      ADD_FAILURE() << "no answer within five seconds";
       // A writer releases an open that waits on the idle FIFO, so that the test ends.
       const Fd release(::open(idle.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
       event = worker.receive();

@@ -16,6 +16,7 @@
 #include "ui/deliver/deliver.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

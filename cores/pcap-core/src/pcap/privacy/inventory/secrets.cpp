@@ -98,7 +98,8 @@ SecretsVerdict secrets_scan_verdict(const SecretsScanReport& report, std::uint64
   if (report.total_leaks > 0) return SecretsVerdict::LeaksRemain;
   const std::uint64_t uninspected = uninspected_packets(report, unresolved_packets);
   if (uninspected == 0) return SecretsVerdict::Clean;
-  return uninspected >= report.packets_scanned ? SecretsVerdict::NotInspected : SecretsVerdict::CleanOnInspectedPackets;
+  return report.packets_scanned > 0 && uninspected >= report.packets_scanned ? SecretsVerdict::NotInspected
+                                                                             : SecretsVerdict::CleanOnInspectedPackets;
 }
 
 std::uint64_t uninspected_packets(const SecretsScanReport& report, std::uint64_t unresolved_packets) noexcept {
