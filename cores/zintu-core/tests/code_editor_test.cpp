@@ -224,6 +224,44 @@ TEST(CodeEditorEdit, AClickFocusesAndADisabledLayoutEditsNothing) {
   EXPECT_FALSE(text_edit_wants_keyboard(d.kit.ctx()));
 }
 
+// A read-only editor takes the focus (its text can be selected and copied) but typing, deleting and pasting
+// change nothing, not even the bytes of a text the toolkit cannot hold, and it never reports a change.
+TEST(CodeEditorEdit, AReadOnlyEditorTakesTheFocusAndKeepsItsBytes) {
+  Editor e;
+  e.record.read_only = true;
+  const std::string binary = std::string("\xff\x00\xfe ab", 6);
+  e.text = binary;
+  e.frame();
+  e.kit.click(e.edit.rect.center(), [&](Ui& ui) { e.draw(ui); });
+  e.frame();
+  EXPECT_TRUE(e.edit.has_focus);
+  bool changed = false;
+  e.kit.input().text("x");
+  e.frame();
+  changed |= e.edit.changed;
+  e.kit.input().key(Key::Backspace).key(Key::Delete).key(Key::Enter);
+  e.frame();
+  changed |= e.edit.changed;
+  e.kit.input().text("yz");
+  e.frame();
+  changed |= e.edit.changed;
+  e.frame();
+  changed |= e.edit.changed;
+  EXPECT_EQ(e.text, binary);
+  EXPECT_FALSE(changed);
+
+  // The same steps in an editable editor change the text: the flag is what stops them.
+  Editor w;
+  w.text = "ab";
+  w.frame();
+  w.kit.click(w.edit.rect.center(), [&](Ui& ui) { w.draw(ui); });
+  w.frame();
+  w.kit.input().text("x");
+  w.frame();
+  w.frame();
+  EXPECT_NE(w.text, "ab");
+}
+
 TEST(CodeEditorStatus, AnErrorShowsItsMessageUnderTheEditorAndInTheTree) {
   Editor e;
   e.kit.set_accessibility(true);

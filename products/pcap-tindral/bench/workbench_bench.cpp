@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/loaded_rows.hpp"
@@ -45,27 +46,21 @@ bool open_example(tindraltest::ShellHarness& h, const std::filesystem::path& ind
   return served && h.app.capture_info.has_value();
 }
 
-// N rows made from the example's own rows, renumbered, appended page by page as further pages would be.
+// N rows made from the example's own rows, renumbered, as further pages would have appended them.
 void load_rows(App& app, std::size_t count) {
   std::vector<pcap::PacketListRow> first;
-  for (const PacketRowView row : app.page.rows) first.push_back(row.to_row());
+  for (const auto& row : app.page.rows) first.push_back(row.to_row());
   if (first.empty()) return;
-  constexpr std::size_t kPage = 4096;
-  std::vector<pcap::PacketListRow> page;
-  page.reserve(kPage);
-  bool replaced = false;
+  std::vector<pcap::PacketListRow> rows;
+  rows.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     pcap::PacketListRow row = first[i % first.size()];
     row.packet_number = static_cast<std::int64_t>(i + 1);
     row.edit_order = row.packet_number;
-    page.push_back(std::move(row));
-    if (page.size() == kPage || i + 1 == count) {
-      const PageRows rows{page, static_cast<std::int64_t>(count), 0, count};
-      change_loaded_rows(app.page, replaced ? RowsChange::Append : RowsChange::Replace, rows);
-      replaced = true;
-      page.clear();
-    }
+    rows.push_back(std::move(row));
   }
+  change_loaded_rows(app.page, RowsChange::Replace,
+                     PageRows{rows, static_cast<std::int64_t>(count), 0, static_cast<std::uint64_t>(count)});
   app.capture_info->facts.packet_count = count;
 }
 

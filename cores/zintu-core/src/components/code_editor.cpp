@@ -47,6 +47,7 @@ Response editor_body(Ui& ui, const CodeEditor& e, WidgetId editor_id, float widt
   options.width = std::max(width - 2.0f * margin.x, 40.0f);
   options.margin = margin;
   options.hint_color = t.text_muted;
+  options.read_only = e.read_only;
   std::string scratch;
   std::string& text = e.text != nullptr ? *e.text : scratch;
   const WidgetId edit_id = code_editor_edit_id(editor_id);

@@ -33,6 +33,7 @@ struct CodeEditor {
   std::size_t rows = 3;
   bool monospace = false;
   bool frameless = false;
+  bool read_only = false;  // the text can be selected and copied but not changed; never reports a change
 };
 
 // The record with max(rows, 1) rows.

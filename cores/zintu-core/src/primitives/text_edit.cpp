@@ -28,9 +28,10 @@ int resize_string(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-bool input_text_multiline(const char* label, const char* hint, std::string& text, ImVec2 size) {
-  const ImGuiInputTextFlags flags =
-      static_cast<ImGuiInputTextFlags>(ImGuiInputTextFlags_Multiline) | ImGuiInputTextFlags_CallbackResize;
+bool input_text_multiline(const char* label, const char* hint, std::string& text, ImVec2 size, bool read_only) {
+  const ImGuiInputTextFlags flags = static_cast<ImGuiInputTextFlags>(ImGuiInputTextFlags_Multiline) |
+                                    ImGuiInputTextFlags_CallbackResize |
+                                    (read_only ? ImGuiInputTextFlags_ReadOnly : ImGuiInputTextFlags_None);
   return ImGui::InputTextEx(label, hint, text.data(), static_cast<int>(text.capacity()) + 1, size, flags,
                             resize_string, &text);
 }
@@ -172,9 +173,10 @@ Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOpt
   }
   const std::string hint(options.hint);
   if (multiline) {
-    r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()));
+    r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()), options.read_only);
   } else {
-    const ImGuiInputTextFlags flags = options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
+    const ImGuiInputTextFlags flags = (options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None) |
+                                      (options.read_only ? ImGuiInputTextFlags_ReadOnly : ImGuiInputTextFlags_None);
     const MaskGlyph mask(options.password && !text.empty() ? ImGui::GetFont() : nullptr);
     r.changed = ImGui::InputTextWithHint("##edit", hint.c_str(), &text, flags);
   }

@@ -38,6 +38,7 @@ struct TextEditOptions {
   bool inner_margin = true;  // false: no padding around the text (the edit is as high as the font)
   std::optional<Vec2> margin = std::nullopt;  // set: this padding (x each side, y above and below) instead
   bool password = false;                      // every character drawn as a bullet; copying is refused
+  bool read_only = false;                     // the text can be selected and copied but not changed
   std::optional<Color> hint_color = std::nullopt;  // unset: the style's disabled-text colour
 };
 

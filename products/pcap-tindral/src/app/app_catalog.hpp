@@ -9,7 +9,7 @@
 
 namespace tindral {
 
-// The application catalog in language (`none` gives English): the 275-entry English table and its nine
+// The application catalog in language (`none` gives English): the 276-entry English table and its nine
 // translations in Language order. Built wherever the application needs texts (status texts, panels), with
 // the interface language of the moment. Copies two spans and a byte; never allocates.
 zintu::Catalog app_catalog(zintu::Language language) noexcept;

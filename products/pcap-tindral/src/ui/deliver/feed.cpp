@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "app/app_catalog.hpp"
+#include "app/loaded_rows.hpp"
 #include "components/frame.hpp"
 #include "components/label.hpp"
 #include "components/scroll_area.hpp"
-#include "pcap/index/store/packet_list.hpp"
 #include "primitives/color.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/deliver.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
@@ -109,7 +110,7 @@ void tx_feed(zintu::Ui& ui, const zintu::Theme& t, const App& app, const EditorF
       } else if (!app.page.rows.empty()) {
         const std::size_t n = std::min(app.page.rows.size(), kTxFeedQueuedRows);
         for (std::size_t i = 0; i < n; ++i) {
-          const pcap::PacketListRow& r = app.page.rows[i];
+          const PacketRowView r = app.page.rows[i];
           d::centred_row(list, row_height, 8.0f, [&](zintu::Ui& row) {
             zintu::label(row, "QUEUED", feed_text(10.0f, t.text_muted));
             zintu::label(row, tx_feed_number_text(static_cast<std::uint64_t>(std::max<std::int64_t>(r.packet_number, 0))),

@@ -30,6 +30,7 @@
 #include "ui/workbench/find_bar.hpp"
 #include "ui/workbench/table_text.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

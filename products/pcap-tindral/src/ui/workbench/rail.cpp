@@ -25,6 +25,7 @@
 #include "ui/common/drawing.hpp"
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
