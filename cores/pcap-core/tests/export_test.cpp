@@ -65,7 +65,10 @@ class ExportRoundTrip : public pcaptest::TempDirTest, public ::testing::WithPara
 // Unedited and edited (payloads shorter, longer and empty, a dropped, a moved and a copied packet, an edited
 // timestamp) captures, exported in each format and unit, read back by the independent tools.
 TEST_P(ExportRoundTrip, CheckersReadBackTheEffectiveCapture) {
-  const auto [pcapng, units] = GetParam();
+  // Plain locals, not structured bindings: the lambda below captures units, which clang 14 refuses for a
+  // structured binding.
+  const bool pcapng = GetParam().pcapng;
+  const std::uint32_t units = GetParam().units;
   struct Expected {
     std::int64_t number;
     std::uint32_t sec, frac;

@@ -95,7 +95,12 @@ std::vector<std::vector<std::string>> tshark_fields(const std::string& path, con
 
 TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
   const std::vector<Bytes> frames = fixture_frames();
-  const auto [map4, map_mac, map6] = maps_of(frames);
+  // Named references, not structured bindings: the lambdas below capture them, which clang 14 refuses for a
+  // structured binding.
+  const auto maps = maps_of(frames);
+  const Ipv4AnonymizationMap& map4 = std::get<0>(maps);
+  const MacAnonymizationMap& map_mac = std::get<1>(maps);
+  const Ipv6AnonymizationMap& map6 = std::get<2>(maps);
   const Ipv4Address from4 = *parse_ipv4_rewrite_address("192.168.1.10"),
                     to4 = *parse_ipv4_rewrite_address("198.51.100.7");
 
@@ -158,7 +163,12 @@ TEST(KernelsTshark, EveryKernelKeepsLengthsAndChecksums) {
 
 TEST(KernelsTshark, AnonymisedAndScrubbedFields) {
   const std::vector<Bytes> frames = fixture_frames();
-  const auto [map4, map_mac, map6] = maps_of(frames);
+  // Named references, not structured bindings: the lambdas below capture them, which clang 14 refuses for a
+  // structured binding.
+  const auto maps = maps_of(frames);
+  const Ipv4AnonymizationMap& map4 = std::get<0>(maps);
+  const MacAnonymizationMap& map_mac = std::get<1>(maps);
+  const Ipv6AnonymizationMap& map6 = std::get<2>(maps);
   pcaptest::TempDir dir;
   pcaptest::ClassicPcapWriter out;
   std::uint64_t number = 0;

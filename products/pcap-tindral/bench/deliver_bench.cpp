@@ -64,8 +64,8 @@ void BM_deliver_pass(benchmark::State& state) {
   CaptureInfo info;
   info.facts.packet_count = static_cast<std::uint64_t>(n);
   h.app.capture_info = info;
-  h.app.page.rows = bench_rows(n);
-  h.app.page.total = n;
+  const std::vector<pcap::PacketListRow> loaded = bench_rows(n);
+  change_loaded_rows(h.app.page, RowsChange::Replace, PageRows{loaded, n, 0, 0});
   h.app.replay_running = true;
   h.app.replay_progress = busy_progress(static_cast<std::uint64_t>(n));
   const RenderShell page = render_deliver_workspace;

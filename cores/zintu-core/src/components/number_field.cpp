@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <tuple>
 
 #include "components/activation.hpp"
 #include "components/label.hpp"
@@ -195,8 +194,15 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
     inc = sense_part(controls, inc_id, inc_rect, Sense::click_and_focus(), inc_on);
     const std::string_view dec_label = nf.labels ? nf.labels->first : kit_tr(ctx, kit_key("value.decrease"));
     const std::string_view inc_label = nf.labels ? nf.labels->second : kit_tr(ctx, kit_key("value.increase"));
-    for (const auto& [resp, label_text, on] : {std::tuple{&dec, dec_label, dec_on}, std::tuple{&inc, inc_label, inc_on}}) {
-      publish_widget_info(ctx, *resp, [&] { return labelled_info(WidgetKind::Button, on, label_text); });
+    // A plain record, not structured bindings: clang 14 (the fuzzing build's compiler) refuses a lambda that
+    // captures a structured binding.
+    struct Part {
+      const Response* response;
+      std::string_view label;
+      bool on;
+    };
+    for (const Part& part : {Part{&dec, dec_label, dec_on}, Part{&inc, inc_label, inc_on}}) {
+      publish_widget_info(ctx, *part.response, [&] { return labelled_info(WidgetKind::Button, part.on, part.label); });
     }
     const bool dec_hit = dec_on && dec.clicked;
     const bool inc_hit = inc_on && inc.clicked;

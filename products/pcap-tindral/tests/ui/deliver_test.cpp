@@ -71,8 +71,8 @@ struct DeliverHarness : ShellHarness {
     info.facts.packet_count = rows;
     info.facts.timestamp_resolution = 1000000;
     app.capture_info = info;
-    app.page.rows = rows_of(rows);
-    app.page.total = static_cast<std::int64_t>(rows);
+    const std::vector<pcap::PacketListRow> loaded = rows_of(rows);
+    change_loaded_rows(app.page, RowsChange::Replace, PageRows{loaded, static_cast<std::int64_t>(rows), 0, 0});
   }
   UiActions draw() { return panel(kPage); }
   zintu::Rect rect_of(zintu::WidgetId id) {
@@ -488,7 +488,7 @@ TEST(ReplayScope, StateFractionAndPlayheadTarget) {
 
 TEST(ReplayScope, RowsModelBucketsAndAxis) {
   // None, one, all at one timestamp (sampled evenly, axis in percent), and by time keeping the longest row.
-  EXPECT_EQ(scope_rows_model({}, 1000000).buckets.size(), 0u);
+  EXPECT_EQ(scope_rows_model(std::span<const pcap::PacketListRow>{}, 1000000).buckets.size(), 0u);
   const std::vector<pcap::PacketListRow> one{row(1, 5, 0, 65535, "TLS")};
   const ScopeRowsModel m1 = scope_rows_model(one, 0);
   ASSERT_EQ(m1.buckets.size(), 1u);
@@ -611,8 +611,9 @@ TEST(ReplayScope, OnlyARowsChangeRebuildsItsDerivedData) {
   h.draw();
   EXPECT_EQ(h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id())->model.peak, 4242u);
   // Another page of the same size, or a new capture view, rebuilds it.
-  h.app.page.rows = rows_of(301);
-  h.app.page.rows.erase(h.app.page.rows.begin());
+  std::vector<pcap::PacketListRow> other = rows_of(301);
+  other.erase(other.begin());
+  change_loaded_rows(h.app.page, RowsChange::Replace, PageRows{other, 300, 0, 0});
   h.draw();
   EXPECT_EQ(h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id())->model,
             scope_rows_model(h.app.page.rows, 1000000));

@@ -48,7 +48,7 @@ TEST(RealWorkerHarness, OpensTheExampleQueriesAPageStoresARuleAndAnswersWithTheS
   ASSERT_TRUE(h.settle());
   ASSERT_FALSE(h.app.page.rows.empty()) << "the example has DNS packets";
   EXPECT_LT(h.app.page.total, static_cast<std::int64_t>(all_rows));
-  for (const pcap::PacketListRow& row : h.app.page.rows) EXPECT_EQ(row.protocol, "DNS") << row.packet_number;
+  for (const PacketRowView row : h.app.page.rows) EXPECT_EQ(row.protocol, "DNS") << row.packet_number;
 
   // A rule: stored by the worker's session, and the snapshot that answers it carries it.
   pcap::PcapEditRule rule;

@@ -81,12 +81,14 @@ struct Workbench {
     info.facts.first_timestamp_usec = 0;
     info.facts.timestamp_resolution = 1'000'000;
     app.capture_info = info;
+    std::vector<pcap::PacketListRow> loaded;
     for (std::size_t i = 0; i < rows; ++i) {
-      app.page.rows.push_back(packet(static_cast<std::int64_t>(i + 1), i % 3 == 0 ? "DNS" : "TCP",
-                                     1'700'000'000 + static_cast<std::uint32_t>(i / 10),
-                                     static_cast<std::uint32_t>(i % 10) * 100'000));
+      loaded.push_back(packet(static_cast<std::int64_t>(i + 1), i % 3 == 0 ? "DNS" : "TCP",
+                              1'700'000'000 + static_cast<std::uint32_t>(i / 10),
+                              static_cast<std::uint32_t>(i % 10) * 100'000));
     }
-    app.page.total = total < 0 ? static_cast<std::int64_t>(rows) : total;
+    tindral::change_loaded_rows(app.page, tindral::RowsChange::Replace,
+                                tindral::PageRows{loaded, total < 0 ? static_cast<std::int64_t>(rows) : total, 0, 0});
     pcap::CaptureOverview overview;
     overview.facts = info.facts;
     overview.analysis.protocols = {{"TCP", 24, 0, 0}, {"dns", 13, 0, 0}};
@@ -161,7 +163,7 @@ TEST(WorkbenchLayout, RailAndInspectorPanelsTakeTheirSizes) {
   h.app.capture_info.reset();
   h.app.overview.reset();
   h.app.summary.reset();
-  h.app.page.rows.clear();
+  tindral::change_loaded_rows(h.app.page, tindral::RowsChange::Replace, tindral::PageRows{});
   w.settle();
   EXPECT_FALSE(h.kit.allocation(tindral::packet_row_id(0)).has_value());
   EXPECT_TRUE(w.labelled("Open Capture").has_value());

@@ -16,6 +16,7 @@
 #include "ui/deliver/deliver.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
@@ -109,7 +110,7 @@ void tx_feed(zintu::Ui& ui, const zintu::Theme& t, const App& app, const EditorF
       } else if (!app.page.rows.empty()) {
         const std::size_t n = std::min(app.page.rows.size(), kTxFeedQueuedRows);
         for (std::size_t i = 0; i < n; ++i) {
-          const pcap::PacketListRow& r = app.page.rows[i];
+          const PacketRowView r = app.page.rows[i];
           d::centred_row(list, row_height, 8.0f, [&](zintu::Ui& row) {
             zintu::label(row, "QUEUED", feed_text(10.0f, t.text_muted));
             zintu::label(row, tx_feed_number_text(static_cast<std::uint64_t>(std::max<std::int64_t>(r.packet_number, 0))),

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/loaded_rows.hpp"
 #include "backend/replay_speed.hpp"
 #include "pcap/index/store/packet_list.hpp"
 #include "primitives/color.hpp"
@@ -20,6 +21,7 @@
 #include "primitives/ui.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
@@ -99,36 +101,55 @@ float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, 
   return static_cast<float>(clamp01(pos + (target - pos) * 0.28));
 }
 
-double scope_row_time(const pcap::PacketListRow& row, std::uint32_t resolution) noexcept {
+namespace {
+
+template <class Row>
+double row_time(const Row& row, std::uint32_t resolution) noexcept {
   return static_cast<double>(row.timestamp_sec) +
          static_cast<double>(row.timestamp_usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
 }
 
-ScopeRowsModel scope_rows_model(std::span<const pcap::PacketListRow> rows, std::uint32_t resolution) {
+// The model over any rows with the worker record's field names: the worker's own or the loaded rows' views.
+template <class Rows>
+ScopeRowsModel rows_model(const Rows& rows, std::uint32_t resolution) {
   ScopeRowsModel m;
   m.rows = rows.size();
   if (rows.empty()) return m;
-  const double first = scope_row_time(rows.front(), resolution);
-  m.span = std::max(scope_row_time(rows.back(), resolution) - first, 0.0);
+  const double first = row_time(rows.front(), resolution);
+  m.span = std::max(row_time(rows.back(), resolution) - first, 0.0);
   const std::size_t n = std::min(rows.size(), kScopeBuckets);
   m.buckets.assign(n, std::nullopt);
   const bool by_time = rows.size() > 1 && m.span > 0.001;
   if (by_time) {
-    for (const pcap::PacketListRow& row : rows) {
+    for (const auto& row : rows) {
       m.peak = std::max(m.peak, row.length);
-      const double u = std::clamp((scope_row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
+      const double u = std::clamp((row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
       const std::size_t i = std::min(static_cast<std::size_t>(u * static_cast<double>(n)), n - 1);
       std::optional<ScopeBucket>& b = m.buckets[i];
-      if (!b || row.length >= b->length) b = ScopeBucket{row.length, row.protocol};
+      if (!b || row.length >= b->length) b = ScopeBucket{row.length, std::string(row.protocol)};
     }
   } else {
-    for (const pcap::PacketListRow& row : rows) m.peak = std::max(m.peak, row.length);
+    for (const auto& row : rows) m.peak = std::max(m.peak, row.length);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = std::min(i * rows.size() / n, rows.size() - 1);
-      m.buckets[i] = ScopeBucket{rows[at].length, rows[at].protocol};
+      m.buckets[i] = ScopeBucket{rows[at].length, std::string(rows[at].protocol)};
     }
   }
   return m;
+}
+
+}  // namespace
+
+double scope_row_time(const pcap::PacketListRow& row, std::uint32_t resolution) noexcept {
+  return row_time(row, resolution);
+}
+
+ScopeRowsModel scope_rows_model(std::span<const pcap::PacketListRow> rows, std::uint32_t resolution) {
+  return rows_model(rows, resolution);
+}
+
+ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution) {
+  return rows_model(rows, resolution);
 }
 
 // [SECTION] Texts

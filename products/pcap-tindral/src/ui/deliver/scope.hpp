@@ -31,6 +31,8 @@ struct PacketListRow;
 
 namespace tindral {
 
+class LoadedRows;
+
 enum class ScopeState : std::uint8_t { Armed, TxActive, Complete };
 
 // The smoothed playhead between frames: the input time of the frame that stored it, the loop it was in, and
@@ -79,6 +81,7 @@ float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, 
 double scope_row_time(const pcap::PacketListRow& row, std::uint32_t resolution) noexcept;
 // The peak, span and buckets of the loaded rows, in one pass over them.
 ScopeRowsModel scope_rows_model(std::span<const pcap::PacketListRow> rows, std::uint32_t resolution);
+ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution);
 
 // The texts, each as the scope paints it.
 std::string scope_rate_text(double rate);

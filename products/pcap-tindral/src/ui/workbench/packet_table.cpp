@@ -29,6 +29,7 @@
 #include "ui/workbench/find_bar.hpp"
 #include "ui/workbench/table_text.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
@@ -116,13 +117,13 @@ void protocol_cell(zintu::TableRow& row, std::string_view protocol, const zintu:
                 tag_color(protocol, theme.dark), place);
 }
 
-void packet_state_cell(zintu::TableRow& row, const pcap::PacketListRow& packet) {
+void packet_state_cell(zintu::TableRow& row, const PacketRowView& packet) {
   const StateBadge state = row_state_badge(packet.dropped, packet.payload_edited);
   zintu::data_table_cell_badge(row, state.text, state.tone);
 }
 
 void packet_row(zintu::Ui& body, RowsPass& pass, std::size_t i, std::size_t count) {
-  const pcap::PacketListRow& packet = pass.app.page.rows[i];
+  const PacketRowView packet = pass.app.page.rows[i];
   const zintu::Response r = zintu::allocate_with_id(body, packet_row_id(i), {pass.width, kPacketRowHeight},
                                                     zintu::Sense::click_and_focus());
   const bool selected = row_is_selected(packet.packet_number, pass.app.selected_packet);

@@ -24,6 +24,7 @@
 #include "primitives/ui.hpp"
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

@@ -22,6 +22,7 @@
 #include "ui/shell/shell.hpp"
 #include "ui/workbench/rail.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
