@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/loaded_rows.hpp"
 #include "pcap/index/store/packet_list.hpp"
 #include "support/shell_harness.hpp"
 #include "ui/deliver/deliver.hpp"
@@ -64,8 +65,8 @@ void BM_deliver_pass(benchmark::State& state) {
   CaptureInfo info;
   info.facts.packet_count = static_cast<std::uint64_t>(n);
   h.app.capture_info = info;
-  const std::vector<pcap::PacketListRow> loaded = bench_rows(n);
-  change_loaded_rows(h.app.page, RowsChange::Replace, PageRows{loaded, n, 0, 0});
+  const std::vector<pcap::PacketListRow> rows = bench_rows(n);
+  change_loaded_rows(h.app.page, RowsChange::Replace, PageRows{rows, n, 0, h.app.page.limit});
   h.app.replay_running = true;
   h.app.replay_progress = busy_progress(static_cast<std::uint64_t>(n));
   const RenderShell page = render_deliver_workspace;
@@ -82,7 +83,9 @@ BENCHMARK(BM_deliver_pass)->Arg(2000)->Arg(100000)->Arg(1000000)->Unit(benchmark
 
 void BM_replay_scope_rebuild(benchmark::State& state) {
   const std::vector<pcap::PacketListRow> rows = bench_rows(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(scope_rows_model(rows, 1000000));
+  LoadedPage page;
+  change_loaded_rows(page, RowsChange::Replace, PageRows{rows, state.range(0), 0, page.limit});
+  for (auto _ : state) benchmark::DoNotOptimize(scope_rows_model(page.rows, 1000000));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_replay_scope_rebuild)->Arg(100000)->Unit(benchmark::kMillisecond);

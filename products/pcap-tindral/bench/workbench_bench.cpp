@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/loaded_rows.hpp"
 #include "app/reducer.hpp"
 #include "app/ui_action.hpp"
 #include "backend/session_ops.hpp"
@@ -45,17 +48,19 @@ bool open_example(tindraltest::ShellHarness& h, const std::filesystem::path& ind
 
 // N rows made from the example's own rows, renumbered, as further pages would have appended them.
 void load_rows(App& app, std::size_t count) {
-  const std::vector<pcap::PacketListRow> first = app.page.rows;
+  std::vector<pcap::PacketListRow> first;
+  for (const auto& row : app.page.rows) first.push_back(row.to_row());
   if (first.empty()) return;
-  app.page.rows.clear();
-  app.page.rows.reserve(count);
+  std::vector<pcap::PacketListRow> rows;
+  rows.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     pcap::PacketListRow row = first[i % first.size()];
     row.packet_number = static_cast<std::int64_t>(i + 1);
     row.edit_order = row.packet_number;
-    app.page.rows.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
-  app.page.total = static_cast<std::int64_t>(count);
+  change_loaded_rows(app.page, RowsChange::Replace,
+                     PageRows{rows, static_cast<std::int64_t>(count), 0, static_cast<std::uint64_t>(count)});
   app.capture_info->facts.packet_count = count;
 }
 

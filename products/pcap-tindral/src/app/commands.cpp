@@ -81,6 +81,9 @@ constexpr std::array<CommandRow, kCommandCount> kCommands{{
      [](const App&, EditorForm&, UiActions& actions) {
        push(actions, a::SwitchWorkspace{.workspace = Workspace::Deliver});
      }},
+    {C::StartReplay, En::Always,
+     [](const App&, EditorForm& form, UiActions& actions) { push(actions, a::StartReplay{form.replay}); }},
+    {C::StopReplay, En::Always, [](const App&, EditorForm&, UiActions& actions) { push(actions, a::StopReplay{}); }},
     {C::Undo, En::UndoHistory, [](const App&, EditorForm&, UiActions& actions) { push(actions, a::Undo{}); }},
     {C::Redo, En::RedoHistory, [](const App&, EditorForm&, UiActions& actions) { push(actions, a::Redo{}); }},
     {C::OpenPalette, En::Always, [](const App&, EditorForm& form, UiActions&) { form.palette_open = true; }},

@@ -38,6 +38,8 @@ enum class Command : std::uint8_t {
   BatchRules,            // the sanitise overlay (batch transform and rules) opens
   ResetRules,            // push ResetRules
   Replay,                // push SwitchWorkspace Deliver, where the replay is set up and started
+  StartReplay,           // push StartReplay with the draft's replay options (the Deliver page's button)
+  StopReplay,            // push StopReplay
   Undo,                  // push Undo; enabled with something to undo
   Redo,                  // push Redo; enabled with something to redo
   OpenPalette,           // the command palette opens

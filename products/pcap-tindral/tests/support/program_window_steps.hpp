@@ -25,6 +25,7 @@
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
 #include "ui/startup/screen.hpp"
+#include "ui/workbench/packet_table.hpp"
 
 namespace tindraltest {
 
@@ -161,7 +162,19 @@ class ProgramWindowSteps : public ProgramWindowTest {
       return false;
     });
     if (!opened) ADD_FAILURE() << "waiting for the example capture to open: no index of it in " << indexes;
-    return opened && startup_gone();
+    return opened && startup_gone() && first_rows_drawn();
+  }
+
+  // The workbench has drawn the capture's first rows, so what a step looks for next among the widgets that
+  // appear after it is not mixed with the rows arriving.
+  bool first_rows_drawn() {
+    const zintu::WidgetId first = tindral::packet_row_id(0);
+    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(first).has_value(); })) {
+      ADD_FAILURE() << "waiting for the workbench to draw the capture's first row";
+      return false;
+    }
+    frames_pass(2);
+    return true;
   }
 
   // The startup screen's scrim is no longer drawn, so a click reaches what lies under it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_theme.hpp"
+#include "app/loaded_rows.hpp"
 #include "backend/export_ops.hpp"
 #include "pcap/index/store/packet_list.hpp"
 #include "primitives/context.hpp"
@@ -61,6 +62,17 @@ std::vector<pcap::PacketListRow> rows_of(std::size_t n) {
   return out;
 }
 
+// The rows as the loaded page holds them.
+void load_rows(LoadedPage& page, const std::vector<pcap::PacketListRow>& rows) {
+  change_loaded_rows(page, RowsChange::Replace,
+                     PageRows{rows, static_cast<std::int64_t>(rows.size()), 0, page.limit});
+}
+LoadedRows loaded(const std::vector<pcap::PacketListRow>& rows) {
+  LoadedPage page;
+  load_rows(page, rows);
+  return page.rows;
+}
+
 // The page alone in the dark theme, 1360 × 860.
 struct DeliverHarness : ShellHarness {
   DeliverHarness() { apply_theme(*ctx, ThemeSetting::Dark); }
@@ -71,8 +83,7 @@ struct DeliverHarness : ShellHarness {
     info.facts.packet_count = rows;
     info.facts.timestamp_resolution = 1000000;
     app.capture_info = info;
-    const std::vector<pcap::PacketListRow> loaded = rows_of(rows);
-    change_loaded_rows(app.page, RowsChange::Replace, PageRows{loaded, static_cast<std::int64_t>(rows), 0, 0});
+    load_rows(app.page, rows_of(rows));
   }
   UiActions draw() { return panel(kPage); }
   zintu::Rect rect_of(zintu::WidgetId id) {
@@ -488,16 +499,16 @@ TEST(ReplayScope, StateFractionAndPlayheadTarget) {
 
 TEST(ReplayScope, RowsModelBucketsAndAxis) {
   // None, one, all at one timestamp (sampled evenly, axis in percent), and by time keeping the longest row.
-  EXPECT_EQ(scope_rows_model(std::span<const pcap::PacketListRow>{}, 1000000).buckets.size(), 0u);
+  EXPECT_EQ(scope_rows_model(LoadedRows{}, 1000000).buckets.size(), 0u);
   const std::vector<pcap::PacketListRow> one{row(1, 5, 0, 65535, "TLS")};
-  const ScopeRowsModel m1 = scope_rows_model(one, 0);
+  const ScopeRowsModel m1 = scope_rows_model(loaded(one), 0);
   ASSERT_EQ(m1.buckets.size(), 1u);
   EXPECT_EQ(m1.buckets[0], (ScopeBucket{65535, "TLS"}));
   EXPECT_EQ(scope_peak_label(m1.peak), "64.0K");
 
   std::vector<pcap::PacketListRow> same;
   for (int i = 0; i < 200; ++i) same.push_back(row(i + 1, 7, 0, static_cast<std::uint32_t>(i), "UDP"));
-  const ScopeRowsModel ms = scope_rows_model(same, 1000000);
+  const ScopeRowsModel ms = scope_rows_model(loaded(same), 1000000);
   ASSERT_EQ(ms.buckets.size(), kScopeBuckets);
   EXPECT_EQ(ms.buckets[1]->length, 2u);   // row 1 × 200 / 96 = 2
   EXPECT_EQ(ms.buckets[95]->length, 197u);
@@ -505,7 +516,7 @@ TEST(ReplayScope, RowsModelBucketsAndAxis) {
 
   const std::vector<pcap::PacketListRow> timed{row(1, 0, 0, 100, "TCP"), row(2, 0, 100, 300, "DNS"),
                                                row(3, 0, 200, 300, "HTTP"), row(4, 4, 0, 0, "UDP")};
-  const ScopeRowsModel mt = scope_rows_model(timed, 1000);  // a millisecond resolution: row 3 at 0.2 s
+  const ScopeRowsModel mt = scope_rows_model(loaded(timed), 1000);  // a millisecond resolution: row 3 at 0.2 s
   ASSERT_EQ(mt.buckets.size(), 4u);
   EXPECT_EQ(mt.buckets[0], (ScopeBucket{300, "HTTP"}));  // equal lengths: the later row wins
   EXPECT_FALSE(mt.buckets[1]);
@@ -610,10 +621,17 @@ TEST(ReplayScope, OnlyARowsChangeRebuildsItsDerivedData) {
   h.draw();
   h.draw();
   EXPECT_EQ(h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id())->model.peak, 4242u);
-  // Another page of the same size, or a new capture view, rebuilds it.
-  std::vector<pcap::PacketListRow> other = rows_of(301);
-  other.erase(other.begin());
-  change_loaded_rows(h.app.page, RowsChange::Replace, PageRows{other, 300, 0, 0});
+  // The same rows reloaded with one row in the middle longer (an edit the first, middle and last rows do not
+  // show) rebuild it, and so does a new capture view with the rows as they were.
+  std::vector<pcap::PacketListRow> edited = rows_of(300);
+  edited[10].length = 9000;
+  load_rows(h.app.page, edited);
+  h.draw();
+  EXPECT_EQ(h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id())->model.peak, 9000u);
+  kept = h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id());
+  kept->model.peak = 4242;
+  h.kit.ctx().memory.write(scope_rows_memory_id(), *kept);
+  ++h.app.generation;
   h.draw();
   EXPECT_EQ(h.kit.ctx().memory.read<ScopeRowsMemory>(scope_rows_memory_id())->model,
             scope_rows_model(h.app.page.rows, 1000000));

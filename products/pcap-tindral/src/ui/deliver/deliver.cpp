@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_catalog.hpp"
+#include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "backend/replay_speed.hpp"
 #include "components/badge.hpp"
@@ -153,11 +154,7 @@ void start_row(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& t, 
         button.variant = app.replay_running ? zintu::ButtonVariant::SoftDanger : zintu::ButtonVariant::Primary;
         button.leading_icon = app.replay_running ? zintu::Icon::Stop : zintu::Icon::Play;
         if (!zintu::button_show(region, button).clicked) return;
-        if (app.replay_running) {
-          actions.push_back(actions::StopReplay{});
-        } else {
-          actions.push_back(actions::StartReplay{form.replay});
-        }
+        run_command(app.replay_running ? Command::StopReplay : Command::StartReplay, app, form, actions);
       });
     });
     d::right_rest(row, 6.0f, [&](zintu::Ui& rest) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app_catalog.hpp"
+#include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "backend/export_ops.hpp"
 #include "base/utf8.hpp"
@@ -242,7 +243,7 @@ void export_panel(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& 
       pcap.leading_icon = zintu::Icon::Export;
       pcap.min_width = b;
       d::named_region(row, deliver_ids::export_pcap_region(), [&](zintu::Ui& region) {
-        if (zintu::button_show(region, pcap).clicked) actions.push_back(actions::ExportPcap{form.write_manifest});
+        if (zintu::button_show(region, pcap).clicked) run_command(Command::ExportPcap, app, form, actions);
       });
       zintu::Button pcapng;
       pcapng.label = cat.tr(app_key("deliver.export_pcapng_cta"));
@@ -250,7 +251,7 @@ void export_panel(zintu::Ui& ui, const zintu::Catalog& cat, const zintu::Theme& 
       pcapng.leading_icon = zintu::Icon::Export;
       pcapng.min_width = b;
       d::named_region(row, deliver_ids::export_pcapng_region(), [&](zintu::Ui& region) {
-        if (zintu::button_show(region, pcapng).clicked) actions.push_back(actions::ExportPcapng{form.write_manifest});
+        if (zintu::button_show(region, pcapng).clicked) run_command(Command::ExportPcapng, app, form, actions);
       });
     });
   });

@@ -6,17 +6,17 @@
 #include <cmath>
 
 #include "app/app_catalog.hpp"
+#include "app/loaded_rows.hpp"
 #include "components/frame.hpp"
 #include "components/label.hpp"
 #include "components/scroll_area.hpp"
-#include "pcap/index/store/packet_list.hpp"
 #include "primitives/color.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/deliver.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
-#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

@@ -12,16 +12,15 @@
 #include "app/app_catalog.hpp"
 #include "app/loaded_rows.hpp"
 #include "backend/replay_speed.hpp"
-#include "pcap/index/store/packet_list.hpp"
 #include "primitives/color.hpp"
 #include "primitives/context.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/draw.hpp"
 #include "ui/shell/shell.hpp"
-#include "ui/common/drawing.hpp"
 
 namespace tindral {
 
@@ -101,55 +100,37 @@ float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, 
   return static_cast<float>(clamp01(pos + (target - pos) * 0.28));
 }
 
-namespace {
-
-template <class Row>
-double row_time(const Row& row, std::uint32_t resolution) noexcept {
+double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept {
   return static_cast<double>(row.timestamp_sec) +
          static_cast<double>(row.timestamp_usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
 }
 
-// The model over any rows with the worker record's field names: the worker's own or the loaded rows' views.
-template <class Rows>
-ScopeRowsModel rows_model(const Rows& rows, std::uint32_t resolution) {
+ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution) {
   ScopeRowsModel m;
   m.rows = rows.size();
   if (rows.empty()) return m;
-  const double first = row_time(rows.front(), resolution);
-  m.span = std::max(row_time(rows.back(), resolution) - first, 0.0);
+  const double first = scope_row_time(rows.front(), resolution);
+  m.span = std::max(scope_row_time(rows.back(), resolution) - first, 0.0);
   const std::size_t n = std::min(rows.size(), kScopeBuckets);
   m.buckets.assign(n, std::nullopt);
   const bool by_time = rows.size() > 1 && m.span > 0.001;
   if (by_time) {
-    for (const auto& row : rows) {
+    for (const PacketRowView row : rows) {
       m.peak = std::max(m.peak, row.length);
-      const double u = std::clamp((row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
+      const double u = std::clamp((scope_row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
       const std::size_t i = std::min(static_cast<std::size_t>(u * static_cast<double>(n)), n - 1);
       std::optional<ScopeBucket>& b = m.buckets[i];
       if (!b || row.length >= b->length) b = ScopeBucket{row.length, std::string(row.protocol)};
     }
   } else {
-    for (const auto& row : rows) m.peak = std::max(m.peak, row.length);
+    for (const PacketRowView row : rows) m.peak = std::max(m.peak, row.length);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = std::min(i * rows.size() / n, rows.size() - 1);
-      m.buckets[i] = ScopeBucket{rows[at].length, std::string(rows[at].protocol)};
+      const PacketRowView r = rows[at];
+      m.buckets[i] = ScopeBucket{r.length, std::string(r.protocol)};
     }
   }
   return m;
-}
-
-}  // namespace
-
-double scope_row_time(const pcap::PacketListRow& row, std::uint32_t resolution) noexcept {
-  return row_time(row, resolution);
-}
-
-ScopeRowsModel scope_rows_model(std::span<const pcap::PacketListRow> rows, std::uint32_t resolution) {
-  return rows_model(rows, resolution);
-}
-
-ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution) {
-  return rows_model(rows, resolution);
 }
 
 // [SECTION] Texts
@@ -284,30 +265,9 @@ void paint_scope_cell(const zintu::Painter& painter, const zintu::Rect& rect, zi
 
 namespace {
 
-// The loaded rows change only through a new capture view (generation), another page (its offset) or more rows
-// appended (the count); together they say when the derived data must be rebuilt.
-std::uint64_t rows_identity(const App& app) {
-  const auto& rows = app.page.rows;
-  std::uint64_t h = 1469598103934665603ULL;
-  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
-  mix(rows.size());
-  mix(app.page.offset);
-  mix(static_cast<std::uint64_t>(app.page.total));
-  mix(static_cast<std::uint64_t>(app.sort_column));
-  mix(app.descending ? 1 : 0);
-  for (std::size_t at : {std::size_t{0}, rows.size() / 2, rows.size() - 1}) {
-    if (at >= rows.size()) continue;
-    mix(static_cast<std::uint64_t>(rows[at].packet_number));
-    mix(rows[at].length);
-    mix(rows[at].timestamp_sec);
-    mix(rows[at].timestamp_usec);
-  }
-  return h;
-}
-
 const ScopeRowsModel& scope_rows_cached(zintu::KitContext& ctx, zintu::WidgetId id, const App& app,
                                         std::uint32_t resolution, ScopeRowsMemory& slot) {
-  const std::uint64_t revision = rows_identity(app);
+  const std::uint64_t revision = app.page.rows.rows_revision();
   std::optional<ScopeRowsMemory> kept = ctx.memory.take<ScopeRowsMemory>(id);
   if (kept && kept->generation == app.generation && kept->revision == revision && kept->resolution == resolution) {
     slot = std::move(*kept);

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,10 @@ struct Painter;
 struct Ui;
 }  // namespace zintu
 
-namespace pcap {
-struct PacketListRow;
-}  // namespace pcap
-
 namespace tindral {
 
 class LoadedRows;
+struct PacketRowView;
 
 enum class ScopeState : std::uint8_t { Armed, TxActive, Complete };
 
@@ -78,9 +74,8 @@ float playhead_target(ScopeState state, const ReplayProgress& progress) noexcept
 float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, const ReplayProgress& progress,
                         float target) noexcept;
 // A row's time in seconds: its seconds plus its fraction over the resolution (at least 1).
-double scope_row_time(const pcap::PacketListRow& row, std::uint32_t resolution) noexcept;
-// The peak, span and buckets of the loaded rows, in one pass over them.
-ScopeRowsModel scope_rows_model(std::span<const pcap::PacketListRow> rows, std::uint32_t resolution);
+double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept;
+// The peak, span and buckets of the loaded rows, in one pass over them, read through the store's row views.
 ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution);
 
 // The texts, each as the scope paints it.
@@ -108,8 +103,8 @@ struct ScopeTexts {
 };
 ScopeTexts scope_texts(const ScopeInputs& in);
 
-// What the scope keeps of the rows in per-widget memory under scope_rows_memory_id(), with the identity of the
-// rows it was made for; rebuilt only when that identity changes.
+// What the scope keeps of the rows in per-widget memory under scope_rows_memory_id(), with the capture view
+// (generation) and the rows' revision it was made for; rebuilt only when either changes.
 struct ScopeRowsMemory {
   std::uint64_t generation = 0;
   std::uint64_t revision = 0;
