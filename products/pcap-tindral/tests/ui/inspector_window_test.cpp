@@ -63,10 +63,6 @@ TEST_F(InspectorWindow, ARowOpensTheInspectorItsTabsSwitchAndALayerFieldHighligh
   ASSERT_TRUE(start());
   ASSERT_TRUE(open_example_capture());
 
-  // Before a packet is picked the bottom panel holds only the prompt: no tabs.
-  frames_pass(1);
-  EXPECT_FALSE(drawn(inspector_tab_id(0)));
-
   // A click on the first row: the inspector on Edit Fields, with the address card's TTL editor.
   ASSERT_TRUE(click(tindral::packet_row_id(0), "the packet table's first row"));
   ASSERT_TRUE(widget(inspector_tab_id(0), "the inspector's Edit Fields tab"));

@@ -18,6 +18,7 @@
 #include "support/pcap_writer.hpp"
 #include "support/shell_harness.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/inspector_fixture.hpp"
 #include "ui/workbench/inspector/inspector.hpp"
 
 namespace inspector_worker_test {
@@ -29,18 +30,8 @@ using namespace tindral;
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::vector<std::uint8_t> udp_frame(const std::vector<std::uint8_t>& payload) {
-  return pcaptest::ethernet(
-      pcaptest::ipv4_udp(pcaptest::ipv4_fields("10.0.0.1", "10.0.0.2", 17), 5353, 53, payload), 0x0800);
-}
-
-void bottom_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::top_down();
-  spec.max_rect = zintu::Rect{{0.0f, 460.0f}, {1360.0f, 860.0f}};
-  zintu::ui_child(ui, std::move(spec), [&](zintu::Ui& panel) { render_inspector(panel, frame, form, actions); });
-}
-const RenderShell kInspector = bottom_panel;
+using inspector_fixture::udp_frame;
+using inspector_fixture::kInspector;
 
 // The harness over the real worker with a capture of two UDP packets open: a binary payload and "héllo".
 struct WorkerInspector {
