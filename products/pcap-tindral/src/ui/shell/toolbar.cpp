@@ -189,10 +189,15 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
   const std::string_view rules_label = catalog.tr(app_key("tab.sanitize"));
   const std::size_t rules = enabled_rules(app);
   const std::string rules_text = rules > 0 ? fmt::format("{} ({})", rules_label, rules) : std::string(rules_label);
-  const zintu::Response batch =
-      toolbar_button(ui, rules_text, zintu::Icon::SlidersVertical, zintu::ButtonVariant::Ghost, form.overlay == Overlay::Sanitize);
-  zintu::kit_tooltip_show(ui, batch, shortcut_for(ShortcutEffect::Sanitize).label);
-  if (batch.clicked) run_command(Command::BatchRules, app, form, actions);
+  // In a region of its own, so that its id does not move with the buttons before it (the window tests find it).
+  zintu::ChildSpec batch_region;
+  batch_region.id = zintu::hash_id_str(kToolbarBatchRegion);
+  zintu::ui_child(ui, std::move(batch_region), [&](zintu::Ui& scope) {
+    const zintu::Response batch = toolbar_button(scope, rules_text, zintu::Icon::SlidersVertical,
+                                                 zintu::ButtonVariant::Ghost, form.overlay == Overlay::Sanitize);
+    zintu::kit_tooltip_show(scope, batch, shortcut_for(ShortcutEffect::Sanitize).label);
+    if (batch.clicked) run_command(Command::BatchRules, app, form, actions);
+  });
 
   zintu::ChildSpec right;
   right.layout = zintu::Layout::centered(zintu::LayoutDir::RightToLeft);
@@ -204,6 +209,8 @@ void toolbar_main(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiAct
 }
 
 }  // namespace
+
+zintu::WidgetId toolbar_batch_button_id() { return zintu::auto_id_at(zintu::hash_id_str(kToolbarBatchRegion), 0); }
 
 void render_toolbar(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
   const zintu::Theme theme = zintu::theme_for_ui(ui);

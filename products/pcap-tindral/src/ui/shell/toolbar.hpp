@@ -17,6 +17,10 @@ namespace tindral {
 // The toolbar panel, 42 px, taken from the top of the region's remaining room.
 void render_toolbar(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
 
+// The toolbar's Batch Rules button (it opens the Batch Rules window), for finding it from outside the pass.
+inline constexpr std::string_view kToolbarBatchRegion = "pcap-tindral-toolbar-batch";
+zintu::WidgetId toolbar_batch_button_id();
+
 // The status bar, 29 px, taken from the bottom of the region's remaining room. Returns the response of the
 // status message area, whose rectangle the shell makes clickable to dismiss the notice.
 zintu::Response render_status_bar(zintu::Ui& ui, const FrameView& frame);
