@@ -21,6 +21,7 @@
 #include "primitives/text_layout.hpp"
 #include "support/frames.hpp"
 #include "support/shell_harness.hpp"
+#include "ui/inspector_fixture.hpp"
 #include "ui/workbench/inspector/inspector.hpp"
 
 namespace inspector_test {
@@ -261,19 +262,8 @@ std::vector<std::uint8_t> tcp_frame(std::string_view payload = "hello", std::uin
                             0x0800);
 }
 
-std::vector<std::uint8_t> udp_frame(const std::vector<std::uint8_t>& payload) {
-  return pcaptest::ethernet(
-      pcaptest::ipv4_udp(pcaptest::ipv4_fields("10.0.0.1", "10.0.0.2", 17), 5353, 53, payload), 0x0800);
-}
-
-// The inspector in the window's lower part, as the workbench's bottom panel holds it.
-void bottom_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::top_down();
-  spec.max_rect = zintu::Rect{{0.0f, 460.0f}, {1360.0f, 860.0f}};
-  zintu::ui_child(ui, std::move(spec), [&](zintu::Ui& panel) { render_inspector(panel, frame, form, actions); });
-}
-const RenderShell kInspector = bottom_panel;
+using inspector_fixture::udp_frame;
+using inspector_fixture::kInspector;
 
 struct InspectorHarness : ShellHarness {
   InspectorHarness() : theme(apply_theme(*ctx, ThemeSetting::Dark)) { app.capture_info = CaptureInfo{}; }

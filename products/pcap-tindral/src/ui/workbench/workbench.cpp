@@ -7,6 +7,7 @@
 #include "primitives/painter.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/workbench/inspector/inspector.hpp"
 #include "ui/workbench/packet_table.hpp"
 #include "ui/workbench/rail.hpp"
 #include "ui/workbench/timeline.hpp"
@@ -15,15 +16,13 @@ namespace tindral {
 
 namespace {
 
-InspectorBody g_inspector_body = nullptr;
-
 void inspector_panel_content(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions,
                              const zintu::Theme& theme) {
   const zintu::Rect panel = ui.max_rect;
   const float y = panel.min.y + 0.5f;
   zintu::painter_add_shape(ui.painter, zintu::LineSegmentShape{{panel.min.x, y}, {panel.max.x, y}, {1.0f, theme.border}});
   ui.cursor.y += 1.0f;
-  if (g_inspector_body != nullptr) g_inspector_body(ui, frame, form, actions);
+  render_inspector(ui, frame, form, actions);
 }
 
 void table_area_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions,
@@ -71,8 +70,6 @@ InspectorPanelSize inspector_panel_size(float available_height) {
   size.first = std::clamp(std::min(std::max(0.37f * h, 228.0f), 268.0f), size.min, size.max);
   return size;
 }
-
-void set_inspector_body(InspectorBody body) { g_inspector_body = body; }
 
 void render_workbench(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions) {
   const zintu::Theme theme = zintu::theme_for_ui(ui);

@@ -34,9 +34,4 @@ InspectorPanelSize inspector_panel_size(float available_height);
 // The whole workbench, every frame while it is the workspace.
 void render_workbench(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions);
 
-// The inspector's body inside the bottom panel, under the panel's top line. Empty until the inspector lands;
-// the inspector's screen sets it once at start-up.
-using InspectorBody = void (*)(zintu::Ui&, const FrameView&, EditorForm&, UiActions&);
-void set_inspector_body(InspectorBody body);
-
 }  // namespace tindral
