@@ -19,6 +19,7 @@
 #include "app/reducer.hpp"
 #include "backend/session_ops.hpp"
 #include "backend/worker.hpp"
+#include "example_open.hpp"
 #include "support/shell_harness.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -31,23 +32,7 @@ using namespace tindral;
 
 enum class Layer : std::uint8_t { Plain, FileMenu, Palette };
 
-// Opens the example capture as the window does: the reducer sends the request, the worker's operation answers
-// it, and the next frame applies the answer. False when it did not open.
-bool open_example(tindraltest::ShellHarness& h, const fs::path& index_dir) {
-  reduce(h.app, actions::OpenSampleIncident{});
-  WorkerState worker = new_worker_state(index_dir);
-  bool served = false;
-  for (WorkerRequest& request : h.link.take_requests()) {
-    if (!std::holds_alternative<requests::OpenSampleIncident>(request)) continue;
-    const auto& open = std::get<requests::OpenSampleIncident>(request);
-    h.link.send(make_snapshot_event(open.ticket, "Could not open the example",
-                                    handle_open_sample_incident(worker, open.brief)));
-    served = true;
-  }
-  h.frame();
-  h.link.take_requests();
-  return served && h.app.capture_info.has_value();
-}
+using tindralbench::open_example;
 
 // Clicks the File menu's title; true when its rows show afterwards.
 bool open_file_menu(tindraltest::ShellHarness& h) {

@@ -20,6 +20,7 @@
 #include "app/ui_action.hpp"
 #include "backend/session_ops.hpp"
 #include "backend/worker.hpp"
+#include "example_open.hpp"
 #include "support/shell_harness.hpp"
 #include "testing/memory_use.hpp"
 #include "testing/temp_dir.hpp"
@@ -30,21 +31,7 @@ namespace {
 
 using namespace tindral;
 
-bool open_example(tindraltest::ShellHarness& h, const std::filesystem::path& index_dir) {
-  reduce(h.app, actions::OpenSampleIncident{});
-  WorkerState worker = new_worker_state(index_dir);
-  bool served = false;
-  for (WorkerRequest& request : h.link.take_requests()) {
-    if (!std::holds_alternative<requests::OpenSampleIncident>(request)) continue;
-    const auto& open = std::get<requests::OpenSampleIncident>(request);
-    h.link.send(make_snapshot_event(open.ticket, "Could not open the example",
-                                    handle_open_sample_incident(worker, open.brief)));
-    served = true;
-  }
-  h.frame();
-  h.link.take_requests();
-  return served && h.app.capture_info.has_value();
-}
+using tindralbench::open_example;
 
 // N rows made from the example's own rows, renumbered, as further pages would have appended them.
 void load_rows(App& app, std::size_t count) {

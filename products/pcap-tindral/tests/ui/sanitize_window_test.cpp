@@ -62,8 +62,23 @@ class SanitizeWindow : public tindraltest::ProgramWindowSteps {
     const WidgetId scrim = modal_scrim(kBatchModal);
     const bool up = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })
                         .has_value();
-    if (!up) ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
-    return up;
+    if (!up) {
+      ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
+      return false;
+    }
+    // The window eases in, and a busy workspace under it draws each frame slower: read its widgets only once
+    // the first preset stands where it stood a frame before.
+    const WidgetId first = tindral::batch_preset_button_id(static_cast<tindral::RecipePreset>(0));
+    std::optional<Rect> last;
+    for (int tries = 0; tries < 60; ++tries) {
+      const auto now = zintutest::read_rect_log(log_);
+      const std::optional<Rect> at = now ? now->find(first) : std::nullopt;
+      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
+      last = at;
+      frames_pass(1);
+    }
+    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
+    return false;
   }
 
   // The number of pipeline rows the list lays out, once it has settled on `expected` (or the last count seen).

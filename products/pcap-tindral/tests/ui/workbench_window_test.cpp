@@ -131,7 +131,10 @@ TEST_F(WorkbenchWindow, ADragAcrossTheTimelineNarrowsTheRowsAndADoubleClickBring
   const float y = chart->center().y;
   zintutest::move_pointer({chart->min.x + 0.5f * chart->width(), y});
   screenshot("crosshair.png");
-  zintutest::drag({chart->min.x + 0.1f * chart->width(), y}, {chart->min.x + 0.2f * chart->width(), y});
+  // The press is let draw a frame before the pointer moves on, so a slow frame (the sanitizer build with the
+  // inspector open) cannot fold the press, the moves and the release into one.
+  zintutest::drag({chart->min.x + 0.1f * chart->width(), y}, {chart->min.x + 0.2f * chart->width(), y}, 20,
+                  [&] { (void)rewritten_since(log_time(), 2.0); });
   const std::size_t narrowed = wait_rows([&](std::size_t n) { return n < before; });
   EXPECT_LT(narrowed, before);
   screenshot("brushed.png");
