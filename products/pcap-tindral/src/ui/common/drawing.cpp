@@ -139,10 +139,12 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, 
 
 // [SECTION] Product mark
 
-namespace {
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill) {
+  paint_rect(painter, rect, radius, fill, zintu::Stroke{});
+}
 
-void mark_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
-               zintu::Stroke stroke = {}) {
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
+                const zintu::Stroke& stroke) {
   zintu::RectShape shape;
   shape.rect = rect;
   shape.corner_radius = zintu::CornerRadius::same(radius);
@@ -150,6 +152,8 @@ void mark_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint
   shape.stroke = stroke;
   zintu::painter_add_shape(painter, std::move(shape));
 }
+
+namespace {
 
 }  // namespace
 
@@ -159,8 +163,8 @@ void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect) 
   if (!std::isfinite(w) || !std::isfinite(h) || w <= 0.0f || h <= 0.0f) return;
   // The tile, then its faint outline.
   const auto radius = static_cast<std::uint8_t>(std::lround(std::clamp(0.24f * w, 3.0f, 12.0f)));
-  mark_rect(painter, rect, radius, zintu::rgb_hex(0x111622));
-  mark_rect(painter, rect, radius, {}, {1.0f, zintu::color_from_straight(255, 255, 255, 28)});
+  paint_rect(painter, rect, radius, zintu::rgb_hex(0x111622));
+  paint_rect(painter, rect, radius, {}, {1.0f, zintu::color_from_straight(255, 255, 255, 28)});
   // The sheet, tinted and outlined in sky blue.
   const float d = 0.18f * w;
   const float iw = w - 2.0f * d;
@@ -168,8 +172,8 @@ void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect) 
   const zintu::Rect sheet{{rect.min.x + d, rect.min.y + d + 0.06f * ih},
                           {rect.max.x - d - 0.14f * iw, rect.max.y - d - 0.08f * ih}};
   constexpr zintu::Color kSheet = zintu::rgb_hex(0x38BDF8);
-  mark_rect(painter, sheet, 2, zintu::color_from_straight(kSheet.r, kSheet.g, kSheet.b, 38));
-  mark_rect(painter, sheet, 2, {}, {1.2f, kSheet});
+  paint_rect(painter, sheet, 2, zintu::color_from_straight(kSheet.r, kSheet.g, kSheet.b, 38));
+  paint_rect(painter, sheet, 2, {}, {1.2f, kSheet});
   // The rising stroke and the dot.
   const zintu::Vec2 from{rect.min.x + 0.2f * w, rect.max.y - 0.22f * h};
   const zintu::Vec2 to{rect.max.x - d, rect.min.y + 0.2f * h};

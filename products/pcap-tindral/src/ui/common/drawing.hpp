@@ -13,6 +13,7 @@
 
 namespace zintu {
 struct Painter;
+struct Stroke;
 struct Theme;
 struct Ui;
 }  // namespace zintu
@@ -30,6 +31,11 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, 
                     zintu::FnRef<void(zintu::Ui&)>* right_content = nullptr);
 
 // Paints the product mark into the square `rect`. Paints only.
+// A rectangle with one corner radius, filled, and stroked too in the second form.
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill);
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
+                const zintu::Stroke& stroke);
+
 void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect);
 
 }  // namespace tindral

@@ -157,16 +157,6 @@ void timeline_header(zintu::Ui& ui, const App& app, const zintu::Theme& theme, c
 
 // [SECTION] Chart
 
-void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
-                zintu::Stroke stroke = {}) {
-  zintu::RectShape shape;
-  shape.rect = rect;
-  shape.corner_radius = zintu::CornerRadius::same(radius);
-  shape.fill = fill;
-  shape.stroke = stroke;
-  zintu::painter_add_shape(painter, std::move(shape));
-}
-
 void chart_grid(zintu::Ui& ui, const zintu::Painter& painter, const zintu::Rect& r, const TimelineGeometry& g,
                 const zintu::Theme& theme) {
   const zintu::FontSelection font = workbench_font(ui, 8.8f, true);
