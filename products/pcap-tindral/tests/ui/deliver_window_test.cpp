@@ -227,6 +227,49 @@ TEST_F(DeliverWindow, APacedReplayCaughtMidWayAndAfterItsEnd) {
   screenshot("deliver-replay-complete.png");
 }
 
+// An export clicked during a replay waits behind it on the worker thread, which serves one request at a time:
+// the page keeps drawing, the replay runs on to its end undisturbed, and the file is written after its last
+// datagram arrived.
+TEST_F(DeliverWindow, AnExportClickedDuringAReplayWaitsForItsEnd) {
+  const fs::path out = output_dir() / "exported-during-replay.pcap";
+  fs::remove(out);
+  if (::testing::Test::IsSkipped()) return;
+  use_zenity("echo '" + out.string() + "'\n");
+  if (!open_page()) return;
+  const std::size_t expected = 3 * payloads_by_tshark(indexes_dir() / tindraltest::kExampleCaptureName).size();
+  // A short receive wait, so that each datagram's arrival is known to within a poll.
+  const pcaptest::LoopbackUdpSocket socket(std::chrono::milliseconds(5), 8 << 20);
+  ASSERT_TRUE(start_replay(socket, 3, 2));
+  std::vector<std::string> got;
+  fs::file_time_type last_arrival;
+  const auto receive = [&] {
+    std::vector<std::string> batch = socket.drain();
+    if (batch.empty()) return;
+    last_arrival = fs::file_time_type::clock::now();
+    for (std::string& d : batch) got.push_back(std::move(d));
+  };
+  ASSERT_TRUE(platformtest::wait_until([&] {
+    receive();
+    return !got.empty();
+  }));
+  ASSERT_TRUE(click(ids::export_pcap_button(), "Export Verified .pcap"));
+  frames_pass(3);  // the page keeps drawing while the worker replays
+  receive();
+  EXPECT_LT(got.size(), expected) << "the replay ended before the export was asked for";
+  const bool both = platformtest::wait_until([&] {
+    receive();
+    return got.size() >= expected && fs::exists(out);
+  });
+  ASSERT_TRUE(both) << got.size() << " of " << expected << " datagrams; export at " << out << ": " << fs::exists(out);
+  receive();
+  EXPECT_EQ(got.size(), expected);
+  EXPECT_GE(fs::last_write_time(out), last_arrival - std::chrono::milliseconds(250))
+      << "the export was written before the replay's last datagram";
+  ASSERT_TRUE(widget(ids::verify_card(), "the verification card"));
+  pcaptest::expect_capinfos_format(out.string(), "pcap");
+  screenshot("deliver-export-after-replay.png");
+}
+
 TEST_F(DeliverWindow, TheVerificationCardsFrameFollowsTsharksVerdict) {
   const fs::path out = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "deliver-window" / "delivered.pcap";
   fs::create_directories(out.parent_path());
