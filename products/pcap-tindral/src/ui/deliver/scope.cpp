@@ -100,35 +100,61 @@ float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, 
   return static_cast<float>(clamp01(pos + (target - pos) * 0.28));
 }
 
-double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept {
-  return static_cast<double>(row.timestamp_sec) +
-         static_cast<double>(row.timestamp_usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
+namespace {
+
+double row_time(std::uint32_t sec, std::uint32_t usec, std::uint32_t resolution) noexcept {
+  return static_cast<double>(sec) +
+         static_cast<double>(usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
 }
 
+}  // namespace
+
+double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept {
+  return row_time(row.timestamp_sec, row.timestamp_usec, resolution);
+}
+
+// Reads each row's time and length alone and a protocol text only for the rows that end up standing for a
+// column: 10^5 rows a rebuild stay within a couple of milliseconds.
 ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution) {
   ScopeRowsModel m;
   m.rows = rows.size();
   if (rows.empty()) return m;
-  const double first = scope_row_time(rows.front(), resolution);
-  m.span = std::max(scope_row_time(rows.back(), resolution) - first, 0.0);
+  const auto time_of = [&](std::size_t i) {
+    const LoadedRows::TimeAndLength r = rows.time_and_length(i);
+    return row_time(r.timestamp_sec, r.timestamp_usec, resolution);
+  };
+  const double first = time_of(0);
+  m.span = std::max(time_of(rows.size() - 1) - first, 0.0);
   const std::size_t n = std::min(rows.size(), kScopeBuckets);
-  m.buckets.assign(n, std::nullopt);
+  // Each column's standing row (its longest, the later of equals); none for an empty column.
+  std::vector<std::size_t> standing(n, rows.size());
+  std::vector<std::uint32_t> longest(n, 0);
   const bool by_time = rows.size() > 1 && m.span > 0.001;
   if (by_time) {
-    for (const PacketRowView row : rows) {
-      m.peak = std::max(m.peak, row.length);
-      const double u = std::clamp((scope_row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
-      const std::size_t i = std::min(static_cast<std::size_t>(u * static_cast<double>(n)), n - 1);
-      std::optional<ScopeBucket>& b = m.buckets[i];
-      if (!b || row.length >= b->length) b = ScopeBucket{row.length, std::string(row.protocol)};
+    // u × n with u = (t − first) / span clamped to [0, 0.999999], by products alone.
+    const double columns = static_cast<double>(n);
+    const double per_second = columns / m.span;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const LoadedRows::TimeAndLength r = rows.time_and_length(row);
+      m.peak = std::max(m.peak, r.length);
+      const double t = row_time(r.timestamp_sec, r.timestamp_usec, resolution);
+      const double at = std::clamp((t - first) * per_second, 0.0, 0.999999 * columns);
+      const std::size_t i = std::min(static_cast<std::size_t>(at), n - 1);
+      if (standing[i] == rows.size() || r.length >= longest[i]) {
+        standing[i] = row;
+        longest[i] = r.length;
+      }
     }
   } else {
-    for (const PacketRowView row : rows) m.peak = std::max(m.peak, row.length);
+    for (std::size_t row = 0; row < rows.size(); ++row) m.peak = std::max(m.peak, rows.time_and_length(row).length);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at = std::min(i * rows.size() / n, rows.size() - 1);
-      const PacketRowView r = rows[at];
-      m.buckets[i] = ScopeBucket{r.length, std::string(r.protocol)};
+      standing[i] = std::min(i * rows.size() / n, rows.size() - 1);
+      longest[i] = rows.time_and_length(standing[i]).length;
     }
+  }
+  m.buckets.assign(n, std::nullopt);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (standing[i] != rows.size()) m.buckets[i] = ScopeBucket{longest[i], std::string(rows.protocol(standing[i]))};
   }
   return m;
 }
