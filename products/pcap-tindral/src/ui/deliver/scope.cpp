@@ -273,10 +273,10 @@ namespace d = deliver_draw;
 void paint_scope_cell(const zintu::Painter& painter, const zintu::Rect& rect, zintu::Color fill, zintu::Color accent,
                       std::string_view label, std::string_view value, zintu::Color value_color,
                       zintu::Color label_color, bool bar_on_right, bool lit) {
-  d::fill_rect(painter, rect, 7, fill);
-  d::stroke_rect(painter, rect, 7, 1.0f, zintu::color_scale(accent, 0.75f));
+  paint_rect(painter, rect, 7, fill);
+  paint_rect(painter, rect, 7, {}, {1.0f, zintu::color_scale(accent, 0.75f)});
   const float bx = bar_on_right ? rect.max.x - 3.0f : rect.min.x + 1.0f;
-  d::fill_rect(painter, {{bx, rect.min.y + 5.0f}, {bx + 2.0f, rect.max.y - 5.0f}}, 1, zintu::color_scale(accent, 0.85f));
+  paint_rect(painter, {{bx, rect.min.y + 5.0f}, {bx + 2.0f, rect.max.y - 5.0f}}, 1, zintu::color_scale(accent, 0.85f));
   d::circle(painter, {bar_on_right ? rect.max.x : rect.min.x, rect.center().y}, 3.0f, accent);
   const zintu::Painter inner =
       d::clipped(painter, {{rect.min.x + 4.0f, rect.min.y + 4.0f}, {rect.max.x - 4.0f, rect.max.y - 4.0f}});
@@ -329,8 +329,8 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
                   zintu::Color state_color, const ScopeTexts& texts, const zintu::Catalog& cat, double now) {
   const zintu::Rect& r = g.r;
   const zintu::Color live = live_color(th.dark);
-  d::fill_rect_corners(p, {r.min, {r.max.x, r.min.y + 28.0f}}, 10, 10, 0, 0,
-                       th.dark ? d::rgba(255, 255, 255, 5) : d::rgba(15, 23, 42, 5));
+  paint_rect(p, {r.min, {r.max.x, r.min.y + 28.0f}}, zintu::CornerRadius{10, 10, 0, 0},
+             th.dark ? d::rgba(255, 255, 255, 5) : d::rgba(15, 23, 42, 5));
   d::line(p, {r.min.x, r.min.y + 28.0f}, {r.max.x, r.min.y + 28.0f}, 1.0f, zintu::color_scale(th.border, 0.65f));
   const zintu::Vec2 dot{r.min.x + 14.0f, g.cy};
   if (state == ScopeState::TxActive) {
@@ -350,13 +350,13 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
   const float pill_x = title.max.x + 8.0f;
   const float label_w = d::text_layout(*p.ctx, state_label, d::mono(9.5f), state_color)->width;
   const zintu::Rect pill{{pill_x, g.cy - 8.5f}, {pill_x + label_w + 12.0f, g.cy + 8.5f}};
-  d::fill_rect(p, pill, 9, zintu::color_scale(state_color, 0.14f));
-  d::stroke_rect(p, pill, 9, 0.8f, zintu::color_scale(state_color, 0.45f));
+  paint_rect(p, pill, 9, zintu::color_scale(state_color, 0.14f));
+  paint_rect(p, pill, 9, {}, {0.8f, zintu::color_scale(state_color, 0.45f)});
   d::paint_text_at(p, {pill_x + 6.0f, g.cy}, d::Anchor::LeftCenter, state_label, d::mono(9.5f), state_color);
   if (r.width() >= 760.0f) {
     float x = pill.max.x + 14.0f;
     for (std::string_view name : {"HTTP", "TCP", "TLS", "UDP", "DNS"}) {
-      d::fill_rect(p, {{x + 3.0f - 2.75f, g.cy - 2.75f}, {x + 3.0f + 2.75f, g.cy + 2.75f}}, 1, tag_color(name, th.dark));
+      paint_rect(p, {{x + 3.0f - 2.75f, g.cy - 2.75f}, {x + 3.0f + 2.75f, g.cy + 2.75f}}, 1, tag_color(name, th.dark));
       const zintu::Rect box =
           d::paint_text_at(p, {x + 9.0f, g.cy}, d::Anchor::LeftCenter, name, d::mono(9.5f), th.text_muted);
       x += box.width() + 18.0f;
@@ -369,7 +369,7 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
 void paint_grid(const zintu::Painter& p, const ScopeGeometry& g, const zintu::Theme& th) {
   const zintu::Color grid = th.dark ? d::rgba(148, 163, 184, 18) : d::rgba(15, 23, 42, 16);
   const zintu::Color strong = th.dark ? d::rgba(148, 163, 184, 42) : d::rgba(15, 23, 42, 34);
-  d::fill_rect(p, {{g.pl, g.pt}, {g.pr, g.pb}}, 4, th.dark ? d::rgba(6, 10, 17, 180) : d::rgba(255, 255, 255, 160));
+  paint_rect(p, {{g.pl, g.pt}, {g.pr, g.pb}}, 4, th.dark ? d::rgba(6, 10, 17, 180) : d::rgba(255, 255, 255, 160));
   for (float f : {0.25f, 0.75f}) d::line(p, {g.pl, g.pt + g.ph * f}, {g.pr, g.pt + g.ph * f}, 1.0f, grid);
   const float mid = g.pt + g.ph * 0.5f;
   for (float x = g.pl; x < g.pr; x += 8.0f) {
@@ -421,7 +421,7 @@ void paint_columns(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
     for (int i = 0; i < 16; ++i) {
       const float x0 = head_x - w + static_cast<float>(i) * w / 16.0f;
       const float f = static_cast<float>((i + 1) * (i + 1)) / 256.0f * (th.dark ? 0.19f : 0.12f);
-      d::fill_rect(p, {{x0, g.pt}, {x0 + w / 16.0f + 0.5f, g.pb}}, 0, zintu::color_scale(live, f));
+      paint_rect(p, {{x0, g.pt}, {x0 + w / 16.0f + 0.5f, g.pb}}, 0, zintu::color_scale(live, f));
     }
   }
   std::vector<zintu::Vec2> tops;
@@ -443,7 +443,7 @@ void paint_columns(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
     }
     const zintu::Color proto = tag_color(b.protocol, th.dark);
     const zintu::Color fill = sent ? proto : zintu::color_scale(proto, active ? 0.24f : 0.52f);
-    d::fill_rect_corners(p, {{cx - bar * 0.5f, top}, {cx + bar * 0.5f, g.pb - 1.0f}}, 1, 1, 0, 0, fill);
+    paint_rect(p, {{cx - bar * 0.5f, top}, {cx + bar * 0.5f, g.pb - 1.0f}}, zintu::CornerRadius{1, 1, 0, 0}, fill);
     if (sent && h > 16.0f) {
       for (float y = g.pb - 7.0f; y > top + 4.0f; y -= 6.0f) {
         d::line(p, {cx - bar * 0.5f, y}, {cx + bar * 0.5f, y}, 1.0f, rib);
@@ -490,8 +490,8 @@ void paint_playhead(const zintu::Painter& p, const ScopeGeometry& g, const zintu
   float left = x + 8.0f;
   if (left + tw > g.pr) left = std::max(x - 8.0f - tw, g.pl + 2.0f);
   const zintu::Rect box{{left, g.pt + 3.0f}, {left + tw, g.pt + 20.0f}};
-  d::fill_rect(p, box, 4, th.dark ? d::rgba(10, 18, 30, 238) : d::rgba(15, 23, 42, 228));
-  d::stroke_rect(p, box, 4, 1.0f, c);
+  paint_rect(p, box, 4, th.dark ? d::rgba(10, 18, 30, 238) : d::rgba(15, 23, 42, 228));
+  paint_rect(p, box, 4, {}, {1.0f, c});
   d::paint_text_at(p, {left + 6.0f, box.center().y}, d::Anchor::LeftCenter, tag, d::mono(9.5f), white);
 }
 
@@ -548,11 +548,11 @@ void paint_readout(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
       const double phase = std::fmod(static_cast<double>(k) / 6.0 + now * a, 1.0);
       const float x = x0 + static_cast<float>(phase < 0 ? phase + 1.0 : phase) * lw;
       const zintu::Color c = tag_color(names[k], th.dark);
-      d::fill_rect(lane, {{x - 5.0f, g.hc - 2.5f}, {x + 5.0f, g.hc + 2.5f}}, 1, c);
+      paint_rect(lane, {{x - 5.0f, g.hc - 2.5f}, {x + 5.0f, g.hc + 2.5f}}, 1, c);
       for (int j = 1; j <= 3; ++j) {
         const float tx = x - 7.5f * static_cast<float>(j);
-        d::fill_rect(lane, {{tx - 2.5f, g.hc - 1.5f}, {tx + 2.5f, g.hc + 1.5f}}, 1,
-                     zintu::color_scale(c, 0.65f - 0.18f * static_cast<float>(j)));
+        paint_rect(lane, {{tx - 2.5f, g.hc - 1.5f}, {tx + 2.5f, g.hc + 1.5f}}, 1,
+                   zintu::color_scale(c, 0.65f - 0.18f * static_cast<float>(j)));
       }
     }
   }
@@ -569,8 +569,8 @@ void paint_readout(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
 void paint_footer(const zintu::Painter& p, const ScopeGeometry& g, const zintu::Theme& th, ScopeState state,
                   const ScopeTexts& texts, const zintu::Catalog& cat) {
   const zintu::Rect& r = g.r;
-  d::fill_rect_corners(p, {{r.min.x, r.max.y - 31.0f}, r.max}, 0, 0, 10, 10,
-                       th.dark ? d::rgba(255, 255, 255, 4) : d::rgba(15, 23, 42, 5));
+  paint_rect(p, {{r.min.x, r.max.y - 31.0f}, r.max}, zintu::CornerRadius{0, 0, 10, 10},
+             th.dark ? d::rgba(255, 255, 255, 4) : d::rgba(15, 23, 42, 5));
   d::line(p, {r.min.x, r.max.y - 31.0f}, {r.max.x, r.max.y - 31.0f}, 1.0f, zintu::color_scale(th.border, 0.65f));
   const float q = r.width() / 4.0f;
   for (int i = 1; i <= 3; ++i) {
@@ -629,11 +629,11 @@ void render_replay_scope(zintu::Ui& ui, const App& app, const EditorForm& form) 
   const zintu::Color state_color = state == ScopeState::TxActive   ? live
                                    : state == ScopeState::Complete ? th.success
                                                                    : th.accent;
-  d::fill_rect(p, res.rect, 10, zintu::rgb_hex(th.dark ? 0x090D14 : 0xF2F6FB));
+  paint_rect(p, res.rect, 10, zintu::rgb_hex(th.dark ? 0x090D14 : 0xF2F6FB));
   const zintu::Color frame = state == ScopeState::TxActive   ? zintu::color_mix(th.border, live, 0.55f)
                              : state == ScopeState::Complete ? zintu::color_mix(th.border, th.success, 0.42f)
                                                              : th.border;
-  d::stroke_rect(p, res.rect, 10, 1.0f, frame);
+  paint_rect(p, res.rect, 10, {}, {1.0f, frame});
   paint_header(p, g, th, state, state_color, texts, cat, now);
   paint_grid(p, g, th);
   paint_axis(p, g, th, model);
