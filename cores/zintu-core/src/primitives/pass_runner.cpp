@@ -15,6 +15,7 @@
 #include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
+#include "primitives/text_edit.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
 
@@ -49,9 +50,9 @@ void release_everything(KitContext& ctx, ImGuiIO& io) {
 // Hands pass 0's events to ImGui in order. Tab never reaches ImGui (its own Tab cycling stays out). A key
 // release in the frame of its press waits for the next frame, so ImGui 1.86, which samples key state once per
 // frame, still sees the press (buttons never meet that case: take_frame_events ends the frame before it).
-// ImGui samples the modifiers once per frame too: a frame with key presses gives it the modifiers they were
-// pressed with (take_frame_events keeps them the same within a frame), since a combination typed quickly
-// (Ctrl+A from xdotool or a fast hand) has its Ctrl already up by the frame's end.
+// ImGui samples the modifiers once per frame too: a frame with key presses gives it the modifiers of its last
+// press (while a text edit holds the keyboard take_frame_events keeps them the same within a frame), since a
+// combination typed quickly (Ctrl+A from xdotool or a fast hand) has its Ctrl up by the frame's end.
 void feed_imgui(KitContext& ctx, ImGuiIO& io) {
   InputCarry& carry = ctx.carry;
   for (std::uint16_t c : carry.held_characters) io.AddInputCharacter(c);
@@ -121,9 +122,10 @@ void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
 // This frame's events: what the last frame left, then `input`, up to the first event that Dear ImGui, sampling
 // the pointer and the modifiers once per frame, would merge with an earlier one of the frame: a second change
 // of one button (a press and its release: the click would land wherever the pointer is when the next frame
-// runs), a move or a leave after a button changed (the press would land where the pointer went), or a key
-// press with other modifiers than an earlier press (Ctrl+A then a typed z: the z would select all, or the A
-// would not). That event and all after it wait for the next frame, in order.
+// runs), a move or a leave after a button changed (the press would land where the pointer went), or, while a
+// text edit holds the keyboard, a key press with other modifiers than an earlier press (Ctrl+A then a typed
+// z: the z would select all, or the A would not; the kit's own shortcuts read each press's modifiers and
+// need no cut). That event and all after it wait for the next frame, in order.
 void take_frame_events(KitContext& ctx, InputLog& input) {
   std::vector<InputEvent>& pending = ctx.carry.pending_events;
   if (!pending.empty()) {
@@ -135,11 +137,12 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
   std::array<bool, 5> changed{};
   bool any_changed = false;
   std::optional<Modifiers> pressed_with;
+  const bool editing = text_edit_wants_keyboard(ctx);
   std::size_t cut = 0;
   for (; cut < input.events.size(); ++cut) {
     const InputEvent& event = input.events[cut];
     if (const auto* k = std::get_if<KeyEvent>(&event)) {
-      if (!k->pressed) continue;
+      if (!k->pressed || !editing) continue;
       if (pressed_with && !same_imgui_modifiers(*pressed_with, k->modifiers)) break;
       pressed_with = k->modifiers;
     } else if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
