@@ -2,7 +2,8 @@
 // from the startup screen, a click on a packet row fills the workbench's bottom panel with the inspector, its
 // tabs switch to Hex & Diff and Layers, and a click on a layer field with a byte range brings Hex & Diff back
 // with those bytes highlighted. On a capture of the test's own (opened from the command line), a TTL and a port
-// typed into the field editors and applied turn their bytes green, and the capture exported through File >
+// typed into the field editors and applied turn their bytes green, the changed TTL byte shows its tooltip under
+// the pointer, and the capture exported through File >
 // Export Verified PCAP (a zenity stand-in answering the path) carries them, as tshark reads it with checksum
 // validation on, and every other packet as it was. Widgets are found through the rectangle log and clicked with
 // xdotool; frames are kept as PNGs in the build folder (test-output/inspector-window) for a person to look at.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/tooltip.hpp"
 #include "primitives/color.hpp"
 #include "primitives/theme.hpp"
 #include "support/frames.hpp"
@@ -179,7 +181,7 @@ TEST_F(InspectorWindow, ARowOpensTheInspectorItsTabsSwitchAndALayerFieldHighligh
       << "the highlighted byte shows " << zintutest::rgb_hex(*ground) << ", the plain one " << zintutest::rgb_hex(*surface);
 }
 
-TEST_F(InspectorWindow, ATtlAndAPortTypedAndAppliedReachTheExportWithGoodChecksums) {
+TEST_F(InspectorWindow, ATtlAndAPortTypedAndAppliedShowTheirTooltipAndReachTheExportWithGoodChecksums) {
   if (::testing::Test::IsSkipped()) return;
   const fs::path source = session_->dir() / "three.pcap";
   write_three_packets(source);
@@ -208,6 +210,20 @@ TEST_F(InspectorWindow, ATtlAndAPortTypedAndAppliedReachTheExportWithGoodChecksu
     EXPECT_TRUE(probe.matched) << "byte " << o << " shows " << probe.describe() << ", not the changed tint";
   }
   screenshot("hex-diff-edited.png");
+
+  // The pointer over the changed TTL byte: after the kit's delay its tooltip ("0x0016: 0x40 → 0x20") is drawn
+  // beside the pointer, in that byte's tooltip layer. The frame is kept as it is (screenshot() would move the
+  // pointer away).
+  const std::optional<Rect> ttl = widget(hex_byte_id(kTtlByte), "the TTL byte");
+  ASSERT_TRUE(ttl);
+  ASSERT_TRUE(zintutest::move_pointer(ttl->center()));
+  const zintu::WidgetId tip = zintu::salted_id(zintu::tooltip_layer_id(hex_byte_id(kTtlByte)), "zintu-layer-content");
+  const std::optional<Rect> tooltip = widget(tip, "the TTL byte's tooltip");
+  ASSERT_TRUE(tooltip);
+  EXPECT_GE(tooltip->min.x, ttl->min.x);
+  EXPECT_GE(tooltip->min.y, ttl->min.y);
+  EXPECT_GT(tooltip->width(), 3.0f * ttl->width()) << "a tooltip too narrow for its text";
+  EXPECT_TRUE(zintutest::save_window_png(window_, output_dir() / "hex-diff-tooltip.png"));
 
   // File > Export Verified PCAP, the stand-in answering the path.
   ASSERT_TRUE(choose(0, kFileExportPcap));
