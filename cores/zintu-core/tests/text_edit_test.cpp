@@ -132,8 +132,8 @@ TEST(TextEditPristine, EscapeAfterAnEditRestoresTheBytesInOneLine) {
   }
 }
 
-// An edit over several lines that is not being edited draws only what is in view: each line cut after the
-// character that reaches the width, every line kept.
+// An edit over several lines that is not being edited draws only what is in view: each line's whole characters
+// inside the width, every line kept.
 TEST(TextEditMultiline, WhatIsShownKeepsEveryLineCutAtTheWidth) {
   HeadlessKit kit;
   ScopedImGuiContext scope(kit.ctx().imgui);
@@ -150,17 +150,19 @@ TEST(TextEditMultiline, WhatIsShownKeepsEveryLineCutAtTheWidth) {
     std::string shown;
   };
   const Row rows[] = {
-      {"a long line", hundred, 10.5f * a, std::string(11, 'a')},
+      {"a long line", hundred, 10.5f * a, std::string(10, 'a')},
+      {"a character ending on the edge stays", hundred, 10.0f * a + 0.01f, std::string(10, 'a')},
       {"a line that fits", "aaa", 10.5f * a, "aaa"},
-      {"every line kept", hundred + "\n\n" + hundred + "\nb", 2.5f * a, "aaa\n\naaa\nb"},
+      {"every line kept", hundred + "\n\n" + hundred + "\nb", 2.5f * a, "aa\n\naa\nb"},
       {"a trailing line feed", "aa\n", 10.0f * a, "aa\n"},
-      {"two-byte characters", accents, 2.0f * font.GetCharAdvance(0xE9) - 0.01f, e_acute + e_acute},
-      {"carriage returns advance nothing", "\r\r\r" + hundred, 2.5f * a, "\r\r\raaa"},
+      {"two-byte characters", accents, 2.0f * font.GetCharAdvance(0xE9) - 0.01f, e_acute},
+      {"carriage returns advance nothing", "\r\r\r" + hundred, 2.5f * a, "\r\r\raa"},
+      {"a first character too wide stays", hundred, 0.5f * a, "a"},
       {"a NUL byte ends the text", std::string("aa\0bb", 5), 10.0f * a, "aa"},
       {"empty", "", 10.0f * a, ""},
   };
   for (const Row& r : rows) EXPECT_EQ(text_edit_visible_lines(r.text, font, 1.0f, r.width), r.shown) << r.name;
-  EXPECT_EQ(text_edit_visible_lines(hundred, font, 2.0f, 10.5f * a), std::string(6, 'a')) << "at twice the size";
+  EXPECT_EQ(text_edit_visible_lines(hundred, font, 2.0f, 10.5f * a), std::string(5, 'a')) << "at twice the size";
 }
 
 // The copy is only what is drawn: a click into a long line, End and a character edit the whole text.

@@ -44,7 +44,8 @@ bool input_text_multiline(const char* label, const char* hint, std::string& text
 // only what fits the edit's width can be seen. ImGui walks every character it is given each pass (the line
 // count, then each glyph of every line up to the last one in view, those past the right edge too), so a text
 // of long lines (a jumbo packet's hex is one line of 196,000 characters) would cost that much per pass; handed
-// this copy it walks what is in view. Every line is kept (the content height and the scroll stay theirs), and
+// this copy it walks what is in view. Every line is kept (the content height and the scroll stay theirs), cut
+// after its last whole character inside the text area, so that nothing is drawn over the right margin; the
 // characters are decoded as ImGui decodes them.
 std::string text_edit_visible_lines(std::string_view text, const ImFont& font, float scale, float width) {
   text = text.substr(0, text.find('\0'));
@@ -55,10 +56,14 @@ std::string text_edit_visible_lines(std::string_view text, const ImFont& font, f
     const char* line_end = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
     if (line_end == nullptr) line_end = end;
     const char* cut = s;
-    for (float x = 0.0f; cut < line_end && x < width;) {
+    for (float x = 0.0f; cut < line_end;) {
       unsigned int c = static_cast<unsigned char>(*cut);
       const int n = c < 0x80 ? 1 : std::max(ImTextCharFromUtf8(&c, cut, line_end), 1);
-      if (c != '\r') x += font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;  // ImGui skips '\r'
+      const float advance = c == '\r' ? 0.0f : font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;  // ImGui skips '\r'
+      // The text's very first character stays, so that a text too wide for even that does not read as empty
+      // (ImGui would show the hint).
+      if (x + advance > width && !(out.empty() && cut == text.data())) break;
+      x += advance;
       cut += std::min<std::ptrdiff_t>(n, line_end - cut);
     }
     out.append(s, cut);
@@ -211,7 +216,7 @@ Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOpt
   const bool shown_only = multiline && !was_active && !may_start && g.ActiveId != edit_id;
   if (shown_only) {
     std::string shown = text_edit_visible_lines(text, *ImGui::GetFont(), ImGui::GetFontSize() / ImGui::GetFont()->FontSize,
-                                      std::max(rect.width() - padding.x, 1.0f));
+                                      rect.width() - 2.0f * padding.x);
     (void)input_text_multiline("##edit", hint.c_str(), shown, to_im(rect.size()), true);
   } else if (multiline) {
     r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()), options.read_only);
