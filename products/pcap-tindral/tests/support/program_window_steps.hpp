@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "primitives/ids.hpp"
@@ -24,6 +28,7 @@
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/shell/menus/menu_bar.hpp"
 #include "ui/startup/screen.hpp"
 #include "ui/workbench/packet_table.hpp"
 
@@ -71,11 +76,11 @@ class ProgramWindowSteps : public ProgramWindowTest {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session_->dir() / "no-bus").string()).c_str(), 1);
   }
 
-  // Starts the program and waits for its window and its first rectangle log; false (with a failure) when
-  // either did not come.
-  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
+  // Starts the program with `args` (a capture to open, say) and waits for its window and its first rectangle
+  // log; false (with a failure) when either did not come.
+  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark, std::vector<std::string> args = {}) {
     write_settings(theme);
-    window_ = start_program({}, platform::Stdio::Null, platform::Stdio::Inherit);
+    window_ = start_program(std::move(args), platform::Stdio::Null, platform::Stdio::Inherit);
     if (window_.empty()) {
       ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
       return false;
@@ -135,6 +140,44 @@ class ProgramWindowSteps : public ProgramWindowTest {
         return;
       }
     }
+  }
+
+  // [SECTION] Menus
+
+  // The menu bar's menus by their place (File 0, Edit 1, Capture 2, View 3, Help 4) and the height of a row.
+  static constexpr float kMenuRowHeight = 28.0f;
+
+  // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
+  // top to bottom (separators are not rows). Fails the test when the button or the rows did not come.
+  std::vector<zintu::Rect> open_menu(int menu) {
+    const std::string what = "the menu button " + std::to_string(menu);
+    const auto before = log();
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), menu), what);
+    if (!before || !button) return {};
+    zintutest::click_at(button->center());
+    std::vector<zintu::Rect> rows;
+    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+      rows.clear();
+      for (const auto& a : now.appeared_since(*before)) {
+        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
+          rows.push_back(now.to_screen(a.rect));
+        }
+      }
+      return !rows.empty();
+    });
+    std::sort(rows.begin(), rows.end(), [](const zintu::Rect& a, const zintu::Rect& b) { return a.min.y < b.min.y; });
+    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
+    return rows;
+  }
+
+  // Opens the menu and clicks its row `row` (counted from the top).
+  bool choose(int menu, int row) {
+    const auto rows = open_menu(menu);
+    if (static_cast<int>(rows.size()) <= row) {
+      ADD_FAILURE() << "the menu " << menu << " shows " << rows.size() << " rows, not row " << row;
+      return false;
+    }
+    return zintutest::click_at(rows[row].center());
   }
 
   // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
