@@ -2,7 +2,8 @@
 // a preset through the window replaces the pipeline (twice: still seven), the brief it leaves warns; a recipe
 // saved from the window is JSON that Python reads and loads back onto the example opened anew; a port rewrite
 // composed in the window previews, is stored and is what tshark reads in the export; a VLAN id past its range
-// stores nothing. File dialogs are answered by a zenity stand-in first on PATH with no session bus.
+// stores nothing; on frames whose identifiers the preset all rewrites, the brief it leaves says verified clean.
+// File dialogs are answered by a zenity stand-in first on PATH with no session bus.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,10 +17,12 @@
 #include <thread>
 #include <variant>
 
+#include "app/commands.hpp"
 #include "app/reducer.hpp"
 #include "app/ui_action.hpp"
 #include "components/select/select.hpp"
 #include "components/text_field.hpp"
+#include "support/incident_frames.hpp"
 #include "support/shell_harness.hpp"
 #include "support/synthetic.hpp"
 #include "support/wait.hpp"
@@ -183,6 +186,31 @@ TEST_F(SanitizeFlow, VendorSupportSafeTwiceGivesSevenRulesAndTheBriefWarns) {
     EXPECT_EQ(fresh.app.rules[i].label, saved[i].label);
     EXPECT_EQ(fresh.app.rules[i].action, saved[i].action);
   }
+}
+
+// Frames whose identifiers all sit where the preset rewrites them: the brief the window leaves, and copies as
+// the File menu's "Copy AI Brief" does, calls the export verified clean.
+TEST_F(SanitizeFlow, VendorSupportSafeOnFramesItFullyRewritesLeavesAVerifiedCleanBrief) {
+  const fs::path source = dir_.path() / "clean.pcap";
+  ASSERT_TRUE(tindraltest::write_frames_capture(source.string(), tindraltest::identifiers_where_rewritten_frames()));
+  ShellHarness h(tindraltest::kRealWorker);
+  reduce(h.app, actions::OpenRecentCapture{.path = source.string()});
+  ASSERT_TRUE(h.settle());
+  ASSERT_TRUE(h.app.capture_info.has_value()) << (h.app.notice ? h.app.notice->title : "no notice");
+  open_window(h);
+  click_on(h, "Vendor Support Safe");
+  ASSERT_EQ(h.app.rules.size(), 7u) << (h.app.notice ? h.app.notice->title : "no notice");
+  EXPECT_EQ(h.app.secrets.total_leaks, 0u);
+  const std::string verdict = "Privacy status: **VERIFIED CLEAN (0 detected secret/identifier leaks)**";
+  EXPECT_NE(h.app.ai_brief.text.find(verdict), std::string::npos) << h.app.ai_brief.text.substr(0, 400);
+  EXPECT_EQ(h.app.ai_brief.text.find("UNSCRUBBED WARNING"), std::string::npos);
+
+  tindral::UiActions copy;
+  tindral::run_command(tindral::Command::CopyAiBrief, h.app, h.app.form, copy);
+  for (tindral::UiAction& action : copy) reduce(h.app, std::move(action));
+  h.frame();
+  ASSERT_TRUE(h.kit.ctx().shell.clipboard_out.has_value()) << "nothing was put on the clipboard";
+  EXPECT_NE(h.kit.ctx().shell.clipboard_out->find(verdict), std::string::npos);
 }
 
 TEST_F(SanitizeFlow, APortRewriteComposedInTheWindowPreviewsStoresAndIsWhatTheExportHolds) {
