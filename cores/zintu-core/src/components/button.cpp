@@ -97,7 +97,7 @@ float max_finite(std::initializer_list<float> values) {
 
 // The hover progress of a clickable kit widget: 0.1 s, eased out, by distance, instant under reduce_motion.
 float button_hover(Ui& ui, const Theme& t, const Response& r, bool target) {
-  return transition_value(1, *ui.ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, target ? 1.0f : 0.0f);
+  return transition_value(*ui.ctx, salted_id(r.id, "hover"), t.reduce_motion, kHoverTransition, target ? 1.0f : 0.0f);
 }
 
 // The body colour: pressed, the hover fill shaded by 8 %; otherwise the fill mixed toward the hover fill.
@@ -305,6 +305,8 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
     }
     if (r.has_focus) button_focus_ring(p, r.rect, m.radius, focus_colour(t, b.variant));
   }
+  // As the text button: a press by Space or Enter is this button's, not a later widget's or shortcut's.
+  consume_activation_keys(ui, r);
   if (!b.tooltip.empty()) return kit_tooltip_show(ui, r, b.tooltip);
   return r;
 }

@@ -54,9 +54,9 @@ Response checkbox_show(Ui& ui, const Checkbox& cb) {
   });
   if (r.visible) {
     const float c =
-        transition_value(1, ctx, salted_id(r.id, "checked"), t.reduce_motion, true, 0.16f, on ? 1.0f : 0.0f);
+        transition_value(ctx, salted_id(r.id, "checked"), t.reduce_motion, kSlideTransition, on ? 1.0f : 0.0f);
     const float h =
-        transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, r.hovered ? 1.0f : 0.0f);
+        transition_value(ctx, salted_id(r.id, "hover"), t.reduce_motion, kHoverTransition, r.hovered ? 1.0f : 0.0f);
     const Painter& p = ui.painter;
     const float left = r.rect.min.x;
     const float cy = r.rect.center().y;

@@ -74,7 +74,7 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
     const bool remove_hovered = remove && remove->hovered;
     const float hover =
         chip.read_only ? 0.0f
-                       : transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f,
+                       : transition_value(ctx, salted_id(r.id, "hover"), t.reduce_motion, kHoverTransition,
                                           ui.enabled && r.hovered && !remove_hovered ? 1.0f : 0.0f);
     Color fill;
     if (chip.selected) {

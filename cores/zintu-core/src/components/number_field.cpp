@@ -335,7 +335,7 @@ Response number_field_show(Ui& ui, const NumberField& nf) {
   background.under();
   if (box.visible) {
     const bool focused = focus_is(ctx, drag_id) || focus_is(ctx, text_id) || focus_is(ctx, dec_id) || focus_is(ctx, inc_id);
-    const float t = theme_animate_bool(theme, ctx, salted_id(controls_id, "focus"), focused, 1, 0.14f);
+    const float t = theme_animate_bool(theme, ctx, salted_id(controls_id, "focus"), focused, kFocusTransition);
     const bool lit = enabled;
     const Color fill = theme.dark ? (lit ? color_mix(theme.background, theme.surface, 0.34f) : theme.surface)
                                   : (lit ? theme.surface_raised : theme.surface);

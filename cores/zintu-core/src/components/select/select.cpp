@@ -280,7 +280,7 @@ Response select_show(Ui& ui, const SelectConfig& config, std::optional<std::size
 
   // 9. The button.
   if (r.visible) {
-    const float v = transition_value(1, ctx, salted_id(sid, "hover"), theme.reduce_motion, true, 0.1f,
+    const float v = transition_value(ctx, salted_id(sid, "hover"), theme.reduce_motion, kHoverTransition,
                                      ui.enabled && (r.hovered || open) ? 1.0f : 0.0f);
     const Color base = theme.dark ? color_mix(theme.surface_raised, theme.hover, 0.72f) : theme.surface_raised;
     const Color fill = color_mix(base, theme.hover, 0.7f * v);
