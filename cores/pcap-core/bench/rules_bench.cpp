@@ -277,27 +277,30 @@ double bytes_per_packet(const IndexedSynthetic& fixture) {
 
 // The index file's size per packet after the import, after an anonymise-IPv4 rule is stored (every IPv4 row gets
 // an edited payload) and after the rule is removed again (the reset: every row back to its captured state).
-// Counters: import_bytes_per_packet, store_bytes_per_packet, bytes_per_packet (after the reset) and
-// ratio_vs_import (after the reset over after the import).
+// Counters: import_bytes_per_packet, store_bytes_per_packet, bytes_per_packet (after the reset),
+// ratio_vs_import (after the reset over after the import) and reset_s (the removal, its room given back).
 void BM_index_size_after_reset_1M(benchmark::State& state) {
   IndexedSynthetic fixture;
   if (!index_synthetic(fixture, 1000000, state)) return;
   const double imported = bytes_per_packet(fixture);
   PcapEditRule r = rule(action::AnonymizeIpv4{});
   r.id = "bench";
-  double stored = 0, reset = 0;
+  double stored = 0, reset = 0, reset_s = 0;
   for (auto _ : state) {
     if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
     stored = bytes_per_packet(fixture);
+    const auto reset_start = std::chrono::steady_clock::now();
     if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
       return state.SkipWithError(deleted.error().message.c_str());
     }
     reset = bytes_per_packet(fixture);
+    reset_s = seconds_since(reset_start);
   }
   state.counters["import_bytes_per_packet"] = imported;
   state.counters["store_bytes_per_packet"] = stored;
   state.counters["bytes_per_packet"] = reset;
   state.counters["ratio_vs_import"] = imported > 0 ? reset / imported : 0;
+  state.counters["reset_s"] = reset_s;
 }
 
 BENCHMARK(BM_rebuild_100k_no_rules)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
