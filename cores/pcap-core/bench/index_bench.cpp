@@ -205,8 +205,10 @@ void drop_made_sort_indexes(pcap::SqliteConnection& conn) {
 // The first page (offset 0, 2,000 rows) of an order the file has no index for, on the index as the import left
 // it (the pages' sort indexes dropped before each case, untimed), one timed page per case. Arg 0: the sort
 // column (0 to 6, as PacketSortColumn); arg 1: 1 for descending; arg 2: the filter, 1 the range of 60 % of the
-// packets, 2 the protocol filter HTTP. Counter index_ms: making the order's index after the page, untimed (0
-// where the page made it or a schema index serves the order).
+// packets, 2 the protocol filter HTTP; arg 3: 1 to make the order's index before the page (SortIndexTiming::
+// MakeFirst), 0 to answer first (PageFirst), as the worker does. Counter index_ms: making the order's index
+// after the page, untimed, as the worker does after answering (0 where the page made it or a schema index
+// serves the order).
 void BM_first_page_new_order_1M(benchmark::State& state) {
   PagedIndex& index = paged_index();
   pcap::PacketFilter filter;
@@ -218,12 +220,13 @@ void BM_first_page_new_order_1M(benchmark::State& state) {
   }
   const auto sort = static_cast<pcap::PacketSortColumn>(state.range(0));
   const bool descending = state.range(1) != 0;
+  const auto timing = state.range(3) != 0 ? pcap::SortIndexTiming::MakeFirst : pcap::SortIndexTiming::PageFirst;
   double index_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     drop_made_sort_indexes(*index.conn);
     state.ResumeTiming();
-    auto page = pcap::query_packet_page(*index.conn, filter, 0, 2000, sort, descending);
+    auto page = pcap::query_packet_page(*index.conn, filter, 0, 2000, sort, descending, timing);
     if (!page) return state.SkipWithError(page.error().message.c_str());
     if (page->rows.size() != std::min<std::uint64_t>(2000, static_cast<std::uint64_t>(page->total))) {
       return state.SkipWithError("the page is not full");
@@ -240,8 +243,8 @@ void BM_first_page_new_order_1M(benchmark::State& state) {
   state.counters["index_ms"] = index_ms;
 }
 BENCHMARK(BM_first_page_new_order_1M)
-    ->ArgNames({"column", "desc", "filter60"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1, 2}})
+    ->ArgNames({"column", "desc", "filter60", "index_first"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1, 2}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
