@@ -117,14 +117,23 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 // Steps a bound statement to its end and reads every row, stopping at the first error.
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std::size_t expected_rows = 0);
 
+// When a page of an order whose index the file lacks makes that index: before it reads (MakeFirst), or not at
+// all (PageFirst: the caller makes it afterwards with ensure_packet_sort_index, off the path of that page). A
+// page that ends within the first kPageFirstRows matches needs no index: SQLite's sorter keeps only the rows up
+// to the page's end while it scans the matches once, which costs less than the pass that makes the index. A
+// deeper page makes the index first either way.
+enum class SortIndexTiming : std::uint8_t { MakeFirst, PageFirst };
+inline constexpr std::uint64_t kPageFirstRows = 10000;
+
 // One page of the packets the filter selects, sorted, with the total count of matches, both read in one read
-// transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index); writes nothing
-// else. A filter that matches so many packets that walking the sort's index to the page reads fewer rows than
+// transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index), unless `timing`
+// is PageFirst and the page ends within the first kPageFirstRows matches; writes nothing else. A filter that matches so many packets that walking the sort's index to the page reads fewer rows than
 // sorting every match reads its page through that index (SQLite's planner, which knows no counts, would pick
 // the filter's own index and sort); a filter of packet numbers alone is counted from the table's bounds when
 // its numbers have no gaps. Fails with the first SQLite or column error.
 Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
-                                     std::uint64_t limit, PacketSortColumn sort, bool descending);
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                     SortIndexTiming timing = SortIndexTiming::MakeFirst);
 // The same on a connection of its own, opened and closed here.
 Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
                                      std::uint64_t limit, PacketSortColumn sort, bool descending);
