@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pcap/index/store/packet_list.hpp"
+#include "pcap/index/store/packet_list_records.hpp"
 
 namespace tindral {
 

@@ -34,11 +34,7 @@ struct WorkerContext {
   std::function<void()> repaint;          // called after every event the loop sends
 };
 
-// Runs one request's operation against the state and wraps its result into the answer event.
-using WorkerDispatcher = std::function<WorkerEvent(WorkerState&, WorkerRequest)>;
-
-// The real dispatcher: one operation per kind, its payload moved in, the kind's fixed titles on the answer.
-WorkerEvent dispatch_request(WorkerState& state, WorkerRequest request);
+// WorkerDispatcher and the real dispatcher, dispatch_request, are declared with the protocol.
 
 // A snapshot result as SessionUpdated (the snapshot on the heap), or OperationFailed with the failure title
 // and the error's text.

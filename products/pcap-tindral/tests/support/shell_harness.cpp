@@ -26,8 +26,8 @@ ShellHarness::ShellHarness(RealWorker) : ShellHarness() {
   worker = std::make_unique<ServedWorker>();
   app.paths.index_dir = worker->state.index_dir;
   // The replay's stop flag and progress are the ones App's client holds, as in the real worker.
-  worker->state.replay_stop = app.worker.replay_stop;
-  worker->state.replay_progress = app.worker.replay_progress;
+  worker->state.replay_stop = app.worker->replay_stop;
+  worker->state.replay_progress = app.worker->replay_progress;
 }
 
 ShellHarness::~ShellHarness() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "backend/export_ops.hpp"

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/loaded_rows.hpp"
 #include "backend/replay_speed.hpp"
 #include "primitives/color.hpp"

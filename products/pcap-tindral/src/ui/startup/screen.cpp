@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "components/activation.hpp"

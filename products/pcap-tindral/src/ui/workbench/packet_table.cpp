@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/data_table.hpp"
 #include "components/frame.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.hpp"
 #include "components/panel.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/theme.hpp"
