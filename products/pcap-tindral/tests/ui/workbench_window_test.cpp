@@ -3,10 +3,13 @@
 // with xdotool as a person would, frames kept as PNGs in the build folder (test-output/workbench-window).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/search_field/search_field.hpp"
 #include "primitives/ids.hpp"
@@ -70,6 +73,45 @@ class WorkbenchWindow : public tindraltest::ProgramWindowSteps {
     return n;
   }
 
+  // [SECTION] Input that a slow frame cannot fold
+
+  // The number of the latest drawn frame (0 before the first).
+  std::uint64_t frame() {
+    const auto l = log();
+    return l ? l->frame : 0;
+  }
+  // Sends one xdotool input and waits for a frame that took it in: the shell draws two frames after any input,
+  // and the first of them may have been under way when it came.
+  bool input_then_frame(std::vector<std::string> xdotool_args, const std::string& what) {
+    const std::uint64_t seen = frame();
+    if (!platformtest::x_tool("/usr/bin/xdotool", std::move(xdotool_args))) {
+      ADD_FAILURE() << "xdotool failed: " << what;
+      return false;
+    }
+    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.frame >= seen + 2; })) {
+      ADD_FAILURE() << "waiting for a frame after " << what;
+      return false;
+    }
+    return true;
+  }
+  static std::string px(float v) { return std::to_string(std::lround(v)); }
+  bool pointer_to(Vec2 at) { return input_then_frame({"mousemove", "--sync", px(at.x), px(at.y)}, "a pointer move"); }
+  // A drag a slow frame (the sanitizer build on a loaded machine) still sees as one: the pointer moves to
+  // `from`, the button goes down, the pointer moves to `to` in `steps` steps and the button comes up, each
+  // after a frame has taken in the one before, as a hand's drag spans many frames. The kit sees a drag only
+  // across frames, so a press, moves and release folded into one frame would be no drag at all.
+  bool drag_by_frames(Vec2 from, Vec2 to, int steps) {
+    if (!pointer_to(from) || !input_then_frame({"mousedown", "1"}, "the press")) return false;
+    for (int i = 1; i <= steps; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(steps);
+      if (!pointer_to({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t})) {
+        (void)platformtest::x_tool("/usr/bin/xdotool", {"mouseup", "1"});
+        return false;
+      }
+    }
+    return input_then_frame({"mouseup", "1"}, "the release");
+  }
+
   void screenshot(const std::string& name) {
     frames_pass(3);
     EXPECT_TRUE(zintutest::save_window_png(window_, output_dir() / name)) << "no screenshot " << name;
@@ -123,10 +165,7 @@ TEST_F(WorkbenchWindow, TheFindFieldFiltersTheClearButtonRestoresAndLenSorts) {
   EXPECT_LT(wait_rows([&](std::size_t n) { return n > 0 && n < before; }), before);
 }
 
-// Off for now: on a loaded machine the sanitizer build sometimes sees xdotool's drag across the timeline as no
-// drag at all (the rows stay as they were), so the case fails without a fault of the brush; the brush's steps are
-// covered headless in the workbench suite. It comes back once the drag is driven frame by frame.
-TEST_F(WorkbenchWindow, DISABLED_ADragAcrossTheTimelineNarrowsTheRowsAndADoubleClickBringsThemBack) {
+TEST_F(WorkbenchWindow, ADragAcrossTheTimelineNarrowsTheRowsAndADoubleClickBringsThemBack) {
   if (!open_example()) return;
   const std::size_t before = wait_rows([](std::size_t n) { return n > 0; });
   const auto chart = widget(zintu::hash_id_str("pcap-timeline-chart"), "the timeline chart");
@@ -134,10 +173,7 @@ TEST_F(WorkbenchWindow, DISABLED_ADragAcrossTheTimelineNarrowsTheRowsAndADoubleC
   const float y = chart->center().y;
   zintutest::move_pointer({chart->min.x + 0.5f * chart->width(), y});
   screenshot("crosshair.png");
-  // The press is let draw a frame before the pointer moves on, so a slow frame (the sanitizer build with the
-  // inspector open) cannot fold the press, the moves and the release into one.
-  zintutest::drag({chart->min.x + 0.1f * chart->width(), y}, {chart->min.x + 0.2f * chart->width(), y}, 20,
-                  [&] { (void)rewritten_since(log_time(), 2.0); });
+  ASSERT_TRUE(drag_by_frames({chart->min.x + 0.1f * chart->width(), y}, {chart->min.x + 0.2f * chart->width(), y}, 12));
   const std::size_t narrowed = wait_rows([&](std::size_t n) { return n < before; });
   EXPECT_LT(narrowed, before);
   screenshot("brushed.png");
