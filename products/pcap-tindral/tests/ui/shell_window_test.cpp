@@ -55,7 +55,6 @@ using zintutest::Rgb;
 
 constexpr int kWidth = 1360;
 constexpr int kHeight = 860;
-constexpr float kMenuRowHeight = 28.0f;
 constexpr float kSettingsFieldWidth = 260.0f;  // the language select and the prefix field
 constexpr const char* kSampleName = tindraltest::kExampleCaptureName;
 
@@ -133,28 +132,7 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
   // A spot of the workspace outside the startup modal and away from its panels' texts.
   Vec2 workspace_spot() { return {origin().x + 40.0f, origin().y + 780.0f}; }
 
-  // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
-  // top to bottom. Fails the test when the button or the rows did not come.
-  std::vector<Rect> open_menu(Menu menu) {
-    const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
-    const auto before = log();
-    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
-    if (!before || !button) return {};
-    zintutest::click_at(button->center());
-    std::vector<Rect> rows;
-    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-      rows.clear();
-      for (const auto& a : now.appeared_since(*before)) {
-        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
-          rows.push_back(now.to_screen(a.rect));
-        }
-      }
-      return !rows.empty();
-    });
-    std::sort(rows.begin(), rows.end(), [](const Rect& a, const Rect& b) { return a.min.y < b.min.y; });
-    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
-    return rows;
-  }
+  std::vector<Rect> open_menu(Menu menu) { return ProgramWindowSteps::open_menu(static_cast<int>(menu)); }
 
   // The allocations that appeared since `before`, only those over the topmost scrim while a modal or the
   // palette is up: the workbench under a scrim goes on laying out rows of its own, which must not count.
@@ -199,14 +177,7 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
     return rects;
   }
 
-  bool choose(Menu menu, int row) {
-    const auto rows = open_menu(menu);
-    if (static_cast<int>(rows.size()) <= row) {
-      ADD_FAILURE() << "the menu " << static_cast<int>(menu) << " shows " << rows.size() << " rows, not row " << row;
-      return false;
-    }
-    return zintutest::click_at(rows[row].center());
-  }
+  bool choose(Menu menu, int row) { return ProgramWindowSteps::choose(static_cast<int>(menu), row); }
 
   // Waits until a few more frames were logged (the log is rewritten after every rendered frame), then keeps
   // the window as a PNG.

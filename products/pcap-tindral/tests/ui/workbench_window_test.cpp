@@ -3,6 +3,7 @@
 // with xdotool as a person would, frames kept as PNGs in the build folder (test-output/workbench-window).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "components/search_field/search_field.hpp"
+#include "i18n/language.hpp"
 #include "primitives/ids.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/program_window_steps.hpp"
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
+#include "testing/temp_dir.hpp"
+#include "ui/shell/menus/menu_bar.hpp"
 #include "ui/workbench/find_bar.hpp"
 #include "ui/workbench/packet_table.hpp"
 #include "ui/workbench/rail.hpp"
@@ -71,6 +77,29 @@ class WorkbenchWindow : public tindraltest::ProgramWindowSteps {
     std::size_t n = 0;
     platformtest::wait_until([&] { return pick(n = rows_drawn()); });
     return n;
+  }
+
+  // The first allocation of a frame that `pick` takes (given the frame's allocations in order and the index of
+  // the one it looks at, rectangles in the window's coordinates), after the allocation `after` when given (a
+  // modal's scrim: what lies over it); its id and its rectangle on the root window. Fails the test naming
+  // `what` when none came.
+  using Pick = std::function<bool(const std::vector<zintutest::LoggedRect>&, std::size_t)>;
+  std::optional<zintutest::LoggedRect> allocation(const Pick& pick, const std::string& what, WidgetId after = 0) {
+    std::optional<zintutest::LoggedRect> found;
+    (void)zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) {
+      bool over = after == 0;
+      for (std::size_t i = 0; i < l.allocations.size(); ++i) {
+        const zintutest::LoggedRect& a = l.allocations[i];
+        if (a.id == after) over = true;
+        if (over && a.id != after && pick(l.allocations, i)) {
+          found = zintutest::LoggedRect{a.id, l.to_screen(a.rect)};
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!found) ADD_FAILURE() << "waiting for " << what << " in the rectangle log";
+    return found;
   }
 
   // [SECTION] Input that a slow frame cannot fold
@@ -179,6 +208,101 @@ TEST_F(WorkbenchWindow, ADragAcrossTheTimelineNarrowsTheRowsAndADoubleClickBring
   screenshot("brushed.png");
   zintutest::double_click_at({chart->min.x + 0.5f * chart->width(), y});
   EXPECT_EQ(wait_rows([&](std::size_t n) { return n == before; }), before);
+}
+
+// The rail's edge dragged 46 px wider and Deutsch picked in Preferences; after Alt+F4 and a new start the rail
+// is 260 px wide and the titlebar's menus carry their German names (their buttons wider than the English ones;
+// the workbench's own German texts are checked headless).
+TEST_F(WorkbenchWindow, ADraggedRailAndDeutschSurviveARestart) {
+  if (!open_example()) return;
+  std::vector<float> english;
+  for (int menu = 0; menu < 5; ++menu) {
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), menu), "menu " + std::to_string(menu));
+    ASSERT_TRUE(button);
+    english.push_back(button->width());
+  }
+
+  // Edit > Settings…, then Deutsch in the language select: the first field of the settings' width and a
+  // button's height over the modal's scrim that holds nothing (the theme's segmented control may be as wide,
+  // but its segments lie inside it).
+  constexpr int kEditMenu = 1;
+  constexpr int kEditSettings = 7;
+  constexpr float kSettingsFieldWidth = 260.0f;
+  ASSERT_TRUE(choose(kEditMenu, kEditSettings));
+  const WidgetId scrim = modal_scrim("pcap-tindral-settings");
+  const auto pick_select = [&] {
+    return allocation(
+        [&](const std::vector<zintutest::LoggedRect>& all, std::size_t i) {
+          const Rect& r = all[i].rect;
+          return std::abs(r.width() - kSettingsFieldWidth) < 0.5f && r.height() < 40.0f &&
+                 (i + 1 == all.size() || !r.contains(all[i + 1].rect.center()));
+        },
+        "the language select", scrim);
+  };
+  // The modal grows in over a few frames: its widgets are read once they stand still.
+  auto select = pick_select();
+  for (int settle = 0; settle < 20 && select; ++settle) {
+    frames_pass(1);
+    const auto again = pick_select();
+    if (again && again->rect.min.x == select->rect.min.x && again->rect.min.y == select->rect.min.y) break;
+    select = again;
+  }
+  ASSERT_TRUE(select);
+  // Its options, in the languages' order: the 28 px rows that appear under it once it is clicked.
+  const auto before = log();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(zintutest::click_at(select->rect.center()));
+  const std::size_t deutsch = static_cast<std::size_t>(zintu::Language::de);
+  std::vector<Rect> options;
+  ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) {
+    options.clear();
+    for (const zintutest::LoggedRect& a : l.appeared_since(*before)) {
+      const Rect r = l.to_screen(a.rect);
+      if (std::abs(r.height() - 28.0f) < 0.5f && r.min.y > select->rect.min.y && std::abs(r.min.x - select->rect.min.x) < 24.0f) {
+        options.push_back(r);
+      }
+    }
+    return options.size() > deutsch;
+  })) << "waiting for the language list: " << options.size() << " rows";
+  std::sort(options.begin(), options.end(), [](const Rect& x, const Rect& y) { return x.min.y < y.min.y; });
+  ASSERT_TRUE(zintutest::click_at(options[deutsch].center()));
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    ASSERT_TRUE(zintutest::press_keys("Escape"));
+    closed = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); }, 5.0)
+                 .has_value();
+  }
+  ASSERT_TRUE(closed) << "Escape did not close Preferences";
+  const auto settings = nlohmann::json::parse(tindraltest::read_file(settings_path().string()), nullptr, false);
+  ASSERT_TRUE(settings.is_object());
+  EXPECT_EQ(settings["language"], "de");
+
+  // The rail's edge 46 px to the right.
+  const auto chip_width = [&] {
+    const auto l = log();
+    const auto r = l ? l->find(tindral::rail_chip_id(0)) : std::nullopt;
+    return r ? r->width() : 0.0f;
+  };
+  const auto edge = widget(zintu::salted_id(zintu::hash_id_str("pcap-workbench-left-rail"), "resize"), "the rail's edge");
+  ASSERT_TRUE(edge);
+  const Vec2 grab{edge->center().x, edge->min.y + 0.5f * edge->height()};
+  ASSERT_TRUE(drag_by_frames(grab, {grab.x + 46.0f, grab.y}, 8));
+  EXPECT_TRUE(platformtest::wait_until([&] { return std::abs(chip_width() - 240.0f) < 1.0f; }))
+      << "the All row is " << chip_width() << " px wide, not 260 - 20";
+  screenshot("rail-260.png");
+
+  ASSERT_TRUE(restart());
+  ASSERT_TRUE(zintutest::press_keys("Escape"));  // the startup screen
+  ASSERT_TRUE(startup_gone());
+  EXPECT_TRUE(platformtest::wait_until([&] { return std::abs(chip_width() - 240.0f) < 1.0f; }))
+      << "after the restart the All row is " << chip_width() << " px wide, not 260 - 20";
+  // Bearbeiten, Mitschnitt and Ansicht are each longer than Edit, Capture and View.
+  for (int menu = 1; menu <= 3; ++menu) {
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), menu), "menu " + std::to_string(menu));
+    ASSERT_TRUE(button);
+    EXPECT_GT(button->width(), english[static_cast<std::size_t>(menu)] + 2.0f) << "menu " << menu;
+  }
+  screenshot("rail-260-deutsch.png");
 }
 
 }  // namespace
