@@ -611,12 +611,27 @@ TEST(WorkbenchCards, ReadyAndLiveWaitingCards) {
 
   app.live.running = true;
   app.live.interface = "lo";
-  w.settle();
-  bool titled = false;
-  for (const zintu::TextShape& t : w.h.kit.shapes_of<zintu::TextShape>()) {
-    if (t.layout && t.layout->text == "Listening live on lo…") titled = true;
-  }
-  EXPECT_TRUE(titled);
+  const auto waiting = [&] {
+    w.settle();
+    for (const zintu::TextShape& t : w.h.kit.shapes_of<zintu::TextShape>()) {
+      if (t.layout && t.layout->text == "Listening live on lo…") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waiting());
+  // The live refresh reports the capture's facts from its start: with none of its packets indexed the card
+  // stays, and neither the inspector panel nor the table shows; the first indexed packet brings them.
+  tindral::CaptureInfo live;
+  live.facts.packet_count = 0;
+  app.capture_info = live;
+  const zintu::WidgetId inspector = zintu::hash_id_str("pcap-workbench-bottom-inspector");
+  EXPECT_TRUE(waiting());
+  EXPECT_FALSE(w.h.kit.allocation(inspector).has_value());
+  app.capture_info->facts.packet_count = 1;
+  EXPECT_FALSE(waiting());
+  EXPECT_TRUE(w.h.kit.allocation(inspector).has_value());
+  app.capture_info.reset();
+  EXPECT_TRUE(waiting());
   // The spinner asks for the next frame while it shows, and nothing does once the table replaces it.
   ASSERT_TRUE(w.h.kit.repaint_deadline().has_value());
   EXPECT_NEAR(*w.h.kit.repaint_deadline() - w.h.kit.time(), 1.0 / 30.0, 1e-6);

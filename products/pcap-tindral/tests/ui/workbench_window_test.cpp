@@ -4,23 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "backend/live_capture.hpp"
+#include "base/fd.hpp"
 #include "components/search_field/search_field.hpp"
+#include "components/select/select.hpp"
 #include "i18n/language.hpp"
 #include "primitives/ids.hpp"
 #include "support/pixel_probe.hpp"
 #include "support/program_window_steps.hpp"
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
+#include "testing/process.hpp"
 #include "testing/temp_dir.hpp"
 #include "ui/shell/menus/menu_bar.hpp"
 #include "ui/workbench/find_bar.hpp"
@@ -303,6 +315,99 @@ TEST_F(WorkbenchWindow, ADraggedRailAndDeutschSurviveARestart) {
     EXPECT_GT(button->width(), english[static_cast<std::size_t>(menu)] + 2.0f) << "menu " << menu;
   }
   screenshot("rail-260-deutsch.png");
+}
+
+// A live capture on the loopback interface while a sender in the test sends UDP datagrams to 127.0.0.1: the
+// waiting card's spinner turns (two grabs of its box 0.2 s apart differ), rows arrive, and the Capture menu's
+// Stop Capture ends the capture engine. Needs root (the engine's capture right); skipped otherwise.
+TEST_F(WorkbenchWindow, ALiveCaptureOnLoopbackWaitsTurningThenFollowsItsRowsUntilStopped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a live capture needs root (the capture engine's right to read lo)";
+  if (!tindral::find_capture_engine()) GTEST_SKIP() << "no capture engine (dumpcap or tcpdump) is installed";
+  const auto interfaces = tindral::list_capture_interfaces();
+  const auto lo = std::find_if(interfaces.begin(), interfaces.end(), [](const auto& i) { return i.name == "lo"; });
+  if (lo == interfaces.end()) GTEST_SKIP() << "no loopback interface named lo";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(zintutest::press_keys("Escape"));  // the startup screen
+  ASSERT_TRUE(startup_gone());
+
+  // The toolbar's interface select (156 px wide, below the titlebar), then lo among its options, which are
+  // the interfaces in the order the program lists them.
+  const auto select = allocation(
+      [&](const std::vector<zintutest::LoggedRect>& all, std::size_t i) {
+        const Rect& r = all[i].rect;
+        return std::abs(r.width() - 156.0f) < 0.5f && r.min.y > 40.0f && r.max.y < 90.0f;
+      },
+      "the toolbar's interface select");
+  ASSERT_TRUE(select);
+  ASSERT_TRUE(zintutest::click_at(select->rect.center()));
+  const auto index = static_cast<std::size_t>(lo - interfaces.begin());
+  ASSERT_TRUE(click(zintu::select_option_row_id(select->id, index), "lo in the interface list"));
+  frames_pass(2);
+
+  // Capture > Start Live Capture (the menu's first row while no capture runs).
+  constexpr int kCaptureMenu = 2;
+  ASSERT_TRUE(choose(kCaptureMenu, 0));
+  // The spinner: the square box centred in the table area once the waiting card shows.
+  const auto spinner = zintutest::wait_for_rect(log_, [&](const zintutest::RectLog& l) -> std::optional<Rect> {
+    const auto area = l.find(zintu::hash_id_str("pcap-workbench-table-area"));
+    if (!area) return std::nullopt;
+    for (const zintutest::LoggedRect& a : l.allocations) {
+      const Rect& r = a.rect;
+      if (r.width() >= 12.0f && r.width() <= 48.0f && std::abs(r.width() - r.height()) < 0.5f &&
+          area->contains(r.center()) && std::abs(r.center().x - area->center().x) < 2.0f) {
+        return r;
+      }
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(spinner) << "waiting for the live-waiting card's spinner";
+  screenshot("live-waiting.png");
+  const auto grab = [&](const std::string& name) {
+    const fs::path raw = output_dir() / name;
+    const std::string geometry = std::to_string(std::lround(spinner->width())) + "x" +
+                                 std::to_string(std::lround(spinner->height())) + "+" +
+                                 std::to_string(std::lround(spinner->min.x)) + "+" + std::to_string(std::lround(spinner->min.y));
+    const auto out = tindraltest::run_process({"/usr/bin/import", "-window", "root", "-crop", geometry, "rgb:" + raw.string()});
+    EXPECT_EQ(out.status, 0) << out.err;
+    return tindraltest::read_file(raw.string());
+  };
+  const std::string before = grab("spinner-a.rgb");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string after = grab("spinner-b.rgb");
+  EXPECT_FALSE(before.empty());
+  EXPECT_TRUE(before != after) << "the spinner did not turn in 0.2 s";
+
+  // Datagrams to 127.0.0.1 until the table shows rows.
+  tindral::Fd sender(::socket(AF_INET, SOCK_DGRAM, 0));
+  ASSERT_TRUE(sender.valid());
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(47'999);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::atomic<bool> sending{true};
+  std::thread traffic([&] {
+    const char payload[] = "workbench live test";
+    while (sending) {
+      (void)::sendto(sender.get(), payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto row = zintutest::wait_for_widget(log_, tindral::packet_row_id(0), window_, [&] { frames_pass(1); });
+  const std::size_t following = row ? wait_rows([](std::size_t n) { return n > 3; }) : 0;
+  screenshot("live-rows.png");
+  sending = false;
+  traffic.join();
+  ASSERT_TRUE(row) << "no captured row showed";
+  EXPECT_GT(following, 3u);
+
+  // Capture > Stop Capture (now the menu's first row): the engine the program started ends.
+  ASSERT_TRUE(choose(kCaptureMenu, 0));
+  const auto engine_running = [&] {
+    const auto out = tindraltest::run_process({"pgrep", "-P", std::to_string(child_.pid())});
+    return !out.out.empty();
+  };
+  EXPECT_TRUE(platformtest::wait_until([&] { return !engine_running(); })) << "the capture engine still runs";
+  screenshot("live-stopped.png");
 }
 
 }  // namespace
