@@ -24,7 +24,6 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/common/drawing.hpp"
-#include "ui/shell/shell.hpp"
 #include "ui/workbench/auto_follow.hpp"
 #include "ui/workbench/cards.hpp"
 #include "ui/workbench/find_bar.hpp"
