@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,22 @@ class ProgramWindowSteps : public ProgramWindowTest {
   // log; false (with a failure) when either did not come.
   bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark, std::vector<std::string> args = {}) {
     write_settings(theme);
+    return launch(std::move(args));
+  }
+  // The program closed with Alt+F4 (it saves its window state as it ends) and started again over the files it
+  // left, settings included; false (with a failure) when it did not end or did not come back.
+  bool restart() {
+    alt_f4(window_);
+    if (const int code = wait_exit(std::chrono::seconds(30)); code != 0) {
+      ADD_FAILURE() << "the program did not end after Alt+F4 (exit status " << code << ")";
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(log_, ec);  // so the next log read is the new window's
+    return launch();
+  }
+  // The program started over whatever settings file there is; see start.
+  bool launch(std::vector<std::string> args = {}) {
     window_ = start_program(std::move(args), platform::Stdio::Null, platform::Stdio::Inherit);
     if (window_.empty()) {
       ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
@@ -108,6 +125,40 @@ class ProgramWindowSteps : public ProgramWindowTest {
   bool click(zintu::WidgetId id, const std::string& what) {
     const auto r = widget(id, what);
     return r && zintutest::click_at(r->center());
+  }
+
+  // The rows of the titlebar's menu `index` (File 0, Edit 1, Capture 2, View 3, Help 4) once its popup shows:
+  // the rows that appeared in the log after the click on its button, top to bottom. Fails the test when the
+  // button or the rows did not come.
+  std::vector<zintu::Rect> open_menu(int index) {
+    constexpr float kMenuRowHeight = 28.0f;
+    const std::string what = "the menu button " + std::to_string(index);
+    const auto before = log();
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), index), what);
+    if (!before || !button) return {};
+    zintutest::click_at(button->center());
+    std::vector<zintu::Rect> rows;
+    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+      rows.clear();
+      for (const auto& a : now.appeared_since(*before)) {
+        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
+          rows.push_back(now.to_screen(a.rect));
+        }
+      }
+      return !rows.empty();
+    });
+    std::sort(rows.begin(), rows.end(), [](const zintu::Rect& a, const zintu::Rect& b) { return a.min.y < b.min.y; });
+    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
+    return rows;
+  }
+  // A click on row `row` of the menu `index` (open_menu).
+  bool choose(int index, int row) {
+    const auto rows = open_menu(index);
+    if (static_cast<int>(rows.size()) <= row) {
+      ADD_FAILURE() << "the menu " << index << " shows " << rows.size() << " rows, not row " << row;
+      return false;
+    }
+    return zintutest::click_at(rows[row].center());
   }
 
   // The window's own corner on the root window, as the latest frame saw it.

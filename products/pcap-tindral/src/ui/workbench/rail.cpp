@@ -24,7 +24,6 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/common/drawing.hpp"
-#include "ui/shell/shell.hpp"
 #include "ui/workbench/text_paint.hpp"
 #include "ui/common/drawing.hpp"
 
