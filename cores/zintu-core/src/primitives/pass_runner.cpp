@@ -14,6 +14,7 @@
 #include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
+#include "primitives/text_edit.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
 
@@ -109,9 +110,13 @@ void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
 // This frame's events: what the last frame left, then `input`, up to the first pointer event that Dear ImGui,
 // sampling the pointer once per frame, would merge with an earlier one of the frame: a second change of one
 // button (a press and its release: the click would land wherever the pointer is when the next frame runs), or
-// a move or a leave after a button changed (the press would land where the pointer went). That event and all
-// after it wait for the next frame, in order.
-void take_frame_events(KitContext& ctx, InputLog& input) {
+// a move or a leave after a button changed (the press would land where the pointer went). While a text edit has
+// the keyboard, a press of Backspace or Delete (keys only Dear ImGui's text edit reads; the kit's own steps
+// count every press of a frame) that already went down or up in the frame, or whose release this frame hands
+// over late (`released`), is cut the same way: ImGui would see one press for two, or a key let go and pressed
+// again as held, so a quick second Backspace deleted nothing. That event and all after it wait for the next
+// frame, in order.
+void take_frame_events(KitContext& ctx, InputLog& input, std::vector<std::uint16_t> released) {
   std::vector<InputEvent>& pending = ctx.carry.pending_events;
   if (!pending.empty()) {
     pending.insert(pending.end(), std::make_move_iterator(input.events.begin()),
@@ -121,10 +126,16 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
   }
   std::array<bool, 5> changed{};
   bool any_changed = false;
+  const bool editing = text_edit_wants_keyboard(ctx);
+  std::vector<std::uint16_t>& keys = released;  // the scancodes with a press or a release in the frame so far
   std::size_t cut = 0;
   for (; cut < input.events.size(); ++cut) {
     const InputEvent& event = input.events[cut];
-    if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
+    if (const auto* k = std::get_if<KeyEvent>(&event)) {
+      if (!editing || (k->key != Key::Backspace && k->key != Key::Delete)) continue;
+      if (k->pressed && std::find(keys.begin(), keys.end(), k->scancode) != keys.end()) break;
+      keys.push_back(k->scancode);
+    } else if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
       const auto index = static_cast<std::size_t>(button_index(b->button));
       if (index >= changed.size()) continue;
       if (changed[index]) break;
@@ -263,8 +274,9 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   }
   ctx.carry.last_frame_time = now;
 
+  std::vector<std::uint16_t> released = ctx.carry.deferred_key_releases;
   apply_deferred_releases(ctx, io);
-  take_frame_events(ctx, input);
+  take_frame_events(ctx, input, std::move(released));
   ctx.input = std::move(input);
   for (std::uint32_t index = 0;; ++index) {
     ctx.pass.index = index;

@@ -1,7 +1,7 @@
 // The steps every suite over the program's real window takes, on top of ProgramWindowTest: the program started
 // from a settings file of the test's own with ZINTU_RECT_LOG set, widgets found on the root window through the
-// rectangle log and clicked with xdotool, the example capture opened from the startup screen, and a zenity
-// stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
+// rectangle log and clicked with xdotool, the menu bar's menus, the example capture opened from the startup
+// screen, and a zenity stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
 //
 // A suite derives from ProgramWindowSteps; its SetUp (which may skip first) calls ProgramWindowSteps::SetUp,
 // its TearDown ProgramWindowSteps::TearDown.
@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "primitives/ids.hpp"
@@ -24,6 +28,7 @@
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/shell/menus/menu_bar.hpp"
 #include "ui/startup/screen.hpp"
 #include "ui/workbench/packet_table.hpp"
 
@@ -31,6 +36,10 @@ namespace tindraltest {
 
 // The example capture's file name in the index folder.
 inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
+
+// The menu bar's menus in their order, and the height of a menu's rows (separators are not rows).
+enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+inline constexpr float kMenuRowHeight = 28.0f;
 
 class ProgramWindowSteps : public ProgramWindowTest {
  protected:
@@ -140,6 +149,41 @@ class ProgramWindowSteps : public ProgramWindowTest {
   // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
   static zintu::WidgetId modal_scrim(std::string_view modal) {
     return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
+  }
+
+  // [SECTION] Menus
+
+  // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
+  // top to bottom. Fails the test when the button or the rows did not come.
+  std::vector<zintu::Rect> open_menu(Menu menu) {
+    const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
+    const auto before = log();
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
+    if (!before || !button) return {};
+    zintutest::click_at(button->center());
+    std::vector<zintu::Rect> rows;
+    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+      rows.clear();
+      for (const auto& a : now.appeared_since(*before)) {
+        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
+          rows.push_back(now.to_screen(a.rect));
+        }
+      }
+      return !rows.empty();
+    });
+    std::sort(rows.begin(), rows.end(), [](const zintu::Rect& a, const zintu::Rect& b) { return a.min.y < b.min.y; });
+    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
+    return rows;
+  }
+
+  // The menu's row `row` (counted from the top) clicked.
+  bool choose(Menu menu, int row) {
+    const auto rows = open_menu(menu);
+    if (static_cast<int>(rows.size()) <= row) {
+      ADD_FAILURE() << "the menu " << static_cast<int>(menu) << " shows " << rows.size() << " rows, not row " << row;
+      return false;
+    }
+    return zintutest::click_at(rows[row].center());
   }
 
   // [SECTION] The startup screen
