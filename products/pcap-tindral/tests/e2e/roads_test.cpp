@@ -39,7 +39,7 @@ using tindral::inspector_tab_id;
 using zintu::Rect;
 using zintu::WidgetId;
 
-constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
+using tindraltest::kBatchModal;
 // Ethernet (14) then the IPv4 header, whose TTL is its ninth byte.
 constexpr std::size_t kTtlOffset = 14 + 8;
 
@@ -104,38 +104,21 @@ class Roads : public Road {
     return changed;
   }
 
-  // The Batch Rules window up (Ctrl+Shift+H) and standing still.
-  bool batch_window_up() {
-    if (!zintutest::press_keys("ctrl+shift+h")) return false;
-    const WidgetId scrim = modal_scrim(kBatchModal);
-    if (!zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })) {
-      ADD_FAILURE() << "waiting for the Batch Rules window after Ctrl+Shift+H";
-      return false;
-    }
-    const WidgetId first = tindral::batch_preset_button_id(tindral::RecipePreset::Vendor);
-    std::optional<Rect> last;
-    for (int tries = 0; tries < 60; ++tries) {
-      const auto now = log();
-      const std::optional<Rect> at = now ? now->find(first) : std::nullopt;
-      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
-      last = at;
-      frames_pass(1);
-    }
-    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
-    return false;
+  // The Batch Rules window opened with Ctrl+Shift+H, and closed with Escape.
+  bool open_batch_window() { return zintutest::press_keys("ctrl+shift+h") && batch_window_up(); }
+  // The window's Save (save) or Load with the stand-in answering `path`, once the dialog came.
+  bool recipe_button(bool save, const fs::path& path) {
+    if (!open_batch_window()) return false;
+    answer(path.string());
+    const int before = dialogs_seen();
+    return click(tindral::batch_recipe_button_id(save), save ? "Save" : "Load") && dialog_came(before);
   }
   bool batch_window_closed() {
-    const WidgetId scrim = modal_scrim(kBatchModal);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!zintutest::press_keys("Escape")) return false;
-      if (zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); }, 5.0)) {
-        frames_pass(1);
-        return true;
-      }
-    }
-    ADD_FAILURE() << "waiting for Escape to close the Batch Rules window";
-    return false;
+    const bool closed = escape_closes(tindraltest::kBatchModal);
+    if (!closed) ADD_FAILURE() << "waiting for Escape to close the Batch Rules window";
+    return closed;
   }
+
   // The pipeline list shows (its first row's switch): the window has rules. The list lays out only the rows in
   // view, so the manifest counts them.
   bool pipeline_shown() {
@@ -339,7 +322,7 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
   ASSERT_TRUE(zintutest::click_at(find->center()));
   ASSERT_TRUE(zintutest::type_text("dns"));
   frames_pass(3);
-  ASSERT_TRUE(batch_window_up());
+  ASSERT_TRUE(open_batch_window());
   ASSERT_TRUE(click(tindral::batch_preset_button_id(tindral::RecipePreset::Vendor), "Vendor Support Safe"));
   ASSERT_TRUE(pipeline_shown());
   const WidgetId kind = tindral::rule_kind_select_id(tindral::batch_body_id());
@@ -560,13 +543,13 @@ TEST_F(Roads, Road3_ARecipeRoundTripsAndGarbageChangesNoRule) {
   ASSERT_TRUE(mixed_open());
 
   // The pipeline: the Vendor Support Safe preset's seven rules, saved as a recipe file.
-  ASSERT_TRUE(batch_window_up());
+  ASSERT_TRUE(open_batch_window());
   ASSERT_TRUE(click(tindral::batch_preset_button_id(tindral::RecipePreset::Vendor), "Vendor Support Safe"));
   ASSERT_TRUE(pipeline_shown());
   screenshot("batch-rules-vendor");
   const fs::path recipe = out_ / "vendor recipe.json";
   answer(recipe.string());
-  int before = dialogs_seen();
+  const int before = dialogs_seen();
   ASSERT_TRUE(click(tindral::batch_recipe_button_id(true), "Save"));
   ASSERT_TRUE(dialog_came(before));
   nlohmann::json saved;
@@ -582,11 +565,7 @@ TEST_F(Roads, Road3_ARecipeRoundTripsAndGarbageChangesNoRule) {
 
   // mixed.pcap opened anew, then the recipe loaded: the manifest lists the same rules.
   ASSERT_TRUE(open_with_ctrl_o(fixtures().mixed));
-  ASSERT_TRUE(batch_window_up());
-  answer(recipe.string());
-  before = dialogs_seen();
-  ASSERT_TRUE(click(tindral::batch_recipe_button_id(false), "Load"));
-  ASSERT_TRUE(dialog_came(before));
+  ASSERT_TRUE(recipe_button(false, recipe));
   ASSERT_TRUE(pipeline_shown());
   ASSERT_TRUE(batch_window_closed());
   EXPECT_EQ(rule_labels(export_manifest(out_ / "manifest-loaded.json")), saved_labels);
@@ -599,11 +578,7 @@ TEST_F(Roads, Road3_ARecipeRoundTripsAndGarbageChangesNoRule) {
     for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
     tindraltest::write_file(garbage.string(), bytes);
   }
-  ASSERT_TRUE(batch_window_up());
-  answer(garbage.string());
-  before = dialogs_seen();
-  ASSERT_TRUE(click(tindral::batch_recipe_button_id(false), "Load"));
-  ASSERT_TRUE(dialog_came(before));
+  ASSERT_TRUE(recipe_button(false, garbage));
   EXPECT_TRUE(pipeline_shown());
   ASSERT_TRUE(batch_window_closed());
   EXPECT_TRUE(error_notice_shows());

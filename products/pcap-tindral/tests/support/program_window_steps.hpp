@@ -28,6 +28,7 @@
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/sanitize/overlay.hpp"
 #include "ui/shell/menus/menu_bar.hpp"
 #include "ui/startup/screen.hpp"
 #include "ui/workbench/packet_table.hpp"
@@ -36,6 +37,9 @@ namespace tindraltest {
 
 // The example capture's file name in the index folder.
 inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
+
+// The Batch Rules window's modal.
+inline constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
 
 // The menu bar's menus in their order, and the height of a menu's rows (separators are not rows).
 enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
@@ -149,6 +153,47 @@ class ProgramWindowSteps : public ProgramWindowTest {
   // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
   static zintu::WidgetId modal_scrim(std::string_view modal) {
     return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
+  }
+
+  // [SECTION] Modals
+
+  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
+  // for itself. False when it stayed.
+  bool escape_closes(std::string_view name) {
+    const zintu::WidgetId scrim = modal_scrim(name);
+    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!zintutest::press_keys("Escape")) return false;
+      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : platformtest::wait_seconds())) {
+        frames_pass(1);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The Batch Rules window is up (its scrim drawn) and stands still; fails the test when it did not come.
+  bool batch_window_up() {
+    const zintu::WidgetId scrim = modal_scrim(kBatchModal);
+    const bool up = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })
+                        .has_value();
+    if (!up) {
+      ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
+      return false;
+    }
+    // The window eases in, and a busy workspace under it draws each frame slower: read its widgets only once
+    // the first preset stands where it stood a frame before.
+    const zintu::WidgetId first = tindral::batch_preset_button_id(static_cast<tindral::RecipePreset>(0));
+    std::optional<zintu::Rect> last;
+    for (int tries = 0; tries < 60; ++tries) {
+      const auto now = zintutest::read_rect_log(log_);
+      const std::optional<zintu::Rect> at = now ? now->find(first) : std::nullopt;
+      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
+      last = at;
+      frames_pass(1);
+    }
+    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
+    return false;
   }
 
   // [SECTION] Menus

@@ -183,21 +183,6 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
   }
 
-  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
-  // for itself. False when it stayed.
-  bool escape_closes(std::string_view name) {
-    const WidgetId scrim = modal_scrim(name);
-    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!zintutest::press_keys("Escape")) return false;
-      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds())) {
-        frames_pass(1);
-        return true;
-      }
-    }
-    return false;
-  }
-
   // Waits until the log was rewritten `n` times, without input of its own.
   void log_rewritten(int n) {
     for (int i = 0; i < n; ++i) {
