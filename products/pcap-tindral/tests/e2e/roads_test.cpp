@@ -300,11 +300,13 @@ TEST_F(Roads, Road1_TheIncidentHandOffFromTheDropToTheVerifiedExport) {
 
 }
 
-// The hand-off's second half. Off for now: its steps run (the Vendor preset, "Drop Matching Packets" scoped to the
-// filter "dns" through the kind list's keys, Dry-Run Preview, Add Rule), but the manifest-only export after
-// Ctrl+Z at times finds the File menu without rows, so the road cannot yet reach its verified export, whose checks
-// (capinfos, sha256sum against the manifest, tshark's addresses and checksums, the planted values, the brief's
-// verdict) stand written below. It comes back once the menu step after the undo is steady.
+// The hand-off's second half. Off for now: its steps run (the Vendor preset; "Drop Matching Packets" picked through
+// the kind list's search and scoped to the filter "dns"; Dry-Run Preview; Add Rule), and in one run the verified
+// export's hash, address, checksum, planted-value and brief checks held, but the manifest-only export right after Ctrl+Z at times finds the
+// File menu without rows, or the manifest still lists the rules from before the undo, so the road is not yet
+// steady. The checks of the verified export (capinfos, sha256sum against the manifest, tshark's addresses and
+// checksums, the planted values, the brief's verdict) stand written. It comes back once the undo step waits for
+// an effect of its own.
 TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExport) {
   if (IsSkipped() || HasFailure()) return;
   screens_ = 30;
@@ -330,12 +332,8 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
   ASSERT_TRUE(kind_button);
   ASSERT_TRUE(zintutest::click_at(kind_button->center()));
   ASSERT_TRUE(widget(zintu::select_option_row_id(kind, 0), "the kind list's first row"));
-  // The list by its keys, a press a frame: down from the first kind to "Drop Matching Packets", Enter.
-  // The list's first press takes it onto the current kind, each later one a row down.
-  for (std::size_t i = 0; i <= static_cast<std::size_t>(tindral::RuleKind::DropMatching); ++i) {
-    ASSERT_TRUE(zintutest::press_keys("Down"));
-    frames_pass(1);
-  }
+  // The list's search takes what is typed: "Drop" leaves "Drop Matching Packets", Enter picks it.
+  ASSERT_TRUE(type_slowly("Drop"));
   ASSERT_TRUE(zintutest::press_keys("Return"));
   frames_pass(2);
   screenshot("composer-drop-kind");
