@@ -300,13 +300,13 @@ TEST_F(Roads, Road1_TheIncidentHandOffFromTheDropToTheVerifiedExport) {
 
 }
 
-// The hand-off's second half. Off for now: its steps run (the Vendor preset; "Drop Matching Packets" picked through
-// the kind list's search and scoped to the filter "dns"; Dry-Run Preview; Add Rule), and in one run the verified
-// export's hash, address, checksum, planted-value and brief checks held, but the manifest-only export right after Ctrl+Z at times finds the
-// File menu without rows, or the manifest still lists the rules from before the undo, so the road is not yet
-// steady. The checks of the verified export (capinfos, sha256sum against the manifest, tshark's addresses and
-// checksums, the planted values, the brief's verdict) stand written. It comes back once the undo step waits for
-// an effect of its own.
+// The hand-off's second half. Off for now: its steps run (the Vendor preset; "Drop Matching Packets" picked
+// through the kind list's search and scoped to the filter "dns"; Dry-Run Preview; Add Rule), and in one run the
+// verified export's hash, address, checksum, planted-value and brief checks held, but the manifest-only export
+// right after Ctrl+Z at times finds the File menu without rows, or the manifest still lists the rules from before
+// the undo, so the road is not yet steady. The checks of the verified export (capinfos, sha256sum against the
+// manifest, tshark's addresses and checksums, the planted values, the brief's verdict) stand written. It comes
+// back once the undo step waits for an effect of its own.
 TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExport) {
   if (IsSkipped() || HasFailure()) return;
   screens_ = 30;
