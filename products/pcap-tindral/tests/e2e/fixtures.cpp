@@ -25,8 +25,8 @@ std::string http_frame(std::uint8_t ttl, std::optional<std::uint8_t> last_byte) 
                                         {std::string("Authorization: ") + kPlantedAuthorization});
   if (last_byte) request.back() = *last_byte;
   return text_of(pcaptest::ethernet(
-      pcaptest::ipv4_tcp(ip, pcaptest::tcp_fields(51514, 80, pcaptest::tcp_flags::kTcpPsh | pcaptest::tcp_flags::kTcpAck),
-                         request),
+      pcaptest::ipv4_tcp(
+          ip, pcaptest::tcp_fields(51514, 80, pcaptest::tcp_flags::kTcpPsh | pcaptest::tcp_flags::kTcpAck), request),
       0x0800));
 }
 

@@ -22,9 +22,9 @@ inline constexpr const char* kHttpServer = "192.168.77.80";
 inline constexpr std::uint8_t kHttpTtl = 64;
 
 struct Fixtures {
-  std::filesystem::path mixed;   // mixed.pcap
-  std::filesystem::path pcapng;  // "Büro Mitschnitt.pcapng"
-  std::filesystem::path bad;     // bad.pcap, a text file
+  std::filesystem::path mixed;          // mixed.pcap
+  std::filesystem::path pcapng;         // "Büro Mitschnitt.pcapng"
+  std::filesystem::path bad;            // bad.pcap, a text file
   std::uint64_t http_frame_length = 0;  // packet 1's length
 };
 

@@ -5,22 +5,21 @@
 // program's standard error and the stand-in's log.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "e2e/fixtures.hpp"
 #include "support/pixel_probe.hpp"
@@ -58,8 +57,12 @@ inline std::string run_tool(const std::vector<std::string>& argv) { return pcapt
 // tshark's fields of every packet, one line a packet, with checksum validation on.
 inline std::string tshark_fields(const fs::path& file, const std::vector<std::string>& fields,
                                  const std::string& filter = {}) {
-  std::vector<std::string> argv{"tshark", "-n", "-r", file.string(), "-o", "ip.check_checksum:TRUE", "-o",
-                                "tcp.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE", "-T", "fields"};
+  std::vector<std::string> argv{"tshark", "-n",
+                                "-r",     file.string(),
+                                "-o",     "ip.check_checksum:TRUE",
+                                "-o",     "tcp.check_checksum:TRUE",
+                                "-o",     "udp.check_checksum:TRUE",
+                                "-T",     "fields"};
   for (const auto& f : fields) {
     argv.push_back("-e");
     argv.push_back(f);
@@ -99,8 +102,9 @@ class Road : public tindraltest::ProgramWindowSteps {
     const char* xdg_cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     font_cache_ = cache && *cache ? fs::path(cache)
-                  : xdg_cache && *xdg_cache ? fs::path(xdg_cache) / "pcap-tindral" / "report-fonts"
-                                            : fs::path(home ? home : "/root") / ".cache" / "pcap-tindral" / "report-fonts";
+                  : xdg_cache && *xdg_cache
+                      ? fs::path(xdg_cache) / "pcap-tindral" / "report-fonts"
+                      : fs::path(home ? home : "/root") / ".cache" / "pcap-tindral" / "report-fonts";
     fixtures_dir_ = new tindraltest::TempDir();
     auto made = make_fixtures(fixtures_dir_->path());
     if (made) fixtures_ = new Fixtures(*made);
@@ -137,7 +141,8 @@ class Road : public tindraltest::ProgramWindowSteps {
     use_zenity(platformtest::record_args_line(zenity_last_) + "{ echo '== zenity'; cat '" + zenity_last_.string() +
                "'; } >> '" + zenity_log_.string() + "'\nline=$(head -n 1 '" + answers_.string() + "')\ntail -n +2 '" +
                answers_.string() + "' > '" + answers_.string() + ".t'; mv '" + answers_.string() + ".t' '" +
-               answers_.string() + "'\n[ -z \"$line\" ] || [ \"$line\" = cancel ] && exit 1\nprintf '%s\\n' \"$line\"\n");
+               answers_.string() +
+               "'\n[ -z \"$line\" ] || [ \"$line\" = cancel ] && exit 1\nprintf '%s\\n' \"$line\"\n");
   }
 
   void TearDown() override {

@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "components/search_field/search_field.hpp"
+#include "components/select/select.hpp"
 #include "e2e/road.hpp"
 #include "primitives/window_chrome.hpp"
 #include "support/pcap_writer.hpp"
 #include "support/xdnd_source.hpp"
 #include "support/zenity_args.hpp"
-#include "components/search_field/search_field.hpp"
-#include "components/select/select.hpp"
+#include "ui/deliver/deliver.hpp"
 #include "ui/sanitize/composer.hpp"
 #include "ui/sanitize/overlay.hpp"
-#include "ui/workbench/find_bar.hpp"
-#include "ui/deliver/deliver.hpp"
 #include "ui/sanitize/pipeline_list.hpp"
+#include "ui/workbench/find_bar.hpp"
 #include "ui/workbench/inspector/inspector.hpp"
 
 namespace e2e {
@@ -99,7 +99,8 @@ class Roads : public Road {
     });
     if (!changed) {
       ADD_FAILURE() << "waiting for byte " << offset << " to show as changed: its ground is "
-                    << (a ? zintutest::rgb_hex(*a) : "none") << ", the plain one " << (b ? zintutest::rgb_hex(*b) : "none");
+                    << (a ? zintutest::rgb_hex(*a) : "none") << ", the plain one "
+                    << (b ? zintutest::rgb_hex(*b) : "none");
     }
     return changed;
   }
@@ -182,9 +183,11 @@ TEST_F(Roads, Road0_TheReadmesFirstCommandOpensTheWindowForANewUser) {
   }
   screens_ = 0;
   const fs::path clone = session_->dir() / "clone";
-  const auto cloned = pcaptest::run_process({"git", "clone", "--quiet", "--no-hardlinks", TINDRAL_SOURCE_DIR, clone.string()});
+  const auto cloned =
+      pcaptest::run_process({"git", "clone", "--quiet", "--no-hardlinks", TINDRAL_SOURCE_DIR, clone.string()});
   ASSERT_EQ(cloned.status, 0) << cloned.err;
-  ASSERT_TRUE(fs::exists(font_cache_)) << "no fetched report-font package at " << font_cache_ << " (scripts/setup fetches it)";
+  ASSERT_TRUE(fs::exists(font_cache_)) << "no fetched report-font package at " << font_cache_
+                                       << " (scripts/setup fetches it)";
   // A new user: the session's fresh HOME, no XDG variables, the fonts from the cache (nothing downloaded).
   for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
                            "XDG_CURRENT_DESKTOP", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_STATE_HOME"}) {
@@ -199,8 +202,10 @@ TEST_F(Roads, Road0_TheReadmesFirstCommandOpensTheWindowForANewUser) {
     ::dup2(file, 2);
     ::close(file);
     // In a process group of its own, so that a road that fails during the build ends the build's processes too.
-    auto child = platform::system_process_runner().spawn({"/usr/bin/setsid", {(clone / "scripts" / "run").string()},
-                                                          platform::Stdio::Null, platform::Stdio::Null,
+    auto child = platform::system_process_runner().spawn({"/usr/bin/setsid",
+                                                          {(clone / "scripts" / "run").string()},
+                                                          platform::Stdio::Null,
+                                                          platform::Stdio::Null,
                                                           platform::Stdio::Inherit});
     std::fflush(stderr);
     ::dup2(saved, 2);
@@ -242,7 +247,8 @@ TEST_F(Roads, Road0_TheReadmesFirstCommandOpensTheWindowForANewUser) {
   const auto bare = zintutest::probe_pixel(titlebar);
   ASSERT_TRUE(bare);
   EXPECT_GT(bare->r + bare->g + bare->b, under_scrim->r + under_scrim->g + under_scrim->b + 6)
-      << "the titlebar under the scrim " << zintutest::rgb_hex(*under_scrim) << ", without it " << zintutest::rgb_hex(*bare);
+      << "the titlebar under the scrim " << zintutest::rgb_hex(*under_scrim) << ", without it "
+      << zintutest::rgb_hex(*bare);
   screenshot("workbench-mixed");
 
   ASSERT_TRUE(click(zintu::window_control_id(zintu::WindowControl::Close), "the close control"));
@@ -253,7 +259,7 @@ TEST_F(Roads, Road0_TheReadmesFirstCommandOpensTheWindowForANewUser) {
 // no capture, and a packet dropped before a full export; its second half (the rules, undo and redo, the verified
 // export and the brief) follows
 
-TEST_F(Roads, Road1_TheIncidentHandOffFromTheDropToTheVerifiedExport) {
+TEST_F(Roads, Road1_TheHandOffOpensByDropAndCtrlORefusesABadFileAndDropsAPacket) {
   if (IsSkipped() || HasFailure()) return;
   screens_ = 20;
   ASSERT_TRUE(start_road());
@@ -297,7 +303,6 @@ TEST_F(Roads, Road1_TheIncidentHandOffFromTheDropToTheVerifiedExport) {
   const fs::path full = out_ / "full.pcap";
   ASSERT_TRUE(export_capture(full, static_cast<long>(kMixedPackets) - 1));
   pcaptest::expect_capinfos_format(full.string(), "pcap");
-
 }
 
 // The hand-off's second half. Off for now: its steps run (the Vendor preset; "Drop Matching Packets" picked
@@ -347,8 +352,7 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
     for (const auto& a : l->allocations) {
       const Rect r = l->to_screen(a.rect);
       if (std::abs(r.center().y - add->center().y) < 3.0f && r.max.x < add->min.x && r.width() > 60.0f &&
-          r.min.x > frame->min.x && r.max.x < frame->max.x &&
-          (!scope_box || r.min.x < scope_box->min.x)) {
+          r.min.x > frame->min.x && r.max.x < frame->max.x && (!scope_box || r.min.x < scope_box->min.x)) {
         scope_box = r;
       }
     }
@@ -382,11 +386,13 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
   frames_pass(2);
   const fs::path verified = out_ / "verified.pcap";
   const fs::path manifest_path = out_ / "verified.manifest.json";
-  ASSERT_TRUE(export_via_menu(kFileExportPcap, verified, [&] { return capinfos_count(verified) > 0 && fs::exists(manifest_path); }));
+  ASSERT_TRUE(export_via_menu(kFileExportPcap, verified,
+                              [&] { return capinfos_count(verified) > 0 && fs::exists(manifest_path); }));
   pcaptest::expect_capinfos_format(verified.string(), "pcap");
   // What it must hold: the source less packet 3 and less every DNS packet (DNS and mDNS alike, as the filter
   // "dns" takes them).
-  const auto dns_packets = lines_of(tshark_fields(fixtures().mixed, {"frame.number"}, "(dns || mdns) && frame.number != 3")).size();
+  const auto dns_packets =
+      lines_of(tshark_fields(fixtures().mixed, {"frame.number"}, "(dns || mdns) && frame.number != 3")).size();
   EXPECT_EQ(capinfos_count(verified), static_cast<long>(kMixedPackets - 1 - dns_packets));
   const auto manifest = nlohmann::json::parse(tindraltest::read_file(manifest_path.string()), nullptr, false);
   ASSERT_TRUE(manifest.is_object());
@@ -394,7 +400,8 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
   EXPECT_EQ(rule_labels(manifest), labels);
 
   // Every IPv4 address in 10.77.0.0/16 and none of the fixture's.
-  const std::vector<std::string> address_fields{"ip.src", "ip.dst", "arp.src.proto_ipv4", "arp.dst.proto_ipv4", "dns.a"};
+  const std::vector<std::string> address_fields{"ip.src", "ip.dst", "arp.src.proto_ipv4", "arp.dst.proto_ipv4",
+                                                "dns.a"};
   auto addresses = [&](const fs::path& file) {
     std::set<std::string> all;
     for (const std::string& line : lines_of(tshark_fields(file, address_fields))) {
@@ -417,10 +424,13 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
     EXPECT_TRUE(a.starts_with("10.77.")) << a << " lies outside 10.77.0.0/16";
     EXPECT_FALSE(before_addresses.contains(a)) << a << " is an address of the fixture";
   }
-  EXPECT_EQ(tshark_fields(verified, {"frame.number"}, "ip.checksum.status == 0 || tcp.checksum.status == 0 || udp.checksum.status == 0"), "")
+  EXPECT_EQ(tshark_fields(verified, {"frame.number"},
+                          "ip.checksum.status == 0 || tcp.checksum.status == 0 || udp.checksum.status == 0"),
+            "")
       << "packets with a bad checksum";
   const std::string bytes = tindraltest::read_file(verified.string());
-  EXPECT_EQ(bytes.find("e2e-planted-9f3c7a51d2"), std::string::npos) << "the planted Authorization value is in the export";
+  EXPECT_EQ(bytes.find("e2e-planted-9f3c7a51d2"), std::string::npos)
+      << "the planted Authorization value is in the export";
 
   // Copy AI Brief: its verdict agrees with the exported bytes; the planted host's first label left in them
   // makes it a warning.
@@ -428,16 +438,23 @@ TEST_F(Roads, DISABLED_Road1_TheHandOffsSecondHalfFromTheRulesToTheVerifiedExpor
   std::string clipboard;
   ASSERT_TRUE(wait_until([&] {
     if (!choose(tindraltest::Menu::File, kFileCopyAiBrief)) return false;
-    return wait_until([&] {
-      clipboard = platformtest::x_tool("/usr/bin/xclip", {"-o", "-selection", "clipboard"}).value_or("");
-      return clipboard.find("VERIFIED CLEAN") != std::string::npos || clipboard.find("UNSCRUBBED WARNING") != std::string::npos;
-    }, 5.0);
-  })) << "waiting for the brief's verdict on the clipboard: " << clipboard.substr(0, 200);
+    return wait_until(
+        [&] {
+          clipboard = platformtest::x_tool("/usr/bin/xclip", {"-o", "-selection", "clipboard"}).value_or("");
+          return clipboard.find("VERIFIED CLEAN") != std::string::npos ||
+                 clipboard.find("UNSCRUBBED WARNING") != std::string::npos;
+        },
+        5.0);
+  })) << "waiting for the brief's verdict on the clipboard: "
+      << clipboard.substr(0, 200);
   const bool host_left = bytes.find("vault-07") != std::string::npos;
-  std::cout << "[road 1] the planted host is " << (host_left ? "left in" : "gone from") << " the export; the brief says "
-            << (clipboard.find("VERIFIED CLEAN") != std::string::npos ? "VERIFIED CLEAN" : "UNSCRUBBED WARNING") << std::endl;
+  std::cout << "[road 1] the planted host is " << (host_left ? "left in" : "gone from")
+            << " the export; the brief says "
+            << (clipboard.find("VERIFIED CLEAN") != std::string::npos ? "VERIFIED CLEAN" : "UNSCRUBBED WARNING")
+            << std::endl;
   if (host_left) {
-    EXPECT_EQ(clipboard.find("VERIFIED CLEAN"), std::string::npos) << "the planted host is left, yet the brief says clean";
+    EXPECT_EQ(clipboard.find("VERIFIED CLEAN"), std::string::npos)
+        << "the planted host is left, yet the brief says clean";
   }
 }
 
@@ -480,7 +497,8 @@ TEST_F(Roads, Road2_AFieldEditReachesTheExportAndNothingElseChanges) {
   const std::vector<std::string> md5{"frame.md5_hash"};
   const std::string md5_pref = "frame.generate_md5_hash:TRUE";
   auto hashes = [&](const fs::path& file) {
-    return lines_of(run_tool({"tshark", "-n", "-r", file.string(), "-o", md5_pref, "-T", "fields", "-e", "frame.md5_hash"}));
+    return lines_of(
+        run_tool({"tshark", "-n", "-r", file.string(), "-o", md5_pref, "-T", "fields", "-e", "frame.md5_hash"}));
   };
   const auto source = hashes(fixtures().mixed);
   const auto edited = hashes(exported);
@@ -527,8 +545,8 @@ TEST_F(Roads, DISABLED_Road2_TheBytePatchReachesTheExport) {
   const fs::path expected = out_ / "expected-packet-1.pcap";
   pcaptest::ClassicPcapWriter().add(1700000000, 0, http_frame(kHttpTtl, 0x02)).write(expected.string());
   auto first_hash = [&](const fs::path& file) {
-    return lines_of(run_tool({"tshark", "-n", "-r", file.string(), "-o", "frame.generate_md5_hash:TRUE", "-c", "1", "-T",
-                              "fields", "-e", "frame.md5_hash"}));
+    return lines_of(run_tool({"tshark", "-n", "-r", file.string(), "-o", "frame.generate_md5_hash:TRUE", "-c", "1",
+                              "-T", "fields", "-e", "frame.md5_hash"}));
   };
   EXPECT_EQ(first_hash(exported), first_hash(expected)) << "packet 1 is not the source's with 02 as its last byte";
 }
@@ -554,7 +572,8 @@ TEST_F(Roads, Road3_ARecipeRoundTripsAndGarbageChangesNoRule) {
   ASSERT_TRUE(wait_until([&] {
     saved = nlohmann::json::parse(tindraltest::read_file(recipe.string()), nullptr, false);
     return saved.is_object() && saved.contains("rules");
-  })) << "waiting for the recipe file at " << recipe;
+  })) << "waiting for the recipe file at "
+      << recipe;
   std::vector<std::string> saved_labels;
   for (const auto& rule : saved["rules"]) saved_labels.push_back(rule.value("label", ""));
   ASSERT_EQ(saved_labels.size(), 7u);
