@@ -125,8 +125,11 @@ void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
 // runs), a move or a leave after a button changed (the press would land where the pointer went), or, while a
 // text edit holds the keyboard, a key press with other modifiers than an earlier press (Ctrl+A then a typed
 // z: the z would select all, or the A would not; the kit's own shortcuts read each press's modifiers and
-// need no cut). That event and all after it wait for the next frame, in order.
-void take_frame_events(KitContext& ctx, InputLog& input) {
+// need no cut), or a press of Backspace or Delete (keys only Dear ImGui's text edit reads; the kit's own steps
+// count every press of a frame) that already went down or up in the frame, or whose release this frame hands
+// over late (`released`): ImGui would see one press for two, or a key let go and pressed again as held, so a
+// quick second Backspace deleted nothing. That event and all after it wait for the next frame, in order.
+void take_frame_events(KitContext& ctx, InputLog& input, std::vector<std::uint16_t> released) {
   std::vector<InputEvent>& pending = ctx.carry.pending_events;
   if (!pending.empty()) {
     pending.insert(pending.end(), std::make_move_iterator(input.events.begin()),
@@ -138,11 +141,17 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
   bool any_changed = false;
   std::optional<Modifiers> pressed_with;
   const bool editing = text_edit_wants_keyboard(ctx);
+  std::vector<std::uint16_t>& keys = released;  // the scancodes with a press or a release in the frame so far
   std::size_t cut = 0;
   for (; cut < input.events.size(); ++cut) {
     const InputEvent& event = input.events[cut];
     if (const auto* k = std::get_if<KeyEvent>(&event)) {
-      if (!k->pressed || !editing) continue;
+      if (!editing) continue;
+      if (k->key == Key::Backspace || k->key == Key::Delete) {
+        if (k->pressed && std::find(keys.begin(), keys.end(), k->scancode) != keys.end()) break;
+        keys.push_back(k->scancode);
+      }
+      if (!k->pressed) continue;
       if (pressed_with && !same_imgui_modifiers(*pressed_with, k->modifiers)) break;
       pressed_with = k->modifiers;
     } else if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
@@ -284,8 +293,9 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   }
   ctx.carry.last_frame_time = now;
 
+  std::vector<std::uint16_t> released = ctx.carry.deferred_key_releases;
   apply_deferred_releases(ctx, io);
-  take_frame_events(ctx, input);
+  take_frame_events(ctx, input, std::move(released));
   ctx.input = std::move(input);
   for (std::uint32_t index = 0;; ++index) {
     ctx.pass.index = index;

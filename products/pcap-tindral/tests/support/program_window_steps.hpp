@@ -1,7 +1,7 @@
 // The steps every suite over the program's real window takes, on top of ProgramWindowTest: the program started
 // from a settings file of the test's own with ZINTU_RECT_LOG set, widgets found on the root window through the
-// rectangle log and clicked with xdotool, the example capture opened from the startup screen, and a zenity
-// stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
+// rectangle log and clicked with xdotool, the menu bar's menus, the example capture opened from the startup
+// screen, and a zenity stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
 //
 // A suite derives from ProgramWindowSteps; its SetUp (which may skip first) calls ProgramWindowSteps::SetUp,
 // its TearDown ProgramWindowSteps::TearDown.
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/sanitize/overlay.hpp"
 #include "ui/shell/menus/menu_bar.hpp"
 #include "ui/startup/screen.hpp"
 #include "ui/workbench/packet_table.hpp"
@@ -37,6 +39,13 @@ namespace tindraltest {
 
 // The example capture's file name in the index folder.
 inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
+
+// The Batch Rules window's modal.
+inline constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
+
+// The menu bar's menus in their order, and the height of a menu's rows (separators are not rows).
+enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+inline constexpr float kMenuRowHeight = 28.0f;
 
 class ProgramWindowSteps : public ProgramWindowTest {
  protected:
@@ -127,40 +136,6 @@ class ProgramWindowSteps : public ProgramWindowTest {
     return r && zintutest::click_at(r->center());
   }
 
-  // The rows of the titlebar's menu `index` (File 0, Edit 1, Capture 2, View 3, Help 4) once its popup shows:
-  // the rows that appeared in the log after the click on its button, top to bottom. Fails the test when the
-  // button or the rows did not come.
-  std::vector<zintu::Rect> open_menu(int index) {
-    constexpr float kMenuRowHeight = 28.0f;
-    const std::string what = "the menu button " + std::to_string(index);
-    const auto before = log();
-    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), index), what);
-    if (!before || !button) return {};
-    zintutest::click_at(button->center());
-    std::vector<zintu::Rect> rows;
-    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-      rows.clear();
-      for (const auto& a : now.appeared_since(*before)) {
-        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
-          rows.push_back(now.to_screen(a.rect));
-        }
-      }
-      return !rows.empty();
-    });
-    std::sort(rows.begin(), rows.end(), [](const zintu::Rect& a, const zintu::Rect& b) { return a.min.y < b.min.y; });
-    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
-    return rows;
-  }
-  // A click on row `row` of the menu `index` (open_menu).
-  bool choose(int index, int row) {
-    const auto rows = open_menu(index);
-    if (static_cast<int>(rows.size()) <= row) {
-      ADD_FAILURE() << "the menu " << index << " shows " << rows.size() << " rows, not row " << row;
-      return false;
-    }
-    return zintutest::click_at(rows[row].center());
-  }
-
   // The window's own corner on the root window, as the latest frame saw it.
   zintu::Vec2 origin() {
     const auto l = log();
@@ -193,17 +168,60 @@ class ProgramWindowSteps : public ProgramWindowTest {
     }
   }
 
+  // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
+  static zintu::WidgetId modal_scrim(std::string_view modal) {
+    return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
+  }
+
+  // [SECTION] Modals
+
+  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
+  // for itself. False when it stayed.
+  bool escape_closes(std::string_view name) {
+    const zintu::WidgetId scrim = modal_scrim(name);
+    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!zintutest::press_keys("Escape")) return false;
+      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : platformtest::wait_seconds())) {
+        frames_pass(1);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The Batch Rules window is up (its scrim drawn) and stands still; fails the test when it did not come.
+  bool batch_window_up() {
+    const zintu::WidgetId scrim = modal_scrim(kBatchModal);
+    const bool up = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })
+                        .has_value();
+    if (!up) {
+      ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
+      return false;
+    }
+    // The window eases in, and a busy workspace under it draws each frame slower: read its widgets only once
+    // the first preset stands where it stood a frame before.
+    const zintu::WidgetId first = tindral::batch_preset_button_id(static_cast<tindral::RecipePreset>(0));
+    std::optional<zintu::Rect> last;
+    for (int tries = 0; tries < 60; ++tries) {
+      const auto now = zintutest::read_rect_log(log_);
+      const std::optional<zintu::Rect> at = now ? now->find(first) : std::nullopt;
+      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
+      last = at;
+      frames_pass(1);
+    }
+    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
+    return false;
+  }
+
   // [SECTION] Menus
 
-  // The menu bar's menus by their place (File 0, Edit 1, Capture 2, View 3, Help 4) and the height of a row.
-  static constexpr float kMenuRowHeight = 28.0f;
-
   // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
-  // top to bottom (separators are not rows). Fails the test when the button or the rows did not come.
-  std::vector<zintu::Rect> open_menu(int menu) {
-    const std::string what = "the menu button " + std::to_string(menu);
+  // top to bottom. Fails the test when the button or the rows did not come.
+  std::vector<zintu::Rect> open_menu(Menu menu) {
+    const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
     const auto before = log();
-    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), menu), what);
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
     if (!before || !button) return {};
     zintutest::click_at(button->center());
     std::vector<zintu::Rect> rows;
@@ -221,20 +239,18 @@ class ProgramWindowSteps : public ProgramWindowTest {
     return rows;
   }
 
-  // Opens the menu and clicks its row `row` (counted from the top).
-  bool choose(int menu, int row) {
+  // The menu's row `row` (counted from the top) clicked.
+  bool choose(Menu menu, int row) {
     const auto rows = open_menu(menu);
     if (static_cast<int>(rows.size()) <= row) {
-      ADD_FAILURE() << "the menu " << menu << " shows " << rows.size() << " rows, not row " << row;
+      ADD_FAILURE() << "the menu " << static_cast<int>(menu) << " shows " << rows.size() << " rows, not row " << row;
       return false;
     }
     return zintutest::click_at(rows[row].center());
   }
-
-  // The scrim of the kit's modal with this id; it is drawn (and logged) while the modal is up.
-  static zintu::WidgetId modal_scrim(std::string_view modal) {
-    return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
-  }
+  // The same by the menu's place (File 0, Edit 1, Capture 2, View 3, Help 4).
+  std::vector<zintu::Rect> open_menu(int menu) { return open_menu(static_cast<Menu>(menu)); }
+  bool choose(int menu, int row) { return choose(static_cast<Menu>(menu), row); }
 
   // [SECTION] The startup screen
 

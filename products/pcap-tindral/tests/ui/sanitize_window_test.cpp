@@ -32,7 +32,7 @@ using platformtest::x_tool;
 using zintu::Rect;
 using zintu::WidgetId;
 
-constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
+using tindraltest::kBatchModal;
 // The window's body margin each side.
 constexpr float kBodyMargin = 18.0f;
 
@@ -58,29 +58,6 @@ class SanitizeWindow : public tindraltest::ProgramWindowSteps {
     frames_pass(3);
     const fs::path png = output_dir() / name;
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
-  }
-
-  bool batch_window_up() {
-    const WidgetId scrim = modal_scrim(kBatchModal);
-    const bool up = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })
-                        .has_value();
-    if (!up) {
-      ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
-      return false;
-    }
-    // The window eases in, and a busy workspace under it draws each frame slower: read its widgets only once
-    // the first preset stands where it stood a frame before.
-    const WidgetId first = tindral::batch_preset_button_id(static_cast<tindral::RecipePreset>(0));
-    std::optional<Rect> last;
-    for (int tries = 0; tries < 60; ++tries) {
-      const auto now = zintutest::read_rect_log(log_);
-      const std::optional<Rect> at = now ? now->find(first) : std::nullopt;
-      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
-      last = at;
-      frames_pass(1);
-    }
-    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
-    return false;
   }
 
   // The number of pipeline rows laid out in a row from the first, once it is at least `least` (or the last
@@ -116,19 +93,6 @@ class SanitizeWindow : public tindraltest::ProgramWindowSteps {
     for (std::size_t i = 1; const auto r = l->on_screen(tindral::pipeline_row_switch_id(i)); ++i) rows.max.y = r->max.y;
     return rows;
   }
-
-  // Escape until the window is no longer drawn (a focused field takes the first Escape for itself).
-  bool escape_closes() {
-    const WidgetId scrim = modal_scrim(kBatchModal);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!zintutest::press_keys("Escape")) return false;
-      if (zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return !l.find(scrim); }, 5.0)) {
-        frames_pass(1);
-        return true;
-      }
-    }
-    return false;
-  }
 };
 
 TEST_F(SanitizeWindow, CtrlShiftHOpensTheWindowEscapeClosesItAndTheShortcutsWorkAgain) {
@@ -158,7 +122,7 @@ TEST_F(SanitizeWindow, CtrlShiftHOpensTheWindowEscapeClosesItAndTheShortcutsWork
   EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
 
   // Escape closes it and the shortcuts work again: Ctrl+K opens the palette.
-  ASSERT_TRUE(escape_closes());
+  ASSERT_TRUE(escape_closes(kBatchModal));
   ASSERT_TRUE(zintutest::press_keys("ctrl+k"));
   const WidgetId palette = zintu::salted_id(zintu::hash_id_str("pcap-tindral-palette"), "scrim");
   ASSERT_TRUE(zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(palette).has_value(); }))
@@ -171,7 +135,7 @@ TEST_F(SanitizeWindow, TheToolbarsBatchRulesOpensIt) {
   ASSERT_TRUE(batch_window_up());
 
   screenshot("batch-rules-toolbar.png");
-  ASSERT_TRUE(escape_closes());
+  ASSERT_TRUE(escape_closes(kBatchModal));
 }
 
 // The clipboard's text, as xclip reads it (empty while nothing holds it).
@@ -192,7 +156,7 @@ TEST_F(SanitizeWindow, VendorSupportSafeListsSevenRulesAndTheBriefItLeavesWarns)
 
   // Copy AI Brief (from the palette, the window closed) puts the brief on the clipboard, with the residual
   // search's verdict: the preset leaves leaks, so it warns.
-  ASSERT_TRUE(escape_closes());
+  ASSERT_TRUE(escape_closes(kBatchModal));
   std::string copied;
   const bool warns = wait_until([&] {
     if (!zintutest::press_keys("ctrl+k")) return false;

@@ -70,7 +70,7 @@ constexpr int kBlend = 6;
 
 // Widgets with ids of their own.
 
-enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+using Menu = tindraltest::Menu;
 
 // The kit's modals by their ids; each one's scrim is drawn (and logged) while it is up (modal_scrim).
 constexpr std::string_view kStartupModal = "pcap-tindral-startup";
@@ -132,8 +132,6 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
   // A spot of the workspace outside the startup modal and away from its panels' texts.
   Vec2 workspace_spot() { return {origin().x + 40.0f, origin().y + 780.0f}; }
 
-  std::vector<Rect> open_menu(Menu menu) { return ProgramWindowSteps::open_menu(static_cast<int>(menu)); }
-
   // The allocations that appeared since `before`, only those over the topmost scrim while a modal or the
   // palette is up: the workbench under a scrim goes on laying out rows of its own, which must not count.
   static std::vector<zintutest::LoggedRect> fresh_since(const zintutest::RectLog& now, const zintutest::RectLog& before) {
@@ -177,29 +175,12 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
     return rects;
   }
 
-  bool choose(Menu menu, int row) { return ProgramWindowSteps::choose(static_cast<int>(menu), row); }
-
   // Waits until a few more frames were logged (the log is rewritten after every rendered frame), then keeps
   // the window as a PNG.
   void screenshot(const std::string& name) {
     frames_pass(3);
     const fs::path png = output_dir() / name;
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
-  }
-
-  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
-  // for itself. False when it stayed.
-  bool escape_closes(std::string_view name) {
-    const WidgetId scrim = modal_scrim(name);
-    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!zintutest::press_keys("Escape")) return false;
-      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds())) {
-        frames_pass(1);
-        return true;
-      }
-    }
-    return false;
   }
 
   // Waits until the log was rewritten `n` times, without input of its own.
