@@ -113,20 +113,17 @@ class InspectorWindow : public tindraltest::ProgramWindowSteps {
     ProgramWindowSteps::SetUp();
   }
 
-  // Replaces the text of the field editor: a click into it, the cursor to the end, its characters taken back
-  // one by one, then `text` typed.
-  bool retype(std::string_view salt, std::size_t old_length, const std::string& text) {
+  // Replaces the text of the field editor: a click into it, Ctrl+A, then `text` typed; returns once two more
+  // frames are drawn, so the edit has taken every character before the next click reads the field.
+  bool retype(std::string_view salt, const std::string& text) {
     if (!click(inspector_editor_id(salt), std::string(salt))) return false;
     frames_pass(2);
     // One key a frame: keys that reach the edit in the frame its click starts it are not its own yet.
-    zintutest::press_keys("End");
+    if (!zintutest::press_keys("ctrl+a")) return false;
     frames_pass(1);
-    // Two presses of a key in one frame count once, so more than the text's length are sent.
-    for (std::size_t i = 0; i < 2 * old_length + 2; ++i) {
-      zintutest::press_keys("BackSpace");
-      frames_pass(1);
-    }
-    return zintutest::type_text(text);
+    if (!zintutest::type_text(text)) return false;
+    frames_pass(2);
+    return true;
   }
 
   void screenshot(const std::string& name) {
@@ -193,8 +190,8 @@ TEST_F(InspectorWindow, ATtlAndAPortTypedAndAppliedShowTheirTooltipAndReachTheEx
 
   ASSERT_TRUE(click(tindral::packet_row_id(kTcpRow), "the TCP packet's row"));
   ASSERT_TRUE(widget(inspector_editor_id("fe-dport"), "the destination port editor"));
-  ASSERT_TRUE(retype("fe-ttl", 2, "32"));
-  ASSERT_TRUE(retype("fe-dport", 3, "8443"));
+  ASSERT_TRUE(retype("fe-ttl", "32"));
+  ASSERT_TRUE(retype("fe-dport", "8443"));
   screenshot("edit-fields-typed.png");
   ASSERT_TRUE(click(tindral::inspector_button_id(tindral::kApplyEditSalt), "Apply Edit"));
 
