@@ -123,6 +123,34 @@ TEST(LoadedRows, FindsTheFirstRowOfAPacketWithoutAScan) {
   EXPECT_EQ(page.rows.find(100), std::optional<std::size_t>(0));
 }
 
+TEST(LoadedRows, FindsRowsOfAConsecutiveRunAndAfterTheRunBreaks) {
+  // 5,000 numbers in a row (over a block's 4,096), found by their place in the run.
+  std::vector<pcap::PacketListRow> run;
+  for (std::int64_t n = 5; n < 5005; ++n) run.push_back(row(n));
+  LoadedPage page;
+  change_loaded_rows(page, RowsChange::Replace, PageRows{run, 5000, 0, 0});
+  struct Case {
+    std::uint64_t packet;
+    std::optional<std::size_t> row;
+  };
+  for (const Case c : {Case{5, 0}, Case{5004, 4999}, Case{4, std::nullopt}, Case{0, std::nullopt},
+                       Case{5005, std::nullopt}, Case{~std::uint64_t{0}, std::nullopt}}) {
+    EXPECT_EQ(page.rows.find(c.packet), c.row) << c.packet;
+  }
+  // The next number continues the run, a repeated one ends it: each number is still found at its first row.
+  const std::vector<pcap::PacketListRow> more{row(5005), row(6), row(9000)};
+  change_loaded_rows(page, RowsChange::Append, PageRows{more, 5003, 0, 0});
+  for (const Case c : {Case{5005, 5000}, Case{6, 1}, Case{9000, 5002}, Case{5004, 4999}, Case{7000, std::nullopt}}) {
+    EXPECT_EQ(page.rows.find(c.packet), c.row) << c.packet;
+  }
+  // A run from a number below 0 is no run: only the numbers of 0 or more are found.
+  const std::vector<pcap::PacketListRow> negative{row(-1), row(0), row(1)};
+  change_loaded_rows(page, RowsChange::Replace, PageRows{negative, 3, 0, 0});
+  EXPECT_EQ(page.rows.find(0), std::optional<std::size_t>(1));
+  EXPECT_EQ(page.rows.find(1), std::optional<std::size_t>(2));
+  EXPECT_EQ(page.rows.find(2), std::nullopt);
+}
+
 TEST(LoadedRows, EveryChangeCountsInTheRevisionAndAppendKeepsThePagesPlace) {
   LoadedPage page;
   EXPECT_EQ(page.rows.rows_revision(), 0u);

@@ -195,8 +195,13 @@ PacketRowView LoadedRows::operator[](std::size_t i) const noexcept {
 }
 
 std::optional<std::size_t> LoadedRows::find(std::uint64_t packet_number) const noexcept {
-  if (packet_table_.empty() || packet_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (size_ == 0 || packet_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return std::nullopt;
+  }
+  if (packet_table_.empty()) {  // a run of consecutive numbers from the first row's (see index_packet)
+    const auto first = static_cast<std::uint64_t>(fixed(0).packet_number);
+    if (packet_number < first || packet_number - first >= size_) return std::nullopt;
+    return static_cast<std::size_t>(packet_number - first);
   }
   const std::size_t mask = packet_table_.size() - 1;
   for (std::size_t slot = hash_packet(packet_number) & mask; packet_table_[slot] != 0; slot = (slot + 1) & mask) {
@@ -220,15 +225,30 @@ bool operator==(const LoadedRows& a, const LoadedRows& b) {
   return true;
 }
 
-// The table is built again from the rows in order (reading them one after the other), each number's first row.
+// The table is built again from the rows before `size_` in order (reading them one after the other), each
+// number's first row, at least twice as large as they need.
 void LoadedRows::grow_packet_table() {
-  packet_table_.assign(std::max<std::size_t>(64, packet_table_.size() * 2), 0);
+  std::size_t slots = std::max<std::size_t>(64, packet_table_.size() * 2);
+  while ((size_ + 1) * 2 > slots) slots *= 2;
+  packet_table_.assign(slots, 0);
   for (std::size_t row = 0; row < size_; ++row) index_packet(row);
 }
 
-// Only packets with a number of 0 or more are found, and only the first row of a number.
+// Only packets with a number of 0 or more are found, and only the first row of a number. While every row's
+// number is the first row's plus the row's index (a page in packet order, unfiltered, the most common one),
+// find subtracts and the table stays empty, so that appending such rows writes nothing at a random place; the
+// first row that breaks the run (or a first row below 0) builds the table, which then stays.
 void LoadedRows::index_packet(std::size_t row) {
   const std::int64_t number = fixed(row).packet_number;
+  if (packet_table_.empty()) {
+    const std::int64_t first = fixed(0).packet_number;
+    // Unsigned, so that no difference can overflow.
+    if (first >= 0 && number >= first &&
+        static_cast<std::uint64_t>(number) - static_cast<std::uint64_t>(first) == row) {
+      return;
+    }
+    grow_packet_table();
+  }
   if (number < 0) return;
   if ((row + 1) * 2 > packet_table_.size()) grow_packet_table();
   const std::size_t mask = packet_table_.size() - 1;
