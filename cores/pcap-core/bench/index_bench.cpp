@@ -16,7 +16,9 @@
 #include <string>
 
 #include "pcap/index/store/import.hpp"
+#include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/packet_list.hpp"
+#include "pcap/index/store/rules_query.hpp"
 #include "support/process.hpp"
 #include "support/synthetic.hpp"
 #include "support/temp_dir.hpp"
@@ -187,6 +189,64 @@ BENCHMARK(BM_page_query_1M)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 500000, 999000}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+// Drops the sort indexes that pages made, so that the file is as a fresh import left it.
+void drop_made_sort_indexes(pcap::SqliteConnection& conn) {
+  auto names = pcap::read_query_rows<std::string>(
+      conn, "select name from sqlite_master where type='index' and tbl_name='packets'",
+      [](const pcap::Statement& stmt) { return pcap::column_text(stmt, 0); });
+  if (!names) std::abort();
+  for (const std::string& name : *names) {
+    if (pcap::is_packet_sort_index_name(name) && !conn.execute_batch("drop index " + name)) std::abort();
+  }
+}
+
+// The first page (offset 0, 2,000 rows) of an order the file has no index for, on the index as the import left
+// it (the pages' sort indexes dropped before each case, untimed), one timed page per case. Arg 0: the sort
+// column (0 to 6, as PacketSortColumn); arg 1: 1 for descending; arg 2: the filter, 1 the range of 60 % of the
+// packets, 2 the protocol filter HTTP; arg 3: 1 to make the order's index before the page (SortIndexTiming::
+// MakeFirst), 0 to answer first (PageFirst), as the worker does. Counter index_ms: making the order's index
+// after the page, untimed, as the worker does after answering (0 where the page made it or a schema index
+// serves the order).
+void BM_first_page_new_order_1M(benchmark::State& state) {
+  PagedIndex& index = paged_index();
+  pcap::PacketFilter filter;
+  if (state.range(2) == 1) {
+    filter.packetStart = index.packets / 5 + 1;
+    filter.packetEnd = index.packets / 5 + index.packets * 6 / 10;
+  } else {
+    filter.protocol = "HTTP";
+  }
+  const auto sort = static_cast<pcap::PacketSortColumn>(state.range(0));
+  const bool descending = state.range(1) != 0;
+  const auto timing = state.range(3) != 0 ? pcap::SortIndexTiming::MakeFirst : pcap::SortIndexTiming::PageFirst;
+  double index_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_made_sort_indexes(*index.conn);
+    state.ResumeTiming();
+    auto page = pcap::query_packet_page(*index.conn, filter, 0, 2000, sort, descending, timing);
+    if (!page) return state.SkipWithError(page.error().message.c_str());
+    if (page->rows.size() != std::min<std::uint64_t>(2000, static_cast<std::uint64_t>(page->total))) {
+      return state.SkipWithError("the page is not full");
+    }
+    state.PauseTiming();
+    const auto index_start = std::chrono::steady_clock::now();
+    if (auto made = pcap::ensure_packet_sort_index(*index.conn, sort, descending, pcap::filter_selects_protocol(filter));
+        !made) {
+      return state.SkipWithError(made.error().message.c_str());
+    }
+    index_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - index_start).count();
+    state.ResumeTiming();
+  }
+  state.counters["index_ms"] = index_ms;
+}
+BENCHMARK(BM_first_page_new_order_1M)
+    ->ArgNames({"column", "desc", "filter60", "index_first"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}, {1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 // A full-scan text filter over the first page, for comparison: no index serves a "like '%…%'" match.

@@ -6,8 +6,9 @@
 // BM_rebuild_anonymize_ipv4_1M stores an anonymise-IPv4 rule (its preview, the rebuild, the commit) and exports
 // the result, alternated round by round with `tcprewrite --seed=42` over the same file, on the landed mix and on
 // a capture with one conversation per packet, on a clean file and after 30 pages in different orders; each round
-// also times the whole-table update that is the store's floor on the same file. (The Vendor preset's store is
-// BM_vendor_preset_1M, beside the product's presets.)
+// also times the whole-table update that is the store's floor on the same file. BM_index_size_after_reset_1M
+// gives the index file's size per packet after the import, the store and the rule's removal. (The Vendor
+// preset's store is BM_vendor_preset_1M, beside the product's presets.)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -268,6 +269,40 @@ void BM_save_edit_rule_100k(benchmark::State& state) {
   state.counters["peak_rss_mib"] = pcaptest::peak_rss_mib();
 }
 
+double bytes_per_packet(const IndexedSynthetic& fixture) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(fixture.capture.index_path, ec);
+  return ec ? 0 : static_cast<double>(size) / static_cast<double>(fixture.packets);
+}
+
+// The index file's size per packet after the import, after an anonymise-IPv4 rule is stored (every IPv4 row gets
+// an edited payload) and after the rule is removed again (the reset: every row back to its captured state).
+// Counters: import_bytes_per_packet, store_bytes_per_packet, bytes_per_packet (after the reset),
+// ratio_vs_import (after the reset over after the import) and reset_s (the removal, its room given back).
+void BM_index_size_after_reset_1M(benchmark::State& state) {
+  IndexedSynthetic fixture;
+  if (!index_synthetic(fixture, 1000000, state)) return;
+  const double imported = bytes_per_packet(fixture);
+  PcapEditRule r = rule(action::AnonymizeIpv4{});
+  r.id = "bench";
+  double stored = 0, reset = 0, reset_s = 0;
+  for (auto _ : state) {
+    if (auto saved = save_edit_rule(fixture.capture, r); !saved) return state.SkipWithError(saved.error().message.c_str());
+    stored = bytes_per_packet(fixture);
+    const auto reset_start = std::chrono::steady_clock::now();
+    if (auto deleted = delete_edit_rule(fixture.capture, "bench"); !deleted) {
+      return state.SkipWithError(deleted.error().message.c_str());
+    }
+    reset = bytes_per_packet(fixture);
+    reset_s = seconds_since(reset_start);
+  }
+  state.counters["import_bytes_per_packet"] = imported;
+  state.counters["store_bytes_per_packet"] = stored;
+  state.counters["bytes_per_packet"] = reset;
+  state.counters["ratio_vs_import"] = imported > 0 ? reset / imported : 0;
+  state.counters["reset_s"] = reset_s;
+}
+
 BENCHMARK(BM_rebuild_100k_no_rules)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_rebuild_1M_no_rules)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_rebuild_1M_reset_every_row)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -279,6 +314,7 @@ BENCHMARK(BM_rebuild_anonymize_ipv4_1M)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(BM_index_size_after_reset_1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_save_edit_rule_100k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

@@ -28,6 +28,17 @@ class IndexQueriesTest : public pcaptest::TempDirTest {
     for (const auto& r : rows) out.push_back(r.packet_number);
     return out;
   }
+  // 40 packets whose sources run backwards: 10.0.0.40 first, 10.0.0.1 last.
+  void write_reversed_sources() {
+    std::vector<FixturePacket> ps;
+    for (int n = 1; n <= 40; ++n) {
+      FixturePacket p;
+      p.number = n;
+      p.src = "10.0.0." + std::to_string(41 - n);
+      ps.push_back(p);
+    }
+    pcaptest::write_fixture_index(index(), ps);
+  }
   // The detail column of every row of the statement's query plan, one line each.
   static std::string query_plan(SqliteConnection& conn, const std::string& query) {
     auto stmt = conn.prepare("explain query plan " + query);
@@ -270,14 +281,7 @@ TEST_F(IndexQueriesTest, PacketRangeCountsMatchTheRowsInTheRange) {
 // page for the connection's whole busy timeout: the page comes after the short wait, from a scan, and the index
 // is made by a later page once the reader is gone.
 TEST_F(IndexQueriesTest, ReaderHoldingTheFileDelaysTheSortIndexNotThePage) {
-  std::vector<FixturePacket> ps;
-  for (int n = 1; n <= 40; ++n) {
-    FixturePacket p;
-    p.number = n;
-    p.src = "10.0.0." + std::to_string(41 - n);
-    ps.push_back(p);
-  }
-  pcaptest::write_fixture_index(index(), ps);
+  write_reversed_sources();
   auto index_exists = [&] {
     auto conn = open();
     auto stmt = conn.prepare("select count(*) from sqlite_master where name='idx_packets_src_sort'");
@@ -300,6 +304,32 @@ TEST_F(IndexQueriesTest, ReaderHoldingTheFileDelaysTheSortIndexNotThePage) {
   ASSERT_TRUE(reader.execute_batch("commit").has_value());
   ASSERT_TRUE(query_packet_page(capture(), PacketFilter{}, 0, 3, PacketSortColumn::Source, false).has_value());
   EXPECT_TRUE(index_exists());
+}
+
+// A page answered first (SortIndexTiming::PageFirst) that ends within the first kPageFirstRows matches reads
+// without the order's index and makes none; a deeper one makes it first, as every page does by default. Both
+// give the rows of the indexed order.
+TEST_F(IndexQueriesTest, APageAnsweredFirstGoesWithoutItsIndexOnlyNearTheStart) {
+  write_reversed_sources();
+  auto conn = open();
+  auto index_exists = [&] {
+    auto stmt = conn.prepare("select count(*) from sqlite_master where name='idx_packets_src_sort'");
+    return *sqlite_rows_advance(*stmt) && *column_i64(*stmt, 0) == 1;
+  };
+  auto first = query_packet_page(conn, PacketFilter{}, 0, 3, PacketSortColumn::Source, false,
+                                 SortIndexTiming::PageFirst);
+  ASSERT_TRUE(first.has_value()) << first.error().message;
+  EXPECT_EQ(numbers(first->rows), (std::vector<std::int64_t>{40, 31, 30}));
+  EXPECT_FALSE(index_exists());
+  auto deep = query_packet_page(conn, PacketFilter{}, kPageFirstRows - 2, 3, PacketSortColumn::Source, false,
+                                SortIndexTiming::PageFirst);
+  ASSERT_TRUE(deep.has_value()) << deep.error().message;
+  EXPECT_TRUE(deep->rows.empty());
+  EXPECT_TRUE(index_exists());
+  auto indexed = query_packet_page(conn, PacketFilter{}, 0, 3, PacketSortColumn::Source, false,
+                                   SortIndexTiming::PageFirst);
+  ASSERT_TRUE(indexed.has_value()) << indexed.error().message;
+  EXPECT_EQ(*indexed, *first);
 }
 
 TEST_F(IndexQueriesTest, PagesCountTheWholeMatchAndBindLimitThenOffset) {

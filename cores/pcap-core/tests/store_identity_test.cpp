@@ -10,11 +10,13 @@
 #include <cctype>
 
 #include "pcap/editing/rule_ops.hpp"
+#include "pcap/index/store/edit_transaction.hpp"
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/packet_list.hpp"
 #include "pcap/net/token_prefixes.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
 #include "support/effective_capture.hpp"
+#include "support/index_fixture.hpp"
 #include "support/index_probe.hpp"
 #include "support/rules_fixture.hpp"
 #include "support/synthetic.hpp"
@@ -219,6 +221,40 @@ TEST(StoreIdentity, RemovingARuleRestoresTheRowsItChanged) {
   EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
 }
 
+// A rewrite's edited payloads make the file half as large again; removing the rule gives that room back,
+// leaving the very index the import made (every row and the schema) in a file within 1.2 x the import's size.
+// After every edit at most a quarter of the file's pages are free, and storing the rule again gives the same
+// rows as before.
+TEST(StoreIdentity, ResetAfterARewriteGivesTheFileItsSizeBack) {
+  pcaptest::TempDir dir;
+  const IndexedCapture capture = pcaptest::effective_capture(dir.path().string(), "sizes.pcap", identity_frames(6000));
+  const std::string path = capture.index_path.string();
+  const auto file_size = [&] { return static_cast<double>(std::filesystem::file_size(path)); };
+  const auto expect_little_free = [&] {
+    EXPECT_LE(pcaptest::index_scalar(path, "pragma freelist_count") * kFreePagesGivenBackShare,
+              pcaptest::index_scalar(path, "pragma page_count"));
+  };
+  EXPECT_EQ(pcaptest::index_scalar(path, "pragma auto_vacuum"), 2);  // incremental
+  const std::string imported = pcaptest::dump_index(path);
+  const double imported_size = file_size();
+
+  const PcapEditRule anonymise = pcaptest::make_rule(action::AnonymizeIpv4{}, {}, "anonymise");
+  pcaptest::set_rules(capture, {anonymise});
+  const std::string rewritten = effective_rows(capture);
+  EXPECT_GT(file_size(), 1.5 * imported_size);
+  expect_little_free();
+
+  pcaptest::set_rules(capture, {});
+  EXPECT_LE(file_size(), 1.2 * imported_size);
+  expect_little_free();
+  EXPECT_EQ(pcaptest::dump_index(path), imported);
+  EXPECT_EQ(pcaptest::query_rows(capture, "pragma integrity_check"), "ok\n");
+
+  pcaptest::set_rules(capture, {anonymise});
+  EXPECT_EQ(effective_rows(capture), rewritten);
+  expect_little_free();
+}
+
 // Whole-capture rewrite rules are rebuilt in one pass; the same rules with a filter that selects every packet go
 // rule by rule. Both must leave the same rows and previews, after a first rebuild, after the same rule is saved
 // again, and with manual marks, orders, timestamps, payloads and byte overrides on rows the rules rewrote.
@@ -304,9 +340,10 @@ TEST(StoreIdentity, BulkRebuildsMakeTheSchemaIndexesTheyDropAgain) {
   const std::string definitions = pcaptest::query_rows(bulk, definitions_sql);
   const std::string src_row =
       pcaptest::query_rows(bulk, "select name,sql from sqlite_master where name='idx_packets_src_sort_desc'");
-  // A made-again index starts on a new page of the file.
+  // A made-again index gets a new row of the schema table (its root page may move either way: the file gives
+  // its free pages back by incremental vacuum, which relocates pages).
   const auto root_pages = [](const IndexedCapture& capture) {
-    return pcaptest::query_rows(capture, "select name,rootpage from sqlite_master where type='index' and "
+    return pcaptest::query_rows(capture, "select name,rowid from sqlite_master where type='index' and "
                                          "name!='idx_packets_src_sort_desc' order by name");
   };
   const std::string bulk_roots = root_pages(bulk);

@@ -60,7 +60,7 @@ void BM_transition_value(benchmark::State& state) {
   kit.frame([&](Ui& ui) {
     float target = 0.0f;
     for (auto _ : state) {
-      benchmark::DoNotOptimize(transition_value(1, *ui.ctx, id, false, true, 0.1f, target));
+      benchmark::DoNotOptimize(transition_value(*ui.ctx, id, false, kHoverTransition, target));
       target = 1.0f - target;
     }
   });

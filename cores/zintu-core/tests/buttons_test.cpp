@@ -216,33 +216,42 @@ TEST(Button, ALongLabelNeverCoversTheShortcutOrTheTrailingIcon) {
 }
 
 TEST(Button, AFocusedButtonActivatedBySpaceTakesTheKeyFromLaterWidgets) {
-  Kit k;
-  HeadlessKit& kit = k.kit;
-  Response first;
-  Response second;
-  bool shortcut_saw_enter = true;
-  bool scrolled_out = false;
-  const auto draw = [&](Ui& ui) {
-    Button a;
-    a.label = "First";
-    if (scrolled_out) ui.cursor.y = 2000;  // below the window: paints nothing, still takes the key
-    first = button_show(ui, a);
-    ui.cursor.y = 100;
-    Button b;
-    b.label = "Second";
-    second = button_show(ui, b);
-    shortcut_saw_enter = key_pressed(*ui.ctx, Key::Enter) || key_pressed(*ui.ctx, Key::Space);
-  };
-  for (const bool out : {false, true}) {
-    scrolled_out = out;
-    kit.frame(draw);
-    focus_request(kit.ctx(), first.id);
-    kit.input().key(Key::Space).key(Key::Enter);
-    kit.frame(draw);
-    EXPECT_TRUE(first.clicked && first.activated_by_key) << out;
-    EXPECT_FALSE(second.clicked) << out;
-    EXPECT_FALSE(shortcut_saw_enter) << out;
-    EXPECT_EQ(first.visible, !out);
+  // The text button and the icon button alike, painted or scrolled out of the window.
+  for (const bool icon : {false, true}) {
+    Kit k;
+    HeadlessKit& kit = k.kit;
+    Response first;
+    Response second;
+    bool shortcut_saw_enter = true;
+    bool scrolled_out = false;
+    const auto draw = [&](Ui& ui) {
+      if (scrolled_out) ui.cursor.y = 2000;  // below the window: paints nothing, still takes the key
+      if (icon) {
+        IconButton a;
+        a.icon = Icon::Plus;
+        first = icon_button_show(ui, a);
+      } else {
+        Button a;
+        a.label = "First";
+        first = button_show(ui, a);
+      }
+      ui.cursor.y = 100;
+      Button b;
+      b.label = "Second";
+      second = button_show(ui, b);
+      shortcut_saw_enter = key_pressed(*ui.ctx, Key::Enter) || key_pressed(*ui.ctx, Key::Space);
+    };
+    for (const bool out : {false, true}) {
+      scrolled_out = out;
+      kit.frame(draw);
+      focus_request(kit.ctx(), first.id);
+      kit.input().key(Key::Space).key(Key::Enter);
+      kit.frame(draw);
+      EXPECT_TRUE(first.clicked && first.activated_by_key) << icon << out;
+      EXPECT_FALSE(second.clicked) << icon << out;
+      EXPECT_FALSE(shortcut_saw_enter) << icon << out;
+      EXPECT_EQ(first.visible, !out) << icon;
+    }
   }
 }
 

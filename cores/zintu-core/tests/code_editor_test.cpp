@@ -262,6 +262,28 @@ TEST(CodeEditorEdit, AReadOnlyEditorTakesTheFocusAndKeepsItsBytes) {
   EXPECT_NE(w.text, "ab");
 }
 
+// Keys pressed faster than the frames come: two Backspaces within one frame each delete a character, since the
+// second press waits until Dear ImGui has seen the first one's release.
+TEST(CodeEditorEdit, TwoBackspacesInOneFrameDeleteTwoCharacters) {
+  Editor e;
+  e.text = "abcd";
+  e.frame();
+  e.kit.click(e.edit.rect.center(), [&](Ui& ui) { e.draw(ui); });
+  e.frame();
+  e.kit.input().key(Key::End);
+  e.frame();
+  e.frame();
+  e.kit.input().key(Key::Backspace).key(Key::Backspace);
+  int frames = 0;
+  do {
+    e.frame();
+    ++frames;
+  } while (input_pending(e.kit.ctx()) && frames < 10);
+  e.frame();
+  EXPECT_EQ(e.text, "ab");
+  EXPECT_EQ(frames, 3);  // the first press and its release; the release handed over; the second press
+}
+
 TEST(CodeEditorStatus, AnErrorShowsItsMessageUnderTheEditorAndInTheTree) {
   Editor e;
   e.kit.set_accessibility(true);

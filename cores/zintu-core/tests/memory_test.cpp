@@ -134,7 +134,7 @@ TEST(Persisted, RestartKeepsOnlyTheLanguageSelectionAndPanelSizes) {
     ctx.memory.write_persisted(inspector, PanelSize{-4.0f});  // the panel clamps it when it reads it
     ctx.memory.write(panel_size_id(hash_id_str("not kept")), PanelSize{80.0f});  // temporary: not saved
     install_theme(theme_dark(), ctx);
-    kit.frame([&](Ui&) { transition_value(0, ctx, 42, false, false, 0.2f, 1.0f); });
+    kit.frame([&](Ui&) { transition_value(ctx, 42, false, Transition{Easing::Linear, 0.2f, false}, 1.0f); });
     ctx.memory.write(menu_nav_id(3), MenuNavState{});
     ctx.memory.write(salted_id(4, "footer-height"), 80.0f);
     EXPECT_GE(ctx.memory.size(), 9u);

@@ -290,6 +290,24 @@ TEST(NumberField, ButtonsStepClampAndDisableAtTheLimits) {
   }
 }
 
+TEST(NumberField, APointerLightsAStepButtonOnlyWhileItCanStep) {
+  // The hovered button's plate is the theme's hover fill; at the maximum the increase button has none.
+  for (const std::int32_t value : {10, 100}) {
+    Rig rig;
+    rig.f.value = value;
+    rig.frame();
+    const Rect inc = rig.rect("inc");
+    rig.kit.input().pointer_move(inc.center());
+    rig.frame();
+    rig.frame();
+    std::size_t plates = 0;
+    for (const RectShape& r : rig.kit.shapes_of<RectShape>()) {
+      if (r.fill == theme_dark().hover && inc.contains(r.rect.center())) ++plates;
+    }
+    EXPECT_EQ(plates, value < 100 ? 1u : 0u) << value;
+  }
+}
+
 TEST(NumberField, BadLimitsDisableEverythingAndNeverWrite) {
   Rig rig;
   rig.f.min = 50;

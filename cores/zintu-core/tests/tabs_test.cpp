@@ -273,6 +273,25 @@ TEST(Tabs, BadgeDrawnOnlyWhenItFitsAndDisabledTabsFaded) {
   EXPECT_LE(shown[1].pos.x + shown[1].layout->width, label_tab.max.x - 4.0f);
 }
 
+TEST(Tabs, APointerLightsAnEnabledTabWithTheSoftAccentOnly) {
+  // Contained look: the lit tab's plate is the theme's soft accent at 45 %; a disabled or the selected tab
+  // under the pointer gets none.
+  for (const std::size_t over : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+    HeadlessKit kit;
+    Strip s({tab("Findings"), tab("Streams"), tab("Hosts", false)});
+    kit.frame([&](Ui& ui) { s.draw(ui); });
+    const Rect rect = *tab_rect(kit, s, over);
+    kit.input().pointer_move(rect.center());
+    kit.frame([&](Ui& ui) { s.draw(ui); });
+    kit.frame([&](Ui& ui) { s.draw(ui); });
+    std::size_t tinted = 0;
+    for (const RectShape& r : kit.shapes_of<RectShape>()) {
+      if (r.rect == rect && r.fill == color_scale(s.theme.accent_soft, 0.45f)) ++tinted;
+    }
+    EXPECT_EQ(tinted, over == 1 ? 1u : 0u) << over;
+  }
+}
+
 TEST(Tabs, EmptyListAllocatesNothingVisible) {
   HeadlessKit kit;
   Strip s;

@@ -60,9 +60,9 @@ struct Field {
   }
   std::optional<Rect> field_rect() const { return kit.allocation(field_id); }
   std::optional<Rect> eye_rect() const { return kit.allocation(text_field_eye_id(field_id)); }
-  void click_eye() {
-    const Rect eye = *eye_rect();
-    kit.input().pointer_move(eye.center());
+  void click_eye() { click(eye_rect()->center()); }
+  void click(Vec2 at) {
+    kit.input().pointer_move(at);
     frame();
     frame();
     kit.input().press();
@@ -141,6 +141,51 @@ TEST(TextFieldEdit, TypedTextLandsAndTheEditIsCentredInEachSize) {
     const Rect field = *f.field_rect();
     EXPECT_NEAR(f.edit.rect.center().y, field.center().y, 0.5f) << static_cast<int>(size);
     EXPECT_EQ(f.edit.rect.min.x, field.min.x + 10.0f);
+  }
+}
+
+// Ctrl+A selects the whole text wherever a click left the caret: the next character replaces it, Backspace or
+// Delete empties the field. A combination typed quickly has its Ctrl up before the frame ends, and a character
+// typed in that same frame still replaces the selection.
+TEST(TextFieldEdit, CtrlASelectsTheWholeText) {
+  constexpr Modifiers kCtrl{false, true, false, false, true};
+  struct Case {
+    const char* name;
+    bool ctrl_up_in_the_frame;  // Ctrl released in the frame of the A
+    bool same_frame;            // what follows comes in the frame of the A
+    std::optional<Key> key;     // unset: a typed "z"
+    const char* after;
+  };
+  const Case cases[] = {
+      {"held, typed", false, false, std::nullopt, "z"},
+      {"quick, typed", true, false, std::nullopt, "z"},
+      {"quick, typed at once", true, true, std::nullopt, "z"},
+      {"quick, backspace", true, false, Key::Backspace, ""},
+      {"quick, delete at once", true, true, Key::Delete, ""},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    f.text = "127.0.0.1:9999";
+    f.frame();
+    // A click in the middle of the text leaves the caret there, nothing selected.
+    f.click(f.edit.rect.center());
+    f.frame();
+    ASSERT_TRUE(f.edit.has_focus) << c.name;
+    f.kit.input().key(Key::A, kCtrl);
+    if (c.ctrl_up_in_the_frame) f.kit.input().hold({});
+    if (!c.same_frame) {
+      f.frame();
+      f.frame();
+    }
+    if (c.key) {
+      f.kit.input().key(*c.key);
+    } else {
+      f.kit.input().key_down(Key::Z).text("z").key_up(Key::Z);
+    }
+    f.frame();
+    f.frame();
+    f.frame();
+    EXPECT_EQ(f.text, c.after) << c.name;
   }
 }
 

@@ -188,17 +188,17 @@ TEST(ThemeAnimateBool, UsesReduceMotionAsInstant) {
   HeadlessKit kit;
   Theme calm = theme_dark();
   calm.reduce_motion = true;
-  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(calm, *ui.ctx, 1, false, 1, 0.1f), 0.0f); });
-  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(calm, *ui.ctx, 1, true, 1, 0.1f), 1.0f); });
+  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(calm, *ui.ctx, 1, false, kHoverTransition), 0.0f); });
+  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(calm, *ui.ctx, 1, true, kHoverTransition), 1.0f); });
   EXPECT_FALSE(kit.repaint_requested());
-  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(theme_dark(), *ui.ctx, 2, false, 1, 0.1f), 0.0f); });
+  kit.frame([&](Ui& ui) { EXPECT_EQ(theme_animate_bool(theme_dark(), *ui.ctx, 2, false, kHoverTransition), 0.0f); });
   kit.advance(0.05);
   kit.frame([&](Ui& ui) {
-    const float v = theme_animate_bool(theme_dark(), *ui.ctx, 2, true, 1, 0.1f);
+    const float v = theme_animate_bool(theme_dark(), *ui.ctx, 2, true, kHoverTransition);
     EXPECT_EQ(v, 0.0f);  // the movement starts now
   });
   kit.advance(0.05);
-  kit.frame([&](Ui& ui) { EXPECT_FLOAT_EQ(theme_animate_bool(theme_dark(), *ui.ctx, 2, true, 1, 0.1f), 0.875f); });
+  kit.frame([&](Ui& ui) { EXPECT_FLOAT_EQ(theme_animate_bool(theme_dark(), *ui.ctx, 2, true, kHoverTransition), 0.875f); });
   EXPECT_TRUE(kit.repaint_requested());
 }
 

@@ -20,15 +20,13 @@ using zintutest::HeadlessKit;
 struct Animated {
   HeadlessKit kit;
   WidgetId id = hash_id_str("animated");
-  std::uint8_t easing = 0;
+  Transition how{Easing::Linear, 0.2f, false};
   bool instant = false;
-  bool scale = false;
-  float duration = 0.2f;
 
   float at(double time, float target) {
     kit.set_time(time);
     float v = 0.0f;
-    kit.frame([&](Ui& ui) { v = transition_value(easing, *ui.ctx, id, instant, scale, duration, target); });
+    kit.frame([&](Ui& ui) { v = transition_value(*ui.ctx, id, instant, how, target); });
     return v;
   }
 };
@@ -41,18 +39,45 @@ TEST(Transition, FirstValueIsAtRestAtItsTarget) {
 
 TEST(Transition, EasingsHalfAndQuarterWay) {
   struct Case {
-    std::uint8_t easing;
+    Easing easing;
     double elapsed;
     float expected;
   };
-  const Case cases[] = {{0, 0.1, 0.5f}, {1, 0.1, 0.875f}, {2, 0.1, 0.5f}, {2, 0.05, 0.15625f}, {7, 0.05, 0.15625f}};
+  const Case cases[] = {{Easing::Linear, 0.1, 0.5f},
+                        {Easing::EaseOutCubic, 0.1, 0.875f},
+                        {Easing::Smoothstep, 0.1, 0.5f},
+                        {Easing::Smoothstep, 0.05, 0.15625f},
+                        {static_cast<Easing>(7), 0.05, 0.15625f}};
   for (const Case& c : cases) {
     Animated a;
-    a.easing = c.easing;
+    a.how.easing = c.easing;
     a.at(0.0, 0.0f);
     a.at(1.0, 1.0f);
     EXPECT_FLOAT_EQ(a.at(1.0 + c.elapsed, 1.0f), c.expected) << int(c.easing) << " " << c.elapsed;
     EXPECT_TRUE(a.kit.repaint_requested());
+  }
+}
+
+TEST(Transition, TheKitMovementsEaseOutOverTheirDurations) {
+  // Hover, focus and slide: 0.875 of the way at half their time, at rest at the end, half as long for half
+  // the distance.
+  struct Case {
+    const char* name;
+    Transition how;
+    double duration;
+  };
+  const Case cases[] = {{"hover", kHoverTransition, 0.1}, {"focus", kFocusTransition, 0.14},
+                        {"slide", kSlideTransition, 0.16}};
+  for (const Case& c : cases) {
+    Animated a;
+    a.how = c.how;
+    a.at(0.0, 0.0f);
+    a.at(1.0, 1.0f);
+    EXPECT_FLOAT_EQ(a.at(1.0 + c.duration / 2, 1.0f), 0.875f) << c.name;
+    EXPECT_EQ(a.at(1.0 + c.duration, 1.0f), 1.0f) << c.name;
+    EXPECT_FALSE(a.kit.repaint_requested()) << c.name;
+    a.at(2.0, 0.5f);
+    EXPECT_EQ(a.at(2.0 + c.duration / 2, 0.5f), 0.5f) << c.name;
   }
 }
 
@@ -74,12 +99,12 @@ TEST(Transition, RetargetStartsFromTheCurrentValue) {
 
 TEST(Transition, DistanceScaling) {
   Animated a;
-  a.scale = true;
+  a.how.scale_by_distance = true;
   a.at(0.0, 0.0f);
   a.at(1.0, 0.25f);
   EXPECT_EQ(a.at(1.05, 0.25f), 0.25f);  // 0.25 of the way takes 0.05 s
   Animated far;
-  far.scale = true;
+  far.how.scale_by_distance = true;
   far.at(0.0, 0.0f);
   far.at(1.0, 40.0f);
   EXPECT_FLOAT_EQ(far.at(1.1, 40.0f), 20.0f);  // a distance over 1 takes the full 0.2 s
@@ -105,7 +130,7 @@ TEST(Transition, JumpsInsteadOfMoving) {
   for (const Case& c : cases) {
     Animated a;
     a.instant = c.instant;
-    a.duration = c.duration;
+    a.how.duration = c.duration;
     a.at(1.0, 0.0f);
     EXPECT_EQ(a.at(c.second_time, c.target), c.expected) << c.name;
     EXPECT_FALSE(a.kit.repaint_requested()) << c.name;

@@ -51,6 +51,7 @@ TEST(WidgetVisuals, TheInteractionStatePicksTheSlot) {
     const char* name;
     Response r;
     bool open;
+    WidgetState state;
     const WidgetVisuals* expected;
   };
   const auto response = [](Sense sense, bool enabled, bool hovered, bool pressed, bool focus = false) {
@@ -62,18 +63,59 @@ TEST(WidgetVisuals, TheInteractionStatePicksTheSlot) {
     r.has_focus = focus;
     return r;
   };
+  using S = WidgetState;
   const Case cases[] = {
-      {"disabled wins over everything", response(Sense::clicks(), false, true, true), true, &v.noninteractive},
-      {"hover sense only", response(Sense::hover(), true, true, false), false, &v.noninteractive},
-      {"focus sense only", response(Sense::focusable(), true, true, true), false, &v.noninteractive},
-      {"open wins over pressed", response(Sense::clicks(), true, true, true), true, &v.open},
-      {"pressed", response(Sense::clicks(), true, true, true), false, &v.active},
-      {"dragged", response(Sense::drags(), true, false, true), false, &v.active},
-      {"hovered", response(Sense::click_and_focus(), true, true, false), false, &v.hovered},
-      {"at rest", response(Sense::clicks(), true, false, false), false, &v.inactive},
-      {"focus alone picks nothing", response(Sense::click_and_focus(), true, false, false, true), false, &v.inactive},
+      {"disabled wins over everything", response(Sense::clicks(), false, true, true), true, S::Noninteractive,
+       &v.noninteractive},
+      {"hover sense only", response(Sense::hover(), true, true, false), false, S::Noninteractive, &v.noninteractive},
+      {"focus sense only", response(Sense::focusable(), true, true, true), false, S::Noninteractive,
+       &v.noninteractive},
+      {"open wins over pressed", response(Sense::clicks(), true, true, true), true, S::Open, &v.open},
+      {"pressed", response(Sense::clicks(), true, true, true), false, S::Active, &v.active},
+      {"dragged", response(Sense::drags(), true, false, true), false, S::Active, &v.active},
+      {"hovered", response(Sense::click_and_focus(), true, true, false), false, S::Hovered, &v.hovered},
+      {"at rest", response(Sense::clicks(), true, false, false), false, S::Inactive, &v.inactive},
+      {"focus alone picks nothing", response(Sense::click_and_focus(), true, false, false, true), false, S::Inactive,
+       &v.inactive},
   };
-  for (const Case& c : cases) EXPECT_EQ(&widget_visuals(v, c.r, c.open), c.expected) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(widget_state(c.r, c.open), c.state) << c.name;
+    EXPECT_EQ(&widget_visuals(v, c.r, c.open), c.expected) << c.name;
+  }
+}
+
+TEST(WidgetState, LitAndTheStatesColours) {
+  // Four distinct colours, so that each pick shows which slot it took.
+  const Color rest = rgb_hex(0x101010), hovered = rgb_hex(0x202020), pressed = rgb_hex(0x303030),
+              disabled = rgb_hex(0x404040);
+  const StateColors all{rest, hovered, pressed, disabled};
+  const StateColors two{rest, hovered, {}, {}};
+  struct Case {
+    WidgetState state;
+    bool lit_focused, lit_unfocused;
+    Color all_picked, two_picked;
+  };
+  using S = WidgetState;
+  const Case cases[] = {
+      {S::Noninteractive, false, false, disabled, rest},
+      {S::Inactive, true, false, rest, rest},
+      {S::Hovered, true, true, hovered, hovered},
+      {S::Active, true, true, pressed, hovered},
+      {S::Open, true, true, hovered, hovered},
+  };
+  for (const Case& c : cases) {
+    const int i = static_cast<int>(c.state);
+    EXPECT_EQ(widget_lit(c.state, true), c.lit_focused) << i;
+    EXPECT_EQ(widget_lit(c.state, false), c.lit_unfocused) << i;
+    EXPECT_EQ(state_color(all, c.state), c.all_picked) << i;
+    EXPECT_EQ(state_color(two, c.state), c.two_picked) << i;
+  }
+  // Eased: the states without a colour of their own mix rest toward hovered by the highlight.
+  EXPECT_EQ(state_color(all, S::Hovered, 0.5f), color_mix(rest, hovered, 0.5f));
+  EXPECT_EQ(state_color(all, S::Inactive, 0.0f), color_mix(rest, hovered, 0.0f));
+  EXPECT_EQ(state_color(all, S::Active, 0.5f), pressed);
+  EXPECT_EQ(state_color(all, S::Noninteractive, 0.5f), disabled);
+  EXPECT_EQ(state_color(two, S::Active, 0.25f), color_mix(rest, hovered, 0.25f));
 }
 
 }  // namespace

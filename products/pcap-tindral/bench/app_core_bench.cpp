@@ -14,6 +14,7 @@
 #include "app/app_state.hpp"
 #include "app/event_pump.hpp"
 #include "app/settings.hpp"
+#include "app/worker_client.hpp"
 #include "backend/session_ops.hpp"
 
 namespace app_core_bench {
@@ -91,8 +92,8 @@ void BM_apply_session_snapshot(benchmark::State& state) {
   // The worker's side of the event channel is the benchmark's own; no thread serves it.
   auto [event_tx, event_rx] = make_channel<WorkerEvent>(kWorkerChannelCapacity);
   auto [request_tx, request_rx] = make_channel<WorkerRequest>(kWorkerChannelCapacity);
-  app.worker.events = std::move(event_rx);
-  app.worker.requests = std::move(request_tx);
+  app.worker->events = std::move(event_rx);
+  app.worker->requests = std::move(request_tx);
   for (auto _ : state) {
     state.PauseTiming();
     event_tx.send(events::SessionUpdated{{1, 1}, std::make_unique<SessionSnapshot>(snapshot)});

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/worker_client.hpp"
 #include "support/headless_gui.hpp"
 #include "support/headless_kit.hpp"
 
@@ -25,9 +27,9 @@ void BM_frame_update_idle(benchmark::State& state) {
   // An idle worker: both channels open, nothing on them.
   auto [request_tx, request_rx] = make_channel<WorkerRequest>(kWorkerChannelCapacity);
   auto [event_tx, event_rx] = make_channel<WorkerEvent>(kWorkerChannelCapacity);
-  app.worker.requests = std::move(request_tx);
-  app.worker.events = std::move(event_rx);
-  app.worker.live_data = std::make_shared<std::atomic<bool>>(false);
+  app.worker->requests = std::move(request_tx);
+  app.worker->events = std::move(event_rx);
+  app.worker->live_data = std::make_shared<std::atomic<bool>>(false);
 
   const std::vector<std::uint8_t> packet(64 * 1024, 0xA5);
   sync_inspector_form(app.form, 1, packet, std::nullopt, std::nullopt);

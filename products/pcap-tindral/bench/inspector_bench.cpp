@@ -2,8 +2,8 @@
 // accessibility tree, as in the window; the packet is selected as the core holds it (its detail, fields,
 // checksums and layers read by the core's own functions from bytes made with the frame builders).
 //   BM_inspector_pass          the whole inspector on Edit Fields, a 1,500-byte IPv4 TCP packet: at most 0.5 ms
-//   BM_hex_tab_pass/60|65535   the whole Hex & Diff tab (dump and raw hex editor, which lays its whole text out
-//                              each pass): at most 0.5 ms and 2 ms
+//   BM_hex_tab_pass/60|65535   the whole Hex & Diff tab (dump and raw hex editor, unfocused, which draws only the
+//                              part of its one long line in view): at most 0.5 ms and 2 ms
 //   BM_hex_dump_pass/1500|65535 the dump alone, both filling it: at most 0.3 ms each, /65535 at most 1.25 ×
 //                              /1500 (only the rows in view are laid out)
 // items = passes.

@@ -361,8 +361,8 @@ TEST_F(AppTest, ShutdownRemovesWhatAWorkerThatMissedItsWaitStillHoldsAndNothingE
   }
   EXPECT_EQ(scratch_files(index_dir()).size(), 5u);
 
-  const auto ended = app->worker.exit_signal;
-  app->worker.shutdown_wait = 300ms;
+  const auto ended = app->worker->exit_signal;
+  app->worker->shutdown_wait = 300ms;
   app.reset();
   const std::vector<std::string> others = {"idx-0ther.lock", "idx-0ther.sqlite"};
   EXPECT_EQ(scratch_files(index_dir()), others);
@@ -382,15 +382,15 @@ TEST_F(AppTest, ClosingDuringAnOpenEndsTheWorkerWithinTheWaitAndLeavesNoIndex) {
   ASSERT_TRUE(app);
   send_worker_request(*app, requests::OpenCapture{take_ticket(*app), capture, {}});
   const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (read_open_progress(app->worker).bytes_done == 0 && std::chrono::steady_clock::now() < deadline) {
+  while (read_open_progress(*app->worker).bytes_done == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
-  const OpenProgress progress = read_open_progress(app->worker);
+  const OpenProgress progress = read_open_progress(*app->worker);
   ASSERT_GT(progress.bytes_done, 0u);
   EXPECT_EQ(progress.file_bytes, fs::file_size(capture));
   EXPECT_FALSE(scratch_files(index_dir()).empty());
 
-  const auto ended = app->worker.exit_signal;
+  const auto ended = app->worker->exit_signal;
   const auto start_drop = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start_drop, kWorkerShutdownWait);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "app/controller_requests.hpp"
 
 namespace controller_requests_test {

@@ -237,18 +237,18 @@ TEST_F(EventPumpTest, ApplyRulePushesItsUndoSnapshotEvenWhenTheSendFails) {
 TEST_F(AppTest, TheEventPumpOfAnEndedWorkerRestartsItWithoutANotice) {
   auto app = start();
   ASSERT_TRUE(app);
-  const auto ended = app->worker.exit_signal;
-  app->worker.requests.reset();  // the worker's loop ends once its queue is served
+  const auto ended = app->worker->exit_signal;
+  app->worker->requests.reset();  // the worker's loop ends once its queue is served
   ASSERT_TRUE(ended->wait_ended(10s));
   app->busy_text = "Indexing trace.pcap…";
-  while (app->worker.exit_signal == ended) {
+  while (app->worker->exit_signal == ended) {
     const int seen = ctx_->repaints();
     apply_worker_events(*app);
-    if (app->worker.exit_signal == ended) ctx_->wait_repaints_above(seen, 100ms);
+    if (app->worker->exit_signal == ended) ctx_->wait_repaints_above(seen, 100ms);
   }
   EXPECT_FALSE(app->notice.has_value());
   EXPECT_FALSE(app->busy_text.has_value());
-  ASSERT_TRUE(app->worker.requests.has_value());
+  ASSERT_TRUE(app->worker->requests.has_value());
 }
 
 }  // namespace

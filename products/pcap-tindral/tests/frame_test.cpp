@@ -19,6 +19,7 @@
 #include "app/controller_requests.hpp"
 #include "app/frame.hpp"
 #include "app/kit_gui_context.hpp"
+#include "app/pending_dialog.hpp"
 #include "app/reducer.hpp"
 #include "app/ui_action.hpp"
 #include "backend/worker_state.hpp"
@@ -460,7 +461,7 @@ TEST_F(FrameDialogTest, LivePollingFollowsThePlainViewAndRetriesAFullQueueSilent
     app_.sort_column = pcap::PacketSortColumn::EditOrder;
     c.view(app_);
     app_.live_refresh_in_flight = false;
-    app_.worker.live_data->store(true);
+    app_.worker->live_data->store(true);
     update(app_, *ctx_, ui_, push_nothing);
     EXPECT_TRUE(app_.live_refresh_in_flight);
     EXPECT_FALSE(app_.live_refresh_pending);
@@ -473,12 +474,12 @@ TEST_F(FrameDialogTest, LivePollingFollowsThePlainViewAndRetriesAFullQueueSilent
   }
 
   // One in flight: nothing more; then a full queue: no notice, and the next frame tries again.
-  app_.worker.live_data->store(true);
+  app_.worker->live_data->store(true);
   update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(link_.take_requests().empty());
   app_.live_refresh_in_flight = false;
   for (WorkerRequest filler = requests::ListInterfaces{};
-       app_.worker.requests->try_send(filler) == SendStatus::Sent;) {
+       app_.worker->requests->try_send(filler) == SendStatus::Sent;) {
   }
   update(app_, *ctx_, ui_, push_nothing);
   EXPECT_TRUE(app_.live_refresh_pending);

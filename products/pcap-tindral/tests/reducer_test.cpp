@@ -237,7 +237,7 @@ TEST_F(ReducerTest, EachKindChangesAppAndSendsItsRequestWithTheViewOfApp) {
     app_.pending_operation.reset();
     app_.selected_packet.reset();
     app_.capture_info.reset();
-    app_.worker.unanswered_query.reset();  // the test's worker answers nothing: no query waits behind another
+    app_.worker->unanswered_query.reset();  // the test's worker answers nothing: no query waits behind another
     r.given(app_);
     const std::uint64_t id = app_.next_request_id;
     std::vector<WorkerRequest> sent = reduce_and_take(r.action());
@@ -569,7 +569,7 @@ TEST_F(ReducerTest, ReplaysResetTheProgressCopyAndReplayPacketIsAlwaysOneLoopOfT
 
   const auto pending = app_.pending_operation;
   EXPECT_TRUE(reduce_and_take(a::StopReplay{}).empty());
-  EXPECT_TRUE(app_.worker.replay_stop->load());
+  EXPECT_TRUE(app_.worker->replay_stop->load());
   EXPECT_EQ(app_.busy_text, "Stopping replay…");
   EXPECT_EQ(app_.pending_operation, pending);
 }

@@ -4,19 +4,16 @@
 // Sections: Packets · Listeners on the loopback addresses · Labels and payloads · Schedule and speed label · Replays.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include "backend/replay.hpp"
 #include "backend/replay_speed.hpp"
 #include "support/frames.hpp"
 #include "support/loopback_tcp.hpp"
+#include "support/loopback_udp.hpp"
 
 namespace replay_test {
 
@@ -47,57 +44,8 @@ ReplayPacket tcp4(std::string_view payload, std::uint64_t number = 1, std::uint1
 
 // [SECTION] Listeners on the loopback addresses
 
-struct Socket {
-  int fd = -1;
-  int port = 0;
-  ~Socket() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// A socket of the given type bound to 127.0.0.1 or ::1 with a free port.
-void bind_loopback(Socket& s, int type, bool v6) {
-  s.fd = ::socket(v6 ? AF_INET6 : AF_INET, type, 0);
-  ASSERT_GE(s.fd, 0);
-  sockaddr_storage st{};
-  socklen_t len;
-  if (v6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&st);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&st);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *a;
-  }
-  ASSERT_EQ(::bind(s.fd, reinterpret_cast<sockaddr*>(&st), len), 0);
-  ASSERT_EQ(::getsockname(s.fd, reinterpret_cast<sockaddr*>(&st), &len), 0);
-  s.port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&st)->sin6_port : reinterpret_cast<sockaddr_in*>(&st)->sin_port);
-  const int big = 8 << 20;
-  ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-  timeval t{2, 0};
-  ::setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-}
-
-std::string target_of(const Socket& s, bool v6) {
-  return (v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(s.port);
-}
-
-// Every datagram waiting on the socket (it stops at the receive time-out of 200 ms after the last one).
-std::vector<std::string> drain(const Socket& s) {
-  timeval t{0, 200000};
-  ::setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  std::vector<std::string> out;
-  std::vector<char> buf(70000);
-  for (;;) {
-    const ssize_t n = ::recv(s.fd, buf.data(), buf.size(), 0);
-    if (n < 0) break;
-    out.emplace_back(buf.data(), static_cast<std::size_t>(n));
-  }
-  return out;
-}
+// The UDP receivers' buffer, room for a burst of datagrams.
+constexpr int kReceiveBuffer = 8 << 20;
 
 Result<ReplaySummary> replay(const std::vector<ReplayPacket>& packets, ReplayOptions options,
                              SharedReplayProgress& progress, std::atomic<bool>* stop_flag = nullptr,
@@ -214,16 +162,15 @@ TEST(ReplaySpeed, Labels) {
 TEST(Replay, UdpDatagramsAreExactlyThePayloads) {
   for (const bool v6 : {false, true}) {
     SCOPED_TRACE(v6 ? "::1" : "127.0.0.1");
-    Socket rx;
-    bind_loopback(rx, SOCK_DGRAM, v6);
+    const pcaptest::LoopbackUdpSocket rx(200ms, kReceiveBuffer, v6);
     const std::vector<ReplayPacket> packets{udp4("first", 7), tcp4("", 8, 80, pcaptest::tcp_flags::kTcpAck),
                                             udp4("second", 9, 53)};
     SharedReplayProgress progress;
     int repaints = 0;
-    auto summary = replay(packets, unpaced("  " + target_of(rx, v6) + " "), progress, nullptr, &repaints);
+    auto summary = replay(packets, unpaced("  " + rx.target() + " "), progress, nullptr, &repaints);
     ASSERT_TRUE(summary) << summary.error().text();
-    EXPECT_EQ(drain(rx), (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(summary->target, target_of(rx, v6));
+    EXPECT_EQ(rx.drain(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(summary->target, rx.target());
     EXPECT_EQ(summary->packets_sent, 2u);
     EXPECT_EQ(summary->packets_skipped, 1u);
     EXPECT_EQ(summary->bytes_sent, 11u);
@@ -233,7 +180,7 @@ TEST(Replay, UdpDatagramsAreExactlyThePayloads) {
     EXPECT_GE(repaints, 2);
     const auto p = progress.copy();
     EXPECT_FALSE(p.running);
-    EXPECT_EQ(p.target, target_of(rx, v6));
+    EXPECT_EQ(p.target, rx.target());
     EXPECT_EQ(p.speed_label, "Max");
     EXPECT_EQ(p.total, 3u);
     EXPECT_EQ(p.position, 3u);
@@ -254,19 +201,18 @@ TEST(Replay, UdpDatagramsAreExactlyThePayloads) {
 }
 
 TEST(Replay, LoopsAreClampedAndTheFeedKeepsTheLast32) {
-  Socket rx;
-  bind_loopback(rx, SOCK_DGRAM, false);
+  const pcaptest::LoopbackUdpSocket rx(200ms, kReceiveBuffer);
   const std::vector<ReplayPacket> packets{udp4("a", 1), udp4("b", 2)};
   SharedReplayProgress progress;
-  auto once = replay(packets, unpaced(target_of(rx, false), ReplayMode::Udp, 0), progress);
+  auto once = replay(packets, unpaced(rx.target(), ReplayMode::Udp, 0), progress);
   ASSERT_TRUE(once);
   EXPECT_EQ(once->loops_completed, 1u);
-  EXPECT_EQ(drain(rx).size(), 2u);
-  auto many = replay(packets, unpaced(target_of(rx, false), ReplayMode::Udp, 250), progress);
+  EXPECT_EQ(rx.drain().size(), 2u);
+  auto many = replay(packets, unpaced(rx.target(), ReplayMode::Udp, 250), progress);
   ASSERT_TRUE(many);
   EXPECT_EQ(many->loops_completed, 100u);
   EXPECT_EQ(many->packets_sent, 200u);
-  EXPECT_EQ(drain(rx).size(), 200u);
+  EXPECT_EQ(rx.drain().size(), 200u);
   const auto p = progress.copy();
   EXPECT_EQ(p.loops, 100u);
   EXPECT_EQ(p.current_loop, 100u);
@@ -295,8 +241,7 @@ TEST(Replay, TcpStreamIsThePayloadsInOrder) {
 }
 
 TEST(Replay, FailuresBeforeTheStartLeaveTheProgressUntouched) {
-  Socket closed;
-  bind_loopback(closed, SOCK_STREAM, false);  // bound, never listening: connections are refused
+  const pcaptest::RefusedTcpPort closed;
   struct Case {
     std::string target;
     ReplayMode mode;
@@ -304,7 +249,7 @@ TEST(Replay, FailuresBeforeTheStartLeaveTheProgressUntouched) {
     std::string message;
   };
   const std::vector<ReplayPacket> one{udp4("x")};
-  const std::string closed_target = target_of(closed, false);
+  const std::string closed_target = closed.target();
   const std::vector<Case> cases{
       {"   ", ReplayMode::Udp, one, "Target address (host:port) cannot be empty."},
       {"127.0.0.1:9", ReplayMode::Udp, {}, "No packets selected in the active replay scope."},
@@ -333,14 +278,13 @@ TEST(Replay, FailuresBeforeTheStartLeaveTheProgressUntouched) {
 }
 
 TEST(Replay, OversizedDatagramEndsTheReplay) {
-  Socket rx;
-  bind_loopback(rx, SOCK_DGRAM, false);
+  const pcaptest::LoopbackUdpSocket rx(200ms, kReceiveBuffer);
   const std::string big(65520, 'p');
   const std::vector<ReplayPacket> packets{
       udp4("small", 1),
       packet(pcaptest::ipv6_udp(pcaptest::ip6("2001:db8::1"), pcaptest::ip6("2001:db8::2"), 1, 2, bytes_of(big)), 2)};
   SharedReplayProgress progress;
-  auto r = replay(packets, unpaced(target_of(rx, false)), progress);
+  auto r = replay(packets, unpaced(rx.target()), progress);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "UDP send failed on pkt #2: Message too long (os error 90)");
   const auto p = progress.copy();
@@ -349,10 +293,9 @@ TEST(Replay, OversizedDatagramEndsTheReplay) {
 }
 
 TEST(Replay, PacedGapsAndStopDuringAWait) {
-  Socket rx;
-  bind_loopback(rx, SOCK_DGRAM, false);
+  const pcaptest::LoopbackUdpSocket rx(200ms, kReceiveBuffer);
   ReplayOptions options;
-  options.target = target_of(rx, false);
+  options.target = rx.target();
   options.speed = 1;
   options.loops = 3;
   // 100 ms between the two payloads, 10 s (capped to 1.5 s) before the third.

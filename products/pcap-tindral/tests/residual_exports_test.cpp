@@ -12,7 +12,7 @@
 #include "backend/export_ops.hpp"
 #include "backend/session_ops.hpp"
 #include "support/frames.hpp"
-#include "support/pcap_writer.hpp"
+#include "support/incident_frames.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tunnel_frames.hpp"
@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 using namespace tindral;
 using namespace pcaptest;
 
-constexpr MacAddress kClientMac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
-constexpr MacAddress kServerMac = {0x00, 0x16, 0x3e, 0x7a, 0x8b, 0x9c};
-constexpr const char* kClient = "10.24.8.14";
-constexpr const char* kServer = "172.16.40.9";
-constexpr const char* kHost = "checkout.acme-prod.internal";
+constexpr MacAddress kClientMac = tindraltest::kIncidentClientMac;
+constexpr MacAddress kServerMac = tindraltest::kIncidentServerMac;
+constexpr const char* kClient = tindraltest::kIncidentClient;
+constexpr const char* kServer = tindraltest::kIncidentServer;
+constexpr const char* kHost = tindraltest::kIncidentHost;
 
 void append(ByteBuffer& out, const ByteBuffer& more) { out.insert(out.end(), more.begin(), more.end()); }
 ByteBuffer wire_name(std::string_view name) {
@@ -46,8 +46,7 @@ ByteBuffer wire_name(std::string_view name) {
 }
 
 ByteBuffer client_to_server(Bytes udp_payload, std::uint16_t sport, std::uint16_t dport) {
-  return ethernet(ipv4_udp(ipv4_fields(kClient, kServer), sport, dport, udp_payload), 0x0800, {}, kServerMac,
-                  kClientMac);
+  return tindraltest::incident_client_to_server(udp_payload, sport, dport);
 }
 
 // VXLAN (UDP 4789) whose inner Ethernet and IPv4 headers repeat the outer MACs and addresses.
@@ -127,14 +126,7 @@ class ResidualExports : public TempDirTest {
   // The capture written and opened, the Vendor preset applied; the snapshot after it.
   SessionSnapshot sanitise(const std::vector<ByteBuffer>& frames, const std::string& name) {
     const std::string path = dir_.file(name + ".pcap");
-    {
-      ClassicPcapFileWriter writer(path);
-      std::uint32_t i = 0;
-      for (const ByteBuffer& f : frames) {
-        writer.add(1700000000 + i++, 0, std::string_view(reinterpret_cast<const char*>(f.data()), f.size()));
-      }
-      EXPECT_TRUE(writer.close());
-    }
+    EXPECT_TRUE(tindraltest::write_frames_capture(path, frames));
     state_ = new_worker_state(dir_.path() / ("indexes-" + name));
     auto opened = handle_open_capture(state_, path, AiBriefOptions{});
     EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
@@ -285,18 +277,7 @@ TEST_F(ResidualExports, ACaptureOfWhichNoPacketWasInspectedIsNotInspected) {
 // Every identifier where the preset rewrites it: the outer headers, the DNS question and answer, the Host header
 // and the TLS server name. The export stays verified clean, as it was before the search.
 TEST_F(ResidualExports, IdentifiersOnlyWhereThePresetRewritesThemStayClean) {
-  const std::vector<ByteBuffer> dns = {
-      client_to_server(dns_query(7, kHost), 51000, 53),
-      ethernet(ipv4_udp(ipv4_fields(kServer, kClient), 53, 51000, dns_response(7, kHost, 0, ip4(kServer))), 0x0800,
-               {}, kClientMac, kServerMac)};
-  std::vector<ByteBuffer> frames = dns;
-  frames.push_back(ethernet(ipv4_tcp(ipv4_fields(kClient, kServer), tcp_fields(40000, 443, tcp_flags::kTcpAck),
-                                     tls_client_hello(kHost)),
-                            0x0800, {}, kServerMac, kClientMac));
-  frames.push_back(ethernet(ipv4_tcp(ipv4_fields(kClient, kServer),
-                                     tcp_fields(40001, 80, tcp_flags::kTcpAck | tcp_flags::kTcpPsh),
-                                     http_request("GET", "/status", kHost, {"Accept: */*"})),
-                            0x0800, {}, kServerMac, kClientMac));
+  const std::vector<ByteBuffer> frames = tindraltest::identifiers_where_rewritten_frames();
   const SessionSnapshot snapshot = sanitise(frames, "clean");
   EXPECT_GT(snapshot.baseline_secrets.total_leaks, 0u);
   EXPECT_EQ(snapshot.secrets.total_leaks, 0u);

@@ -85,8 +85,8 @@ TEST_F(AppTest, ASendToAnEndedWorkerRestartsItOnTheSameFolderAndTheNextRequestAr
   ASSERT_TRUE(app);
   ASSERT_TRUE(receive_answer(*app, RequestTicket{1, 1}).has_value());
   // The worker ends at its next send once nobody receives its events.
-  const auto ended = app->worker.exit_signal;
-  app->worker.events.close();
+  const auto ended = app->worker->exit_signal;
+  app->worker->events.close();
   send_worker_request(*app, requests::ListInterfaces{take_ticket(*app)});
   ASSERT_TRUE(ended->wait_ended(10s));
 
@@ -95,7 +95,7 @@ TEST_F(AppTest, ASendToAnEndedWorkerRestartsItOnTheSameFolderAndTheNextRequestAr
   send_worker_request(*app, requests::OpenSampleIncident{take_ticket(*app), {}});
   EXPECT_EQ(app->notice, StatusNotice::error(kWorkerRestartedTitle, kWorkerRestartedDetail));
   EXPECT_FALSE(app->busy_text.has_value());
-  EXPECT_NE(app->worker.exit_signal, ended);
+  EXPECT_NE(app->worker->exit_signal, ended);
 
   const RequestTicket after = take_ticket(*app);
   send_worker_request(*app, requests::OpenSampleIncident{after, {}});
@@ -129,7 +129,7 @@ TEST_F(AppTest, ShutdownRaisesTheStopFlagFirstAndJoinsAWorkerThatStopsInTime) {
   send_worker_request(*app, requests::ReplayPackets{take_ticket(*app), {}, {}, std::nullopt});
   ASSERT_TRUE(entered.wait_entered(10s));
 
-  const auto ended = app->worker.exit_signal;
+  const auto ended = app->worker->exit_signal;
   const auto start_drop = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start_drop, 1s);
@@ -142,7 +142,7 @@ TEST_F(AppTest, ShutdownLetsAHangingWorkerGoAfterItsWait) {
   auto app = start(std::nullopt, blocked_at_first(hang));
   ASSERT_TRUE(app);
   ASSERT_TRUE(hang.wait_entered(10s));
-  const auto ended = app->worker.exit_signal;
+  const auto ended = app->worker->exit_signal;
   const auto start_drop = std::chrono::steady_clock::now();
   app.reset();
   const auto took = std::chrono::steady_clock::now() - start_drop;

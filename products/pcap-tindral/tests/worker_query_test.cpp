@@ -2,6 +2,8 @@
 // search and its blank text, the next page, and the inspection of a packet beyond the capture.
 #include <algorithm>
 
+#include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/packet_list.hpp"
 #include "support/temp_dir.hpp"
 #include "support/worker_harness.hpp"
 
@@ -161,6 +163,57 @@ TEST_F(WorkerQuery, LoadingMoreRowsReadsOnlyRows) {
   auto* tail = as<events::MorePacketsLoaded>(rest);
   ASSERT_NE(tail, nullptr);
   EXPECT_EQ(tail->rows.size(), 7u);
+}
+
+// A page in an order the file has no index for is answered without it (it is absent when the answer is made),
+// and the worker makes the index right after sending the answer, so the next request finds it and its page is
+// the same. A protocol filter's order has an index of its own.
+TEST(WorkerSortIndex, APageInANewOrderIsAnsweredBeforeItsIndexIsMade) {
+  struct Case {
+    PacketSortColumn sort;
+    bool descending;
+    const char* protocol;
+  };
+  for (const Case& c : {Case{PacketSortColumn::Source, true, nullptr}, Case{PacketSortColumn::Length, false, "HTTP"}}) {
+    SCOPED_TRACE(static_cast<int>(c.sort));
+    pcap::PacketFilter filter;
+    if (c.protocol != nullptr) filter.protocol = c.protocol;
+    const std::string index_name(pcap::packet_sort_index_name(c.sort, c.descending, c.protocol != nullptr));
+    // Whether the order's index was in the file before and after each request's operation, seen on the worker's
+    // thread; read here after that request's answer arrived.
+    std::vector<std::pair<bool, bool>> seen;
+    const auto has_index = [&](const WorkerState& state) {
+      if (!state.session) return false;
+      auto conn = pcap::sqlite_open_connection(state.session->capture.index_path);
+      if (!conn) return false;
+      auto stmt = conn->prepare("select count(*) from sqlite_master where type='index' and name=?1");
+      return stmt && pcap::query_count_with_text_params(*stmt, {index_name}).value_or(0) > 0;
+    };
+    pcaptest::TempDir dir;
+    WorkerHarness worker(dir.path() / "indexes", [&](WorkerState& state, WorkerRequest request) {
+      const bool before = has_index(state);
+      WorkerEvent event = dispatch_request(state, std::move(request));
+      seen.emplace_back(before, has_index(state));
+      return event;
+    });
+    ASSERT_EQ(worker.ask(requests::OpenSampleIncident{}).index(), event_kind_v<events::SessionUpdated>);
+    requests::QueryPackets query;
+    query.view.filter = filter;
+    query.view.sort = c.sort;
+    query.view.descending = c.descending;
+    WorkerEvent first = worker.ask(query);
+    auto* unindexed = as<events::PacketsQueried>(first);
+    ASSERT_NE(unindexed, nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::pair(false, false));
+    WorkerEvent again = worker.ask(query);
+    auto* indexed = as<events::PacketsQueried>(again);
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[2].first);
+    EXPECT_EQ(indexed->result.page, unindexed->result.page);
+    EXPECT_GT(unindexed->result.page.rows.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "support/loopback_tcp.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/loopback_socket.hpp"
 
 namespace pcaptest {
 
@@ -22,26 +22,13 @@ timeval as_timeval(std::chrono::milliseconds t) {
 LoopbackTcpListener::LoopbackTcpListener(bool v6, std::chrono::milliseconds accept_timeout,
                                          std::chrono::milliseconds read_timeout)
     : v6_(v6) {
-  fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_storage st{};
-  socklen_t len = 0;
-  if (v6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&st);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&st);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *a;
-  }
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&st), len) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&st), &len) != 0 || ::listen(fd_, 1) != 0) {
+  const BoundLoopback bound = bind_loopback(SOCK_STREAM, v6);
+  fd_ = bound.fd;
+  port_ = bound.port;
+  if (fd_ < 0 || ::listen(fd_, 1) != 0) {
     ADD_FAILURE() << "cannot listen on " << (v6 ? "::1" : "127.0.0.1");
     return;
   }
-  port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&st)->sin6_port : reinterpret_cast<sockaddr_in*>(&st)->sin_port);
   reader_ = std::thread([this, accept_timeout, read_timeout] {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(accept_timeout.count())) != 1) return;
@@ -62,13 +49,28 @@ LoopbackTcpListener::~LoopbackTcpListener() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string LoopbackTcpListener::target() const {
-  return (v6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
-}
+std::string LoopbackTcpListener::target() const { return loopback_target(v6_, port_); }
 
 std::string LoopbackTcpListener::finish() {
   if (reader_.joinable()) reader_.join();
   return received_;
 }
+
+}  // namespace pcaptest
+
+namespace pcaptest {
+
+RefusedTcpPort::RefusedTcpPort(bool v6) : v6_(v6) {
+  const BoundLoopback bound = bind_loopback(SOCK_STREAM, v6);
+  fd_ = bound.fd;
+  port_ = bound.port;
+  if (fd_ < 0) ADD_FAILURE() << "cannot bind a TCP socket on " << (v6 ? "::1" : "127.0.0.1");
+}
+
+RefusedTcpPort::~RefusedTcpPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string RefusedTcpPort::target() const { return loopback_target(v6_, port_); }
 
 }  // namespace pcaptest

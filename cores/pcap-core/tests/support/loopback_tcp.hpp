@@ -34,4 +34,22 @@ class LoopbackTcpListener {
   std::thread reader_;
 };
 
+// A TCP port on 127.0.0.1 or ::1 that is bound and never listens, so that a connection to it is refused
+// (and no other program can take the port while it lives).
+class RefusedTcpPort {
+ public:
+  explicit RefusedTcpPort(bool v6 = false);
+  ~RefusedTcpPort();
+  RefusedTcpPort(const RefusedTcpPort&) = delete;
+  RefusedTcpPort& operator=(const RefusedTcpPort&) = delete;
+
+  // "127.0.0.1:{port}" or "[::1]:{port}".
+  std::string target() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  bool v6_ = false;
+};
+
 }  // namespace pcaptest

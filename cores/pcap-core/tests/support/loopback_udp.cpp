@@ -1,36 +1,23 @@
 #include "support/loopback_udp.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/loopback_socket.hpp"
+
 namespace pcaptest {
 
-namespace {
-
-sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  return a;
-}
-
-}  // namespace
-
-LoopbackUdpSocket::LoopbackUdpSocket(std::chrono::milliseconds receive_timeout, int receive_buffer) {
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = loopback(0);
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ADD_FAILURE() << "cannot bind a UDP socket on 127.0.0.1";
+LoopbackUdpSocket::LoopbackUdpSocket(std::chrono::milliseconds receive_timeout, int receive_buffer, bool v6)
+    : v6_(v6) {
+  const BoundLoopback bound = bind_loopback(SOCK_DGRAM, v6);
+  fd_ = bound.fd;
+  port_ = bound.port;
+  if (fd_ < 0) {
+    ADD_FAILURE() << "cannot bind a UDP socket on " << (v6 ? "::1" : "127.0.0.1");
     return;
   }
-  socklen_t len = sizeof a;
-  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
   if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(receive_timeout).count();
   timeval t{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
@@ -41,14 +28,17 @@ LoopbackUdpSocket::~LoopbackUdpSocket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string LoopbackUdpSocket::target() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackUdpSocket::target() const { return loopback_target(v6_, port_); }
 
 void LoopbackUdpSocket::send_numbered(int count) const {
-  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = loopback(port_);
+  // To the address this socket is bound to.
+  sockaddr_storage st{};
+  socklen_t len = sizeof st;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&st), &len) != 0) return;
+  const int s = ::socket(st.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   for (int i = 0; i < count; ++i) {
     const std::string payload = "datagram " + std::to_string(i);
-    ::sendto(s, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    ::sendto(s, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&st), len);
   }
   ::close(s);
 }

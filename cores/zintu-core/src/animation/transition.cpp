@@ -32,16 +32,18 @@ float value_at(const TransitionState& r, double now) {
 
 }  // namespace
 
-double ease(std::uint8_t easing, double t) {
+double ease(Easing easing, double t) {
   switch (easing) {
-    case 0: return t;
-    case 1: return 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
+    case Easing::Linear: return t;
+    case Easing::EaseOutCubic: return 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
     default: return t * t * (3.0 - 2.0 * t);
   }
 }
 
-float transition_value(std::uint8_t easing, KitContext& ctx, WidgetId id, bool instant, bool scale_by_distance,
-                       float duration, float target) {
+float transition_value(KitContext& ctx, WidgetId id, bool instant, const Transition& how, float target) {
+  const Easing easing = how.easing;
+  const bool scale_by_distance = how.scale_by_distance;
+  float duration = how.duration;
   static const WidgetId salt = hash_id_str("zintu-transition");
   if (!std::isfinite(target)) target = 0.0f;
   if (!(std::isfinite(duration) && duration > 0.0f)) duration = 0.0f;

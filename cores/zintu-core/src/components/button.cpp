@@ -95,15 +95,17 @@ float max_finite(std::initializer_list<float> values) {
   return out;
 }
 
-// The hover progress of a clickable kit widget: 0.1 s, eased out, by distance, instant under reduce_motion.
-float button_hover(Ui& ui, const Theme& t, const Response& r, bool target) {
-  return transition_value(1, *ui.ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, target ? 1.0f : 0.0f);
+// The highlight of a button in its state, eased (hover transition, instant under reduce_motion): toward 1 while
+// it is lit by the pointer or the keyboard focus.
+float button_hover(Ui& ui, const Theme& t, const Response& r, WidgetState state) {
+  const float target = widget_lit(state, r.has_focus) ? 1.0f : 0.0f;
+  return transition_value(*ui.ctx, salted_id(r.id, "hover"), t.reduce_motion, kHoverTransition, target);
 }
 
-// The body colour: pressed, the hover fill shaded by 8 %; otherwise the fill mixed toward the hover fill.
-Color body_colour(const Theme& t, const ToneColors& tone, const Response& r, float h) {
-  if (r.enabled && r.pressed) return color_shade(tone.hover_fill, t.dark, 0.08f);
-  return color_mix(tone.fill, tone.hover_fill, h);
+// The body colour by state: pressed, the hover fill shaded by 8 %; otherwise the fill mixed toward the hover
+// fill by the highlight.
+Color body_colour(const Theme& t, const ToneColors& tone, WidgetState state, float h) {
+  return state_color({tone.fill, tone.hover_fill, color_shade(tone.hover_fill, t.dark, 0.08f), {}}, state, h);
 }
 
 Painter clipped_to(const Painter& p, const Rect& r) {
@@ -165,7 +167,6 @@ Response button_show(Ui& ui, const Button& b) {
   const ToneColors tone = widget_tone_colors(t, b.variant, b.active);
   const bool keeps_content = b.variant == ButtonVariant::Secondary || b.variant == ButtonVariant::Ghost ||
                              b.variant == ButtonVariant::SoftDanger;
-  const Color c = ui.enabled || keeps_content ? tone.content : t.text_muted;
 
   // Measure: laid out in the placeholder colour, so one layout serves every state.
   KitContext& ctx = *ui.ctx;
@@ -194,12 +195,15 @@ Response button_show(Ui& ui, const Button& b) {
     return r;
   }
 
-  const float h = button_hover(ui, t, r, r.enabled && (r.hovered || r.has_focus));
+  const WidgetState state = widget_state(r);
+  const float h = button_hover(ui, t, r, state);
+  // The content keeps its colour when disabled in the quiet variants; the others mute it.
+  const Color c = state_color({tone.content, tone.content, {}, keeps_content ? tone.content : t.text_muted}, state);
   const Rect& rect = r.rect;
   // Everything is painted clipped to the button; shapes that lie inside it go through the region's painter.
   const Painter clipped = clipped_to(ui.painter, rect);
   const Painter& p = ui.painter;
-  const Color body = body_colour(t, tone, r, h);
+  const Color body = body_colour(t, tone, state, h);
   const CornerRadius radius = CornerRadius::same(m.radius);
   if (body.a != 0) {
     const bool shadowed = b.variant == ButtonVariant::Primary || b.variant == ButtonVariant::Secondary ||
@@ -275,14 +279,16 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
   const Response r = allocate(ui, {m.width, m.height}, Sense::click_and_focus());
   publish_button(ui, r, b.tooltip, b.active);
   if (r.visible) {
-    const float h = button_hover(ui, t, r, r.enabled && (r.hovered || r.has_focus));
+    const WidgetState state = widget_state(r);
+    const float h = button_hover(ui, t, r, state);
     const ToneColors tone = widget_tone_colors(t, b.variant, b.active);
-    const Color icon_colour =
-        b.variant == ButtonVariant::Ghost && !b.active ? color_mix(t.text_muted, t.text, h) : tone.content;
+    const Color icon_colour = b.variant == ButtonVariant::Ghost && !b.active
+                                  ? state_color({t.text_muted, t.text, {}, {}}, state, h)
+                                  : tone.content;
     // Clipped to the button; what lies inside it goes through the region's painter.
     const Painter clipped = clipped_to(ui.painter, r.rect);
     const Painter& p = ui.painter;
-    const Color body = body_colour(t, tone, r, h);
+    const Color body = body_colour(t, tone, state, h);
     const CornerRadius radius = CornerRadius::same(m.radius);
     if (body.a != 0) {
       painter_add_shape(p, RectShape{r.rect, radius, body, {}, StrokeKind::Inside, 0.0f});
@@ -305,6 +311,8 @@ Response icon_button_show(Ui& ui, const IconButton& b) {
     }
     if (r.has_focus) button_focus_ring(p, r.rect, m.radius, focus_colour(t, b.variant));
   }
+  // As the text button: a press by Space or Enter is this button's, not a later widget's or shortcut's.
+  consume_activation_keys(ui, r);
   if (!b.tooltip.empty()) return kit_tooltip_show(ui, r, b.tooltip);
   return r;
 }

@@ -93,7 +93,7 @@ Response button_show(Ui& ui, const Button& button);
 Response button_ui(Ui& ui, const Button& button);
 
 // The icon button: its size's rectangle, the icon centred, the badge dot, the focus ring, and the tooltip
-// (kit_tooltip_show) when `tooltip` is not empty. It does not consume the activation keys.
+// (kit_tooltip_show) when `tooltip` is not empty. Calls consume_activation_keys, as the text button does.
 Response icon_button_show(Ui& ui, const IconButton& button);
 Response icon_button_ui(Ui& ui, const IconButton& button);
 

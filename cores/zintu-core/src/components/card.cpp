@@ -133,7 +133,7 @@ Response card_show(Ui& ui, const CardOptions& o, std::optional<FnRef<void(Ui&)>>
   const WidgetId id = o.id ? *o.id : salted_id(ui.id, o.title ? *o.title : std::string_view("card"));
   const WidgetId hovered_id = salted_id(id, "hovered");
   const bool was_hovered = o.interactive && ctx.memory.read_or(hovered_id, false);
-  const float h = o.interactive ? theme_animate_bool(t, ctx, salted_id(id, "hover"), was_hovered, 1, 0.1f) : 0.0f;
+  const float h = o.interactive ? theme_animate_bool(t, ctx, salted_id(id, "hover"), was_hovered, kHoverTransition) : 0.0f;
   const auto [fill, stroke] = card_state_colors(t, o.raised, o.border_always, o.selected, h);
   const Vec2 margin = card_margins(t, o.size);
   const CornerRadius radius = CornerRadius::same(o.radius);

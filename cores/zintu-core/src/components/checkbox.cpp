@@ -53,10 +53,13 @@ Response checkbox_show(Ui& ui, const Checkbox& cb) {
     return info;
   });
   if (r.visible) {
+    // Visuals by state: the knob slides with the value, the hover ring fades in for the pointer alone, and a
+    // pressed knob shrinks.
+    const WidgetState state = widget_state(r);
     const float c =
-        transition_value(1, ctx, salted_id(r.id, "checked"), t.reduce_motion, true, 0.16f, on ? 1.0f : 0.0f);
-    const float h =
-        transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f, r.hovered ? 1.0f : 0.0f);
+        transition_value(ctx, salted_id(r.id, "checked"), t.reduce_motion, kSlideTransition, on ? 1.0f : 0.0f);
+    const float h = transition_value(ctx, salted_id(r.id, "hover"), t.reduce_motion, kHoverTransition,
+                                     widget_lit(state, false) ? 1.0f : 0.0f);
     const Painter& p = ui.painter;
     const float left = r.rect.min.x;
     const float cy = r.rect.center().y;
@@ -65,7 +68,7 @@ Response checkbox_show(Ui& ui, const Checkbox& cb) {
     painter_add_shape(
         p, RectShape{track, CornerRadius::same(9), color_mix(off, t.accent, c), {}, StrokeKind::Inside, 0.0f});
     if (h > 0.0f) painter_add_shape(p, pill_ring(track, 1.0f, 10, 1.0f, color_fade_linear(t.accent, 0.35f * h)));
-    const float knob_r = r.pressed ? 6.0f : 7.0f;
+    const float knob_r = state == WidgetState::Active ? 6.0f : 7.0f;
     const Vec2 knob{(track.min.x + 9.0f) * (1.0f - c) + (track.max.x - 9.0f) * c, track.center().y};
     painter_add_shape(p, CircleShape{{knob.x, knob.y + 0.5f}, knob_r, black_alpha(30), {}});
     painter_add_shape(p, CircleShape{knob, knob_r, rgb_hex(0xFFFFFF), {}});

@@ -20,11 +20,6 @@
 
 namespace zintu {
 
-namespace {
-
-
-}  // namespace
-
 ChipResponse chip_show(Ui& ui, const Chip& chip) {
   KitContext& ctx = *ui.ctx;
   const Theme t = theme_for_ui(ui);
@@ -71,19 +66,18 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
   });
 
   if (r.visible) {
-    const bool remove_hovered = remove && remove->hovered;
-    const float hover =
-        chip.read_only ? 0.0f
-                       : transition_value(1, ctx, salted_id(r.id, "hover"), t.reduce_motion, true, 0.1f,
-                                          ui.enabled && r.hovered && !remove_hovered ? 1.0f : 0.0f);
-    Color fill;
-    if (chip.selected) {
-      const Color k = color_mix(t.surface_raised, t.accent, t.dark ? 0.16f : 0.09f);
-      const Color j = color_mix(t.surface_raised, t.accent, t.dark ? 0.24f : 0.14f);
-      fill = color_mix(k, j, hover);
-    } else {
-      fill = color_mix(color_mix(t.surface, t.hover, 0.3f), t.hover, hover);
-    }
+    // Visuals by state: the chip lights for the pointer unless the pointer is on its remove button.
+    const WidgetState state = widget_state(r);
+    const WidgetState remove_state = remove ? widget_state(*remove) : WidgetState::Noninteractive;
+    const bool lit = widget_lit(state, false) && !(remove && remove->hovered);
+    const float hover = chip.read_only ? 0.0f
+                                       : transition_value(ctx, salted_id(r.id, "hover"), t.reduce_motion,
+                                                          kHoverTransition, lit ? 1.0f : 0.0f);
+    const StateColors fills =
+        chip.selected ? StateColors{color_mix(t.surface_raised, t.accent, t.dark ? 0.16f : 0.09f),
+                                    color_mix(t.surface_raised, t.accent, t.dark ? 0.24f : 0.14f), {}, {}}
+                      : StateColors{color_mix(t.surface, t.hover, 0.3f), t.hover, {}, {}};
+    const Color fill = state_color(fills, state, hover);
     const Painter& p = ui.painter;
     painter_add_shape(p, RectShape{r.rect, CornerRadius::same(radius), fill, {}, StrokeKind::Inside, 0.0f});
     const float cy = r.rect.center().y;
@@ -102,9 +96,10 @@ ChipResponse chip_show(Ui& ui, const Chip& chip) {
     painter_add_shape(p, std::move(label));
     if (remove) {
       const Vec2 c = remove->rect.center();
-      if (remove->hovered || remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, t.hover, {}});
+      if (widget_lit(remove_state, remove->has_focus)) painter_add_shape(p, CircleShape{c, 7.5f, t.hover, {}});
       if (remove->has_focus) painter_add_shape(p, CircleShape{c, 7.5f, kTransparent, {1.25f, t.accent}});
-      paint_icon(Icon::Cross, ui.painter, centred_square(c, 10.5f), remove->hovered ? t.text : t.text_muted);
+      paint_icon(Icon::Cross, ui.painter, centred_square(c, 10.5f),
+                 state_color({t.text_muted, t.text, {}, {}}, remove_state));
     }
     if (!chip.read_only && r.has_focus) {
       const Rect ring{{r.rect.min.x + 0.75f, r.rect.min.y + 0.75f}, {r.rect.max.x - 0.75f, r.rect.max.y - 0.75f}};

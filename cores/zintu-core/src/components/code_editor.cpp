@@ -70,7 +70,7 @@ Response editor_body(Ui& ui, const CodeEditor& e, WidgetId editor_id, float widt
     }
     const bool focused = edit.has_focus;
     const float progress =
-        transition_value(1, ctx, salted_id(editor_id, "focus"), t.reduce_motion, true, 0.14f, focused ? 1.0f : 0.0f);
+        transition_value(ctx, salted_id(editor_id, "focus"), t.reduce_motion, kFocusTransition, focused ? 1.0f : 0.0f);
     const bool loud = field_status_loud(e.status.kind);
     const Color status = field_status_color(t, e.status.kind);
     if (e.frameless) {

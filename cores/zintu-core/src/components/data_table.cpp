@@ -275,6 +275,10 @@ void data_table_spans(float left, std::span<const float> widths, std::span<const
 void data_table_row_background(Ui& ui, const Rect& rect, std::size_t row_index, std::size_t row_count, bool selected,
                                bool hovered, bool focused, bool striped, const Theme& theme) {
   if (!is_rect_visible(ui, rect)) return;
+  // The row's state in widget_state's terms, from what the caller's row reports (a row may sense the hover
+  // alone, which widget_state counts as not interactive): disabled, hovered or at rest.
+  const WidgetState state =
+      !ui.enabled ? WidgetState::Noninteractive : (hovered ? WidgetState::Hovered : WidgetState::Inactive);
   RectShape fill;
   fill.rect = rect;
   if (selected) {
@@ -285,12 +289,11 @@ void data_table_row_background(Ui& ui, const Rect& rect, std::size_t row_index, 
     bar.corner_radius = CornerRadius::same(1);
     bar.fill = theme.accent;
     painter_add_shape(ui.painter, bar);
-  } else if (hovered && ui.enabled) {
-    fill.fill = color_fade_linear(theme.accent_soft, 0.45f);
-    painter_add_shape(ui.painter, fill);
-  } else if (striped && row_index % 2 == 1) {
-    fill.fill = color_mix(theme.background, theme.surface, 0.45f);
-    painter_add_shape(ui.painter, fill);
+  } else {
+    // Hovered: the accent tint; otherwise the stripe on odd rows; else nothing.
+    const Color rest = striped && row_index % 2 == 1 ? color_mix(theme.background, theme.surface, 0.45f) : kTransparent;
+    fill.fill = state_color({rest, color_fade_linear(theme.accent_soft, 0.45f), {}, {}}, state);
+    if (fill.fill.a != 0) painter_add_shape(ui.painter, fill);
   }
   if (row_index + 1 != row_count) {
     paint_line(ui.painter, {rect.min.x, rect.max.y - 0.5f}, {rect.max.x, rect.max.y - 0.5f}, 1.0f,

@@ -12,14 +12,19 @@
 //                      a number, saturated and clamped to min..max; anything else keeps the value. Escape puts
 //                      back the value of the frame's start.
 //
-// Call flow of number_field_show in one frame:
-//   theme, size, id; allocate the box; read the editor id of the last frame (field / "native-editor-id")
-//   child "controls" over the box, its background channel reserved (painted last, drawn first)
-//   decrease and increase buttons sensed (disabled ones in a disabled child)
-//   child "center" over the optically centred value area: the drag area or, while typing, the text edit;
-//     the hint tooltip (number_field_hint_tooltip) while hovered and not focused
-//   commit the copy; Escape; the button steps; the changed flag
-//   paint: glow, fill, button plates, dividers, outline into the background channel; icons and value text
+// Call flow of number_field_show in one frame, top to bottom:
+//   id: the field's and its parts' ids
+//   measure: theme and size, the width, the font, the language and the places shown
+//   allocate: the box (hover only), its buttons and the value area optically centred on the digits' ink
+//   behaviour, over the editor id and the edit of the last frame (field / "native-editor-id", "value-edit"),
+//     in child "controls" over the box (its background channel reserved: painted last, drawn first):
+//     the step buttons sensed (disabled ones in a disabled child); child "center" over the value area: the
+//     drag (drag_behavior) or, while typing, the text edit (typing_behavior); the hint tooltip
+//     (number_field_hint_tooltip) while hovered and not focused; the copy committed; Escape; the steps
+//   visuals by state: glow, fill, button plates, dividers, outline into the background channel; icons and
+//     the value text
+//   accessibility: the buttons and the value as the frame leaves them
+//   response: the value's, changed when the value differs from the frame's start
 //
 // Memory: field / "native-editor-id" (WidgetId), field / "value-edit" (NumberFieldEdit), the focus progress
 // under ("controls" region) / "focus". UI thread only.

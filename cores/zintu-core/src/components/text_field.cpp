@@ -200,7 +200,7 @@ Response field_body(Ui& ui, const TextField& f, WidgetId field_id, float width, 
     }
     if (success && !f.secret) paint_icon(Icon::Check, ui.painter, centred_square({rect.max.x - 12.0f, cy}, 13.5f), t.success);
 
-    const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
+    const float progress = transition_value(ctx, salted_id(field_id, "focus"), t.reduce_motion, kFocusTransition,
                                             edit.has_focus ? 1.0f : 0.0f);
     slot.under();
     paint_frame(ui.painter, t, rect, m.radius, ui.enabled, edit.has_focus, progress, f.status.kind);

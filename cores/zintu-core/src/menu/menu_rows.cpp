@@ -22,6 +22,9 @@ namespace zintu {
 
 namespace {
 
+// The row highlight fades in and out at one speed, however far it has to go.
+constexpr Transition kRowHighlight{Easing::EaseOutCubic, 0.1f, false};
+
 constexpr float kRowHeight = 28.0f;
 
 // The foreground of icon and label: tone, attention or text in an enabled region, a halved muted text in a
@@ -76,8 +79,9 @@ Response menu_item_show(const MenuItem& item, Ui& ui) {
   if (!r.visible) return r;
 
   const Rect& rect = r.rect;
-  const float t = transition_value(1, ctx, salted_id(r.id, "menu-row-highlight"), theme.reduce_motion, false, 0.1f,
-                                   r.hovered || r.has_focus ? 1.0f : 0.0f);
+  // Visuals by state: the plate fades in while the row is lit by the pointer or the keyboard.
+  const float t = transition_value(ctx, salted_id(r.id, "menu-row-highlight"), theme.reduce_motion, kRowHighlight,
+                                   widget_lit(widget_state(r), r.has_focus) ? 1.0f : 0.0f);
   if (t > 0.0f) {
     const Rect plate{{rect.min.x + 4.0f, rect.min.y + 1.0f}, {rect.max.x - 4.0f, rect.max.y - 1.0f}};
     if (item.attention) {

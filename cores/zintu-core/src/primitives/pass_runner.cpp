@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <variant>
 
 #include "primitives/context.hpp"
@@ -14,6 +15,7 @@
 #include "primitives/layers.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/style.hpp"
+#include "primitives/text_edit.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
 
@@ -48,14 +50,19 @@ void release_everything(KitContext& ctx, ImGuiIO& io) {
 // Hands pass 0's events to ImGui in order. Tab never reaches ImGui (its own Tab cycling stays out). A key
 // release in the frame of its press waits for the next frame, so ImGui 1.86, which samples key state once per
 // frame, still sees the press (buttons never meet that case: take_frame_events ends the frame before it).
+// ImGui samples the modifiers once per frame too: a frame with key presses gives it the modifiers of its last
+// press (while a text edit holds the keyboard take_frame_events keeps them the same within a frame), since a
+// combination typed quickly (Ctrl+A from xdotool or a fast hand) has its Ctrl up by the frame's end.
 void feed_imgui(KitContext& ctx, ImGuiIO& io) {
   InputCarry& carry = ctx.carry;
   for (std::uint16_t c : carry.held_characters) io.AddInputCharacter(c);
   carry.held_characters.clear();
+  const Modifiers* pressed_with = nullptr;
   for (const InputEvent& event : ctx.input.events) {
     if (const auto* k = std::get_if<KeyEvent>(&event)) {
       if (k->key == Key::Tab || k->scancode >= carry.pressed_this_frame.size()) continue;
       if (k->pressed) {
+        pressed_with = &k->modifiers;
         io.KeysDown[k->scancode] = true;
         carry.pressed_this_frame[k->scancode] = true;
         std::erase(carry.deferred_key_releases, k->scancode);
@@ -93,10 +100,16 @@ void feed_imgui(KitContext& ctx, ImGuiIO& io) {
       release_everything(ctx, io);
     }
   }
-  io.KeyCtrl = ctx.input.modifiers.ctrl;
-  io.KeyShift = ctx.input.modifiers.shift;
-  io.KeyAlt = ctx.input.modifiers.alt;
+  const Modifiers& modifiers = pressed_with != nullptr ? *pressed_with : ctx.input.modifiers;
+  io.KeyCtrl = modifiers.ctrl;
+  io.KeyShift = modifiers.shift;
+  io.KeyAlt = modifiers.alt;
   io.KeySuper = false;
+}
+
+// The modifiers ImGui is given.
+bool same_imgui_modifiers(const Modifiers& a, const Modifiers& b) {
+  return a.ctrl == b.ctrl && a.shift == b.shift && a.alt == b.alt;
 }
 
 void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
@@ -106,12 +119,17 @@ void apply_deferred_releases(KitContext& ctx, ImGuiIO& io) {
   carry.pressed_this_frame.fill(false);
 }
 
-// This frame's events: what the last frame left, then `input`, up to the first pointer event that Dear ImGui,
-// sampling the pointer once per frame, would merge with an earlier one of the frame: a second change of one
-// button (a press and its release: the click would land wherever the pointer is when the next frame runs), or
-// a move or a leave after a button changed (the press would land where the pointer went). That event and all
-// after it wait for the next frame, in order.
-void take_frame_events(KitContext& ctx, InputLog& input) {
+// This frame's events: what the last frame left, then `input`, up to the first event that Dear ImGui, sampling
+// the pointer and the modifiers once per frame, would merge with an earlier one of the frame: a second change
+// of one button (a press and its release: the click would land wherever the pointer is when the next frame
+// runs), a move or a leave after a button changed (the press would land where the pointer went), or, while a
+// text edit holds the keyboard, a key press with other modifiers than an earlier press (Ctrl+A then a typed
+// z: the z would select all, or the A would not; the kit's own shortcuts read each press's modifiers and
+// need no cut), or a press of Backspace or Delete (keys only Dear ImGui's text edit reads; the kit's own steps
+// count every press of a frame) that already went down or up in the frame, or whose release this frame hands
+// over late (`released`): ImGui would see one press for two, or a key let go and pressed again as held, so a
+// quick second Backspace deleted nothing. That event and all after it wait for the next frame, in order.
+void take_frame_events(KitContext& ctx, InputLog& input, std::vector<std::uint16_t> released) {
   std::vector<InputEvent>& pending = ctx.carry.pending_events;
   if (!pending.empty()) {
     pending.insert(pending.end(), std::make_move_iterator(input.events.begin()),
@@ -121,10 +139,22 @@ void take_frame_events(KitContext& ctx, InputLog& input) {
   }
   std::array<bool, 5> changed{};
   bool any_changed = false;
+  std::optional<Modifiers> pressed_with;
+  const bool editing = text_edit_wants_keyboard(ctx);
+  std::vector<std::uint16_t>& keys = released;  // the scancodes with a press or a release in the frame so far
   std::size_t cut = 0;
   for (; cut < input.events.size(); ++cut) {
     const InputEvent& event = input.events[cut];
-    if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
+    if (const auto* k = std::get_if<KeyEvent>(&event)) {
+      if (!editing) continue;
+      if (k->key == Key::Backspace || k->key == Key::Delete) {
+        if (k->pressed && std::find(keys.begin(), keys.end(), k->scancode) != keys.end()) break;
+        keys.push_back(k->scancode);
+      }
+      if (!k->pressed) continue;
+      if (pressed_with && !same_imgui_modifiers(*pressed_with, k->modifiers)) break;
+      pressed_with = k->modifiers;
+    } else if (const auto* b = std::get_if<PointerButtonEvent>(&event)) {
       const auto index = static_cast<std::size_t>(button_index(b->button));
       if (index >= changed.size()) continue;
       if (changed[index]) break;
@@ -263,8 +293,9 @@ void run_frame(KitContext& ctx, InputLog input, FnRef<void(Ui&)> draw) {
   }
   ctx.carry.last_frame_time = now;
 
+  std::vector<std::uint16_t> released = ctx.carry.deferred_key_releases;
   apply_deferred_releases(ctx, io);
-  take_frame_events(ctx, input);
+  take_frame_events(ctx, input, std::move(released));
   ctx.input = std::move(input);
   for (std::uint32_t index = 0;; ++index) {
     ctx.pass.index = index;

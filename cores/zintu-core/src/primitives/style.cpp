@@ -91,12 +91,51 @@ KitStyle default_kit_style(bool dark) {
 
 // [SECTION] Widget state
 
+WidgetState widget_state(const Response& response, bool open) {
+  if (!response.enabled || !response.sense.interactive()) return WidgetState::Noninteractive;
+  if (open) return WidgetState::Open;
+  if (response.pressed) return WidgetState::Active;
+  if (response.hovered) return WidgetState::Hovered;
+  return WidgetState::Inactive;
+}
+
 const WidgetVisuals& widget_visuals(const KitVisuals& visuals, const Response& response, bool open) {
-  if (!response.enabled || !response.sense.interactive()) return visuals.noninteractive;
-  if (open) return visuals.open;
-  if (response.pressed) return visuals.active;
-  if (response.hovered) return visuals.hovered;
+  switch (widget_state(response, open)) {
+    case WidgetState::Noninteractive: return visuals.noninteractive;
+    case WidgetState::Open: return visuals.open;
+    case WidgetState::Active: return visuals.active;
+    case WidgetState::Hovered: return visuals.hovered;
+    case WidgetState::Inactive: break;
+  }
   return visuals.inactive;
+}
+
+bool widget_lit(WidgetState state, bool focused) {
+  switch (state) {
+    case WidgetState::Noninteractive: return false;
+    case WidgetState::Inactive: return focused;
+    case WidgetState::Hovered:
+    case WidgetState::Active:
+    case WidgetState::Open: break;
+  }
+  return true;
+}
+
+Color state_color(const StateColors& colors, WidgetState state) {
+  switch (state) {
+    case WidgetState::Noninteractive: return colors.noninteractive.value_or(colors.inactive);
+    case WidgetState::Inactive: return colors.inactive;
+    case WidgetState::Active: return colors.active.value_or(colors.hovered);
+    case WidgetState::Hovered:
+    case WidgetState::Open: break;
+  }
+  return colors.hovered;
+}
+
+Color state_color(const StateColors& colors, WidgetState state, float hover) {
+  if (state == WidgetState::Active && colors.active) return *colors.active;
+  if (state == WidgetState::Noninteractive && colors.noninteractive) return *colors.noninteractive;
+  return color_mix(colors.inactive, colors.hovered, hover);
 }
 
 // [SECTION] ImGui

@@ -168,11 +168,38 @@ KitStyle default_kit_style(bool dark);
 
 // [SECTION] Widget state
 
-// The visuals of a widget in the state its response reports, in this order: disabled or not interactive (it
-// senses neither clicks nor drags) -> noninteractive; `open` (its popup or menu is open) -> open; pressed ->
-// active; hovered -> hovered; otherwise inactive. Keyboard focus picks nothing here: widgets draw their focus
-// ring on top. The reference stays valid as long as `visuals`. Pure.
+// The interaction state a widget paints in, picked from its response in this order: disabled or not interactive
+// (it senses neither clicks nor drags) -> Noninteractive; `open` (its popup or menu is open) -> Open; pressed ->
+// Active; hovered -> Hovered; otherwise Inactive. Keyboard focus picks nothing here: widgets draw their focus
+// ring on top. Every widget reads its state through this one pick. Pure.
+enum class WidgetState : std::uint8_t { Noninteractive, Inactive, Hovered, Active, Open };
+WidgetState widget_state(const Response& response, bool open = false);
+
+// The visuals of the state widget_state picks (the label and Dear ImGui's own widgets paint from them). The
+// reference stays valid as long as `visuals`. Pure.
 const WidgetVisuals& widget_visuals(const KitVisuals& visuals, const Response& response, bool open = false);
+
+// Whether a widget in `state` shows its highlight: hovered, pressed or open, or interactive and `focused` (rows
+// and buttons light for the keyboard as for the pointer; pass false where only the pointer lights). Pure.
+bool widget_lit(WidgetState state, bool focused);
+
+// The kit's own widgets paint with the theme's colours: one colour of a widget in each state, at rest and
+// hovered, and where the widget has them, pressed and disabled.
+struct StateColors {
+  Color inactive;
+  Color hovered;
+  std::optional<Color> active;          // pressed; unset: as hovered (picked) or eased
+  std::optional<Color> noninteractive;  // unset: as at rest (picked) or eased
+};
+
+// The colour of the state, picked: Noninteractive -> noninteractive, else inactive; Active -> active, else
+// hovered; Hovered and Open -> hovered; Inactive -> inactive. Pure.
+Color state_color(const StateColors& colors, WidgetState state);
+
+// The colour of the state for a widget whose highlight fades: Active and Noninteractive take their own colour
+// where one is set; every other state mixes inactive toward hovered by `hover`, the eased highlight (0 at rest,
+// 1 lit; color_mix). Pure.
+Color state_color(const StateColors& colors, WidgetState state, float hover);
 
 // [SECTION] ImGui
 

@@ -1,7 +1,9 @@
 #include "primitives/text_edit.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "primitives/context.hpp"
 #include "primitives/focus.hpp"
@@ -35,6 +37,44 @@ bool input_text_multiline(const char* label, const char* hint, std::string& text
   return ImGui::InputTextEx(label, hint, text.data(), static_cast<int>(text.capacity()) + 1, size, flags,
                             resize_string, &text);
 }
+
+}  // namespace
+
+// A multi-line edit that is not being edited is drawn from its first column without a cursor, so of each line
+// only what fits the edit's width can be seen. ImGui walks every character it is given each pass (the line
+// count, then each glyph of every line up to the last one in view, those past the right edge too), so a text
+// of long lines (a jumbo packet's hex is one line of 196,000 characters) would cost that much per pass; handed
+// this copy it walks what is in view. Every line is kept (the content height and the scroll stay theirs), cut
+// after its last whole character inside the text area, so that nothing is drawn over the right margin; the
+// characters are decoded as ImGui decodes them.
+std::string text_edit_visible_lines(std::string_view text, const ImFont& font, float scale, float width) {
+  text = text.substr(0, text.find('\0'));
+  std::string out;
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  while (s < end) {
+    const char* line_end = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+    if (line_end == nullptr) line_end = end;
+    const char* cut = s;
+    for (float x = 0.0f; cut < line_end;) {
+      unsigned int c = static_cast<unsigned char>(*cut);
+      const int n = c < 0x80 ? 1 : std::max(ImTextCharFromUtf8(&c, cut, line_end), 1);
+      const float advance = c == '\r' ? 0.0f : font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;  // ImGui skips '\r'
+      // The text's very first character stays, so that a text too wide for even that does not read as empty
+      // (ImGui would show the hint).
+      if (x + advance > width && !(out.empty() && cut == text.data())) break;
+      x += advance;
+      cut += std::min<std::ptrdiff_t>(n, line_end - cut);
+    }
+    out.append(s, cut);
+    if (line_end == end) break;
+    out.push_back('\n');
+    s = line_end + 1;
+  }
+  return out;
+}
+
+namespace {
 
 // ImGui's form of the text it holds, and its byte count made true. 1.86 counts the UTF-8 bytes of a new edit
 // from the caller's bytes instead of from its own form of them, so with a character it could not hold the
@@ -172,7 +212,13 @@ Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOpt
     request_repaint(ctx);
   }
   const std::string hint(options.hint);
-  if (multiline) {
+  // Not being edited and not starting to: ImGui only draws the text, so it gets what is in view.
+  const bool shown_only = multiline && !was_active && !may_start && g.ActiveId != edit_id;
+  if (shown_only) {
+    std::string shown = text_edit_visible_lines(text, *ImGui::GetFont(), ImGui::GetFontSize() / ImGui::GetFont()->FontSize,
+                                      rect.width() - 2.0f * padding.x);
+    (void)input_text_multiline("##edit", hint.c_str(), shown, to_im(rect.size()), true);
+  } else if (multiline) {
     r.changed = input_text_multiline("##edit", hint.c_str(), text, to_im(rect.size()), options.read_only);
   } else {
     const ImGuiInputTextFlags flags = (options.password ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None) |
@@ -192,6 +238,8 @@ Response text_edit_run(Ui& ui, WidgetId id, std::string& text, const TextEditOpt
   const bool activated = ImGui::IsItemActivated();
   const bool deactivated = ImGui::IsItemDeactivated();
   ImGui::PopID();
+  // An activation the call could not foresee began the edit on the shown copy: it gets the whole text.
+  if (shown_only && g.ActiveId == edit_id) text_edit_replace_active(ui, id, text);
   const bool active = g.ActiveId == edit_id;
   ImGuiInputTextState* started = active && !was_active && g.InputTextState.ID == edit_id ? &g.InputTextState : nullptr;
   keep_pristine(ctx, id, text, was_active, active, started, before, r.changed);

@@ -63,6 +63,12 @@ struct EditPristine {
 // written over by the edit's own copy. Does nothing for an edit that is not active. UI thread only.
 void text_edit_replace_active(Ui& ui, WidgetId id, std::string_view text);
 
+// What a multi-line edit that is not being edited hands Dear ImGui to draw: every line of `text` (up to a NUL
+// byte), each cut after its last character that ends within `width` in `font` at `scale` (the text's first
+// character always stays). Only what is in view, whole, so a pass does not walk a long line's every character
+// and no character is drawn across the edit's right margin. Pure.
+std::string text_edit_visible_lines(std::string_view text, const ImFont& font, float scale, float width);
+
 // True while a text edit holds the keyboard: from the pass that activated it until Enter, Escape, a click
 // elsewhere or the kit focus leaving ends the edit, so code that runs before the widgets of a pass (shortcuts)
 // sees it too. UI thread only.

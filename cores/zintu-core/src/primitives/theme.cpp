@@ -282,9 +282,8 @@ void scoped_theme_tag(ChildSpec& child, InstalledTheme record) {
   child.tags.push_back(UiTag{kScopedThemeTag, std::move(record)});
 }
 
-float theme_animate_bool(const Theme& theme, KitContext& ctx, WidgetId id, bool flag, std::uint8_t easing,
-                         float duration) {
-  return transition_value(easing, ctx, id, theme.reduce_motion, true, duration, flag ? 1.0f : 0.0f);
+float theme_animate_bool(const Theme& theme, KitContext& ctx, WidgetId id, bool flag, const Transition& how) {
+  return transition_value(ctx, id, theme.reduce_motion, how, flag ? 1.0f : 0.0f);
 }
 
 }  // namespace zintu

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "animation/transition.hpp"
 #include "primitives/color.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/style.hpp"
@@ -84,9 +85,7 @@ Theme theme_from_style(const KitStyle& style);
 // The stored theme, adopting exactly the settings in which the live style differs from the stored one.
 Theme merge_theme_with_style(const Theme& stored, const KitStyle& stored_style, const KitStyle& live_style);
 
-// A 0/1 flag eased toward its value: transition_value with distance scaling on and the theme's reduce_motion
-// as the instant flag.
-float theme_animate_bool(const Theme& theme, KitContext& ctx, WidgetId id, bool flag, std::uint8_t easing,
-                         float duration);
+// A 0/1 flag eased toward its value as `how` says, with the theme's reduce_motion as the instant flag.
+float theme_animate_bool(const Theme& theme, KitContext& ctx, WidgetId id, bool flag, const Transition& how);
 
 }  // namespace zintu

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,13 +129,15 @@ std::optional<WindowState> load_state(const std::optional<fs::path>& path) {
 
 // [SECTION] Rectangle log
 
-// The allocations the rendered frame showed, with the window's position, for tests that find a widget on screen
-// and click it: a widget of a window the toolkit still hides (a popup measuring itself) is left out.
-void write_rect_log(const char* path, const KitContext& ctx, SDL_Window* window) {
+// The allocations the rendered frame showed, with the window's position and the frame's number (1 for the
+// first), for tests that find a widget on screen and click it, or wait for a frame drawn after their input: a
+// widget of a window the toolkit still hides (a popup measuring itself) is left out.
+void write_rect_log(const char* path, const KitContext& ctx, SDL_Window* window, std::uint64_t frame) {
   int x = 0;
   int y = 0;
   SDL_GetWindowPosition(window, &x, &y);
-  std::string text = fmt::format("{{\"window\": {{\"x\": {}, \"y\": {}}}, \"allocations\": [", x, y);
+  std::string text =
+      fmt::format("{{\"frame\": {}, \"window\": {{\"x\": {}, \"y\": {}}}, \"allocations\": [", frame, x, y);
   bool first = true;
   for (const auto& a : ctx.allocations) {
     if (!a.shown) continue;
@@ -169,6 +172,7 @@ struct Shell {
   std::optional<int> normal_x;
   std::optional<int> normal_y;
   Cursors cursors;
+  std::uint64_t frames = 0;  // drawn so far
 };
 
 // The usable areas of the displays (without panels and docks), in SDL's screen coordinates.
@@ -327,8 +331,9 @@ void draw_frame(Shell& shell, KitContext& ctx, InputLog log, const AppCallbacks&
   glClear(GL_COLOR_BUFFER_BIT);
   if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
   SDL_GL_SwapWindow(shell.window);
+  ++shell.frames;
   if (const char* log_path = std::getenv("ZINTU_RECT_LOG"); log_path != nullptr && *log_path != '\0') {
-    write_rect_log(log_path, ctx, shell.window);
+    write_rect_log(log_path, ctx, shell.window, shell.frames);
   }
 }
 

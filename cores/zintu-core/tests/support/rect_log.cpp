@@ -59,6 +59,7 @@ std::optional<RectLog> read_rect_log(const fs::path& path) {
   const auto& list = json["allocations"];
   if (!w.is_object() || !w["x"].is_number() || !w["y"].is_number() || !list.is_array()) return std::nullopt;
   RectLog log;
+  if (json.contains("frame") && json["frame"].is_number_unsigned()) log.frame = json["frame"].get<std::uint64_t>();
   log.window = {w["x"].get<float>(), w["y"].get<float>()};
   log.allocations.reserve(list.size());
   for (const auto& a : list) {

@@ -11,6 +11,7 @@
 // Every wait uses platformtest::wait_seconds() (TINDRAL_TEST_WAIT_SECONDS), as the shell's other tests do.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +31,7 @@ struct LoggedRect {
 
 // One frame's log as the shell wrote it.
 struct RectLog {
+  std::uint64_t frame = 0;             // the frame's number, counted by the shell from 1
   zintu::Vec2 window;                  // the window's inner corner on the root window
   std::vector<LoggedRect> allocations;  // in the frame's allocation order
 

@@ -8,6 +8,8 @@
 
 #include "app/app_theme.hpp"
 #include "app/controller_requests.hpp"
+#include "app/pending_dialog.hpp"
+#include "app/worker_client.hpp"
 #include "backend/scratch_files.hpp"
 #include "i18n/catalog_language.hpp"
 
@@ -73,7 +75,7 @@ Result<App> app_new(GuiContextHandle ctx, std::optional<std::string> capture_pat
   App app;
   static_cast<AppState&>(app) = std::move(state);
   app.form = std::move(form);
-  app.worker = std::move(*worker);
+  *app.worker = std::move(*worker);
   app.paths = std::move(paths);
   app.ctx = std::move(ctx);
   app.settings_backup_pending = keep_broken_file;
@@ -108,9 +110,9 @@ std::uint64_t reset_session_view(App& app) {
   app.replay_progress = ReplayProgress{};
   // A new view ends a replay of the old one: its answer belongs to the old generation and would never clear
   // the running state, and the worker would serve nothing else until every pass had gone out.
-  if (app.worker.replay_stop) app.worker.replay_stop->store(true);
+  if (app.worker->replay_stop) app.worker->replay_stop->store(true);
   app.replay_running = false;
-  app.worker.held_query.reset();
+  app.worker->held_query.reset();
   return app.generation;
 }
 

@@ -3,7 +3,8 @@
 // change it; the panels only read it, edit the working copy of its form state (EditorForm) and push UiAction
 // values.
 //
-// Sections: form · state · construction · session view · settings.
+// Sections: state · construction · session view · settings. The form state of the panels, EditorForm, is
+// app/editor_form.hpp's.
 #pragma once
 
 #include <array>
@@ -15,95 +16,24 @@
 #include <utility>
 #include <vector>
 
+#include "app/boxed.hpp"
+#include "app/editor_form.hpp"
 #include "app/gui_context.hpp"
 #include "app/loaded_rows.hpp"
 #include "app/settings.hpp"
 #include "app/status_notice.hpp"
 #include "app/ui_action_fwd.hpp"
 #include "app/view_choices.hpp"
-#include "app/worker_client.hpp"
-#include "deliverables/audit_manifest.hpp"
+#include "backend/open_progress.hpp"
 #include "backend/worker_protocol.hpp"
-#include "dialog/file_dialog.hpp"
-#include "dialog/pending_result.hpp"
+#include "deliverables/audit_manifest.hpp"
 #include "domain/undo_history.hpp"
-#include "platform/dialog_request.hpp"
+
+namespace platform {
+struct FileDialog;  // dialog/file_dialog.hpp
+}  // namespace platform
 
 namespace tindral {
-
-// [SECTION] Form
-
-// A byte range of one packet: the search hit or decoded field that the hex views highlight.
-struct ByteRange {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  friend bool operator==(const ByteRange&, const ByteRange&) = default;
-};
-
-// The inspector's eight field editors, filled from the selected packet's header fields.
-struct FieldEditorTexts {
-  std::string src_mac;
-  std::string dst_mac;
-  std::string src_ip;
-  std::string dst_ip;
-  std::string ttl;  // TTL or hop limit
-  std::string src_port;
-  std::string dst_port;
-  std::string payload;
-  friend bool operator==(const FieldEditorTexts&, const FieldEditorTexts&) = default;
-};
-
-// The self-dismissing notice being timed: its title and detail, and when it goes (seconds on the toolkit's
-// input clock).
-struct NoticeTimer {
-  std::string title;
-  std::string detail;
-  double deadline = 0;
-  friend bool operator==(const NoticeTimer&, const NoticeTimer&) = default;
-};
-
-// The form state of the panels: committed between frames, copied into a working draft that the widgets edit
-// during a frame. A panel that keeps more state adds its field here when it lands.
-struct EditorForm {
-  std::optional<ByteRange> match_highlight;          // the search hit highlighted in the inspector
-  std::optional<std::uint64_t> fields_synced_for;    // the packets whose field editors, raw hex text and
-  std::optional<std::uint64_t> hex_synced_for;       // payload text were last filled; cleared when a new
-  std::optional<std::uint64_t> payload_synced_for;   // snapshot, page or search result arrives
-  std::optional<double> brush_anchor;                // the start of a timeline drag, seconds
-  ReplayOptions replay;                              // the replay panel's options
-  std::string palette_query;
-  std::string find_text;
-  std::string replace_text;
-  std::string capture_filter;                        // sent with the interface when a live capture starts
-  FieldEditorTexts field_editor_texts;
-  std::string raw_hex_text;
-  std::string payload_text;
-  std::string rule_field_a;                          // the rule composer's two fields
-  std::string rule_field_b;
-  std::string anonymize_prefix_draft{kDefaultRecipeAnonymizePrefix};  // the settings window's prefix field
-  std::optional<std::string> settings_error;         // the settings window's validation message
-  std::optional<NoticeTimer> notice_timer;
-  std::uint64_t rule_kind = 0;                       // the rule composer's kind
-  std::uint64_t selected_layer = 0;                  // the layers view's selected row
-  std::array<float, 2> panel_sizes{248.0F, 392.0F};  // the two resizable panels
-  bool startup_visible = true;
-  bool palette_open = false;
-  bool replace_row_open = false;
-  bool find_case_sensitive = false;
-  bool find_requested = false;                       // the find bar is asked to open and take the focus
-  bool payload_dirty = false;                        // the payload editor changed since the packet was loaded
-  bool show_byte_diff = true;
-  bool rule_scope_filtered = false;                  // the composer's rule takes a copy of the current filter
-  bool write_manifest = false;                       // write the audit manifest beside an export
-  bool auto_repair_draft = true;                     // the settings window's two toggles
-  bool verify_draft = true;
-  std::uint8_t find_mode = 0;                        // 0 Filter, 1 Text; the other values are the find bar's
-  Overlay overlay = Overlay::None;
-  std::uint8_t tcp_flags_draft = 0;                  // the inspector's TCP flag chips
-};
-
-// The form's start values.
-EditorForm editor_form_default();
 
 // [SECTION] State
 
@@ -113,16 +43,11 @@ struct CaptureInfo {
   pcap::CaptureFacts facts;
 };
 
-// Wakes the UI when a native dialog answers: asks the GUI context for a repaint, from any thread. Copies share
-// the one reference to the context; the last copy dropped releases it.
-platform::Waker dialog_waker(GuiContextHandle ctx);
-
-// The native dialog that is open, polled by the frame with its waker.
-struct PendingDialog {
-  platform::PendingResult<std::vector<std::string>> future;
-  platform::Waker waker;
-  DialogKind kind = DialogKind::OpenCapture;
-};
+// App's handle on the worker (app/worker_client.hpp) and the native dialog it waits for (app/pending_dialog.hpp,
+// with dialog_waker): held through boxes, so that a panel's header names them without the worker's channels or
+// the dialog facility.
+class WorkerClient;
+struct PendingDialog;
 
 // The members of App up to its form, each with its start value. Its construction, copies, moves and end are
 // compiled once, in app_state.cpp: inline, every file that makes an App would compile the whole of them.
@@ -187,7 +112,7 @@ struct AppState {
 using WallClock = std::function<std::uint64_t()>;
 std::uint64_t system_wall_clock_secs();
 
-// Move-only; made, moved and ended in app_lifetime.cpp (see AppState).
+// Move-only; made, moved and ended in app_lifetime.cpp (see AppState), which also makes its boxed members.
 struct App : AppState {
   App();
   App(App&& other) noexcept;
@@ -195,12 +120,12 @@ struct App : AppState {
   ~App();
 
   EditorForm form;  // the committed form state
-  WorkerClient worker;
+  Boxed<WorkerClient> worker;  // always holds a client (a default one has no channel and no thread)
   std::optional<EditorForm> draft;  // the working draft of the current logical frame
   UiActions frame_actions;
   AppPaths paths;
-  platform::FileDialog dialog_template;  // rebuilt on every first layout pass
-  std::optional<PendingDialog> pending_dialog;
+  Boxed<platform::FileDialog> dialog_template;  // rebuilt on every first layout pass
+  OptionalBox<PendingDialog> pending_dialog;
   std::optional<std::string> hovered_file_text;
   GuiContextHandle ctx;
   bool live_refresh_in_flight = false;

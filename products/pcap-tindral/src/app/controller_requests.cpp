@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "app/app_state.hpp"
+#include "app/worker_client.hpp"
 #include "backend/recipe_presets.hpp"
 #include "base/utf8.hpp"
 #include "deliverables/document_text.hpp"

@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "app/app_state.hpp"
 #include "app/controller_requests.hpp"
+#include "app/worker_client.hpp"
 #include "backend/export_ops.hpp"
 #include "deliverables/document_text.hpp"
 
@@ -228,7 +230,7 @@ void on(App& app, events::SearchCompleted& e) {
 
 void on(App& app, events::ReplayFinished& e) {
   app.replay_running = false;
-  app.replay_progress = read_replay_progress(app.worker);
+  app.replay_progress = read_replay_progress(*app.worker);
   app.replay_progress.running = false;
   app.notice = replay_notice(e.summary);
   app.replay_summary = std::move(e.summary);
@@ -264,9 +266,9 @@ void apply_event(App& app, WorkerEvent& event) {
 
 void apply_worker_events(App& app) {
   for (;;) {
-    std::optional<WorkerEvent> event = app.worker.events.try_recv();
+    std::optional<WorkerEvent> event = app.worker->events.try_recv();
     if (!event) {
-      if (!app.worker.events.disconnected()) return;
+      if (!app.worker->events.disconnected()) return;
       app.pending_operation.reset();
       app.busy_text.reset();
       app.live_refresh_in_flight = false;

@@ -14,11 +14,14 @@
 
 #include "app/controller_requests.hpp"
 #include "app/event_pump.hpp"
+#include "app/pending_dialog.hpp"
 #include "app/reducer.hpp"
 #include "app/status_text.hpp"
 #include "app/ui_action.hpp"
+#include "app/worker_client.hpp"
 #include "backend/live_refresh_rules.hpp"
 #include "base/utf8.hpp"
+#include "dialog/file_dialog.hpp"
 
 namespace tindral {
 
@@ -68,7 +71,7 @@ void open_native_dialog(App& app, DialogKind kind) {
   const DialogPick pick =
       dialog_request_for_kind(kind, start_folder(app), app.capture_info ? app.capture_title : std::string());
   platform::PendingResult<std::vector<std::string>> future =
-      dialog_client_future(pick_one_async(app.dialog_template, pick));
+      dialog_client_future(pick_one_async(*app.dialog_template, pick));
   app.pending_dialog.emplace(PendingDialog{std::move(future), dialog_waker(app.ctx), kind});
   if (app.ctx) app.ctx->request_repaint();
 }
@@ -100,7 +103,7 @@ void poll_pending_dialog(App& app) {
 // flight. A full queue is retried next frame, silently; a vanished worker is replaced.
 void poll_live_capture(App& app) {
   if (!app.live.running || app.live_refresh_in_flight) return;
-  const bool announced = app.worker.live_data && app.worker.live_data->exchange(false);
+  const bool announced = app.worker->live_data && app.worker->live_data->exchange(false);
   app.live_refresh_pending = app.live_refresh_pending || announced;
   if (!app.live_refresh_pending) return;
 
@@ -164,12 +167,12 @@ void take_dropped_files(App& app, const GuiContext& ctx) {
 void update(App& app, GuiContext& ctx, zintu::Ui& ui, RenderShell render_shell) {
   const bool first_pass = ctx.pass_index() == 0;
   if (first_pass) {
-    app.dialog_template = dialog_template_for(ctx);
+    *app.dialog_template = dialog_template_for(ctx);
     poll_pending_dialog(app);
     apply_worker_events(app);
     poll_live_capture(app);
-    if (app.replay_running) app.replay_progress = read_replay_progress(app.worker);
-    app.open_progress = read_open_progress(app.worker);
+    if (app.replay_running) app.replay_progress = read_replay_progress(*app.worker);
+    app.open_progress = read_open_progress(*app.worker);
     take_dropped_files(app, ctx);
   }
   if (first_pass || !app.draft) {

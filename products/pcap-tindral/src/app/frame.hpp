@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.hpp"
+#include "app/editor_form.hpp"
+#include "app/gui_context.hpp"
 #include "app/ui_action_fwd.hpp"
 #include "primitives/fn_ref.hpp"
 
@@ -34,7 +35,20 @@ namespace zintu {
 struct Ui;
 }  // namespace zintu
 
+namespace pcap {
+struct PacketFields;  // pcap/editing/packet_fields.hpp
+}  // namespace pcap
+
+namespace platform {
+struct FileDialog;  // dialog/file_dialog.hpp
+}  // namespace platform
+
 namespace tindral {
+
+// Named here, defined in app/app_state.hpp: a panel that reads App includes that header, one that only edits the
+// form does not.
+struct App;
+enum class DialogKind : std::uint8_t;  // platform/dialog_request.hpp
 
 // [SECTION] Frame
 

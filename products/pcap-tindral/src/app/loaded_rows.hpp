@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pcap/index/store/packet_list.hpp"
+#include "pcap/index/store/packet_list_records.hpp"
 
 namespace tindral {
 
@@ -97,6 +97,18 @@ class LoadedRows {
   PacketRowView back() const noexcept { return (*this)[size_ - 1]; }
   // Row i's packet number alone, without its texts.
   std::int64_t packet_number(std::size_t i) const noexcept { return fixed(i).packet_number; }
+  // Row i's shown timestamp and length alone, and its protocol alone: for a pass over every row that reads
+  // no other field (the building of a whole view reads every text).
+  struct TimeAndLength {
+    std::uint32_t timestamp_sec = 0;
+    std::uint32_t timestamp_usec = 0;
+    std::uint32_t length = 0;
+  };
+  TimeAndLength time_and_length(std::size_t i) const noexcept {
+    const FixedRow& r = fixed(i);
+    return {r.timestamp_sec, r.timestamp_usec, r.length};
+  }
+  std::string_view protocol(std::size_t i) const noexcept { return text(fixed(i).protocol, fixed(i).lengths[0]); }
   Iterator begin() const noexcept { return {this, 0}; }
   Iterator end() const noexcept { return {this, size_}; }
 

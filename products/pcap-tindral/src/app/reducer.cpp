@@ -17,6 +17,7 @@
 #include "app/filter_query.hpp"
 #include "app/frame.hpp"
 #include "app/ui_action.hpp"
+#include "app/worker_client.hpp"
 #include "backend/recipe_presets.hpp"
 #include "backend/replay_speed.hpp"
 #include "backend/worker_protocol.hpp"
@@ -447,7 +448,7 @@ void on(App& app, a::StartReplay action) {
 }
 
 void on(App& app, a::StopReplay) {
-  if (app.worker.replay_stop) app.worker.replay_stop->store(true);
+  if (app.worker->replay_stop) app.worker->replay_stop->store(true);
   app.busy_text = "Stopping replay…";
 }
 

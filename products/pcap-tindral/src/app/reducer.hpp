@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/ui_action_fwd.hpp"
+#include "platform/dialog_request.hpp"
 
 namespace tindral {
 

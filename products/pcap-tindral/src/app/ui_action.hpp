@@ -19,7 +19,7 @@
 #include "base/variant_kind.hpp"
 #include "deliverables/audit_manifest.hpp"
 #include "pcap/editing/packet_fields.hpp"
-#include "pcap/index/store/packet_list.hpp"
+#include "pcap/index/store/packet_list_records.hpp"
 #include "pcap/index/store/timestamps.hpp"
 #include "pcap/model/edit_rule.hpp"
 

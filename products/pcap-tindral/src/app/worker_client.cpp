@@ -155,7 +155,7 @@ void clear_dropped_request(App& app, const WorkerRequest& request) {
 }  // namespace
 
 SendStatus send_worker_request(App& app, WorkerRequest request, SendFailureNotice notice) {
-  WorkerClient& client = app.worker;
+  WorkerClient& client = *app.worker;
   const bool query = is_view_query(request);
   if (query && client.requests && client.unanswered_query) {
     client.held_query = std::move(request);
@@ -185,19 +185,19 @@ SendStatus send_worker_request(App& app, WorkerRequest request, SendFailureNotic
 }
 
 void restart_worker(App& app) {
-  WorkerDispatcher dispatch = app.worker.dispatch;
+  WorkerDispatcher dispatch = app.worker->dispatch;
   if (!dispatch) dispatch = dispatch_request;
   Result<WorkerClient> fresh = spawn_worker(app.paths.index_dir, app.ctx, std::move(dispatch));
   // The old worker answers nothing more, also when no new one could start: no query waits for it.
-  app.worker.held_query.reset();
-  app.worker.unanswered_query.reset();
+  app.worker->held_query.reset();
+  app.worker->unanswered_query.reset();
   if (!fresh) return;
-  app.worker.shutdown_wait = std::chrono::milliseconds(0);
-  app.worker = std::move(*fresh);
+  app.worker->shutdown_wait = std::chrono::milliseconds(0);
+  *app.worker = std::move(*fresh);
 }
 
 bool take_superseded_answer(App& app, const RequestTicket& ticket) {
-  WorkerClient& client = app.worker;
+  WorkerClient& client = *app.worker;
   if (!client.unanswered_query || *client.unanswered_query != ticket) return false;
   client.unanswered_query.reset();
   if (!client.held_query) return false;

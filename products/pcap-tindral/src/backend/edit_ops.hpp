@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/recipe_presets.hpp"
+#include "backend/worker_protocol.hpp"
 #include "backend/worker_state.hpp"
 #include "pcap/editing/packet_fields.hpp"
 #include "pcap/index/store/timestamps.hpp"
@@ -17,10 +18,6 @@
 #include "pcap/model/rule_preview.hpp"
 
 namespace tindral {
-
-// The payload of EditTimestamps and of ApplyFieldEdits: the store's own records.
-using TimestampEditParams = pcap::TimestampEditParams;
-using PacketFieldEdits = pcap::PacketFieldEdits;
 
 // Each operation below but the preview answers with the snapshot of the request's view (filter, offset, limit,
 // sort, direction, selected packet, brief options); the operations on one packet select that packet instead of

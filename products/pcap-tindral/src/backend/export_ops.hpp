@@ -8,21 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "backend/worker_protocol.hpp"
 #include "backend/worker_state.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/editing/verification.hpp"
 #include "pcap/model/recipe_file.hpp"
 
 namespace tindral {
-
-// The result of an export.
-struct ExportOutcome {
-  std::string output_path;  // as requested
-  pcap::ExportResult result;
-  std::optional<pcap::VerificationReport> verification;  // present when verification or a manifest was asked
-  std::optional<std::filesystem::path> manifest_path;    // present only when one was written
-  bool subset = false;  // only the packets matching the request's filter
-};
 
 // True when the read-back parsed, no message is listed and no IPv4 header or transport checksum is bad.
 bool verification_is_clean(const pcap::VerificationReport& report) noexcept;

@@ -115,7 +115,6 @@ Result<LiveCaptureUpdate> handle_refresh_live_capture(WorkerState& state, const 
   WorkerSession& session = *state.session;
   const pcap::IndexedCapture& capture = session.capture;
   update.capture = capture.facts;
-  make_view_sort_index(session, view);
   // The overview and the summary are computed while the rows are read; their failures come first.
   ResultPrefetch prefetch(session, WantedResults{.overview = true, .summary = true, .preflight = std::nullopt});
   const LiveRefreshView refresh{view.filter, view.search && search_is_active(*view.search), view.sort,

@@ -9,26 +9,10 @@
 
 #include "backend/live_capture.hpp"
 #include "backend/replay.hpp"
+#include "backend/worker_protocol.hpp"
 #include "backend/worker_state.hpp"
 
 namespace tindral {
-
-// The answer of RefreshLiveCapture. At most one of page and appended_rows is present; the focus members only
-// when the request has no selected packet.
-struct LiveCaptureUpdate {
-  std::optional<std::uint64_t> total;
-  std::optional<pcap::CaptureSummary> summary;
-  std::optional<pcap::PacketFields> focus_fields;
-  LiveCaptureStatus status;  // running false when no live capture runs
-  std::string session_name;
-  std::filesystem::path capture_path;
-  std::optional<pcap::CaptureFacts> capture;  // the session's source text and facts
-  std::optional<pcap::CaptureOverview> overview;
-  std::optional<pcap::PacketPage> page;                         // full mode
-  std::optional<std::vector<pcap::PacketListRow>> appended_rows;  // appended mode
-  std::optional<pcap::PacketDetail> focus_detail;
-  double elapsed_ms = 0;
-};
 
 // A replay reads at most this many packets of its scope.
 inline constexpr std::uint64_t kReplayPacketLimit = 50000;

@@ -12,7 +12,6 @@ Result<PacketQueryResult> handle_query_packets(WorkerState& state, const ViewPar
   const MonotonicTime start = std::chrono::steady_clock::now();
   if (!state.session) return fail(kNoCaptureOpenText);
   WorkerSession& session = *state.session;
-  make_view_sort_index(session, view);
   // The whole-capture results the cache lacks are computed while the page and the detail are read.
   ResultPrefetch prefetch(session, WantedResults{.secrets = true, .privacy = true, .overview = true, .rules = true,
                                                  .preflight = view.filter});

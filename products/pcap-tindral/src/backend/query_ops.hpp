@@ -7,42 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/worker_protocol.hpp"
 #include "backend/worker_state.hpp"
 
 namespace tindral {
-
-// The answer of QueryPackets. The overview and the rules are read for the brief but not carried.
-struct PacketQueryResult {
-  std::optional<pcap::PacketFields> selected_fields;
-  pcap::PacketPage page;
-  pcap::ExportPreflight export_preflight;  // for the view's filter
-  pcap::SecretsScanReport secrets;         // of the whole effective capture
-  AiBriefDocument ai_brief;
-  std::optional<pcap::PacketDetail> selected_detail;
-  double elapsed_ms = 0;
-};
-
-// The answer of LoadMorePackets: rows only.
-struct MorePacketRows {
-  std::vector<pcap::PacketListRow> rows;
-  std::uint64_t total = 0;  // rows that match the view
-  double elapsed_ms = 0;
-};
-
-// The answer of InspectPacket.
-struct InspectedPacket {
-  std::optional<pcap::PacketFields> selected_fields;
-  pcap::PacketDetail detail;
-};
-
-// The answer of SearchPackets.
-struct PacketSearchResult {
-  std::optional<pcap::PacketFields> selected_fields;
-  SearchOutcome search;  // empty, 0 and false when the text was blank
-  pcap::PacketPage page;  // restricted to the matched packets when there was a search
-  std::optional<pcap::PacketDetail> selected_detail;
-  double elapsed_ms = 0;
-};
 
 // The page of the view (a search only narrows the rows; its hits are not carried), the selection rule with
 // the view's selected packet, the preflight of its filter, the secrets scan and the brief with its options;

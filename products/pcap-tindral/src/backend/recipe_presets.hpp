@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pcap/index/store/analysis.hpp"
+#include "pcap/index/store/analysis_records.hpp"
 #include "pcap/model/edit_rule.hpp"
 #include "pcap/model/recipe_file.hpp"
 

@@ -178,20 +178,32 @@ Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view
     page.search = SearchOutcome{std::move(found->hits), found->total_matches, found->truncated};
     return page;
   }
-  Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session);
-  if (!conn) return fail(conn.error());
-  Result<pcap::PacketPage> plain =
-      pcap::query_packet_page(**conn, view.filter, view.offset, limit, view.sort, view.descending);
+  Result<pcap::PacketPage> plain = load_plain_view_page(*state.session, view, limit);
   if (!plain) return fail(plain.error());
   page.page = std::move(*plain);
   return page;
 }
 
-void make_view_sort_index(const WorkerSession& session, const ViewParams& view) {
-  // A failure only makes the page slower; the page query tries again.
-  if (Result<pcap::SqliteConnection*> conn = session_page_connection(session)) {
-    (void)pcap::ensure_packet_sort_index(**conn, view.sort, view.descending,
-                                         pcap::filter_selects_protocol(view.filter));
+Result<pcap::PacketPage> load_plain_view_page(const WorkerSession& session, const ViewParams& view,
+                                              std::uint64_t limit) {
+  Result<pcap::SqliteConnection*> conn = session_page_connection(session);
+  if (!conn) return fail(conn.error());
+  session.deferred_sort_index =
+      DeferredSortIndex{view.sort, view.descending, pcap::filter_selects_protocol(view.filter)};
+  return pcap::query_packet_page(**conn, view.filter, view.offset, limit, view.sort, view.descending,
+                                 pcap::SortIndexTiming::PageFirst);
+}
+
+void make_deferred_sort_index(WorkerState& state) noexcept {
+  if (!state.session || !state.session->deferred_sort_index) return;
+  const DeferredSortIndex wanted = *state.session->deferred_sort_index;
+  state.session->deferred_sort_index.reset();
+  // A failure only makes the next page of the order slower; that page notes the order again.
+  try {
+    if (Result<pcap::SqliteConnection*> conn = session_page_connection(*state.session)) {
+      (void)pcap::ensure_packet_sort_index(**conn, wanted.sort, wanted.descending, wanted.by_protocol);
+    }
+  } catch (...) {
   }
 }
 
@@ -249,13 +261,9 @@ Result<SessionSnapshot> build_session_snapshot(WorkerState& state, const ViewPar
   WorkerSession& session = *state.session;
   const pcap::IndexedCapture& capture = session.capture;
   PhaseClock clock(timings);
-  make_view_sort_index(session, view);
   // The whole-capture results the cache lacks are computed while the view's page and detail are read.
   ResultPrefetch prefetch(session, every_result(view.filter));
-  Result<pcap::SqliteConnection*> conn = session_page_connection(session);
-  Result<pcap::PacketPage> page =
-      conn ? pcap::query_packet_page(**conn, view.filter, view.offset, view.limit, view.sort, view.descending)
-           : Result<pcap::PacketPage>(fail(conn.error()));
+  Result<pcap::PacketPage> page = load_plain_view_page(session, view, view.limit);
   clock.stop(&SnapshotTimings::page_ms);
   Result<SelectedPacket> selection;
   if (page) selection = load_selected_packet(capture, select_page_packet(*page, view.selected));

@@ -68,9 +68,16 @@ std::optional<std::uint64_t> find_focus_packet(const pcap::IndexedCapture& captu
 // reads 1 row. Fails with "No capture is currently open." or the store's text.
 Result<ViewPage> load_view_page(const WorkerState& state, const ViewParams& view);
 
-// Makes the index of the view's sort order when the file lacks it. Called before results are computed on other
-// connections: making an index waits for their reads, and a page read meanwhile would go without it.
-void make_view_sort_index(const WorkerSession& session, const ViewParams& view);
+// The view's plain page (no search) on the session's page connection, answered without waiting for its order's
+// index (SortIndexTiming::PageFirst); the order is noted as the session's deferred sort index. Fails with the
+// store's text.
+Result<pcap::PacketPage> load_plain_view_page(const WorkerSession& session, const ViewParams& view,
+                                              std::uint64_t limit);
+
+// Makes the session's deferred sort index, if any, and forgets it. The worker calls it after each answer is
+// sent, when no other connection of the session reads (the results' threads have ended): making an index waits
+// for readers. A failure (busy readers, a read-only file) only leaves the next page to go without it again.
+void make_deferred_sort_index(WorkerState& state) noexcept;
 
 // [SECTION] Selection
 

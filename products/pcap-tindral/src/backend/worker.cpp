@@ -295,6 +295,8 @@ void worker_main(WorkerContext context, WorkerDispatcher dispatch) {
         // A repaint that throws must not end the worker; the next event repaints again.
       }
     }
+    // A page of an order without its index was answered first; the index is made now, off that page's path.
+    make_deferred_sort_index(state);
   }
 
   release_worker_state(state);

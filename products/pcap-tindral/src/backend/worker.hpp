@@ -34,11 +34,7 @@ struct WorkerContext {
   std::function<void()> repaint;          // called after every event the loop sends
 };
 
-// Runs one request's operation against the state and wraps its result into the answer event.
-using WorkerDispatcher = std::function<WorkerEvent(WorkerState&, WorkerRequest)>;
-
-// The real dispatcher: one operation per kind, its payload moved in, the kind's fixed titles on the answer.
-WorkerEvent dispatch_request(WorkerState& state, WorkerRequest request);
+// WorkerDispatcher and the real dispatcher, dispatch_request, are declared with the protocol.
 
 // A snapshot result as SessionUpdated (the snapshot on the heap), or OperationFailed with the failure title
 // and the error's text.
@@ -55,7 +51,8 @@ WorkerEvent make_worker_error_event(const RequestTicket& ticket);
 // The thread body: names the thread, builds the state (no session) and serves requests until every request
 // sender is gone (after the queued requests are served) or the event receiver is gone. Everything an
 // operation throws is caught and answered with "Capture worker error"; the loop goes on. Sends block while 16
-// events are unread; after each sent event the repaint callback runs. On the way out the state is released:
+// events are unread; after each sent event the repaint callback runs, then the index of the order a page was
+// answered without is made (make_deferred_sort_index). On the way out the state is released:
 // a running live capture is stopped and the session's scratch index files are removed. The closing flag is
 // the thread's stop flag throughout: once raised, the operation in progress ends at its next batch.
 void worker_main(WorkerContext context, WorkerDispatcher dispatch = dispatch_request);

@@ -1,12 +1,17 @@
 // The vocabulary of the two channels between the UI thread and the worker: the ticket that every request and
-// event carries, the thirty request kinds (the variant index is the kind number) and the fourteen event kinds.
-// Every request is answered by exactly one event with its ticket, in the order of the requests.
+// event carries, the view that requests carry, the records the operations answer with, the thirty request kinds
+// (the variant index is the kind number) and the fourteen event kinds. Every request is answered by exactly one
+// event with its ticket, in the order of the requests. Records only: the operations (backend/*_ops.hpp) and the
+// worker's state include this header, never the reverse, so that the interface can name what it sends and
+// receives without the store.
 //
-// Sections: Ticket · Requests · Events · Fixed titles.
+// Sections: Ticket · View · Results · Requests · Events · Serving · Fixed titles.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,13 +19,27 @@
 #include <variant>
 #include <vector>
 
-#include "backend/edit_ops.hpp"
-#include "backend/export_ops.hpp"
-#include "backend/live_ops.hpp"
-#include "backend/query_ops.hpp"
-#include "backend/worker_state.hpp"
+#include "backend/live_capture.hpp"
+#include "backend/recipe_presets.hpp"
+#include "backend/replay.hpp"
 #include "base/variant_kind.hpp"
+#include "deliverables/ai_brief.hpp"
+#include "pcap/editing/export_records.hpp"
+#include "pcap/editing/packet_fields.hpp"
+#include "pcap/editing/verification.hpp"
+#include "pcap/index/store/overview.hpp"
+#include "pcap/index/store/packet_detail_records.hpp"
+#include "pcap/index/store/packet_list_records.hpp"
+#include "pcap/index/store/schema_records.hpp"
+#include "pcap/index/store/search_records.hpp"
+#include "pcap/index/store/summary_records.hpp"
+#include "pcap/index/store/timestamps.hpp"
+#include "pcap/model/edit_rule.hpp"
+#include "pcap/model/packet_filter.hpp"
 #include "pcap/model/recipe_file.hpp"
+#include "pcap/model/rule_preview.hpp"
+#include "pcap/privacy/inventory/builder.hpp"
+#include "pcap/privacy/inventory/secrets.hpp"
 
 namespace tindral {
 
@@ -31,6 +50,148 @@ struct RequestTicket {
   std::uint64_t request_id = 0;  // the controller's running request number
   std::uint64_t generation = 0;  // the controller's capture generation when the request was sent
   friend bool operator==(const RequestTicket&, const RequestTicket&) = default;
+};
+
+// [SECTION] View
+
+// The sort key of the packet table (0 EditOrder, 1 packet number, 2 timestamp, 3 protocol, 4 source,
+// 5 destination, 6 length), the store's own enum, which turns it into its ORDER BY clause.
+using PacketSortColumn = pcap::PacketSortColumn;
+
+// An optional text or byte search over the packet view. A text that is empty or only white space is no search.
+struct SearchQuery {
+  std::string text;  // the pattern as typed
+  bool hex = false;
+  bool case_sensitive = false;
+  friend bool operator==(const SearchQuery&, const SearchQuery&) = default;
+};
+
+// True when the query's text, trimmed of white space at both ends, is not empty.
+bool search_is_active(const SearchQuery& query);
+
+// The rows of the first page after an open, and the most hits a search lists.
+inline constexpr std::uint64_t kFirstPageRows = 2000;
+inline constexpr std::size_t kSearchHitLimit = 2000;
+
+// The controller's view of the packet table, one record in every request that answers with a page or a
+// snapshot. Each kind reads only the fields its payload lists; the others stay at their defaults.
+// Every member has an initializer, so that a designated initializer may name only the fields it sets.
+struct ViewParams {
+  pcap::PacketFilter filter{};
+  std::optional<SearchQuery> search{};
+  std::uint64_t offset = 0;
+  std::uint64_t limit = kFirstPageRows;
+  PacketSortColumn sort = PacketSortColumn::EditOrder;
+  bool descending = false;
+  std::optional<std::uint64_t> selected{};
+  AiBriefOptions brief{};
+  friend bool operator==(const ViewParams&, const ViewParams&) = default;
+};
+
+// The view an opened capture is shown in first: the default filter, no search, the first 2000 rows in edit
+// order, ascending, with the selection and brief options given.
+ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t> selected = std::nullopt);
+
+inline constexpr const char* kNoCaptureOpenText = "No capture is currently open.";
+inline constexpr const char* kSampleCaptureName = "checkout-incident.pcap";
+
+// [SECTION] Results
+
+// Everything the interface shows about the session, answered by every capture-changing operation. The
+// whole-capture parts come from the session's results of its current revision.
+struct SessionSnapshot {
+  std::string session_name;
+  std::filesystem::path source_path;
+  pcap::CaptureFacts facts;  // the session's handle's: source text, time bounds, counts, link type, units
+  pcap::CaptureOverview overview;
+  pcap::CaptureSummary summary;
+  std::vector<pcap::PcapEditRule> rules;
+  pcap::PacketPage page;  // never restricted by a search
+  std::optional<pcap::PacketDetail> selected_detail;
+  std::optional<pcap::PacketFields> selected_fields;
+  pcap::SecretsScanReport baseline_secrets;
+  pcap::SecretsScanReport secrets;  // of the whole effective capture
+  pcap::ExportPreflight export_preflight;  // for the view's filter
+  pcap::PrivacyInventory privacy;
+  AiBriefDocument ai_brief;
+  double elapsed_ms = 0;
+  bool is_sample = false;
+};
+
+// The hits of a search; the matched packet numbers only serve to read the page and are not kept.
+struct SearchOutcome {
+  std::vector<pcap::SearchHit> hits;
+  std::uint64_t total = 0;  // matches found
+  bool truncated = false;   // the hit list stopped at its maximum
+  friend bool operator==(const SearchOutcome&, const SearchOutcome&) = default;
+};
+
+struct ViewPage {
+  pcap::PacketPage page;
+  std::optional<SearchOutcome> search;  // only when a non-blank search was given
+};
+
+// The answer of QueryPackets. The overview and the rules are read for the brief but not carried.
+struct PacketQueryResult {
+  std::optional<pcap::PacketFields> selected_fields;
+  pcap::PacketPage page;
+  pcap::ExportPreflight export_preflight;  // for the view's filter
+  pcap::SecretsScanReport secrets;         // of the whole effective capture
+  AiBriefDocument ai_brief;
+  std::optional<pcap::PacketDetail> selected_detail;
+  double elapsed_ms = 0;
+};
+
+// The answer of LoadMorePackets: rows only.
+struct MorePacketRows {
+  std::vector<pcap::PacketListRow> rows;
+  std::uint64_t total = 0;  // rows that match the view
+  double elapsed_ms = 0;
+};
+
+// The answer of InspectPacket.
+struct InspectedPacket {
+  std::optional<pcap::PacketFields> selected_fields;
+  pcap::PacketDetail detail;
+};
+
+// The answer of SearchPackets.
+struct PacketSearchResult {
+  std::optional<pcap::PacketFields> selected_fields;
+  SearchOutcome search;  // empty, 0 and false when the text was blank
+  pcap::PacketPage page;  // restricted to the matched packets when there was a search
+  std::optional<pcap::PacketDetail> selected_detail;
+  double elapsed_ms = 0;
+};
+
+// The payload of EditTimestamps and of ApplyFieldEdits: the store's own records.
+using TimestampEditParams = pcap::TimestampEditParams;
+using PacketFieldEdits = pcap::PacketFieldEdits;
+
+// The result of an export.
+struct ExportOutcome {
+  std::string output_path;  // as requested
+  pcap::ExportResult result;
+  std::optional<pcap::VerificationReport> verification;  // present when verification or a manifest was asked
+  std::optional<std::filesystem::path> manifest_path;    // present only when one was written
+  bool subset = false;  // only the packets matching the request's filter
+};
+
+// The answer of RefreshLiveCapture. At most one of page and appended_rows is present; the focus members only
+// when the request has no selected packet.
+struct LiveCaptureUpdate {
+  std::optional<std::uint64_t> total;
+  std::optional<pcap::CaptureSummary> summary;
+  std::optional<pcap::PacketFields> focus_fields;
+  LiveCaptureStatus status;  // running false when no live capture runs
+  std::string session_name;
+  std::filesystem::path capture_path;
+  std::optional<pcap::CaptureFacts> capture;  // the session's source text and facts
+  std::optional<pcap::CaptureOverview> overview;
+  std::optional<pcap::PacketPage> page;                         // full mode
+  std::optional<std::vector<pcap::PacketListRow>> appended_rows;  // appended mode
+  std::optional<pcap::PacketDetail> focus_detail;
+  double elapsed_ms = 0;
 };
 
 // [SECTION] Requests
@@ -390,6 +551,17 @@ inline constexpr std::size_t event_kind_v = variant_kind<Event, WorkerEvent>::va
 
 // The ticket of any event.
 RequestTicket event_ticket(const WorkerEvent& event) noexcept;
+
+// [SECTION] Serving
+
+struct WorkerState;  // backend/worker_state.hpp: what the worker thread owns
+
+// Runs one request's operation against the state and wraps its result into the answer event.
+using WorkerDispatcher = std::function<WorkerEvent(WorkerState&, WorkerRequest)>;
+
+// The real dispatcher (backend/worker.cpp): one operation per kind, its payload moved in, the kind's fixed
+// titles on the answer.
+WorkerEvent dispatch_request(WorkerState& state, WorkerRequest request);
 
 // [SECTION] Fixed titles
 

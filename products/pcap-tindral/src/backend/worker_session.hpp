@@ -24,6 +24,7 @@
 #include "base/result.hpp"
 #include "pcap/editing/export.hpp"
 #include "pcap/index/store/overview.hpp"
+#include "pcap/index/store/packet_list.hpp"
 #include "pcap/index/store/schema.hpp"
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/index/store/summary.hpp"
@@ -75,6 +76,13 @@ inline constexpr const char* kScratchIndexSuffixes[] = {"", "-wal", "-shm", "-jo
 // collected into "Failed to remove scratch index files: {path}: {error}; ...".
 Result<void> remove_scratch_index_files(const std::filesystem::path& index_path);
 
+// The index of a page's order: its column, its direction and whether the page's filter names a protocol.
+struct DeferredSortIndex {
+  pcap::PacketSortColumn sort = pcap::PacketSortColumn::EditOrder;
+  bool descending = false;
+  bool by_protocol = false;
+};
+
 // The open capture. It owns its scratch index and the index's lock: dropping the session removes the index's
 // files, then the lock (errors ignored); the capture file itself is never touched. Not copyable or movable: the
 // state holds it behind one pointer.
@@ -103,6 +111,9 @@ struct WorkerSession {
   // reads its schema again nor starts with a cold page cache (SQLite drops the cache itself when another
   // connection has changed the file). Opened on first use; closed before the scratch files go.
   mutable std::optional<pcap::SqliteConnection> page_connection;
+  // The sort order whose index the last page went without (answered first, SortIndexTiming::PageFirst): the
+  // worker makes it after sending the answer (make_deferred_sort_index), so that the next pages use it.
+  mutable std::optional<DeferredSortIndex> deferred_sort_index;
 };
 
 // The session's page connection, opened on first use. Worker thread only. Fails

@@ -1,7 +1,7 @@
-// The worker's records: the view that requests carry, the state the worker thread owns, the session snapshot
-// that every capture-changing operation answers with, and the names and modes of the scratch files.
+// What the worker thread owns, and the names and modes of the scratch files. The view that requests carry and
+// the records the operations answer with are the protocol's (backend/worker_protocol.hpp).
 //
-// Sections: View · State · Snapshot records · Scratch names.
+// Sections: State · Scratch names.
 #pragma once
 
 #include <atomic>
@@ -17,6 +17,7 @@
 #include "backend/live_capture.hpp"
 #include "backend/open_progress.hpp"
 #include "backend/replay.hpp"
+#include "backend/worker_protocol.hpp"
 #include "backend/worker_session.hpp"
 #include "base/result.hpp"
 #include "deliverables/ai_brief.hpp"
@@ -36,49 +37,6 @@
 namespace tindral {
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
-
-// [SECTION] View
-
-// The sort key of the packet table (0 EditOrder, 1 packet number, 2 timestamp, 3 protocol, 4 source,
-// 5 destination, 6 length), the store's own enum, which turns it into its ORDER BY clause.
-using PacketSortColumn = pcap::PacketSortColumn;
-
-// An optional text or byte search over the packet view. A text that is empty or only white space is no search.
-struct SearchQuery {
-  std::string text;  // the pattern as typed
-  bool hex = false;
-  bool case_sensitive = false;
-  friend bool operator==(const SearchQuery&, const SearchQuery&) = default;
-};
-
-// True when the query's text, trimmed of white space at both ends, is not empty.
-bool search_is_active(const SearchQuery& query);
-
-// The rows of the first page after an open, and the most hits a search lists.
-inline constexpr std::uint64_t kFirstPageRows = 2000;
-inline constexpr std::size_t kSearchHitLimit = 2000;
-
-// The controller's view of the packet table, one record in every request that answers with a page or a
-// snapshot. Each kind reads only the fields its payload lists; the others stay at their defaults.
-// Every member has an initializer, so that a designated initializer may name only the fields it sets.
-struct ViewParams {
-  pcap::PacketFilter filter{};
-  std::optional<SearchQuery> search{};
-  std::uint64_t offset = 0;
-  std::uint64_t limit = kFirstPageRows;
-  PacketSortColumn sort = PacketSortColumn::EditOrder;
-  bool descending = false;
-  std::optional<std::uint64_t> selected{};
-  AiBriefOptions brief{};
-  friend bool operator==(const ViewParams&, const ViewParams&) = default;
-};
-
-// The view an opened capture is shown in first: the default filter, no search, the first 2000 rows in edit
-// order, ascending, with the selection and brief options given.
-ViewParams default_view(const AiBriefOptions& brief, std::optional<std::uint64_t> selected = std::nullopt);
-
-inline constexpr const char* kNoCaptureOpenText = "No capture is currently open.";
-inline constexpr const char* kSampleCaptureName = "checkout-incident.pcap";
 
 // [SECTION] State
 
@@ -114,42 +72,6 @@ Result<LiveCaptureStopped> take_and_stop_live_capture(WorkerState& state);
 // Stops a running live capture (its result ignored) and closes the session. What the worker does on its way
 // out; safe to call more than once.
 void release_worker_state(WorkerState& state) noexcept;
-
-// [SECTION] Snapshot records
-
-// Everything the interface shows about the session, answered by every capture-changing operation. The
-// whole-capture parts come from the session's results of its current revision.
-struct SessionSnapshot {
-  std::string session_name;
-  std::filesystem::path source_path;
-  pcap::CaptureFacts facts;  // the session's handle's: source text, time bounds, counts, link type, units
-  pcap::CaptureOverview overview;
-  pcap::CaptureSummary summary;
-  std::vector<pcap::PcapEditRule> rules;
-  pcap::PacketPage page;  // never restricted by a search
-  std::optional<pcap::PacketDetail> selected_detail;
-  std::optional<pcap::PacketFields> selected_fields;
-  pcap::SecretsScanReport baseline_secrets;
-  pcap::SecretsScanReport secrets;  // of the whole effective capture
-  pcap::ExportPreflight export_preflight;  // for the view's filter
-  pcap::PrivacyInventory privacy;
-  AiBriefDocument ai_brief;
-  double elapsed_ms = 0;
-  bool is_sample = false;
-};
-
-// The hits of a search; the matched packet numbers only serve to read the page and are not kept.
-struct SearchOutcome {
-  std::vector<pcap::SearchHit> hits;
-  std::uint64_t total = 0;  // matches found
-  bool truncated = false;   // the hit list stopped at its maximum
-  friend bool operator==(const SearchOutcome&, const SearchOutcome&) = default;
-};
-
-struct ViewPage {
-  pcap::PacketPage page;
-  std::optional<SearchOutcome> search;  // only when a non-blank search was given
-};
 
 // [SECTION] Scratch names
 

@@ -13,10 +13,13 @@
 
 #include "base/result.hpp"
 #include "pcap/index/store/overview.hpp"
-#include "pcap/index/store/sample.hpp"
 #include "pcap/model/edit_rule.hpp"
 #include "pcap/model/packet_filter.hpp"
 #include "pcap/privacy/inventory/secrets.hpp"
+
+namespace pcap {
+struct SamplePacketRow;  // pcap/index/store/sample.hpp: the renderer only reads a span of them
+}  // namespace pcap
 
 namespace tindral {
 

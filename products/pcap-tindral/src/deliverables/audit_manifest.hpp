@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "pcap/editing/export.hpp"
+#include "pcap/editing/export_records.hpp"
 #include "pcap/editing/verification.hpp"
 #include "pcap/json/write.hpp"
 #include "pcap/model/edit_rule.hpp"

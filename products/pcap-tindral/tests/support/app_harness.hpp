@@ -19,6 +19,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_pump.hpp"
+#include "app/worker_client.hpp"
 #include "support/fake_gui_context.hpp"
 #include "support/temp_dir.hpp"
 
@@ -84,7 +85,7 @@ inline WorkerLink attach_worker_link(tindral::App& app) {
   client.replay_stop = std::make_shared<std::atomic<bool>>(false);
   client.replay_progress = std::make_shared<tindral::SharedReplayProgress>();
   client.live_data = std::make_shared<std::atomic<bool>>(false);
-  app.worker = std::move(client);
+  *app.worker = std::move(client);
   return WorkerLink{std::move(event_tx), std::move(request_rx)};
 }
 
@@ -143,7 +144,7 @@ class AppTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       const int seen = ctx_->repaints();
-      while (auto event = app.worker.events.try_recv()) {
+      while (auto event = app.worker->events.try_recv()) {
         if (tindral::event_ticket(*event) == ticket) return event;
       }
       const auto left = deadline - std::chrono::steady_clock::now();

@@ -1,7 +1,7 @@
 // The steps every suite over the program's real window takes, on top of ProgramWindowTest: the program started
 // from a settings file of the test's own with ZINTU_RECT_LOG set, widgets found on the root window through the
-// rectangle log and clicked with xdotool, the example capture opened from the startup screen, and a zenity
-// stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
+// rectangle log and clicked with xdotool, the menu bar's menus, the example capture opened from the startup
+// screen, and a zenity stand-in for the file dialogs. Header-only, as ProgramWindowTest is.
 //
 // A suite derives from ProgramWindowSteps; its SetUp (which may skip first) calls ProgramWindowSteps::SetUp,
 // its TearDown ProgramWindowSteps::TearDown.
@@ -10,12 +10,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/settings.hpp"
 #include "primitives/ids.hpp"
@@ -24,6 +30,8 @@
 #include "support/rect_log.hpp"
 #include "support/x_session.hpp"
 #include "testing/temp_dir.hpp"
+#include "ui/sanitize/overlay.hpp"
+#include "ui/shell/menus/menu_bar.hpp"
 #include "ui/startup/screen.hpp"
 #include "ui/workbench/packet_table.hpp"
 
@@ -31,6 +39,13 @@ namespace tindraltest {
 
 // The example capture's file name in the index folder.
 inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
+
+// The Batch Rules window's modal.
+inline constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
+
+// The menu bar's menus in their order, and the height of a menu's rows (separators are not rows).
+enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+inline constexpr float kMenuRowHeight = 28.0f;
 
 class ProgramWindowSteps : public ProgramWindowTest {
  protected:
@@ -71,11 +86,27 @@ class ProgramWindowSteps : public ProgramWindowTest {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (session_->dir() / "no-bus").string()).c_str(), 1);
   }
 
-  // Starts the program and waits for its window and its first rectangle log; false (with a failure) when
-  // either did not come.
-  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark) {
+  // Starts the program with `args` (a capture to open, say) and waits for its window and its first rectangle
+  // log; false (with a failure) when either did not come.
+  bool start(tindral::ThemeSetting theme = tindral::ThemeSetting::Dark, std::vector<std::string> args = {}) {
     write_settings(theme);
-    window_ = start_program({}, platform::Stdio::Null, platform::Stdio::Inherit);
+    return launch(std::move(args));
+  }
+  // The program closed with Alt+F4 (it saves its window state as it ends) and started again over the files it
+  // left, settings included; false (with a failure) when it did not end or did not come back.
+  bool restart() {
+    alt_f4(window_);
+    if (const int code = wait_exit(std::chrono::seconds(30)); code != 0) {
+      ADD_FAILURE() << "the program did not end after Alt+F4 (exit status " << code << ")";
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(log_, ec);  // so the next log read is the new window's
+    return launch();
+  }
+  // The program started over whatever settings file there is; see start.
+  bool launch(std::vector<std::string> args = {}) {
+    window_ = start_program(std::move(args), platform::Stdio::Null, platform::Stdio::Inherit);
     if (window_.empty()) {
       ADD_FAILURE() << "waiting for the window: none named PCAP Tindral appeared";
       return false;
@@ -141,6 +172,85 @@ class ProgramWindowSteps : public ProgramWindowTest {
   static zintu::WidgetId modal_scrim(std::string_view modal) {
     return zintu::salted_id(zintu::hash_id_str(modal), "backdrop");
   }
+
+  // [SECTION] Modals
+
+  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
+  // for itself. False when it stayed.
+  bool escape_closes(std::string_view name) {
+    const zintu::WidgetId scrim = modal_scrim(name);
+    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!zintutest::press_keys("Escape")) return false;
+      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : platformtest::wait_seconds())) {
+        frames_pass(1);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The Batch Rules window is up (its scrim drawn) and stands still; fails the test when it did not come.
+  bool batch_window_up() {
+    const zintu::WidgetId scrim = modal_scrim(kBatchModal);
+    const bool up = zintutest::wait_for_log(log_, [&](const zintutest::RectLog& l) { return l.find(scrim).has_value(); })
+                        .has_value();
+    if (!up) {
+      ADD_FAILURE() << "waiting for the Batch Rules window's scrim";
+      return false;
+    }
+    // The window eases in, and a busy workspace under it draws each frame slower: read its widgets only once
+    // the first preset stands where it stood a frame before.
+    const zintu::WidgetId first = tindral::batch_preset_button_id(static_cast<tindral::RecipePreset>(0));
+    std::optional<zintu::Rect> last;
+    for (int tries = 0; tries < 60; ++tries) {
+      const auto now = zintutest::read_rect_log(log_);
+      const std::optional<zintu::Rect> at = now ? now->find(first) : std::nullopt;
+      if (at && last && at->min.x == last->min.x && at->min.y == last->min.y) return true;
+      last = at;
+      frames_pass(1);
+    }
+    ADD_FAILURE() << "waiting for the Batch Rules window to stand still";
+    return false;
+  }
+
+  // [SECTION] Menus
+
+  // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
+  // top to bottom. Fails the test when the button or the rows did not come.
+  std::vector<zintu::Rect> open_menu(Menu menu) {
+    const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
+    const auto before = log();
+    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
+    if (!before || !button) return {};
+    zintutest::click_at(button->center());
+    std::vector<zintu::Rect> rows;
+    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
+      rows.clear();
+      for (const auto& a : now.appeared_since(*before)) {
+        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
+          rows.push_back(now.to_screen(a.rect));
+        }
+      }
+      return !rows.empty();
+    });
+    std::sort(rows.begin(), rows.end(), [](const zintu::Rect& a, const zintu::Rect& b) { return a.min.y < b.min.y; });
+    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
+    return rows;
+  }
+
+  // The menu's row `row` (counted from the top) clicked.
+  bool choose(Menu menu, int row) {
+    const auto rows = open_menu(menu);
+    if (static_cast<int>(rows.size()) <= row) {
+      ADD_FAILURE() << "the menu " << static_cast<int>(menu) << " shows " << rows.size() << " rows, not row " << row;
+      return false;
+    }
+    return zintutest::click_at(rows[row].center());
+  }
+  // The same by the menu's place (File 0, Edit 1, Capture 2, View 3, Help 4).
+  std::vector<zintu::Rect> open_menu(int menu) { return open_menu(static_cast<Menu>(menu)); }
+  bool choose(int menu, int row) { return choose(static_cast<Menu>(menu), row); }
 
   // [SECTION] The startup screen
 

@@ -1,6 +1,7 @@
 #include "support/shell_harness.hpp"
 
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "backend/worker.hpp"
@@ -25,8 +26,8 @@ ShellHarness::ShellHarness(RealWorker) : ShellHarness() {
   worker = std::make_unique<ServedWorker>();
   app.paths.index_dir = worker->state.index_dir;
   // The replay's stop flag and progress are the ones App's client holds, as in the real worker.
-  worker->state.replay_stop = app.worker.replay_stop;
-  worker->state.replay_progress = app.worker.replay_progress;
+  worker->state.replay_stop = app.worker->replay_stop;
+  worker->state.replay_progress = app.worker->replay_progress;
 }
 
 ShellHarness::~ShellHarness() {
@@ -112,6 +113,18 @@ tindral::UiActions ShellHarness::click(zintu::Vec2 at, const tindral::RenderShel
   kit.input().release();
   step();
   return all;
+}
+
+const zintu::A11yNode* ShellHarness::steady_node(zintu::WidgetId id, int frames) {
+  std::optional<zintu::Rect> last;
+  for (int i = 0; i < frames; ++i) {
+    frame();
+    const zintu::A11yNode* now = kit.node(id);
+    if (now == nullptr) return nullptr;
+    if (last && *last == now->bounds) return now;
+    last = now->bounds;
+  }
+  return nullptr;
 }
 
 const zintu::A11yNode* ShellHarness::labelled(std::string_view label) {

@@ -67,6 +67,12 @@ struct ShellHarness {
   // through frames of the real shell, or of `panel` alone as `panel` draws it; every action pushed, in order.
   tindral::UiActions click(zintu::Vec2 at, const tindral::RenderShell* panel = nullptr);
 
+  // The node of `id` once two frames in a row laid it out at the same place, after at most `frames` frames;
+  // null when it was not drawn or never stood still. A window whose content changed height is centred anew
+  // only in the frame after (the real window draws that frame at once, since the kit asks for it; the harness
+  // draws frames only when told), so a point read from the frame before can miss the widget.
+  const zintu::A11yNode* steady_node(zintu::WidgetId id, int frames = 10);
+
   // The first accessibility node labelled `label` in the last frame (the harness switches the tree on); null
   // when no node has that label. Valid until the next frame.
   const zintu::A11yNode* labelled(std::string_view label);

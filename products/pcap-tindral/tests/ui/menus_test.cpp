@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "base/utf8.hpp"
 #include "components/shortcut_text.hpp"

@@ -646,6 +646,20 @@ TEST(PipelineList, ALongListScrollsWithinItsHeightAndLaysOutOnlyTheRowsInView) {
   EXPECT_FALSE(painted(h, "1. rule"));
 }
 
+// A preset fills the pipeline while the window is open, from a window measured without a list: the list
+// still takes its whole height, not the least a scroll area keeps.
+TEST(PipelineList, RulesArrivingWhileTheWindowIsOpenGetTheListsWholeHeight) {
+  ShellHarness h;
+  open_window(h);
+  for (int i = 0; i < 9; ++i) h.app.rules.push_back(stored_rule("r" + std::to_string(i), "rule"));
+  settle(h);
+  std::size_t rows = 0;
+  for (const zintu::TextShape& s : h.kit.shapes_of<zintu::TextShape>()) {
+    if (s.layout && s.layout->text.ends_with(". rule")) ++rows;
+  }
+  EXPECT_GE(rows, 5u) << "148 px hold about five 30 px rows";
+}
+
 TEST(PipelineList, ALongLabelIsCutWithAnEllipsisAndShownWholeInItsTooltip) {
   ShellHarness h;
   std::string label = "Isolate incident flow (";

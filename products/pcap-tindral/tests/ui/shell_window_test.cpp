@@ -55,7 +55,6 @@ using zintutest::Rgb;
 
 constexpr int kWidth = 1360;
 constexpr int kHeight = 860;
-constexpr float kMenuRowHeight = 28.0f;
 constexpr float kSettingsFieldWidth = 260.0f;  // the language select and the prefix field
 constexpr const char* kSampleName = tindraltest::kExampleCaptureName;
 
@@ -71,7 +70,7 @@ constexpr int kBlend = 6;
 
 // Widgets with ids of their own.
 
-enum class Menu : std::uint8_t { File = 0, Edit = 1, Capture = 2, View = 3, Help = 4 };
+using Menu = tindraltest::Menu;
 
 // The kit's modals by their ids; each one's scrim is drawn (and logged) while it is up (modal_scrim).
 constexpr std::string_view kStartupModal = "pcap-tindral-startup";
@@ -133,29 +132,6 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
   // A spot of the workspace outside the startup modal and away from its panels' texts.
   Vec2 workspace_spot() { return {origin().x + 40.0f, origin().y + 780.0f}; }
 
-  // The menu's rows once its popup shows: the rows that appeared in the log after the click on its button,
-  // top to bottom. Fails the test when the button or the rows did not come.
-  std::vector<Rect> open_menu(Menu menu) {
-    const std::string what = "the menu button " + std::to_string(static_cast<int>(menu));
-    const auto before = log();
-    const auto button = widget(zintu::auto_id_at(tindral::menu_bar_id(), static_cast<int>(menu)), what);
-    if (!before || !button) return {};
-    zintutest::click_at(button->center());
-    std::vector<Rect> rows;
-    zintutest::wait_for_log(log_, [&](const zintutest::RectLog& now) {
-      rows.clear();
-      for (const auto& a : now.appeared_since(*before)) {
-        if (std::abs(a.rect.height() - kMenuRowHeight) < 0.5f && a.rect.min.y >= button->max.y - now.window.y) {
-          rows.push_back(now.to_screen(a.rect));
-        }
-      }
-      return !rows.empty();
-    });
-    std::sort(rows.begin(), rows.end(), [](const Rect& a, const Rect& b) { return a.min.y < b.min.y; });
-    if (rows.empty()) ADD_FAILURE() << "waiting for the rows of " << what;
-    return rows;
-  }
-
   // The allocations that appeared since `before`, only those over the topmost scrim while a modal or the
   // palette is up: the workbench under a scrim goes on laying out rows of its own, which must not count.
   static std::vector<zintutest::LoggedRect> fresh_since(const zintutest::RectLog& now, const zintutest::RectLog& before) {
@@ -199,36 +175,12 @@ class ShellWindow : public tindraltest::ProgramWindowSteps {
     return rects;
   }
 
-  bool choose(Menu menu, int row) {
-    const auto rows = open_menu(menu);
-    if (static_cast<int>(rows.size()) <= row) {
-      ADD_FAILURE() << "the menu " << static_cast<int>(menu) << " shows " << rows.size() << " rows, not row " << row;
-      return false;
-    }
-    return zintutest::click_at(rows[row].center());
-  }
-
   // Waits until a few more frames were logged (the log is rewritten after every rendered frame), then keeps
   // the window as a PNG.
   void screenshot(const std::string& name) {
     frames_pass(3);
     const fs::path png = output_dir() / name;
     EXPECT_TRUE(zintutest::save_window_png(window_, png)) << "no screenshot " << png;
-  }
-
-  // Escape until the modal `name` is no longer drawn; a widget that holds the focus may take the first Escape
-  // for itself. False when it stayed.
-  bool escape_closes(std::string_view name) {
-    const WidgetId scrim = modal_scrim(name);
-    auto gone = [&](const zintutest::RectLog& now) { return !now.find(scrim); };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!zintutest::press_keys("Escape")) return false;
-      if (zintutest::wait_for_log(log_, gone, attempt < 2 ? 5.0 : wait_seconds())) {
-        frames_pass(1);
-        return true;
-      }
-    }
-    return false;
   }
 
   // Waits until the log was rewritten `n` times, without input of its own.

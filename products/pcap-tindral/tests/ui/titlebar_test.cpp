@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "i18n/language.hpp"
 #include "primitives/context.hpp"
 #include "primitives/painter.hpp"

@@ -4,6 +4,7 @@
 // summary); the real panels draw it and the actions they push are checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,15 @@
 #include "app/ui_action.hpp"
 #include "components/spinner.hpp"
 #include "components/tabs/tabs.hpp"
+#include "i18n/language.hpp"
 #include "primitives/context.hpp"
 #include "primitives/ids.hpp"
 #include "primitives/memory.hpp"
 #include "primitives/memory_entries.hpp"
 #include "primitives/painter.hpp"
+#include "primitives/persisted.hpp"
 #include "primitives/text_layout.hpp"
+#include "support/rect_log.hpp"
 #include "support/shell_harness.hpp"
 #include "ui/workbench/auto_follow.hpp"
 #include "ui/workbench/cards.hpp"
@@ -168,6 +172,92 @@ TEST(WorkbenchLayout, RailAndInspectorPanelsTakeTheirSizes) {
   EXPECT_FALSE(h.kit.allocation(tindral::packet_row_id(0)).has_value());
   EXPECT_TRUE(w.labelled("Open Capture").has_value());
   EXPECT_TRUE(h.kit.allocation(tindral::rail_chip_id(0)).has_value());
+}
+
+TEST(WorkbenchLayout, TheRailShowsFrom860PxOfWorkbench) {
+  for (const float width : {859.0f, 860.0f}) {
+    Workbench w;
+    w.h.kit.ctx().display_size = {width, 860.0f};
+    w.settle();
+    const bool rail = w.h.kit.allocation(tindral::rail_chip_id(0)).has_value();
+    EXPECT_EQ(rail, width >= tindral::kRailMinWorkbenchWidth) << width;
+    // Without the rail the table starts at the left edge.
+    EXPECT_EQ(w.rect_of(tindral::packet_row_id(0)).min.x > tindral::kRailMinWidth, rail) << width;
+  }
+}
+
+// A dragged rail and bottom panel are what the window shell saves (persisted_snapshot) and restores at the next
+// start (restore_persisted); restored sizes out of the panels' ranges clamp, and a malformed text restores
+// nothing, so the first sizes hold.
+TEST(WorkbenchLayout, DraggedPanelSizesGoThroughThePersistedSnapshot) {
+  const zintu::WidgetId rail = zintu::hash_id_str("pcap-workbench-left-rail");
+  const zintu::WidgetId bottom = zintu::hash_id_str("pcap-workbench-bottom-inspector");
+  const auto rail_width = [](Workbench& w) { return w.rect_of(tindral::rail_chip_id(0)).width() + 20.0f; };
+  const auto bottom_height = [&](Workbench& w) { return w.rect_of(bottom).height(); };
+
+  Workbench dragged;
+  dragged.settle();
+  EXPECT_NEAR(rail_width(dragged), tindral::kRailDefaultWidth, 0.5f);
+  const float first_bottom = bottom_height(dragged);
+  zintutest::HeadlessKit& kit = dragged.h.kit;
+  const Vec2 edge = dragged.rect_of(zintu::salted_id(rail, "resize")).center();
+  kit.input().pointer_move(edge);
+  dragged.settle();
+  kit.input().press();
+  dragged.draw();
+  for (int i = 1; i <= 4; ++i) {
+    kit.input().pointer_move({edge.x + 11.5f * static_cast<float>(i), edge.y});
+    dragged.draw();
+  }
+  kit.input().release();
+  dragged.settle();
+  EXPECT_NEAR(rail_width(dragged), 260.0f, 0.5f);
+  const std::string saved = zintu::persisted_snapshot(kit.ctx().memory);
+  EXPECT_NE(saved.find(zintutest::id_text(zintu::panel_size_id(rail))), std::string::npos) << saved;
+
+  Workbench restarted;
+  ASSERT_TRUE(zintu::restore_persisted(restarted.h.kit.ctx().memory, saved));
+  restarted.settle();
+  EXPECT_NEAR(rail_width(restarted), 260.0f, 0.5f);
+  EXPECT_NEAR(bottom_height(restarted), first_bottom, 0.5f);
+
+  struct Case {
+    std::string what;
+    std::string text;
+    bool restores;
+    float rail, bottom;  // the sizes drawn after it (0: the first one)
+  };
+  const std::string r = "\"" + zintutest::id_text(zintu::panel_size_id(rail)) + "\"";
+  const std::string b = "\"" + zintutest::id_text(zintu::panel_size_id(bottom)) + "\"";
+  const std::vector<Case> cases = {
+      {"in range", "{" + r + ":240.5," + b + ":300}", true, 240.5f, 300.0f},
+      {"over the maxima", "{" + r + ":500," + b + ":999}", true, tindral::kRailMaxWidth, 380.0f},
+      {"under the minima", "{" + r + ":50," + b + ":20}", true, tindral::kRailMinWidth, 196.0f},
+      {"a text for a size", "{" + r + ":\"wide\"}", false, 0.0f, 0.0f},
+      {"not JSON", "{" + r + ":260", false, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Workbench w;
+    EXPECT_EQ(zintu::restore_persisted(w.h.kit.ctx().memory, c.text), c.restores) << c.what;
+    w.settle();
+    EXPECT_NEAR(rail_width(w), c.rail > 0.0f ? c.rail : tindral::kRailDefaultWidth, 0.5f) << c.what;
+    EXPECT_NEAR(bottom_height(w), c.bottom > 0.0f ? c.bottom : first_bottom, 0.5f) << c.what;
+  }
+}
+
+TEST(WorkbenchLayout, TheWorkbenchSpeaksTheChosenLanguage) {
+  Workbench w;
+  w.h.ctx->set_language(zintu::Language::de);
+  w.settle();
+  std::vector<std::string> texts;
+  for (const zintu::TextShape& t : w.h.kit.shapes_of<zintu::TextShape>()) {
+    if (t.layout) texts.push_back(t.layout->text);
+  }
+  const auto shows = [&](std::string_view text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  for (std::string_view german : {"Zeitachse der Verkehrsdichte", "Datenflüsse", "Länge"}) {
+    EXPECT_TRUE(shows(german)) << german;
+  }
+  EXPECT_FALSE(shows("Traffic Density Timeline"));
 }
 
 // [SECTION] Rail
@@ -521,12 +611,27 @@ TEST(WorkbenchCards, ReadyAndLiveWaitingCards) {
 
   app.live.running = true;
   app.live.interface = "lo";
-  w.settle();
-  bool titled = false;
-  for (const zintu::TextShape& t : w.h.kit.shapes_of<zintu::TextShape>()) {
-    if (t.layout && t.layout->text == "Listening live on lo…") titled = true;
-  }
-  EXPECT_TRUE(titled);
+  const auto waiting = [&] {
+    w.settle();
+    for (const zintu::TextShape& t : w.h.kit.shapes_of<zintu::TextShape>()) {
+      if (t.layout && t.layout->text == "Listening live on lo…") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waiting());
+  // The live refresh reports the capture's facts from its start: with none of its packets indexed the card
+  // stays, and neither the inspector panel nor the table shows; the first indexed packet brings them.
+  tindral::CaptureInfo live;
+  live.facts.packet_count = 0;
+  app.capture_info = live;
+  const zintu::WidgetId inspector = zintu::hash_id_str("pcap-workbench-bottom-inspector");
+  EXPECT_TRUE(waiting());
+  EXPECT_FALSE(w.h.kit.allocation(inspector).has_value());
+  app.capture_info->facts.packet_count = 1;
+  EXPECT_FALSE(waiting());
+  EXPECT_TRUE(w.h.kit.allocation(inspector).has_value());
+  app.capture_info.reset();
+  EXPECT_TRUE(waiting());
   // The spinner asks for the next frame while it shows, and nothing does once the table replaces it.
   ASSERT_TRUE(w.h.kit.repaint_deadline().has_value());
   EXPECT_NEAR(*w.h.kit.repaint_deadline() - w.h.kit.time(), 1.0 / 30.0, 1e-6);

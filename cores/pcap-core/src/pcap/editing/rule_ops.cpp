@@ -1,6 +1,8 @@
 // Rule operations (see rule_ops.hpp for the contracts).
 #include "pcap/editing/rule_ops.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "pcap/editing/rule_preview.hpp"
@@ -15,20 +17,30 @@ namespace {
 
 Result<SqliteConnection> open_index(const IndexedCapture& capture) { return open_edit_connection(capture); }
 
-// The frame of the changing operations: begin, change, rebuild, list, commit. `after_list` may inspect the
-// list before the commit and fail the operation.
+// Whether an enabled rule of the list rewrites packet bytes, which gives rows an edited payload.
+bool rewrites_payloads(const std::vector<PcapEditRule>& rules) {
+  return std::any_of(rules.begin(), rules.end(), [](const PcapEditRule& rule) {
+    return rule.enabled && is_rewrite_kind(edit_action_kind(rule.action));
+  });
+}
+
+// The frame of the changing operations: begin, change, rebuild, list, commit, the free pages given back.
+// `after_list` may inspect the list before the commit and fail the operation.
 template <class Change, class AfterList>
 Result<std::vector<PcapEditRule>> change_rules(const IndexedCapture& capture, Change change, AfterList after_list) {
   auto conn = open_index(capture);
   if (!conn) return fail(conn.error());
   auto tx = IndexTransaction::begin(*conn);
   if (!tx) return fail(tx.error());
+  // A list that cannot be read (a damaged row, which the change may delete) counts as one without rewrites.
+  const auto before = list_edit_rule_rows(*conn);
   if (auto changed = change(*conn); !changed) return fail(changed.error());
   if (auto rebuilt = reload_rules_and_rebuild(capture.source_path, *conn); !rebuilt) return fail(rebuilt.error());
   auto rules = list_edit_rule_rows(*conn);
   if (!rules) return fail(rules.error());
   if (auto checked = after_list(*rules); !checked) return fail(checked.error());
   if (auto committed = commit_index_transaction(*tx); !committed) return fail(committed.error());
+  (void)give_back_free_pages(*conn, before && rewrites_payloads(*before) && !rewrites_payloads(*rules));
   return rules;
 }
 

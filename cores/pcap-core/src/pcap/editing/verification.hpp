@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/schema_records.hpp"
 #include "pcap/json/write.hpp"
 #include "pcap/result.hpp"
 

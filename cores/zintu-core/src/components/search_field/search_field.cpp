@@ -146,7 +146,7 @@ SearchFieldResponse search_field_show(Ui& ui, const SearchField& f) {
   field_publish(ctx, edit, edit_id, f.label ? *f.label : f.hint, f.hint, &text, FieldStatus{});
 
   if (field.visible) {
-    const float progress = transition_value(1, ctx, salted_id(field_id, "focus"), t.reduce_motion, true, 0.14f,
+    const float progress = transition_value(ctx, salted_id(field_id, "focus"), t.reduce_motion, kFocusTransition,
                                             edit.has_focus ? 1.0f : 0.0f);
     const float cy = rect.center().y;
     if (width >= 64.0f) {

@@ -116,7 +116,7 @@ Response segmented_control_show(Ui& ui, const SegmentedControl& control, std::si
     }
     publish_widget_info(ctx, r, [&] { return labelled_info(WidgetKind::RadioButton, interactive, seg.label, i == selected); });
 
-    const float t = transition_value(1, ctx, salted_id(sid, "selection"), theme.reduce_motion, true, 0.16f,
+    const float t = transition_value(ctx, salted_id(sid, "selection"), theme.reduce_motion, kSlideTransition,
                                      i == selected ? 1.0f : 0.0f);
     if (r.visible) {
       Painter p = ui.painter;

@@ -115,7 +115,8 @@ SelectRowsResult select_option_rows(Ui& ui, WidgetId select, std::span<const Fil
     const Rect& rect = row.rect;
     Painter p = ui.painter;
     if (!option.enabled) p.opacity *= 0.45f;
-    const bool lit = option.enabled && (r.hovered || r.has_focus);
+    // Visuals by state: lit by the pointer or the keyboard, else the selected row's tint and bar.
+    const bool lit = widget_lit(widget_state(r), r.has_focus);
     if (lit) {
       painter_add_shape(p, RectShape{rect, CornerRadius::same(6), theme.accent_soft, {}});
     } else if (is_selected) {
@@ -280,10 +281,12 @@ Response select_show(Ui& ui, const SelectConfig& config, std::optional<std::size
 
   // 9. The button.
   if (r.visible) {
-    const float v = transition_value(1, ctx, salted_id(sid, "hover"), theme.reduce_motion, true, 0.1f,
-                                     ui.enabled && (r.hovered || open) ? 1.0f : 0.0f);
+    // Visuals by state: lit while hovered, pressed or open; the outline lit with the focus too.
+    const WidgetState state = widget_state(r, open);
+    const float v = transition_value(ctx, salted_id(sid, "hover"), theme.reduce_motion, kHoverTransition,
+                                     widget_lit(state, false) ? 1.0f : 0.0f);
     const Color base = theme.dark ? color_mix(theme.surface_raised, theme.hover, 0.72f) : theme.surface_raised;
-    const Color fill = color_mix(base, theme.hover, 0.7f * v);
+    const Color fill = state_color({base, theme.hover, {}, {}}, state, 0.7f * v);
     const bool lit = r.has_focus || open;
     const Stroke outline = lit ? Stroke{1.5f, theme.accent}
                                : Stroke{1.0f, color_mix(base, theme.border, theme.dark ? 0.36f : 0.48f)};

@@ -2,15 +2,18 @@
 // outlined tray with the selected tab as a raised pill; style 1) or the underline look (a hairline under the
 // strip and an accent bar under the selected tab; any other style).
 //
-// Call flow of tabs_show in one frame:
-//   theme, metrics by size and look; the labels laid out (measure_tabs)
-//   the strip allocated (hover only) and, when visible, its tray or hairline painted
-//   each tab sensed under strip id / ("tab", i): directly when it is interactive, in a disabled child
-//     (tab_item_scope) when not; a click or keyboard activation focuses and selects it, then Space and Enter
-//     are consumed (consume_activation_keys)
-//   with a tab focused: ArrowRight / ArrowLeft (wrapping), Home, End over the enabled tabs (tab_key_step),
-//     the new tab focused (tab_focus_at) and selected
-//   each tab painted in its state, clipped to its rectangle; the focus ring
+// Call flow of tabs_show in one frame, top to bottom:
+//   id: the strip's id; no tabs: an empty rectangle
+//   measure: metrics by size and look, the labels laid out (measure_tabs), the strip's width
+//   allocate: the strip (hover only); each tab under strip id / ("tab", i): directly when it is interactive, in
+//     a disabled child (tab_item_scope) when not
+//   behaviour: a click or keyboard activation focuses and selects its tab, then Space and Enter are consumed
+//     (consume_activation_keys); with a tab focused: ArrowRight / ArrowLeft (wrapping), Home, End over the
+//     enabled tabs (tab_key_step), the new tab focused (tab_focus_at) and selected
+//   visuals by state: the tray or hairline; each visible tab clipped to its rectangle, selected, lit by the
+//     pointer (widget_state, widget_lit) or bare; the focus ring
+//   accessibility: each tab a selectable label with the selection after this frame's input
+//   response: the tabs' responses joined
 #pragma once
 
 #include <cstddef>

@@ -153,6 +153,15 @@ void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uin
   zintu::painter_add_shape(painter, std::move(shape));
 }
 
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, const zintu::CornerRadius& corners,
+                zintu::Color fill) {
+  zintu::RectShape shape;
+  shape.rect = rect;
+  shape.corner_radius = corners;
+  shape.fill = fill;
+  zintu::painter_add_shape(painter, std::move(shape));
+}
+
 namespace {
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "primitives/icons.hpp"
 
 namespace zintu {
+struct CornerRadius;
 struct Painter;
 struct Stroke;
 struct Theme;
@@ -30,12 +31,15 @@ void section_header(zintu::Ui& ui, const zintu::Theme& theme, zintu::Icon icon, 
                     std::string_view title, std::optional<std::string_view> subtitle,
                     zintu::FnRef<void(zintu::Ui&)>* right_content = nullptr);
 
-// Paints the product mark into the square `rect`. Paints only.
-// A rectangle with one corner radius, filled, and stroked too in the second form.
+// A rectangle with one corner radius, filled, and stroked inside its edge too in the second form; the third
+// gives each corner its own radius.
 void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill);
 void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t radius, zintu::Color fill,
                 const zintu::Stroke& stroke);
+void paint_rect(const zintu::Painter& painter, const zintu::Rect& rect, const zintu::CornerRadius& corners,
+                zintu::Color fill);
 
+// Paints the product mark into the square `rect`. Paints only.
 void paint_product_mark(const zintu::Painter& painter, const zintu::Rect& rect);
 
 }  // namespace tindral

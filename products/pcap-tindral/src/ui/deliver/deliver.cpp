@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "backend/replay_speed.hpp"

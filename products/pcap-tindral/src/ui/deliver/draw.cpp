@@ -45,27 +45,6 @@ zintu::Rect paint_text_at(const zintu::Painter& painter, zintu::Vec2 at, Anchor 
   return box;
 }
 
-namespace {
-std::uint8_t radius_byte(float radius) { return static_cast<std::uint8_t>(std::clamp(radius, 0.0f, 255.0f)); }
-}  // namespace
-
-void fill_rect(const zintu::Painter& painter, const zintu::Rect& rect, float radius, zintu::Color fill) {
-  zintu::painter_add_shape(painter, zintu::RectShape{rect, zintu::CornerRadius::same(radius_byte(radius)), fill, {},
-                                                     zintu::StrokeKind::Inside, 0.0f});
-}
-
-void fill_rect_corners(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t nw, std::uint8_t ne,
-                       std::uint8_t sw, std::uint8_t se, zintu::Color fill) {
-  zintu::painter_add_shape(painter,
-                           zintu::RectShape{rect, {nw, ne, sw, se}, fill, {}, zintu::StrokeKind::Inside, 0.0f});
-}
-
-void stroke_rect(const zintu::Painter& painter, const zintu::Rect& rect, float radius, float width, zintu::Color color) {
-  zintu::painter_add_shape(painter, zintu::RectShape{rect, zintu::CornerRadius::same(radius_byte(radius)),
-                                                     zintu::kTransparent, {width, color}, zintu::StrokeKind::Inside,
-                                                     0.0f});
-}
-
 void line(const zintu::Painter& painter, zintu::Vec2 from, zintu::Vec2 to, float width, zintu::Color color) {
   zintu::painter_add_shape(painter, zintu::LineSegmentShape{from, to, {width, color}});
 }

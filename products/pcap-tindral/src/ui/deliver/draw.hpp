@@ -1,6 +1,6 @@
 // Drawing helpers the Deliver page's painted parts share: the two font families at a size, a colour given with
-// straight alpha, texts placed by an anchor, filled and stroked rounded rectangles, and a row of labels whose
-// items sit centred across it. UI thread only.
+// straight alpha, texts placed by an anchor, lines and circles (rectangles are ui/common's paint_rect), and a
+// row of labels whose items sit centred across it. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,6 @@ std::shared_ptr<const zintu::TextLayout> text_layout(zintu::KitContext& ctx, std
 zintu::Rect paint_text_at(const zintu::Painter& painter, zintu::Vec2 at, Anchor anchor, std::string_view text,
                           const zintu::FontSelection& font, zintu::Color color);
 
-void fill_rect(const zintu::Painter& painter, const zintu::Rect& rect, float radius, zintu::Color fill);
-void fill_rect_corners(const zintu::Painter& painter, const zintu::Rect& rect, std::uint8_t nw, std::uint8_t ne,
-                       std::uint8_t sw, std::uint8_t se, zintu::Color fill);
-void stroke_rect(const zintu::Painter& painter, const zintu::Rect& rect, float radius, float width, zintu::Color color);
 void line(const zintu::Painter& painter, zintu::Vec2 from, zintu::Vec2 to, float width, zintu::Color color);
 void circle(const zintu::Painter& painter, zintu::Vec2 centre, float radius, zintu::Color fill, float stroke_width = 0,
             zintu::Color stroke = {});

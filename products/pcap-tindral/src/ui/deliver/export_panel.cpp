@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "backend/export_ops.hpp"
@@ -28,6 +29,7 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/deliver/deliver.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/draw.hpp"
 
 namespace tindral {
@@ -95,8 +97,8 @@ void export_metrics_strip(zintu::Ui& ui, const zintu::Theme& t, const zintu::Cat
   const zintu::Response r = zintu::allocate(ui, {w, 58.0f}, zintu::Sense::hover());
   if (!r.visible) return;
   const zintu::Painter& p = ui.painter;
-  d::fill_rect(p, r.rect, 8, panel_fill(t));
-  d::stroke_rect(p, r.rect, 8, 1.0f, t.border);
+  paint_rect(p, r.rect, 8, panel_fill(t));
+  paint_rect(p, r.rect, 8, {}, {1.0f, t.border});
   const pcap::ExportPreflight pf = app.export_preflight.value_or(pcap::ExportPreflight{});
   const std::array<std::string_view, 4> keys{app_key("deliver.metric_packets"), app_key("deliver.metric_modified"),
                                               app_key("deliver.metric_repairs"), app_key("deliver.pf_size")};

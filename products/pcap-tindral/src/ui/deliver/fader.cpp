@@ -17,6 +17,7 @@
 #include "primitives/text_layout.hpp"
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/drawing.hpp"
 #include "ui/deliver/draw.hpp"
 
 namespace tindral {
@@ -189,8 +190,8 @@ zintu::Response paint_speed_fader(const FaderConfig& config, zintu::Ui& ui) {
     const zintu::Vec2 pos{rect.min.x, rect.min.y + 8.0f - layout->height * 0.5f};
     zintu::painter_add_shape(texts, zintu::TextShape{pos, std::move(layout), t.text_muted, std::nullopt});
   }
-  d::fill_rect(p, {{xa, ty - 2.2f}, {xa + tw, ty + 2.2f}}, 2,
-               zintu::color_mix(t.background, t.border, t.dark ? 0.42f : 0.58f));
+  paint_rect(p, {{xa, ty - 2.2f}, {xa + tw, ty + 2.2f}}, 2,
+             zintu::color_mix(t.background, t.border, t.dark ? 0.42f : 0.58f));
   const zintu::Color tick = zintu::color_fade_linear(t.text_muted, 0.32f);
   for (float k : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
     const float x = xa + k * tw;
@@ -203,9 +204,9 @@ zintu::Response paint_speed_fader(const FaderConfig& config, zintu::Ui& ui) {
   }
   const float kx = track_x(dv, config.min, config.max, valid, xa, tw);
   if (kx > xa + 1.0f) {
-    d::fill_rect(p, {{xa, ty - 3.7f}, {kx, ty + 3.7f}}, 3,
-                 zintu::color_from_straight(t.accent.r, t.accent.g, t.accent.b, t.dark ? 36 : 22));
-    d::fill_rect(p, {{xa, ty - 2.2f}, {kx, ty + 2.2f}}, 2, t.accent);
+    paint_rect(p, {{xa, ty - 3.7f}, {kx, ty + 3.7f}}, 3,
+               zintu::color_from_straight(t.accent.r, t.accent.g, t.accent.b, t.dark ? 36 : 22));
+    paint_rect(p, {{xa, ty - 2.2f}, {kx, ty + 2.2f}}, 2, t.accent);
   }
   const zintu::Rect knob{{kx - 6.0f, ty - 8.5f}, {kx + 6.0f, ty + 8.5f}};
   zintu::RectShape shadow{{{knob.min.x, knob.min.y + 1.0f}, {knob.max.x, knob.max.y + 1.0f}},
@@ -216,12 +217,12 @@ zintu::Response paint_speed_fader(const FaderConfig& config, zintu::Ui& ui) {
                           t.dark ? 4.0f : 3.0f};
   zintu::painter_add_shape(p, shadow);
   const zintu::Color body = t.dark ? zintu::color_mix(t.surface_raised, t.hover, 0.6f) : t.surface_raised;
-  d::fill_rect(p, knob, 4, body);
-  d::stroke_rect(p, knob, 4, 1.0f, (r.hovered || drag_now) ? t.accent : zintu::color_mix(body, t.border, 0.65f));
+  paint_rect(p, knob, 4, body);
+  paint_rect(p, knob, 4, {}, {1.0f, (r.hovered || drag_now) ? t.accent : zintu::color_mix(body, t.border, 0.65f)});
   d::line(p, {kx, ty - 5.0f}, {kx, ty + 5.0f}, 1.5f, drag_now ? t.accent : t.text);
   if (focused && valid) {
     const zintu::Rect ring{{rect.min.x - 1.5f, rect.min.y - 1.5f}, {rect.max.x + 1.5f, rect.max.y + 1.5f}};
-    d::stroke_rect(p, ring, 6, 1.5f, t.accent);
+    paint_rect(p, ring, 6, {}, {1.5f, t.accent});
   }
   return r;
 }

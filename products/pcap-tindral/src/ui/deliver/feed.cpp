@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/loaded_rows.hpp"
 #include "components/frame.hpp"
 #include "components/label.hpp"

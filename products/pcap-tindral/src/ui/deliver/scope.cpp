@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/loaded_rows.hpp"
 #include "backend/replay_speed.hpp"
 #include "primitives/color.hpp"
@@ -100,35 +101,61 @@ float playhead_smoothed(const std::optional<PlayheadState>& stored, double now, 
   return static_cast<float>(clamp01(pos + (target - pos) * 0.28));
 }
 
-double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept {
-  return static_cast<double>(row.timestamp_sec) +
-         static_cast<double>(row.timestamp_usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
+namespace {
+
+double row_time(std::uint32_t sec, std::uint32_t usec, std::uint32_t resolution) noexcept {
+  return static_cast<double>(sec) +
+         static_cast<double>(usec) / static_cast<double>(std::max<std::uint32_t>(resolution, 1));
 }
 
+}  // namespace
+
+double scope_row_time(const PacketRowView& row, std::uint32_t resolution) noexcept {
+  return row_time(row.timestamp_sec, row.timestamp_usec, resolution);
+}
+
+// Reads each row's time and length alone and a protocol text only for the rows that end up standing for a
+// column: 10^5 rows a rebuild stay within a couple of milliseconds.
 ScopeRowsModel scope_rows_model(const LoadedRows& rows, std::uint32_t resolution) {
   ScopeRowsModel m;
   m.rows = rows.size();
   if (rows.empty()) return m;
-  const double first = scope_row_time(rows.front(), resolution);
-  m.span = std::max(scope_row_time(rows.back(), resolution) - first, 0.0);
+  const auto time_of = [&](std::size_t i) {
+    const LoadedRows::TimeAndLength r = rows.time_and_length(i);
+    return row_time(r.timestamp_sec, r.timestamp_usec, resolution);
+  };
+  const double first = time_of(0);
+  m.span = std::max(time_of(rows.size() - 1) - first, 0.0);
   const std::size_t n = std::min(rows.size(), kScopeBuckets);
-  m.buckets.assign(n, std::nullopt);
+  // Each column's standing row (its longest, the later of equals); none for an empty column.
+  std::vector<std::size_t> standing(n, rows.size());
+  std::vector<std::uint32_t> longest(n, 0);
   const bool by_time = rows.size() > 1 && m.span > 0.001;
   if (by_time) {
-    for (const PacketRowView row : rows) {
-      m.peak = std::max(m.peak, row.length);
-      const double u = std::clamp((scope_row_time(row, resolution) - first) / m.span, 0.0, 0.999999);
-      const std::size_t i = std::min(static_cast<std::size_t>(u * static_cast<double>(n)), n - 1);
-      std::optional<ScopeBucket>& b = m.buckets[i];
-      if (!b || row.length >= b->length) b = ScopeBucket{row.length, std::string(row.protocol)};
+    // u × n with u = (t − first) / span clamped to [0, 0.999999], by products alone.
+    const double columns = static_cast<double>(n);
+    const double per_second = columns / m.span;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const LoadedRows::TimeAndLength r = rows.time_and_length(row);
+      m.peak = std::max(m.peak, r.length);
+      const double t = row_time(r.timestamp_sec, r.timestamp_usec, resolution);
+      const double at = std::clamp((t - first) * per_second, 0.0, 0.999999 * columns);
+      const std::size_t i = std::min(static_cast<std::size_t>(at), n - 1);
+      if (standing[i] == rows.size() || r.length >= longest[i]) {
+        standing[i] = row;
+        longest[i] = r.length;
+      }
     }
   } else {
-    for (const PacketRowView row : rows) m.peak = std::max(m.peak, row.length);
+    for (std::size_t row = 0; row < rows.size(); ++row) m.peak = std::max(m.peak, rows.time_and_length(row).length);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at = std::min(i * rows.size() / n, rows.size() - 1);
-      const PacketRowView r = rows[at];
-      m.buckets[i] = ScopeBucket{r.length, std::string(r.protocol)};
+      standing[i] = std::min(i * rows.size() / n, rows.size() - 1);
+      longest[i] = rows.time_and_length(standing[i]).length;
     }
+  }
+  m.buckets.assign(n, std::nullopt);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (standing[i] != rows.size()) m.buckets[i] = ScopeBucket{longest[i], std::string(rows.protocol(standing[i]))};
   }
   return m;
 }
@@ -247,10 +274,10 @@ namespace d = deliver_draw;
 void paint_scope_cell(const zintu::Painter& painter, const zintu::Rect& rect, zintu::Color fill, zintu::Color accent,
                       std::string_view label, std::string_view value, zintu::Color value_color,
                       zintu::Color label_color, bool bar_on_right, bool lit) {
-  d::fill_rect(painter, rect, 7, fill);
-  d::stroke_rect(painter, rect, 7, 1.0f, zintu::color_scale(accent, 0.75f));
+  paint_rect(painter, rect, 7, fill);
+  paint_rect(painter, rect, 7, {}, {1.0f, zintu::color_scale(accent, 0.75f)});
   const float bx = bar_on_right ? rect.max.x - 3.0f : rect.min.x + 1.0f;
-  d::fill_rect(painter, {{bx, rect.min.y + 5.0f}, {bx + 2.0f, rect.max.y - 5.0f}}, 1, zintu::color_scale(accent, 0.85f));
+  paint_rect(painter, {{bx, rect.min.y + 5.0f}, {bx + 2.0f, rect.max.y - 5.0f}}, 1, zintu::color_scale(accent, 0.85f));
   d::circle(painter, {bar_on_right ? rect.max.x : rect.min.x, rect.center().y}, 3.0f, accent);
   const zintu::Painter inner =
       d::clipped(painter, {{rect.min.x + 4.0f, rect.min.y + 4.0f}, {rect.max.x - 4.0f, rect.max.y - 4.0f}});
@@ -303,8 +330,8 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
                   zintu::Color state_color, const ScopeTexts& texts, const zintu::Catalog& cat, double now) {
   const zintu::Rect& r = g.r;
   const zintu::Color live = live_color(th.dark);
-  d::fill_rect_corners(p, {r.min, {r.max.x, r.min.y + 28.0f}}, 10, 10, 0, 0,
-                       th.dark ? d::rgba(255, 255, 255, 5) : d::rgba(15, 23, 42, 5));
+  paint_rect(p, {r.min, {r.max.x, r.min.y + 28.0f}}, zintu::CornerRadius{10, 10, 0, 0},
+             th.dark ? d::rgba(255, 255, 255, 5) : d::rgba(15, 23, 42, 5));
   d::line(p, {r.min.x, r.min.y + 28.0f}, {r.max.x, r.min.y + 28.0f}, 1.0f, zintu::color_scale(th.border, 0.65f));
   const zintu::Vec2 dot{r.min.x + 14.0f, g.cy};
   if (state == ScopeState::TxActive) {
@@ -324,13 +351,13 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
   const float pill_x = title.max.x + 8.0f;
   const float label_w = d::text_layout(*p.ctx, state_label, d::mono(9.5f), state_color)->width;
   const zintu::Rect pill{{pill_x, g.cy - 8.5f}, {pill_x + label_w + 12.0f, g.cy + 8.5f}};
-  d::fill_rect(p, pill, 9, zintu::color_scale(state_color, 0.14f));
-  d::stroke_rect(p, pill, 9, 0.8f, zintu::color_scale(state_color, 0.45f));
+  paint_rect(p, pill, 9, zintu::color_scale(state_color, 0.14f));
+  paint_rect(p, pill, 9, {}, {0.8f, zintu::color_scale(state_color, 0.45f)});
   d::paint_text_at(p, {pill_x + 6.0f, g.cy}, d::Anchor::LeftCenter, state_label, d::mono(9.5f), state_color);
   if (r.width() >= 760.0f) {
     float x = pill.max.x + 14.0f;
     for (std::string_view name : {"HTTP", "TCP", "TLS", "UDP", "DNS"}) {
-      d::fill_rect(p, {{x + 3.0f - 2.75f, g.cy - 2.75f}, {x + 3.0f + 2.75f, g.cy + 2.75f}}, 1, tag_color(name, th.dark));
+      paint_rect(p, {{x + 3.0f - 2.75f, g.cy - 2.75f}, {x + 3.0f + 2.75f, g.cy + 2.75f}}, 1, tag_color(name, th.dark));
       const zintu::Rect box =
           d::paint_text_at(p, {x + 9.0f, g.cy}, d::Anchor::LeftCenter, name, d::mono(9.5f), th.text_muted);
       x += box.width() + 18.0f;
@@ -343,7 +370,7 @@ void paint_header(const zintu::Painter& p, const ScopeGeometry& g, const zintu::
 void paint_grid(const zintu::Painter& p, const ScopeGeometry& g, const zintu::Theme& th) {
   const zintu::Color grid = th.dark ? d::rgba(148, 163, 184, 18) : d::rgba(15, 23, 42, 16);
   const zintu::Color strong = th.dark ? d::rgba(148, 163, 184, 42) : d::rgba(15, 23, 42, 34);
-  d::fill_rect(p, {{g.pl, g.pt}, {g.pr, g.pb}}, 4, th.dark ? d::rgba(6, 10, 17, 180) : d::rgba(255, 255, 255, 160));
+  paint_rect(p, {{g.pl, g.pt}, {g.pr, g.pb}}, 4, th.dark ? d::rgba(6, 10, 17, 180) : d::rgba(255, 255, 255, 160));
   for (float f : {0.25f, 0.75f}) d::line(p, {g.pl, g.pt + g.ph * f}, {g.pr, g.pt + g.ph * f}, 1.0f, grid);
   const float mid = g.pt + g.ph * 0.5f;
   for (float x = g.pl; x < g.pr; x += 8.0f) {
@@ -395,7 +422,7 @@ void paint_columns(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
     for (int i = 0; i < 16; ++i) {
       const float x0 = head_x - w + static_cast<float>(i) * w / 16.0f;
       const float f = static_cast<float>((i + 1) * (i + 1)) / 256.0f * (th.dark ? 0.19f : 0.12f);
-      d::fill_rect(p, {{x0, g.pt}, {x0 + w / 16.0f + 0.5f, g.pb}}, 0, zintu::color_scale(live, f));
+      paint_rect(p, {{x0, g.pt}, {x0 + w / 16.0f + 0.5f, g.pb}}, 0, zintu::color_scale(live, f));
     }
   }
   std::vector<zintu::Vec2> tops;
@@ -417,7 +444,7 @@ void paint_columns(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
     }
     const zintu::Color proto = tag_color(b.protocol, th.dark);
     const zintu::Color fill = sent ? proto : zintu::color_scale(proto, active ? 0.24f : 0.52f);
-    d::fill_rect_corners(p, {{cx - bar * 0.5f, top}, {cx + bar * 0.5f, g.pb - 1.0f}}, 1, 1, 0, 0, fill);
+    paint_rect(p, {{cx - bar * 0.5f, top}, {cx + bar * 0.5f, g.pb - 1.0f}}, zintu::CornerRadius{1, 1, 0, 0}, fill);
     if (sent && h > 16.0f) {
       for (float y = g.pb - 7.0f; y > top + 4.0f; y -= 6.0f) {
         d::line(p, {cx - bar * 0.5f, y}, {cx + bar * 0.5f, y}, 1.0f, rib);
@@ -464,8 +491,8 @@ void paint_playhead(const zintu::Painter& p, const ScopeGeometry& g, const zintu
   float left = x + 8.0f;
   if (left + tw > g.pr) left = std::max(x - 8.0f - tw, g.pl + 2.0f);
   const zintu::Rect box{{left, g.pt + 3.0f}, {left + tw, g.pt + 20.0f}};
-  d::fill_rect(p, box, 4, th.dark ? d::rgba(10, 18, 30, 238) : d::rgba(15, 23, 42, 228));
-  d::stroke_rect(p, box, 4, 1.0f, c);
+  paint_rect(p, box, 4, th.dark ? d::rgba(10, 18, 30, 238) : d::rgba(15, 23, 42, 228));
+  paint_rect(p, box, 4, {}, {1.0f, c});
   d::paint_text_at(p, {left + 6.0f, box.center().y}, d::Anchor::LeftCenter, tag, d::mono(9.5f), white);
 }
 
@@ -522,11 +549,11 @@ void paint_readout(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
       const double phase = std::fmod(static_cast<double>(k) / 6.0 + now * a, 1.0);
       const float x = x0 + static_cast<float>(phase < 0 ? phase + 1.0 : phase) * lw;
       const zintu::Color c = tag_color(names[k], th.dark);
-      d::fill_rect(lane, {{x - 5.0f, g.hc - 2.5f}, {x + 5.0f, g.hc + 2.5f}}, 1, c);
+      paint_rect(lane, {{x - 5.0f, g.hc - 2.5f}, {x + 5.0f, g.hc + 2.5f}}, 1, c);
       for (int j = 1; j <= 3; ++j) {
         const float tx = x - 7.5f * static_cast<float>(j);
-        d::fill_rect(lane, {{tx - 2.5f, g.hc - 1.5f}, {tx + 2.5f, g.hc + 1.5f}}, 1,
-                     zintu::color_scale(c, 0.65f - 0.18f * static_cast<float>(j)));
+        paint_rect(lane, {{tx - 2.5f, g.hc - 1.5f}, {tx + 2.5f, g.hc + 1.5f}}, 1,
+                   zintu::color_scale(c, 0.65f - 0.18f * static_cast<float>(j)));
       }
     }
   }
@@ -543,8 +570,8 @@ void paint_readout(const zintu::Painter& p, const ScopeGeometry& g, const zintu:
 void paint_footer(const zintu::Painter& p, const ScopeGeometry& g, const zintu::Theme& th, ScopeState state,
                   const ScopeTexts& texts, const zintu::Catalog& cat) {
   const zintu::Rect& r = g.r;
-  d::fill_rect_corners(p, {{r.min.x, r.max.y - 31.0f}, r.max}, 0, 0, 10, 10,
-                       th.dark ? d::rgba(255, 255, 255, 4) : d::rgba(15, 23, 42, 5));
+  paint_rect(p, {{r.min.x, r.max.y - 31.0f}, r.max}, zintu::CornerRadius{0, 0, 10, 10},
+             th.dark ? d::rgba(255, 255, 255, 4) : d::rgba(15, 23, 42, 5));
   d::line(p, {r.min.x, r.max.y - 31.0f}, {r.max.x, r.max.y - 31.0f}, 1.0f, zintu::color_scale(th.border, 0.65f));
   const float q = r.width() / 4.0f;
   for (int i = 1; i <= 3; ++i) {
@@ -603,11 +630,11 @@ void render_replay_scope(zintu::Ui& ui, const App& app, const EditorForm& form) 
   const zintu::Color state_color = state == ScopeState::TxActive   ? live
                                    : state == ScopeState::Complete ? th.success
                                                                    : th.accent;
-  d::fill_rect(p, res.rect, 10, zintu::rgb_hex(th.dark ? 0x090D14 : 0xF2F6FB));
+  paint_rect(p, res.rect, 10, zintu::rgb_hex(th.dark ? 0x090D14 : 0xF2F6FB));
   const zintu::Color frame = state == ScopeState::TxActive   ? zintu::color_mix(th.border, live, 0.55f)
                              : state == ScopeState::Complete ? zintu::color_mix(th.border, th.success, 0.42f)
                                                              : th.border;
-  d::stroke_rect(p, res.rect, 10, 1.0f, frame);
+  paint_rect(p, res.rect, 10, {}, {1.0f, frame});
   paint_header(p, g, th, state, state_color, texts, cat, now);
   paint_grid(p, g, th);
   paint_axis(p, g, th, model);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/badge.hpp"
 #include "components/button.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/status_text.hpp"
 #include "app/ui_action.hpp"
 #include "components/button.hpp"

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/badge.hpp"
 #include "components/button.hpp"
@@ -151,7 +152,10 @@ void render_pipeline_list(zintu::Ui& ui, const FrameView& frame, UiActions& acti
   zintu::ScrollAreaSettings area;
   area.id = zintu::id_of_parent_and_text(ui.id, "pcap-modal-pipeline-scroll");
   area.max_size = {INFINITY, kPipelineScrollMaxHeight};
-  area.min_scrolled_size = {64.0f, 64.0f};
+  // The list keeps its whole height (or its rows' when fewer) whatever room the window left it: the window
+  // is sized from its last pass, so a list that took only the room left would stay at a scroll area's least
+  // height after a preset filled the pipeline of a window measured without it.
+  area.min_scrolled_size = {64.0f, kPipelineScrollMaxHeight};
   area.bars = zintu::solid_scroll_bars();
   area.vertical_only = true;
   zintu::scroll_area_show(ui, area, [&](zintu::Ui& content) { pipeline_rows(content, p); });

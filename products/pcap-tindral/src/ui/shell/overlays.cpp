@@ -1,7 +1,6 @@
 #include "ui/shell/overlays.hpp"
 
 #include "app/app_catalog.hpp"
-#include "app/app_state.hpp"
 #include "components/modal.hpp"
 #include "primitives/ui.hpp"
 #include "ui/sanitize/overlay.hpp"

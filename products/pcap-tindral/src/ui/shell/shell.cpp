@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/app_theme.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/app_state.hpp"
 #include "base/utf8.hpp"
 #include "components/panel.hpp"
 #include "primitives/context.hpp"

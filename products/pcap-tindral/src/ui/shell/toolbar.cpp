@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/shortcuts.hpp"
 #include "app/ui_action.hpp"

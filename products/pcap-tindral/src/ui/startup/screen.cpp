@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/ui_action.hpp"
 #include "components/activation.hpp"
@@ -47,6 +48,7 @@
 #include "primitives/ui.hpp"
 #include "ui/shell/modal_footer.hpp"
 #include "ui/common/drawing.hpp"
+#include "ui/common/layout.hpp"
 
 namespace tindral {
 
@@ -179,25 +181,6 @@ void take_width(Ui& ui, float width) {
   const Rect strip{ui.cursor, {ui.cursor.x + width, ui.cursor.y}};
   ui.used = ui.has_used ? zintu::rect_union(ui.used, strip) : strip;
   ui.has_used = true;
-}
-
-// A left-to-right row at the cursor over the rest of the width, `height` high, its items centred across it.
-void centred_row(Ui& ui, float height, float spacing, zintu::FnRef<void(Ui&)> content) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::centered(zintu::LayoutDir::LeftToRight);
-  spec.max_rect = zintu::rect_from_min_size(ui.cursor, {zintu::available_size(ui).x, height});
-  zintu::ui_child(ui, std::move(spec), [&](Ui& row) {
-    zintu::ui_style_mut(row).spacing.item_spacing.x = spacing;
-    content(row);
-  });
-}
-
-// The rest of a row, laid out from its right end, items centred across it.
-void right_to_left_rest(Ui& row, zintu::FnRef<void(Ui&)> content) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::centered(zintu::LayoutDir::RightToLeft);
-  spec.max_rect = Rect{{row.cursor.x, row.max_rect.min.y}, row.max_rect.max};
-  zintu::ui_child(row, std::move(spec), content);
 }
 
 // A region of its own id around one button, so that the button's id is startup_button_id(region).

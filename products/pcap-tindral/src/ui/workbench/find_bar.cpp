@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/badge.hpp"
 #include "components/button.hpp"

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/data_table.hpp"
 #include "components/frame.hpp"
@@ -24,12 +25,12 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/common/drawing.hpp"
-#include "ui/shell/shell.hpp"
 #include "ui/workbench/auto_follow.hpp"
 #include "ui/workbench/cards.hpp"
 #include "ui/workbench/find_bar.hpp"
 #include "ui/workbench/table_text.hpp"
 #include "ui/workbench/text_paint.hpp"
+#include "ui/workbench/workbench.hpp"
 #include "ui/common/drawing.hpp"
 
 namespace tindral {
@@ -286,7 +287,7 @@ void render_table_area(zintu::Ui& ui, const FrameView& frame, EditorForm& form, 
   const zintu::Rect area = zintu::ui_remaining_rect(ui);
   zintu::ChildSpec child;
   child.max_rect = area;
-  const bool card = !app.capture_info;
+  const bool card = !capture_shown(app);
   child.layout = card ? zintu::Layout::centered(zintu::LayoutDir::TopDown) : zintu::Layout::top_down();
   zintu::ui_child(ui, std::move(child), [&](zintu::Ui& inner) {
     if (!card) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/button.hpp"
 #include "components/checkbox.hpp"
@@ -23,7 +24,6 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/common/drawing.hpp"
-#include "ui/shell/shell.hpp"
 #include "ui/workbench/text_paint.hpp"
 #include "ui/common/drawing.hpp"
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/badge.hpp"
 #include "components/button.hpp"
@@ -20,10 +21,8 @@
 #include "primitives/theme.hpp"
 #include "primitives/ui.hpp"
 #include "ui/common/drawing.hpp"
-#include "ui/shell/shell.hpp"
 #include "ui/workbench/rail.hpp"
 #include "ui/workbench/text_paint.hpp"
-#include "ui/common/drawing.hpp"
 
 namespace tindral {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_state.hpp"
 #include "components/panel.hpp"
 #include "primitives/painter.hpp"
 #include "primitives/theme.hpp"
@@ -37,7 +38,7 @@ void table_area_panel(zintu::Ui& ui, const FrameView& frame, EditorForm& form, U
 void render_workbench_center(zintu::Ui& ui, const FrameView& frame, EditorForm& form, UiActions& actions,
                              const zintu::Theme& theme) {
   const App& app = frame.app;
-  if (app.capture_info) {
+  if (capture_shown(app)) {
     render_timeline(ui, frame, form, actions);
     if (app.settings.right_inspector_open) {
       const InspectorPanelSize size = inspector_panel_size(zintu::available_size(ui).y);
@@ -57,6 +58,10 @@ void render_workbench_center(zintu::Ui& ui, const FrameView& frame, EditorForm& 
 }
 
 }  // namespace
+
+bool capture_shown(const App& app) {
+  return app.capture_info && !(app.live.running && app.capture_info->facts.packet_count == 0);
+}
 
 bool rail_shows(bool left_rail_open, float workbench_width) {
   return left_rail_open && workbench_width >= kRailMinWorkbenchWidth;

@@ -22,6 +22,11 @@ inline constexpr float kRailMaxWidth = 300.0f;
 // Whether the rail shows: the setting on and the workbench at least 860 px wide. Pure.
 bool rail_shows(bool left_rail_open, float workbench_width);
 
+// Whether the workbench shows a capture (the timeline, the inspector panel and the table): capture information
+// is present, unless a live capture runs and has indexed no packet yet, which the live-waiting card stands for
+// (the live refresh reports the capture's facts from the capture's start, with a count of 0). Pure.
+bool capture_shown(const App& app);
+
 // The bottom panel's first height and range for an available height h: first min(max(0.37 h, 228), 268) kept
 // in the range, range 196 to min(max(0.52 h, 210), 380). Pure.
 struct InspectorPanelSize {

@@ -272,6 +272,11 @@ namespace {
 // write whole large pages.
 constexpr const char* kWholeImportPageSizeSql = "pragma page_size=65536";
 
+// Every index file is made with incremental vacuum, which is fixed before the first table like the page size:
+// an edit that frees much of the file (the rules removed after a rewrite, whose edited payloads made the table
+// twice as large) can then give the free pages back (give_back_free_pages) without a whole VACUUM.
+constexpr const char* kIncrementalVacuumSql = "pragma auto_vacuum=incremental";
+
 // The shared frame of the two whole imports: fresh file, schema, one transaction with the packets indexes
 // built after the rows, the captures facts, the commit, the handle.
 template <class Walk>
@@ -281,11 +286,12 @@ Result<IndexedCapture> import_into_new_index(const std::filesystem::path& captur
   std::filesystem::remove(index_path, ignored);
   auto conn = sqlite_open_connection(index_path);
   if (!conn) return fail(conn.error());
-  if (live) {
-    (void)conn->execute_batch("pragma journal_mode=WAL; pragma synchronous=NORMAL;");
-  } else if (auto r = conn->execute_batch(kWholeImportPageSizeSql); !r) {
-    return fail(r.error());
+  // The page size first: any other pragma that touches the file (the vacuum mode, the journal mode) fixes it.
+  if (!live) {
+    if (auto r = conn->execute_batch(kWholeImportPageSizeSql); !r) return fail(r.error());
   }
+  if (auto r = conn->execute_batch(kIncrementalVacuumSql); !r) return fail(r.error());
+  if (live) (void)conn->execute_batch("pragma journal_mode=WAL; pragma synchronous=NORMAL;");
   if (auto r = ensure_index_schema(*conn); !r) return fail(r.error());
   auto tx = IndexTransaction::begin(*conn);
   if (!tx) return fail(tx.error());

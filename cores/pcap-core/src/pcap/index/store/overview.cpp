@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "pcap/index/store/analysis.hpp"
+#include "pcap/index/store/sqlite.hpp"
+
 namespace pcap {
 
 Result<CaptureOverview> load_capture_overview(const IndexedCapture& capture) {

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "pcap/index/store/analysis.hpp"
-#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/analysis_records.hpp"
+#include "pcap/index/store/schema_records.hpp"
+#include "pcap/result.hpp"
 
 namespace pcap {
 

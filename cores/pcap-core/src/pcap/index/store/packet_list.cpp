@@ -459,10 +459,14 @@ Result<PacketPage> filtered_page(SqliteConnection& conn, std::string_view from, 
 }  // namespace
 
 Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
-                                     std::uint64_t limit, PacketSortColumn sort, bool descending) {
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                     SortIndexTiming timing) {
   // The sort's index makes every later page of that order cheap. Without it (a file that cannot be written, or
   // readers that held it too long) the same page comes from a scan and a sort: only the time differs.
-  (void)ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter));
+  const bool first_rows = offset <= kPageFirstRows && limit <= kPageFirstRows - offset;
+  if (timing == SortIndexTiming::MakeFirst || !first_rows) {
+    (void)ensure_packet_sort_index(conn, sort, descending, filter_selects_protocol(filter));
+  }
   return filtered_page(conn, kFromPackets, filter, offset, limit, sort, descending);
 }
 

@@ -9,57 +9,14 @@
 #include <vector>
 
 #include "pcap/model/packet_filter.hpp"
+#include "pcap/index/store/packet_list_records.hpp"
 #include "pcap/index/store/schema.hpp"
 #include "pcap/index/store/sqlite.hpp"
 
 namespace pcap {
 
-// One row of the packet table. Timestamps: the effective ones first, then the captured ones, then the edited
-// ones when set; fractions in the capture's resolution units.
-struct PacketListRow {
-  std::int64_t packet_number = 0;
-  std::int64_t edit_order = 0;
-  std::uint32_t timestamp_sec = 0;
-  std::uint32_t timestamp_usec = 0;
-  std::uint32_t original_timestamp_sec = 0;
-  std::uint32_t original_timestamp_usec = 0;
-  std::optional<std::uint32_t> edited_timestamp_sec;
-  std::optional<std::uint32_t> edited_timestamp_usec;
-  std::uint32_t length = 0;  // the edited payload's length, else the captured length
-  std::uint32_t original_len = 0;
-  std::string protocol;
-  std::optional<std::string> src;
-  std::optional<std::string> dst;
-  std::optional<std::uint16_t> src_port;
-  std::optional<std::uint16_t> dst_port;
-  std::optional<std::string> info;
-  bool dropped = false;
-  bool payload_edited = false;
-  std::optional<std::string> note;          // the latest note
-  std::optional<std::string> conversation;  // the conversation key of the row's protocol and endpoints
-  friend bool operator==(const PacketListRow&, const PacketListRow&) = default;
-};
-
 // The columns that read_packet_list_row reads, in its positions.
 extern const std::string_view PACKET_LIST_COLUMNS;
-
-enum class PacketSortColumn : std::uint8_t {
-  EditOrder = 0,
-  Number = 1,
-  Time = 2,
-  Protocol = 3,
-  Source = 4,
-  Destination = 5,
-  Length = 6,
-};
-
-struct PacketPage {
-  std::vector<PacketListRow> rows;
-  std::int64_t total = 0;  // packets that match, the whole result
-  std::uint64_t offset = 0;
-  std::uint64_t limit = 0;
-  friend bool operator==(const PacketPage&, const PacketPage&) = default;
-};
 
 // The ORDER BY text of a sort column and direction; ties broken by packet number. Reversed, the exact reverse of
 // that order (every key the other way, ties by descending number when they were ascending). Cannot fail.
@@ -117,14 +74,23 @@ Result<PacketListRow> read_packet_list_row(const Statement& stmt, int note_colum
 // Steps a bound statement to its end and reads every row, stopping at the first error.
 Result<std::vector<PacketListRow>> collect_packet_list_rows(Statement& stmt, std::size_t expected_rows = 0);
 
+// When a page of an order whose index the file lacks makes that index: before it reads (MakeFirst), or not at
+// all (PageFirst: the caller makes it afterwards with ensure_packet_sort_index, off the path of that page). A
+// page that ends within the first kPageFirstRows matches needs no index: SQLite's sorter keeps only the rows up
+// to the page's end while it scans the matches once, which costs less than the pass that makes the index. A
+// deeper page makes the index first either way.
+enum class SortIndexTiming : std::uint8_t { MakeFirst, PageFirst };
+inline constexpr std::uint64_t kPageFirstRows = 10000;
+
 // One page of the packets the filter selects, sorted, with the total count of matches, both read in one read
-// transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index); writes nothing
-// else. A filter that matches so many packets that walking the sort's index to the page reads fewer rows than
+// transaction. Makes the sort's index first when the file lacks it (ensure_packet_sort_index), unless `timing`
+// is PageFirst and the page ends within the first kPageFirstRows matches; writes nothing else. A filter that matches so many packets that walking the sort's index to the page reads fewer rows than
 // sorting every match reads its page through that index (SQLite's planner, which knows no counts, would pick
 // the filter's own index and sort); a filter of packet numbers alone is counted from the table's bounds when
 // its numbers have no gaps. Fails with the first SQLite or column error.
 Result<PacketPage> query_packet_page(SqliteConnection& conn, const PacketFilter& filter, std::uint64_t offset,
-                                     std::uint64_t limit, PacketSortColumn sort, bool descending);
+                                     std::uint64_t limit, PacketSortColumn sort, bool descending,
+                                     SortIndexTiming timing = SortIndexTiming::MakeFirst);
 // The same on a connection of its own, opened and closed here.
 Result<PacketPage> query_packet_page(const IndexedCapture& capture, const PacketFilter& filter, std::uint64_t offset,
                                      std::uint64_t limit, PacketSortColumn sort, bool descending);

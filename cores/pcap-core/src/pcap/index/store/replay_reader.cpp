@@ -4,6 +4,7 @@
 
 #include "pcap/index/store/filter_sql.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
+#include "pcap/index/store/schema.hpp"
 
 namespace pcap {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/schema_records.hpp"
 #include "pcap/model/packet_filter.hpp"
 
 namespace pcap {

@@ -16,27 +16,10 @@
 #include "pcap/text/hex_pattern.hpp"
 #include "pcap/index/store/packet_bytes.hpp"
 #include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/search_records.hpp"
 #include "pcap/model/packet_filter.hpp"
 
 namespace pcap {
-
-// One match.
-struct SearchHit {
-  std::int64_t packet_number = 0;
-  std::size_t offset = 0;  // of the match's first byte in the packet's effective bytes
-  std::size_t length = 0;  // the pattern's length
-  std::string context;     // 8 bytes before to 12 after the match, cut at the packet's ends (format_search_context)
-  friend bool operator==(const SearchHit&, const SearchHit&) = default;
-};
-
-// The outcome of one search.
-struct PacketSearchResult {
-  std::vector<SearchHit> hits;               // the first matches in scan order, at most the cap
-  std::uint64_t total_matches = 0;           // every match, also those beyond the cap
-  bool truncated = false;                    // a match was found after hits was full
-  std::vector<std::int64_t> matched_packets; // every packet with a match, once, ascending; not capped
-  friend bool operator==(const PacketSearchResult&, const PacketSearchResult&) = default;
-};
 
 // The context of a match: bytes from offset - 8 (0 at least) to offset + length + 12 (the end at most);
 // with hex, two lower-case hex digits per byte joined by spaces, else bytes 32..126 as themselves and "."

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "pcap/index/store/sqlite.hpp"
+#include "pcap/result.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/model/packet_filter.hpp"
 
 namespace pcap {
+
+class SqliteConnection;  // pcap/index/store/sqlite.hpp: the passes only take it by reference
 
 // [SECTION] Records
 

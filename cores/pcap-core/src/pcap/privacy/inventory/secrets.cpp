@@ -10,6 +10,7 @@
 #include "pcap/editing/address_rewrite.hpp"
 #include "pcap/editing/scrub_text.hpp"
 #include "pcap/index/store/filter_sql.hpp"
+#include "pcap/index/store/schema.hpp"
 #include "pcap/index/store/sqlite.hpp"
 #include "pcap/model/edit_action.hpp"
 #include "pcap/privacy/inventory/builder.hpp"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pcap/index/store/schema.hpp"
+#include "pcap/index/store/schema_records.hpp"
 #include "pcap/model/packet_filter.hpp"
 #include "pcap/result.hpp"
 

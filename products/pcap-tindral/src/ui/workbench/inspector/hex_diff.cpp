@@ -25,6 +25,7 @@
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/layout.hpp"
 #include "ui/workbench/inspector/inspector.hpp"
 #include "ui/workbench/inspector/inspector_parts.hpp"
 
@@ -159,7 +160,7 @@ void raw_hex_view(Ui& ui, float card_height, const InspectorView& v, EditorForm&
   zintu::ui_style_mut(ui).spacing.item_spacing.y = 6.0f;
   const zintu::Theme& t = v.theme;
   const zintu::Catalog& c = v.catalog;
-  centred_row(ui, 8.0f, [&](Ui& row) {
+  centred_row(ui, 0.0f, 8.0f, [&](Ui& row) {
     const std::string_view title = c.tr(app_key("inspector.raw_hex_title"));
     text_line(row, title, strong(row, 11.5f), t.text);
     if (!v.detail.changed_offsets.empty()) {
@@ -177,7 +178,9 @@ void raw_hex_view(Ui& ui, float card_height, const InspectorView& v, EditorForm&
     editor.label = c.tr(app_key("inspector.raw_hex_title"));
     named_region(area, editor.id, [&](Ui& region) { zintu::code_editor_show(region, editor); });
   });
-  centred_row(ui, 6.0f, [&](Ui& row) {
+  const float actions_height =
+      std::max(ui.style->spacing.interact_size.y, zintu::button_metrics(t, zintu::ButtonSize::Auto).height);
+  centred_row(ui, actions_height, 6.0f, [&](Ui& row) {
     named_region(row, kShowDiffSalt, [&](Ui& region) {
       zintu::checkbox_show(region, {.value = &form.show_byte_diff, .label = c.tr(app_key("inspector.show_diff"))});
     });
@@ -189,7 +192,7 @@ void raw_hex_view(Ui& ui, float card_height, const InspectorView& v, EditorForm&
                                                    .hex_text = form.raw_hex_text});
       }
     });
-  }, std::max(ui.style->spacing.interact_size.y, zintu::button_metrics(t, zintu::ButtonSize::Auto).height));
+  });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/app_catalog.hpp"
+#include "app/app_state.hpp"
 #include "app/ui_action.hpp"
 #include "components/badge.hpp"
 #include "components/button.hpp"
@@ -31,6 +32,7 @@
 #include "primitives/style.hpp"
 #include "primitives/text_layout.hpp"
 #include "primitives/ui.hpp"
+#include "ui/common/layout.hpp"
 #include "ui/workbench/inspector/inspector_parts.hpp"
 
 namespace tindral {
@@ -79,24 +81,6 @@ void card_columns(Ui& ui, std::span<const float> widths, float height, zintu::Fn
       });
     }
   });
-}
-
-void centred_row(Ui& ui, float spacing, zintu::FnRef<void(Ui&)> content, std::optional<float> height) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::centered(zintu::LayoutDir::LeftToRight);
-  spec.max_rect = zintu::rect_from_min_size(
-      ui.cursor, {std::max(zintu::available_size(ui).x, 0.0f), height.value_or(ui.style->spacing.interact_size.y)});
-  zintu::ui_child(ui, std::move(spec), [&](Ui& row) {
-    zintu::ui_style_mut(row).spacing.item_spacing.x = spacing;
-    content(row);
-  });
-}
-
-void right_to_left_rest(Ui& row, zintu::FnRef<void(Ui&)> content) {
-  zintu::ChildSpec spec;
-  spec.layout = zintu::Layout::centered(zintu::LayoutDir::RightToLeft);
-  spec.max_rect = Rect{{row.cursor.x, row.max_rect.min.y}, row.max_rect.max};
-  zintu::ui_child(row, std::move(spec), content);
 }
 
 void named_region(Ui& ui, zintu::WidgetId id, zintu::FnRef<void(Ui&)> content) {
@@ -179,7 +163,9 @@ void inspector_actions(Ui& ui, const InspectorView& v, EditorForm& form, UiActio
 }
 
 void inspector_header(Ui& ui, const InspectorView& v, EditorForm& form, UiActions& actions) {
-  centred_row(ui, 8.0f, [&](Ui& row) {
+  const float height =
+      std::max(ui.style->spacing.interact_size.y, zintu::button_metrics(v.theme, zintu::ButtonSize::Auto).height);
+  centred_row(ui, height, 8.0f, [&](Ui& row) {
     const zintu::Catalog& c = v.catalog;
     const std::array<zintu::TabItem, 3> tabs{
         zintu::TabItem{.badge = std::nullopt, .label = std::string(c.tr(app_key("inspector.edit"))), .icon = kIconEdit},
@@ -198,7 +184,7 @@ void inspector_header(Ui& ui, const InspectorView& v, EditorForm& form, UiAction
       zintu::badge_show(row, {b.text, b.ok ? zintu::Tone::Success : zintu::Tone::Danger});
     }
     right_to_left_rest(row, [&](Ui& rest) { inspector_actions(rest, v, form, actions); });
-  }, std::max(ui.style->spacing.interact_size.y, zintu::button_metrics(v.theme, zintu::ButtonSize::Auto).height));
+  });
 }
 
 // [SECTION] Edit Fields

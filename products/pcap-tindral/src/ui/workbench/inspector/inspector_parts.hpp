@@ -49,14 +49,6 @@ void card_title(zintu::Ui& ui, std::string_view text, zintu::Color color);
 // holding an outlined card (radius 10, at least `height` tall, no header) whose content is `content(i)`.
 void card_columns(zintu::Ui& ui, std::span<const float> widths, float height, zintu::FnRef<void(zintu::Ui&, std::size_t)> content);
 
-// A left-to-right row over the rest of the width, `height` high (the region's interactive height when none),
-// items centred across it and `spacing` apart.
-void centred_row(zintu::Ui& ui, float spacing, zintu::FnRef<void(zintu::Ui&)> content,
-                 std::optional<float> height = std::nullopt);
-
-// The rest of a row, laid out from its right end, items centred across it.
-void right_to_left_rest(zintu::Ui& row, zintu::FnRef<void(zintu::Ui&)> content);
-
 // `content` in a child region whose id is hash_id_str(salt) (or `id`), so what it holds has ids of its own.
 void named_region(zintu::Ui& ui, std::string_view salt, zintu::FnRef<void(zintu::Ui&)> content);
 void named_region(zintu::Ui& ui, zintu::WidgetId id, zintu::FnRef<void(zintu::Ui&)> content);
