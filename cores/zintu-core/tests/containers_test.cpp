@@ -283,19 +283,6 @@ TEST(ScrollArea, TheWheelScrollsAndScrollIntoViewStopsAtTheNearestEdge) {
   EXPECT_GT(out.offset.y, 33.0f) << "the wheel scrolls down";
 }
 
-// The colours of every vertex Dear ImGui's windows hold so far in this pass (the bars are drawn by it).
-std::vector<std::uint32_t> drawn_vertex_colours() {
-  std::vector<std::uint32_t> out;
-  for (const ImGuiWindow* w : GImGui->Windows) {
-    for (const ImDrawVert& v : w->DrawList->VtxBuffer) out.push_back(v.col);
-  }
-  return out;
-}
-
-bool has_colour(const std::vector<std::uint32_t>& colours, Color c) {
-  return std::find(colours.begin(), colours.end(), to_imgui(c)) != colours.end();
-}
-
 TEST(ScrollArea, AnAlwaysShownBarTakesItsWidthWhileTheContentFits) {
   for (const bool always : {false, true}) {
     HeadlessKit kit;
@@ -308,7 +295,8 @@ TEST(ScrollArea, AnAlwaysShownBarTakesItsWidthWhileTheContentFits) {
     const auto draw = [&](Ui& ui) { out = scrolled_rows(ui, s, 2); };
     kit.frame(draw);
     kit.frame(draw);
-    const float bar = always ? s.bars->bar_width + s.bars->bar_outer_margin : 0.0f;
+    // A solid bar's strip holds its inner margin too (4 + 6 + 0).
+    const float bar = always ? 10.0f : 0.0f;
     EXPECT_FLOAT_EQ(out.inner_rect.width(), 300.0f - bar) << always;
   }
 }
@@ -340,27 +328,106 @@ TEST(ScrollArea, AVerticalOnlyAreaNeverScrollsSideways) {
   }
 }
 
-TEST(ScrollArea, TheBarTakesTheGivenColoursAtTheStylesOpacities) {
+// Where the vertices of one colour lie in this pass; nothing when no vertex has it.
+std::optional<Rect> painted(Color c) {
+  std::optional<Rect> box;
+  for (const ImGuiWindow* w : GImGui->Windows) {
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+      if (v.col != to_imgui(c)) continue;
+      const Vec2 p{v.pos.x, v.pos.y};
+      box = box ? Rect{{std::min(box->min.x, p.x), std::min(box->min.y, p.y)},
+                       {std::max(box->max.x, p.x), std::max(box->max.y, p.y)}}
+                : Rect{p, p};
+    }
+  }
+  return box;
+}
+
+// A solid bar shows in its own colours at full strength in every state, 6 wide and 4 in from the content, in
+// a plain window and inside a modal dialog's layer as the Batch Rules list has it; pointing at it gives the
+// hovered colour, holding it the dragged one, and a drag on the painted handle scrolls.
+TEST(ScrollArea, ASolidBarShowsAtRestHoveredAndDraggedAndADragOnItScrolls) {
+  const Theme t = theme_dark();
+  for (const bool in_layer : {false, true}) {
+    HeadlessKit kit;
+    ScrollAreaSettings s;
+    s.id = hash_id_str("rows");
+    s.max_size = {300, 100};
+    s.bars = solid_scroll_bars();
+    s.bar_colours = ScrollBarColours{t.danger, t.accent, t.success, t.warning};
+    ScrollOutput out;
+    struct Seen {
+      std::optional<Rect> track, handle, hovered, dragged;
+    } seen;
+    const auto rows = [&](Ui& ui) {
+      out = scrolled_rows(ui, s, 20);
+      seen = {painted(t.danger), painted(t.accent), painted(t.success), painted(t.warning)};
+    };
+    const auto draw = [&](Ui& ui) {
+      if (!in_layer) return rows(ui);
+      LayerSettings l;
+      l.id = hash_id_str("dialog");
+      l.pos = {200, 150};
+      l.order = LayerOrder::Foreground;
+      layer_area_show(ui, l, rows);
+    };
+    const std::string where = in_layer ? "in a layer" : "in the window";
+    kit.frame(draw);
+    kit.frame(draw);
+    ASSERT_TRUE(seen.track && seen.handle) << where << ": the bar shows at rest";
+    EXPECT_FALSE(seen.hovered || seen.dragged) << where;
+    const float strip = out.inner_rect.max.x;
+    // The fill's solid vertices lie half a pixel inside its edge (the anti-aliased fringe fades out beyond).
+    EXPECT_NEAR(seen.track->min.x, strip + 4.0f, 0.51f) << where;
+    EXPECT_NEAR(seen.track->max.x, strip + 10.0f, 0.51f) << where;
+    EXPECT_NEAR(seen.handle->width(), 6.0f, 1.01f) << where;
+    EXPECT_GE(seen.handle->height(), 12.0f) << where;
+    EXPECT_LT(seen.handle->height(), seen.track->height()) << where;
+
+    // Near the bar's outer edge, where Dear ImGui's own sensing of its bar stops short.
+    const Vec2 on_handle{seen.handle->max.x - 1.0f, seen.handle->center().y};
+    kit.input().pointer_move(on_handle);
+    kit.frame(draw);
+    kit.frame(draw);
+    EXPECT_TRUE(seen.hovered && !seen.handle) << where << ": pointing at the bar";
+    kit.input().press();
+    kit.frame(draw);
+    kit.input().pointer_move({on_handle.x, on_handle.y + 30.0f});
+    kit.frame(draw);
+    EXPECT_TRUE(out.bar_dragged) << where;
+    EXPECT_TRUE(seen.dragged) << where << ": held";
+    EXPECT_GT(out.offset.y, 100.0f) << where << ": the drag scrolls by more than it moved";
+    kit.input().release();
+    kit.frame(draw);
+    EXPECT_FALSE(out.bar_dragged) << where;
+  }
+}
+
+// A floating bar keeps the style's opacities: nothing at rest with the solid look's zeros, the active ones
+// with the pointer over the area; the pass after the pointer arrives is asked for, so a still pointer sees it.
+TEST(ScrollArea, AFloatingBarFadesWithTheStylesOpacities) {
   HeadlessKit kit;
   const Theme t = theme_dark();
   ScrollAreaSettings s;
   s.id = hash_id_str("rows");
-  s.max_size.y = 100;
+  s.max_size = {300, 100};
   s.bars = solid_scroll_bars();
+  s.bars->floating = true;
   s.bar_colours = ScrollBarColours{t.danger, t.accent, t.success, t.warning};
-  std::vector<std::uint32_t> colours;
+  std::optional<Rect> track, handle;
   const auto draw = [&](Ui& ui) {
-    scroll_area_show(ui, s, [&](Ui& c) {
-      for (int i = 0; i < 20; ++i) allocate(c, {100, 30}, Sense::hover());
-    });
-    colours = drawn_vertex_colours();
+    scrolled_rows(ui, s, 20);
+    track = painted(color_scale(t.danger, s.bars->active_background_opacity));
+    handle = painted(color_scale(t.accent, s.bars->active_handle_opacity));
   };
   kit.frame(draw);
-  kit.input().pointer_move({50, 50});  // over the area: the active opacities
   kit.frame(draw);
+  EXPECT_FALSE(painted(t.accent) || handle) << "at rest";
+  kit.input().pointer_move({50, 50});
   kit.frame(draw);
-  EXPECT_TRUE(has_colour(colours, color_scale(t.danger, s.bars->active_background_opacity)));
-  EXPECT_TRUE(has_colour(colours, color_scale(t.accent, s.bars->active_handle_opacity)));
+  EXPECT_TRUE(kit.repaint_requested()) << "the look changes in the next pass";
+  kit.frame(draw);
+  EXPECT_TRUE(track && handle);
 }
 
 TEST(ScrollArea, AnOffsetSetThisPassShowsInThisPassClamped) {

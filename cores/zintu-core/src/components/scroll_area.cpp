@@ -22,6 +22,89 @@ std::optional<float> wanted_offset(std::optional<float> v, float last_content_he
 
 Color times(Color c, float f) { return color_scale(c, std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f)); }
 
+// The strip a bar takes beside the content. A solid bar keeps its margins inside the strip; a floating one
+// (which Dear ImGui cannot lay over the content) takes its width and outer margin, as the kit always had it.
+float bar_room(const ScrollStyle& bars) {
+  const float width = sanitize_length(bars.bar_width) + sanitize_length(bars.bar_outer_margin);
+  return bars.floating ? width : width + sanitize_length(bars.bar_inner_margin);
+}
+
+enum class BarState { Dormant, Active, Hovered, Dragged };
+
+// Where the vertical bar of a child window shows in the strip Dear ImGui gave it: bar_width wide,
+// bar_inner_margin in from the content (a floating bar at the strip's edge); the handle has the length and
+// travel of Dear ImGui's grab, so the painted handle is where a press holds it.
+struct BarShape {
+  ImRect track;
+  ImRect handle;
+  ImRect clip;  // the strip as far as the window shows on screen
+};
+
+std::optional<BarShape> vertical_bar_shape(const ImGuiWindow* window, const ScrollStyle& bars) {
+  const ImRect strip = ImGui::GetWindowScrollbarRect(const_cast<ImGuiWindow*>(window), ImGuiAxis_Y);
+  const float inset_y = std::clamp(std::floor((strip.GetHeight() - 2.0f) * 0.5f), 0.0f, 3.0f);
+  const float x0 = strip.Min.x + (bars.floating ? 0.0f : sanitize_length(bars.bar_inner_margin));
+  const float x1 = std::min(x0 + sanitize_length(bars.bar_width), strip.Max.x);
+  const float y0 = strip.Min.y + inset_y;
+  const float y1 = strip.Max.y - inset_y;
+  const float track_h = y1 - y0;
+  if (!(x1 > x0) || !(track_h > 0.0f)) return std::nullopt;
+  const float avail = window->InnerRect.GetHeight();
+  const float contents = std::max(std::max(window->ContentSize.y, avail), 1.0f);
+  const float grab_h = std::clamp(track_h * (avail / contents), sanitize_length(bars.handle_min_length), track_h);
+  const float scroll_max = std::max(1.0f, window->ContentSize.y - avail);
+  const float ratio = std::clamp(window->Scroll.y / scroll_max, 0.0f, 1.0f);
+  const float grab_y = y0 + ratio * (track_h - grab_h);
+  BarShape out{ImRect(x0, y0, x1, y1), ImRect(x0, grab_y, x1, grab_y + grab_h), strip};
+  out.clip.ClipWithFull(window->OuterRectClipped);
+  return out;
+}
+
+// Dear ImGui senses its bar only over the middle of the strip (3 px in from each side), which leaves part of
+// the painted bar dead: a press there that nothing else took holds the bar from the next pass on, as a press
+// on Dear ImGui's own grab would (on the handle it keeps the handle's grip; on the track the handle jumps).
+void hold_bar_on_press(ImGuiWindow* window, ImGuiID bar, const BarShape& shape) {
+  ImGuiContext& g = *GImGui;
+  if (g.ActiveId != 0 || g.HoveredWindow != window || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  const ImVec2 at = g.IO.MousePos;
+  ImRect live = shape.track;
+  live.ClipWithFull(shape.clip);
+  if (!live.Contains(at)) return;
+  ImGui::SetActiveID(bar, window);
+  g.ActiveIdMouseButton = ImGuiMouseButton_Left;
+  const float track_h = shape.track.GetHeight();
+  const float v = (at.y - shape.track.Min.y) / track_h;
+  const float grab_top = (shape.handle.Min.y - shape.track.Min.y) / track_h;
+  const float grab_len = shape.handle.GetHeight() / track_h;
+  const bool on_handle = shape.handle.Contains(at);
+  g.ScrollbarClickDeltaToGrabCenter = on_handle ? v - grab_top - grab_len * 0.5f : 0.0f;
+}
+
+// A solid bar is opaque in every state (it takes room of its own, so it shows even at rest); a floating one
+// fades with the style's opacities.
+void paint_vertical_bar(ImGuiWindow* window, const ScrollStyle& bars, const ScrollBarColours& colours,
+                        const BarShape& shape, BarState state) {
+  float track_opacity = 1.0f;
+  float handle_opacity = 1.0f;
+  if (bars.floating) {
+    const bool busy = state == BarState::Hovered || state == BarState::Dragged;
+    track_opacity = busy ? bars.interact_background_opacity
+                         : state == BarState::Active ? bars.active_background_opacity : bars.dormant_background_opacity;
+    handle_opacity = busy ? bars.interact_handle_opacity
+                          : state == BarState::Active ? bars.active_handle_opacity : bars.dormant_handle_opacity;
+  }
+  const Color handle = state == BarState::Dragged   ? colours.dragged
+                       : state == BarState::Hovered ? colours.hovered
+                                                    : colours.handle;
+  const float rounding = shape.track.GetWidth() * 0.5f;
+  ImDrawList* dl = window->DrawList;
+  // Inside the child the draw list clips to the content, which leaves the strip out.
+  dl->PushClipRect(shape.clip.Min, shape.clip.Max, false);
+  dl->AddRectFilled(shape.track.Min, shape.track.Max, to_imgui(times(colours.track, track_opacity)), rounding);
+  dl->AddRectFilled(shape.handle.Min, shape.handle.Max, to_imgui(times(handle, handle_opacity)), rounding);
+  dl->PopClipRect();
+}
+
 }  // namespace
 
 ScrollStyle solid_scroll_bars() {
@@ -56,19 +139,14 @@ ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<
   const Rect rect = layout_next_rect(ui, {width, height});
   layout_advance(ui, rect);
 
-  // The bars' colours at the area's state: at rest, or with the pointer over the area (hovered last pass).
-  const KitVisuals& v = ui.style->visuals;
-  const Color style_handle = v.weak_text_color ? *v.weak_text_color : v.noninteractive.fg_stroke.color;
-  const ScrollBarColours colours =
-      settings.bar_colours ? *settings.bar_colours
-                           : ScrollBarColours{v.extreme_bg_color, style_handle, style_handle, style_handle};
-  const float bg = last.hovered ? bars.active_background_opacity : bars.dormant_background_opacity;
-  const float grab = last.hovered ? bars.active_handle_opacity : bars.dormant_handle_opacity;
-  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, to_imgui(times(colours.track, bg)));
-  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, to_imgui(times(colours.handle, grab)));
-  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, to_imgui(times(colours.hovered, bars.interact_handle_opacity)));
-  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, to_imgui(times(colours.dragged, bars.interact_handle_opacity)));
-  ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, sanitize_length(bars.bar_width + bars.bar_outer_margin));
+  // Dear ImGui keeps the bar's behaviour (press, drag, a click on the track) but paints nothing: its grab is
+  // inset by a fixed 3 px and takes its look from one colour set, so the bar is painted below, from the style.
+  const ImVec4 none(0, 0, 0, 0);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, none);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, none);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, none);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, none);
+  ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, bar_room(bars));
   ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, sanitize_length(bars.handle_min_length));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::GetCurrentWindow()->DC.CursorPos = to_im(rect.min);
@@ -86,7 +164,28 @@ ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   // The bar's behaviour ran inside BeginChild, so whether it is held is known before the content runs.
-  const bool bar_dragged = window->ScrollbarY && ImGui::GetActiveID() == ImGui::GetWindowScrollbarID(window, ImGuiAxis_Y);
+  const ImGuiID bar_imgui_id = ImGui::GetWindowScrollbarID(window, ImGuiAxis_Y);
+  const std::optional<BarShape> shape =
+      window->ScrollbarY ? vertical_bar_shape(window, bars) : std::optional<BarShape>{};
+  if (shape) hold_bar_on_press(window, bar_imgui_id, *shape);
+  const bool bar_dragged = window->ScrollbarY && ImGui::GetActiveID() == bar_imgui_id;
+  if (shape) {
+    const KitVisuals& v = ui.style->visuals;
+    const Color style_handle = v.weak_text_color ? *v.weak_text_color : v.noninteractive.fg_stroke.color;
+    const ScrollBarColours colours =
+        settings.bar_colours ? *settings.bar_colours
+                             : ScrollBarColours{v.extreme_bg_color, style_handle, style_handle, style_handle};
+    BarState state = BarState::Dormant;
+    if (bar_dragged) {
+      state = BarState::Dragged;
+    } else if (ImGui::GetHoveredID() == bar_imgui_id ||
+               (GImGui->HoveredWindow == window && shape->track.Contains(ImGui::GetIO().MousePos))) {
+      state = BarState::Hovered;
+    } else if (last.hovered) {
+      state = BarState::Active;
+    }
+    paint_vertical_bar(window, bars, colours, *shape, state);
+  }
   Ui inner = ui_for_current_window(ctx, settings.id, &ui);
   inner.enabled = ui.enabled;
   inner.layout = ui.layout;
@@ -100,7 +199,9 @@ ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<
   out.offset = from_im(window->Scroll);
   out.bar_id = salted_id(settings.id, "zintu-scroll-bar");
   out.bar_dragged = bar_dragged;
-  const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
+  // The pointer over the area or its bar, also while a widget holds the pointer (the bar itself, dragged).
+  const bool hovered =
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
 
   // At the end: the offset within 1 px of the largest this pass's content allows. Sticking, a view that was at
   // the end keeps to it unless the user moved it up; the new end shows from the next pass.
@@ -117,6 +218,8 @@ ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<
 
   const ScrollAreaState now{out.content_size, hovered, at_end, out.offset.y};
   if (settings.shrink_to_content && now.content_size.y != last.content_size.y) request_repaint(ctx);
+  // The bar's look follows the pointer from the pass after it arrived: paint that pass even if nothing else moves.
+  if (now.hovered != last.hovered) request_repaint(ctx);
   if (!(now == last)) ctx.memory.write(state_id, now);
   return out;
 }

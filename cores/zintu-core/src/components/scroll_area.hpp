@@ -17,7 +17,7 @@ namespace zintu {
 struct Ui;
 
 // The bar's own colours, in place of the style's (track: the visuals' extreme background; handle, hovered and
-// dragged: the weak text colour). The style's opacities still scale them at rest, active and dragged.
+// dragged: the weak text colour). Solid bars show them as they are; a floating bar's fade by the opacities.
 struct ScrollBarColours {
   Color track;
   Color handle;
@@ -76,8 +76,8 @@ ScrollOutput scroll_area_show(Ui& ui, const ScrollAreaSettings& settings, FnRef<
 // the top. Takes effect in the next frame. Nothing outside a scroll area.
 void scroll_into_view(Ui& content, const Rect& rect);
 
-// The solid bars: 6 wide, a handle at least 12 long, inner margin 4, no outer margin, track opacity 0, 0.4,
-// 0.7 and handle opacity 0, 0.6, 1.0 at rest, active (the pointer over the area) and dragged.
+// The solid bars (a 10 px strip): 6 wide, a handle at least 12 long, inner margin 4, no outer margin; track opacity
+// 0, 0.4, 0.7 and handle opacity 0, 0.6, 1.0 at rest, active and dragged, used only if made floating (solid: opaque).
 ScrollStyle solid_scroll_bars();
 
 }  // namespace zintu

@@ -206,6 +206,23 @@ TEST_F(WorkbenchWindow, TheFindFieldFiltersTheClearButtonRestoresAndLenSorts) {
   EXPECT_LT(wait_rows([&](std::size_t n) { return n > 0 && n < before; }), before);
 }
 
+// The table's scroll bar shows while nothing points at it. The rows span the table's width; the bar's 13 px
+// strip at its right edge keeps 3 px of margin before the 8 px bar, and the handle starts at the top while the
+// view is there. (Dragging the bar is covered headless in the kit's suite.)
+TEST_F(WorkbenchWindow, TheTablesScrollBarShowsAtRest) {
+  if (!open_example()) return;
+  const auto row0 = widget(tindral::packet_row_id(0), "row 1");
+  ASSERT_TRUE(row0);
+  const Vec2 handle{row0->max.x - 6.0f, row0->min.y + 6.0f};
+  const Vec2 margin{row0->max.x - 12.0f, handle.y};
+  screenshot("rows-bar.png");  // the pointer rests at the top of the window, away from the table
+  const auto on_handle = zintutest::probe_pixel(handle);
+  const auto beside = zintutest::probe_pixel(margin);
+  ASSERT_TRUE(on_handle && beside);
+  EXPECT_FALSE(zintutest::rgb_near(*on_handle, *beside, 8))
+      << "no bar painted: " << zintutest::rgb_hex(*on_handle) << " beside " << zintutest::rgb_hex(*beside);
+}
+
 TEST_F(WorkbenchWindow, ADragAcrossTheTimelineNarrowsTheRowsAndADoubleClickBringsThemBack) {
   if (!open_example()) return;
   const std::size_t before = wait_rows([](std::size_t n) { return n > 0; });
