@@ -126,15 +126,19 @@ class Roads : public Road {
     return widget(tindral::pipeline_row_switch_id(0), "the pipeline list's first row").has_value();
   }
 
-  // The widget once a frame lays it out, the wheel turned down over `over` until then (it lies in a scroll
-  // area below the view).
+  // The widget once the wheel, turned down over `over`, has brought the scroll area to its end: a scroll area
+  // lays out one row past its view as well, so a widget in the log may still lie below what is shown; at the
+  // end a wheel notch no longer moves it.
   std::optional<Rect> scrolled_to(WidgetId id, zintu::Vec2 over, const std::string& what) {
+    std::optional<Rect> before;
     wait_until([&] {
       const auto l = log();
-      if (l && l->find(id)) return true;
+      const auto now = l ? l->find(id) : std::nullopt;
+      if (now && before && now->min.y == before->min.y) return true;
+      before = now;
       zintutest::move_pointer(over);
       zintutest::click_at(over, 5);
-      frames_pass(1);
+      frames_pass(2);
       return false;
     });
     return widget(id, what);
@@ -511,10 +515,8 @@ TEST_F(Roads, Road2_AFieldEditReachesTheExportAndNothingElseChanges) {
       << "packet 1's TTL and its IPv4 and TCP checksum status (1: good)";
 }
 
-// The byte patch of road 2. Off for now: with the raw hex edited so that packet 1's last byte reads 02, "Apply
-// Byte Patch" leaves the packet as it was (the dump shows no change, the editor shows the packet's bytes again and
-// no notice comes); see the closing note. It comes back with the fix.
-TEST_F(Roads, DISABLED_Road2_TheBytePatchReachesTheExport) {
+// The byte patch of road 2: the raw hex edited so that packet 1's last byte reads 02, then "Apply Byte Patch".
+TEST_F(Roads, Road2_TheBytePatchReachesTheExport) {
   if (IsSkipped() || HasFailure()) return;
   screens_ = 50;
   ASSERT_TRUE(mixed_open());
@@ -549,6 +551,8 @@ TEST_F(Roads, DISABLED_Road2_TheBytePatchReachesTheExport) {
                               "-T", "fields", "-e", "frame.md5_hash"}));
   };
   EXPECT_EQ(first_hash(exported), first_hash(expected)) << "packet 1 is not the source's with 02 as its last byte";
+  EXPECT_EQ(tshark_fields(exported, {"ip.checksum.status", "tcp.checksum.status"}, "frame.number == 1"), "1\t1\n")
+      << "packet 1's IPv4 and TCP checksum status after the patch (1: good)";
 }
 
 // [SECTION] Road 3: a recipe saved, loaded into a capture opened anew, and a garbage recipe refused
