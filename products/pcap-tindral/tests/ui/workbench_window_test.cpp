@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,17 @@ class WorkbenchWindow : public tindraltest::ProgramWindowSteps {
   std::size_t wait_rows(const std::function<bool(std::size_t)>& pick) {
     std::size_t n = 0;
     platformtest::wait_until([&] { return pick(n = rows_drawn()); });
+    return n;
+  }
+  // The rows the latest frame laid out, whatever their index: a live capture on lo also records what other
+  // suites send over loopback meanwhile, and a table that follows its end then draws rows far past the first.
+  std::size_t any_rows_drawn() {
+    const auto l = log();
+    if (!l) return 0;
+    std::unordered_set<WidgetId> ids;
+    for (const zintutest::LoggedRect& a : l->allocations) ids.insert(a.id);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 200'000; ++i) n += ids.count(tindral::packet_row_id(i));
     return n;
   }
 
@@ -410,7 +422,8 @@ TEST_F(WorkbenchWindow, ALiveCaptureOnLoopbackWaitsTurningThenFollowsItsRowsUnti
     }
   });
   const auto row = zintutest::wait_for_widget(log_, tindral::packet_row_id(0), window_, [&] { frames_pass(1); });
-  const std::size_t following = row ? wait_rows([](std::size_t n) { return n > 3; }) : 0;
+  std::size_t following = 0;
+  if (row) platformtest::wait_until([&] { return (following = any_rows_drawn()) > 3; });
   screenshot("live-rows.png");
   sending = false;
   traffic.join();
