@@ -32,4 +32,12 @@ void expect_capinfos_format(const std::string& path, const std::string& format) 
       << path << ": capinfos says \"" << type << "\", expected format " << format;
 }
 
+bool tshark_finds_no_bad_checksum(const std::string& path) {
+  const std::string out = run_checker(
+      {"tshark", "-n", "-r", path, "-o", "ip.check_checksum:TRUE", "-o", "tcp.check_checksum:TRUE", "-o",
+       "udp.check_checksum:TRUE", "-Y", "ip.checksum.status == 0 || tcp.checksum.status == 0 || udp.checksum.status == 0",
+       "-T", "fields", "-e", "frame.number"});
+  return out.find_first_not_of(" \n") == std::string::npos;
+}
+
 }  // namespace pcaptest

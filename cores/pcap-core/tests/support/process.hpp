@@ -25,4 +25,7 @@ std::string capinfos_file_type(const std::string& path);
 // or "pcapng".
 void expect_capinfos_format(const std::string& path, const std::string& format);
 
+// tshark's verdict on a capture with IPv4, TCP and UDP checksum validation on: true when no packet has a bad one.
+bool tshark_finds_no_bad_checksum(const std::string& path);
+
 }  // namespace pcaptest

@@ -35,6 +35,11 @@ std::optional<Rgb> rgb_from_hex(std::string_view text) {
 
 std::string rgb_hex(const Rgb& c) { return fmt::format("#{:02X}{:02X}{:02X}", c.r, c.g, c.b); }
 
+Rgb over(zintu::Color top, zintu::Color under) {
+  const auto ch = [&](int t, int u) { return t + u * (255 - top.a) / 255; };
+  return {ch(top.r, under.r), ch(top.g, under.g), ch(top.b, under.b)};
+}
+
 bool rgb_near(const Rgb& a, const Rgb& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "primitives/color.hpp"
 #include "primitives/geometry.hpp"
 #include "support/wait.hpp"
 
@@ -25,6 +26,9 @@ struct Rgb {
 std::optional<Rgb> rgb_from_hex(std::string_view text);
 // "#RRGGBB" in upper case.
 std::string rgb_hex(const Rgb& c);
+
+// A premultiplied colour painted over an opaque one, as the window shows it.
+Rgb over(zintu::Color top, zintu::Color under);
 
 // Whether every channel differs by at most `tolerance`.
 bool rgb_near(const Rgb& a, const Rgb& b, int tolerance);

@@ -41,6 +41,16 @@ namespace tindraltest {
 inline constexpr const char* kExampleCaptureName = "checkout-incident.pcap";
 
 // The Batch Rules window's modal.
+#ifdef TINDRAL_TEST_OUTPUT_DIR
+// The folder where a window suite keeps its screenshots for a person to look at: `suite` under the tests'
+// output folder, made when missing (the end-to-end suite keeps its own, numbered screens folder).
+inline std::filesystem::path window_output_dir(std::string_view suite) {
+  const std::filesystem::path dir = std::filesystem::path(TINDRAL_TEST_OUTPUT_DIR) / suite;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+#endif
+
 inline constexpr std::string_view kBatchModal = "pcap-tindral-batch-modal";
 
 // The menu bar's menus in their order, and the height of a menu's rows (separators are not rows).

@@ -27,6 +27,7 @@
 #include "support/loopback_udp.hpp"
 #include "support/process.hpp"
 #include "support/shell_harness.hpp"
+#include "support/zenity_stand_in.hpp"
 #include "testing/temp_dir.hpp"
 #include "ui/deliver/deliver.hpp"
 #include "ui/deliver/export_panel.hpp"
@@ -109,39 +110,10 @@ TEST(DeliverFlow, TcpReplayReachesTheListenerOverBothLoopbacks) {
   }
 }
 
-// tshark's verdict on the file: true when no IPv4, TCP or UDP checksum is bad.
-bool tshark_finds_no_bad_checksum(const fs::path& file) {
-  const std::string out = pcaptest::run_checker(
-      {"tshark", "-n", "-r", file.string(), "-o", "ip.check_checksum:TRUE", "-o", "tcp.check_checksum:TRUE", "-o",
-       "udp.check_checksum:TRUE", "-Y", "ip.checksum.status == 0 || tcp.checksum.status == 0 || udp.checksum.status == 0",
-       "-T", "fields", "-e", "frame.number"});
-  return out.find_first_not_of(" \n") == std::string::npos;
-}
-
-// A zenity stand-in first on PATH that answers every save dialog with `answer`, and no session bus, so the
-// program's file dialogs come to it. Puts PATH and the bus address back at its end.
-struct ZenityStandIn {
-  explicit ZenityStandIn(const fs::path& dir, const fs::path& answer) {
-    fs::create_directories(dir / "bin");
-    const fs::path script = dir / "bin" / "zenity";
-    std::ofstream(script) << "#!/bin/sh\necho '" << answer.string() << "'\n";
-    ::chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    old_path = path ? path : "/usr/bin:/bin";
-    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_bus = bus;
-    ::setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
-  }
-  ~ZenityStandIn() {
-    ::setenv("PATH", old_path.c_str(), 1);
-    if (old_bus) {
-      ::setenv("DBUS_SESSION_BUS_ADDRESS", old_bus->c_str(), 1);
-    } else {
-      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
-  std::string old_path;
-  std::optional<std::string> old_bus;
+// A zenity stand-in that answers every save dialog with `answer`.
+struct ZenityStandIn : tindraltest::ZenityStandIn {
+  ZenityStandIn(const fs::path& dir, const fs::path& answer)
+      : tindraltest::ZenityStandIn(dir, "echo '" + answer.string() + "'\n") {}
 };
 
 // Clicks one of the export buttons with the manifest ticked and waits for the outcome.
@@ -177,7 +149,7 @@ TEST(DeliverFlow, VerifiedPcapExportAgreesWithTheIndependentTools) {
   std::ifstream manifest(*outcome.manifest_path);
   const std::string text((std::istreambuf_iterator<char>(manifest)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\"outputSha256\": \"" + sha + "\""), std::string::npos) << text;
-  const bool clean = tshark_finds_no_bad_checksum(out);
+  const bool clean = pcaptest::tshark_finds_no_bad_checksum(out.string());
   const std::vector<std::string> texts = h.texts();
   const auto shows = [&](std::string_view t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
   EXPECT_EQ(shows("VERIFIED \u00b7 PASS"), clean);

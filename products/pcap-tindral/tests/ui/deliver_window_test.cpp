@@ -33,25 +33,9 @@ using zintu::Rect;
 using zintu::Vec2;
 using zintutest::Rgb;
 
-fs::path output_dir() {
-  const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "deliver-window";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path output_dir() { return tindraltest::window_output_dir("deliver-window"); }
 
-// A premultiplied colour over an opaque one.
-Rgb over(zintu::Color top, zintu::Color under) {
-  const auto ch = [&](int t, int u) { return t + u * (255 - top.a) / 255; };
-  return {ch(top.r, under.r), ch(top.g, under.g), ch(top.b, under.b)};
-}
-
-bool tshark_finds_no_bad_checksum(const fs::path& file) {
-  const std::string out = pcaptest::run_checker(
-      {"tshark", "-n", "-r", file.string(), "-o", "ip.check_checksum:TRUE", "-o", "tcp.check_checksum:TRUE", "-o",
-       "udp.check_checksum:TRUE", "-Y", "ip.checksum.status == 0 || tcp.checksum.status == 0 || udp.checksum.status == 0",
-       "-T", "fields", "-e", "frame.number"});
-  return out.find_first_not_of(" \n") == std::string::npos;
-}
+using zintutest::over;
 
 // The transport payloads of the capture's packets that carry one, in order, in hex, as tshark reads them.
 std::vector<std::string> payloads_by_tshark(const fs::path& capture) {
@@ -284,7 +268,7 @@ TEST_F(DeliverWindow, TheVerificationCardsFrameFollowsTsharksVerdict) {
   ASSERT_TRUE(card);
   const zintu::Theme dark = zintu::theme_dark();
   const zintu::Color fill = zintu::rgb_hex(0x0A0E15);
-  const bool clean = tshark_finds_no_bad_checksum(out);
+  const bool clean = pcaptest::tshark_finds_no_bad_checksum(out.string());
   const Rgb expected = over(zintu::color_scale(clean ? dark.success : dark.warning, 0.55f), fill);
   expect_pixel({card->center().x, card->min.y}, expected, 8, clean ? "the passed frame" : "the failed frame");
   screenshot("deliver-export-verified.png");

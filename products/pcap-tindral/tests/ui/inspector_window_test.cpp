@@ -39,11 +39,7 @@ using tindral::layer_field_id;
 using tindral::layer_row_id;
 using zintu::Rect;
 
-fs::path output_dir() {
-  const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "inspector-window";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path output_dir() { return tindraltest::window_output_dir("inspector-window"); }
 
 // The example's first packet is an ARP request: its layers Ethernet, then ARP, whose third field is the sender's
 // IPv4 address (bytes 28-31 of the frame).
@@ -98,11 +94,7 @@ std::vector<std::string> columns(const std::string& row) {
   return out;
 }
 
-// A premultiplied colour over an opaque one.
-zintutest::Rgb over(zintu::Color top, zintu::Color under) {
-  const auto ch = [&](int t, int u) { return t + u * (255 - top.a) / 255; };
-  return {ch(top.r, under.r), ch(top.g, under.g), ch(top.b, under.b)};
-}
+using zintutest::over;
 
 class InspectorWindow : public tindraltest::ProgramWindowSteps {
  protected:

@@ -27,6 +27,7 @@
 #include "support/synthetic.hpp"
 #include "support/wait.hpp"
 #include "support/zenity_args.hpp"
+#include "support/zenity_stand_in.hpp"
 #include "testing/temp_dir.hpp"
 #include "ui/sanitize/composer.hpp"
 #include "ui/sanitize/overlay.hpp"
@@ -52,25 +53,11 @@ std::optional<Kind> only_action(const tindral::UiActions& pushed) {
 class SanitizeFlow : public ::testing::Test {
  protected:
   void SetUp() override {
-    bin_ = dir_.path() / "bin";
-    fs::create_directories(bin_);
-    const fs::path script = bin_ / "zenity";
-    std::ofstream(script) << "#!/bin/sh\n"
-                          << platformtest::record_args_line(bin_ / "args") << "cat '" << (bin_ / "answer").string()
-                          << "'\n";
-    ::chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "/usr/bin:/bin";
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus) saved_bus_ = bus;
-    ::setenv("PATH", (bin_.string() + ":" + saved_path_).c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_.path() / "no-bus").string()).c_str(), 1);
+    zenity_.emplace(dir_.path(), platformtest::record_args_line(dir_.path() / "bin" / "args") + "cat '" +
+                                     (dir_.path() / "bin" / "answer").string() + "'\n");
+    bin_ = zenity_->bin();
   }
-  void TearDown() override {
-    ::setenv("PATH", saved_path_.c_str(), 1);
-    if (saved_bus_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus_->c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  }
+  void TearDown() override { zenity_.reset(); }
 
   // The stand-in's next answer: the path the user chose.
   void answer(const fs::path& chosen) { std::ofstream(bin_ / "answer") << chosen.string() << "\n"; }
@@ -142,9 +129,8 @@ class SanitizeFlow : public ::testing::Test {
   }
 
   tindraltest::TempDir dir_;
+  std::optional<tindraltest::ZenityStandIn> zenity_;
   fs::path bin_;
-  std::string saved_path_;
-  std::optional<std::string> saved_bus_;
 };
 
 TEST_F(SanitizeFlow, VendorSupportSafeTwiceGivesSevenRulesAndTheBriefWarns) {

@@ -36,11 +36,7 @@ using tindraltest::kBatchModal;
 // The window's body margin each side.
 constexpr float kBodyMargin = 18.0f;
 
-fs::path output_dir() {
-  const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "sanitize-window";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path output_dir() { return tindraltest::window_output_dir("sanitize-window"); }
 
 class SanitizeWindow : public tindraltest::ProgramWindowSteps {
  protected:

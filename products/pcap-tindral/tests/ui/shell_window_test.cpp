@@ -83,11 +83,7 @@ constexpr int kFileExportPdf = 10;
 constexpr int kFileRows = 11;
 constexpr int kEditSettings = 7;
 
-fs::path output_dir() {
-  const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "shell-window";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path output_dir() { return tindraltest::window_output_dir("shell-window"); }
 
 // Widgets that only have ids combined with their region's are found by their shape in the log, among the
 // allocations that appeared since an earlier frame: the first run of `n` allocations in a row (in allocation

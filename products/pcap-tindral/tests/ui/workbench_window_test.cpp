@@ -52,11 +52,7 @@ using zintu::WidgetId;
 
 constexpr std::size_t kExampleRows = 37;
 
-fs::path output_dir() {
-  const fs::path dir = fs::path(TINDRAL_TEST_OUTPUT_DIR) / "workbench-window";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path output_dir() { return tindraltest::window_output_dir("workbench-window"); }
 
 WidgetId header_cell(std::size_t column) {
   return zintu::derive_child_id(tindral::packet_table_id(), zintu::id_of_text_and_index("hdr", column));
